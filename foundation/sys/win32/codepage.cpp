@@ -1,0 +1,33 @@
+// The ANSI code page on Win32: the system's own conversions with CP_ACP.
+// UTF-8 is converted by utf.cpp, the same on every system.
+
+#include <climits>
+
+#include "foundation/sys/codepage.h"
+#include "foundation/sys/win32/win32_util.h"
+
+std::u16string JyxAnsiToUtf16(const char* text, size_t length) {
+  std::u16string out;
+  // The system takes int lengths; a text that long is not one of ours.
+  if (!text || length == 0 || length > INT_MAX) return out;
+  const int need = MultiByteToWideChar(CP_ACP, 0, text, int(length), nullptr, 0);
+  if (need <= 0) return out;
+  out.resize(size_t(need));
+  const int got = MultiByteToWideChar(CP_ACP, 0, text, int(length), reinterpret_cast<wchar_t*>(out.data()), need);
+  out.resize(got > 0 ? size_t(got) : 0);
+  return out;
+}
+
+std::string JyxUtf16ToAnsi(const char16_t* text, size_t length) {
+  std::string out;
+  if (!text || length == 0 || length > INT_MAX) return out;
+  // Without best-fit mapping a character the code page lacks becomes the
+  // default '?', instead of a look-alike letter.
+  const wchar_t* wide = jyx_win32::Wide(text);
+  const int need = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, int(length), nullptr, 0, nullptr, nullptr);
+  if (need <= 0) return out;
+  out.resize(size_t(need));
+  const int got = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, int(length), out.data(), need, nullptr, nullptr);
+  out.resize(got > 0 ? size_t(got) : 0);
+  return out;
+}
