@@ -1,0 +1,16 @@
+#pragma once
+// CRC-32/BZIP2 of the archive format: polynomial 0x04C11DB7, most significant
+// bit first, register started at 0xFFFFFFFF, result complemented, no
+// reflection.
+
+#include <cstddef>
+#include <cstdint>
+
+inline constexpr uint32_t kCrc32Start = 0xFFFFFFFFu;
+
+// Running update of reg over size bytes, without the final complement.
+// data may be null only when size is 0.
+uint32_t UpdateCrc32(uint32_t reg, const void* data, size_t size);
+
+// The complete CRC of one buffer: ~UpdateCrc32(kCrc32Start, data, size).
+inline uint32_t ComputeCrc32(const void* data, size_t size) { return ~UpdateCrc32(kCrc32Start, data, size); }
