@@ -42,11 +42,11 @@ function(qor_add_library name)
   target_link_libraries(${name} PUBLIC qor_options ${ARG_LIBS})
 endfunction()
 
-# qor_add_test(name LABEL label SOURCES ... [LIBS ...] [ENV VAR=value ...])
+# qor_add_test(name LABEL label... SOURCES ... [LIBS ...] [ENV VAR=value ...])
 #   One GoogleTest program and one ctest entry that runs it (under the
 #   cross-compiling emulator, Wine, in the win64 build).
 function(qor_add_test name)
-  cmake_parse_arguments(ARG "" "LABEL;TIMEOUT" "SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "LABEL;SOURCES;LIBS;ENV" ${ARGN})
   if(NOT QOR_BUILD_TESTS)
     return()
   endif()

@@ -1,0 +1,40 @@
+// The localizer singleton and string-table texts on Win32: LoadStringW from
+// the program's instance, then the translation. Part of the portable
+// library's Win32 side so that window-free code calling LoadLocalizedString
+// links on its own; the window translation is in foundation/win32.
+
+#include "foundation/localized_string.h"
+#include "foundation/win32/instance.h"
+#include "foundation/win32/localizer.h"
+#include "foundation/win32/wide.h"
+
+namespace {
+
+INT_PTR CALLBACK IgnoreAllDialogProc(HWND, UINT, WPARAM, LPARAM) {
+  return FALSE;
+}
+
+}  // namespace
+
+CString CQorLocalizerAPI::LoadString(UINT id) const {
+  CString text;
+  char16_t* buffer = text.GetBuffer(kLoadStringChars);
+  if (!buffer) return text;
+  int length = ::LoadStringW(GetProgramInstance(), id, W(buffer), kLoadStringChars);
+  if (length > 0) length = TranslateBuffer(buffer, length, kLoadStringChars);
+  text.ReleaseBuffer(length > 0 ? length : 0);
+  return CString(text.GetString(), text.GetLength());
+}
+
+HWND CQorLocalizerAPI::CreateDialogFromTemplate(HINSTANCE instance, UINT templateId, HWND parent) {
+  return CreateDialogParamW(instance, MAKEINTRESOURCEW(templateId), parent, IgnoreAllDialogProc, 0);
+}
+
+CQorLocalizerWTL& GetLocalizer() {
+  static CQorLocalizerWTL localizer;
+  return localizer;
+}
+
+CString LoadLocalizedString(uint32_t id) {
+  return GetLocalizer().LoadString(UINT(id));
+}

@@ -1,0 +1,62 @@
+// Folders asked from the system, with buffers sized by what it reports.
+
+#include "foundation/win32/system_paths.h"
+
+#include <windows.h>
+// Needs the types of windows.h above it.
+#include <shlobj.h>
+
+#include "foundation/path.h"
+#include "foundation/win32/instance.h"
+#include "foundation/win32/wide.h"
+
+namespace {
+
+constexpr DWORD kFirstModulePathChars = 261;
+// Longest path Win32 supports (with the \\?\ prefix).
+constexpr DWORD kMaxPathChars = 32768;
+constexpr DWORD kTempPathChars = 276;
+
+}  // namespace
+
+CString GetModuleFilePath() {
+  CString path;
+  for (DWORD chars = kFirstModulePathChars; chars <= kMaxPathChars; chars *= 2) {
+    char16_t* buffer = path.GetBuffer(int(chars));
+    if (!buffer) return CString();
+    const DWORD n = GetModuleFileNameW(GetProgramInstance(), W(buffer), chars);
+    // A result that fills the buffer means the path was cut: try larger.
+    if (n > 0 && n < chars) {
+      path.ReleaseBuffer(int(n));
+      return path;
+    }
+    path.ReleaseBuffer(0);
+    if (n == 0) break;
+  }
+  return CString();
+}
+
+CString GetTempFolder() {
+  CString path;
+  DWORD chars = kTempPathChars;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    char16_t* buffer = path.GetBuffer(int(chars));
+    if (!buffer) return CString();
+    const DWORD n = GetTempPathW(chars, W(buffer));
+    if (n > 0 && n < chars) {
+      path.ReleaseBuffer(int(n));
+      return path;
+    }
+    path.ReleaseBuffer(0);
+    if (n == 0 || n > kMaxPathChars) break;
+    chars = n + 16;
+  }
+  return CString();
+}
+
+CString GetDocumentsFolder() {
+  wchar_t buffer[MAX_PATH + 1] = {};
+  if (!SHGetSpecialFolderPathW(nullptr, buffer, CSIDL_PERSONAL, FALSE)) return CString();
+  buffer[MAX_PATH] = 0;
+  return RemoveBackslash(U(buffer));
+}
