@@ -1,0 +1,79 @@
+#include "content/safe_path.h"
+
+#include "foundation/path.h"
+#include "foundation/wstr.h"
+
+namespace {
+
+bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
+// Device names that Windows resolves in every folder, with or without an
+// extension.
+bool IsReservedDeviceName(const char16_t* text, int length) {
+  // The device part is what comes before the first dot, without trailing
+  // spaces ("CON .txt" opens the console too).
+  int base = 0;
+  while (base < length && text[base] != u'.') ++base;
+  while (base > 0 && text[base - 1] == u' ') --base;
+  static const char16_t* const kThreeLetter[] = {u"con", u"prn", u"aux", u"nul"};
+  if (base == 3) {
+    for (const char16_t* name : kThreeLetter)
+      if (JyxStrNICmp(text, name, 3) == 0) return true;
+    return false;
+  }
+  if (base == 4 && text[3] >= u'1' && text[3] <= u'9')
+    return JyxStrNICmp(text, u"com", 3) == 0 || JyxStrNICmp(text, u"lpt", 3) == 0;
+  return false;
+}
+
+}  // namespace
+
+bool IsSafePathComponent(const char16_t* text, int length) {
+  if (!text || length <= 0) return false;
+  if (length == 1 && text[0] == u'.') return false;
+  if (length == 2 && text[0] == u'.' && text[1] == u'.') return false;
+  for (int i = 0; i < length; ++i) {
+    const char16_t c = text[i];
+    if (c < 0x20 || c == u':' || IsSeparator(c)) return false;
+  }
+  const char16_t last = text[length - 1];
+  if (last == u'.' || last == u' ') return false;
+  return !IsReservedDeviceName(text, length);
+}
+
+bool JoinSafeTargetPath(const char16_t* targetFolder, const char16_t* relative, CString& out) {
+  out.Empty();
+  if (JyxStrLen(targetFolder) == 0 || !relative) return false;
+  const CString base = AddBackslash(targetFolder);
+  CString joined = base;
+  int start = 0;
+  for (int i = 0;; ++i) {
+    if (relative[i] != 0 && !IsSeparator(relative[i])) continue;
+    if (!IsSafePathComponent(relative + start, i - start)) return false;
+    if (start > 0) joined += u'\\';
+    if (!joined.Append(relative + start, i - start)) return false;
+    if (relative[i] == 0) break;
+    start = i + 1;
+  }
+  // Only checked components were joined; the test below keeps that promise
+  // should the rules above ever change.
+  if (joined.GetLength() <= base.GetLength() || !IsPathUnder(joined, base, false)) return false;
+  out = joined;
+  return true;
+}
+
+bool DevicePathInSource(const char16_t* devicePath, const char16_t* source, CString* rest) {
+  const int pathLength = JyxStrLen(devicePath);
+  const int sourceLength = JyxStrLen(source);
+  if (sourceLength == 0 || pathLength < sourceLength) return false;
+  if (JyxStrNICmp(devicePath, source, sourceLength) != 0) return false;
+  int restStart = sourceLength;
+  if (pathLength > sourceLength) {
+    if (source[sourceLength - 1] != u'\\') {
+      if (devicePath[sourceLength] != u'\\') return false;
+      ++restStart;
+    }
+  }
+  if (rest) *rest = CString(devicePath + restStart, pathLength - restStart);
+  return true;
+}

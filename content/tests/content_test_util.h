@@ -1,0 +1,125 @@
+#pragma once
+// Helpers shared by the content tests: text conversion, a canonical dump of
+// an item list, and temporary folders.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "content/index_records.h"
+#include "content/items_list.h"
+#include "foundation/string.h"
+#include "foundation/sys/file.h"
+#include "foundation/sys/temp.h"
+
+namespace content_test {
+
+// ASCII view of a UTF-16 text (other units become '?').
+inline std::string Narrow(const char16_t* text) {
+  std::string out;
+  for (; text && *text; ++text) out += *text < 128 ? char(*text) : '?';
+  return out;
+}
+inline std::string Narrow(const CString& text) { return Narrow(text.GetString()); }
+inline std::string Narrow(const std::u16string& text) { return Narrow(text.c_str()); }
+
+inline std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+inline void DumpFolder(const CItemsList::CTreeItem* folder, int depth, std::string& out) {
+  for (; folder; folder = folder->GetNextSibling()) {
+    out += std::string(size_t(depth) * 2, ' ') + "D " + Narrow(folder->GetPath()) +
+           (folder->IsTreeOwned() ? " *" : "") + "\n";
+    for (auto* e = folder->GetFirstEntry(); e; e = e->GetNextEntry())
+      out += std::string(size_t(depth) * 2 + 2, ' ') + "E" + std::to_string(e->GetType()) + " " +
+             Narrow(e->GetName()) + "\n";
+    DumpFolder(folder->GetFirstChild(), depth + 1, out);
+  }
+}
+
+// Both trees (children and entries in list order, tree-owned folders marked
+// with *) and the item array, one line per item.
+inline std::string DumpList(const CItemsList& list) {
+  std::string out = "files:\n";
+  DumpFolder(list.GetFilesRoot(), 1, out);
+  out += "registry:\n";
+  DumpFolder(list.GetRegistryRoot(), 1, out);
+  out += "items:\n";
+  for (int i = 0; i < list.GetItemCount(); ++i) {
+    const CItemsList::CItem* item = list.GetItem(i);
+    const uint32_t type = item->GetType();
+    std::string line = "  " + std::to_string(type);
+    if (type == ITEM_GROUP) {
+      auto* group = static_cast<const CItemsList::CFakeItem*>(item);
+      line += " of " + std::to_string(group->GetItemType()) + " x" + std::to_string(group->GetCount());
+    } else if (type == ITEM_FOLDER || type == ITEM_REG_FOLDER) {
+      line += " " + Narrow(static_cast<const CItemsList::CTreeItem*>(item)->GetPath());
+    } else {
+      auto* entry = static_cast<const CItemsList::CTreeEntryItem*>(item);
+      line += " " + Narrow(entry->GetName()) + " in " + (entry->GetOwner() ? Narrow(entry->GetOwner()->GetPath()) : "-");
+    }
+    if (item->GetRecordPosition() != 0) line += " @" + std::to_string(item->GetRecordPosition());
+    if (item->GetVolumeStreamId() != 0) line += " v" + std::to_string(item->GetVolumeStreamId());
+    out += line + "\n";
+  }
+  return out;
+}
+
+// A temporary folder removed with everything in it at the end of the test.
+class CTempFolder {
+ public:
+  CTempFolder() { ok_ = JyxCreateTempFolder(path_); }
+  ~CTempFolder() {
+    if (ok_) JyxRemoveTree(path_.c_str());
+  }
+  CTempFolder(const CTempFolder&) = delete;
+  CTempFolder& operator=(const CTempFolder&) = delete;
+  bool ok() const { return ok_; }
+  const std::u16string& path() const { return path_; }
+  // path\relative (relative uses backslashes).
+  std::u16string Sub(const std::u16string& relative) const { return path_ + u"\\" + relative; }
+
+ private:
+  std::u16string path_;
+  bool ok_ = false;
+};
+
+// The whole content of a file, or an empty vector with ok false.
+inline std::vector<uint8_t> ReadWholeFile(const std::u16string& path, bool* ok = nullptr) {
+  std::vector<uint8_t> bytes;
+  CJyxFile file;
+  bool good = file.OpenRead(path.c_str());
+  uint64_t size = 0;
+  good = good && file.GetSize(&size);
+  if (good) {
+    bytes.resize(size_t(size));
+    uint32_t done = 0;
+    good = size == 0 || (file.Read(bytes.data(), uint32_t(size), &done) && done == size);
+  }
+  if (ok) *ok = good;
+  if (!good) bytes.clear();
+  return bytes;
+}
+
+inline bool WriteWholeFile(const std::u16string& path, const std::vector<uint8_t>& bytes) {
+  CJyxFile file;
+  return file.Create(path.c_str()) && (bytes.empty() || file.Write(bytes.data(), uint32_t(bytes.size()))) &&
+         file.Close();
+}
+
+// Every file and folder below root, as sorted relative paths with '\'
+// separators; folders end with '\'.
+inline void ListTree(const std::u16string& root, const std::u16string& prefix, std::vector<std::string>& out) {
+  std::vector<SJyxFolderEntry> entries;
+  if (!JyxListFolder(root.c_str(), entries)) return;
+  for (const SJyxFolderEntry& e : entries) {
+    const std::u16string rel = prefix + e.name;
+    if (e.isFolder) {
+      out.push_back(Narrow(rel) + "\\");
+      ListTree(root + u"\\" + e.name, rel + u"\\", out);
+    } else {
+      out.push_back(Narrow(rel));
+    }
+  }
+}
+
+}  // namespace content_test
