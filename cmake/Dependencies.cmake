@@ -7,6 +7,10 @@ if(QOR_WINDOWS AND QOR_DEPS_PREFIX)
   list(PREPEND CMAKE_PREFIX_PATH ${QOR_DEPS_PREFIX})
 endif()
 
+if(QOR_WINDOWS)
+  # Prefer the static archives over the DLL import libraries (libz.dll.a).
+  find_library(ZLIB_LIBRARY NAMES libz.a REQUIRED)
+endif()
 find_package(ZLIB REQUIRED)
 find_package(BZip2 REQUIRED)
 

@@ -1,0 +1,64 @@
+// The sample backup of the viewer's tests and tools/viewer.
+
+#include "testkit/sample_backup.h"
+
+#include "testkit/archive_writer.h"
+#include "testkit/backup_builder.h"
+
+namespace testkit {
+
+namespace {
+
+std::vector<uint8_t> Text(const std::string& text) {
+  return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+void AddFiles(CBackupBuilder& b) {
+  b.BeginDirectory(3, u"\\My Documents");
+  b.AddFile(3, u"notes.txt", Text("Shopping: milk, bread, coffee.\r\n"));
+  b.AddFile(3, u"report.doc", std::vector<uint8_t>(3000, 0x41));
+  b.AddSubdirectory(3, u"Photos");
+  b.EndDirectory(3);
+  b.BeginDirectory(3, u"\\My Documents\\Photos");
+  b.AddFile(3, u"trip.jpg", std::vector<uint8_t>(20000, 0x5A));
+  b.EndDirectory(3);
+  b.BeginDirectory(3, u"\\Windows");
+  b.AddFile(3, u"startup.ini", Text("[Startup]\r\nRun=1\r\n"));
+  b.EndDirectory(3);
+}
+
+void AddRegistry(CBackupBuilder& b) {
+  b.AddRegistryKey(5, 0x80000002u, u"Software\\Velmora", u"",
+                   {{u"Language", 1, {u'e', 0, u'n', 0, 0, 0}}, {u"Counter", 4, {7, 0, 0, 0}}});
+  b.AddRegistryKey(5, 0x80000001u, u"ControlPanel\\Owner", u"", {{u"Name", 1, {u'Q', 0, 0, 0}}});
+}
+
+}  // namespace
+
+std::vector<uint8_t> BuildSampleBackup(const SSampleBackupOptions& options) {
+  CBackupBuilder b;
+  for (uint32_t stream : {2u, 3u, 5u}) {
+    if (!options.itemIndex) b.SetIndexMode(stream, EIndexMode::None);
+    SStreamOptions storage;
+    storage.compression = ECompression::Zlib;
+    storage.encrypt = !options.password.empty();
+    b.SetStreamOptions(stream, storage);
+  }
+  if (!options.cemailVolume.empty()) b.AddVolumeFile(2, u"\\cemail.vol", options.cemailVolume);
+  AddFiles(b);
+  AddRegistry(b);
+  CArchiveWriter writer;
+  SMetainformation meta;
+  meta.device.osMajor = options.osMajor;
+  meta.device.deviceName = u"Pocket Handheld";
+  if (!options.password.empty()) {
+    writer.SetPassword(options.password);
+    meta.encrypted = true;
+  }
+  meta.contentFlags[17] = !options.comment.empty();  // the comment flag
+  b.AddTo(writer, meta);
+  if (!options.comment.empty()) writer.SetComment(options.comment);
+  return writer.Build().bytes;
+}
+
+}  // namespace testkit

@@ -1,0 +1,128 @@
+// Opening and closing the viewer's document, and the password check.
+
+#include "viewer/document_core.h"
+
+#include <new>
+
+#include "archive/storage_format.h"
+#include "archive/storage_stream.h"
+#include "content/reg_export.h"
+#include "resources/viewer/strings.h"
+#include "viewer/password_wipe.h"
+
+namespace {
+
+SDocumentResult Failed(uint32_t messageId) {
+  return SDocumentResult{false, messageId};
+}
+
+}  // namespace
+
+CFileInfoCore::CFileInfoCore() : unpacker(new (std::nothrow) CJyxEvent()) {}
+
+CFileInfoCore::~CFileInfoCore() {
+  Close();
+}
+
+bool CFileInfoCore::IsStopRequested() const {
+  const CJyxEvent* stop = unpacker.GetCancelEvent();
+  return !stop || !stop->IsValid() || stop->IsSet();
+}
+
+void CFileInfoCore::RequestStop() {
+  if (CJyxEvent* stop = unpacker.GetCancelEvent()) stop->Set();
+}
+
+void CFileInfoCore::ResetStop() {
+  if (CJyxEvent* stop = unpacker.GetCancelEvent()) stop->Reset();
+}
+
+void CFileInfoCore::Close() {
+  registryTree.GetRoot().Clear();
+  cedbVolume.Clear();
+  edbVolume.Clear();
+  items.Clear();
+  metainformation.ClearContentFlags();
+  WipeStoragePassword(storage);
+  storage.Close();
+  file.Close();
+  isStandaloneVolume = false;
+  standaloneIsEdb = false;
+  fileSize = 0;
+}
+
+SDocumentResult CFileInfoCore::OpenArchive(const CString& filePath, IPasswordSource* passwords) {
+  Close();
+  path = filePath;
+  if (!file.OpenRead(path.GetString()) || !file.GetSize(&fileSize)) {
+    Close();
+    return Failed(IDS_UNABLE_TO_OPEN);
+  }
+  uint32_t base = 0;
+  if (!FindStorageTrailer(&file, &base)) {
+    Close();
+    return Failed(IDS_NOT_A_BACKUP);
+  }
+  if (fileSize - base > kMaxArchiveSize + kStorageTrailerSize) {
+    Close();
+    return Failed(IDS_FILE_TOO_LARGE);
+  }
+  if (!storage.Open(&file, base) || !metainformation.Read(storage)) {
+    Close();
+    return Failed(IDS_FILE_CORRUPTED);
+  }
+  storage.SetDefaultMethod(metainformation.GetMethod());
+  storage.SetEncryptSwitch(metainformation.IsEncrypted());
+  if (!metainformation.IsEncrypted()) return SDocumentResult{true, 0};
+  return CheckPassword(passwords);
+}
+
+SDocumentResult CFileInfoCore::CheckPassword(IPasswordSource* passwords) {
+  for (;;) {
+    CString password;
+    if (!passwords || !passwords->AskPassword(password) || password.IsEmpty()) {
+      WipeString(password);
+      Close();
+      return Failed(0);
+    }
+    if (CheckPasswordDigest(password.GetString(), metainformation.GetPasswordDigest())) {
+      const bool kept = storage.SetPassword(password.GetString());
+      WipeString(password);
+      if (kept) return SDocumentResult{true, 0};
+      Close();
+      return Failed(IDS_OUT_OF_MEMORY);
+    }
+    WipeString(password);
+    passwords->OnWrongPassword();
+  }
+}
+
+void CFileInfoCore::PrepareStandaloneVolume(const CString& filePath, bool edb) {
+  Close();
+  path = filePath;
+  isStandaloneVolume = true;
+  standaloneIsEdb = edb;
+}
+
+CString CFileInfoCore::GetComment() {
+  CString comment;
+  CStorageStream* stream = storage.OpenStream(STREAM_ID_COMMENT);
+  if (!stream) return comment;
+  if (!stream->ReadCountedString(comment)) comment.Empty();
+  storage.CloseStream(stream);
+  return comment;
+}
+
+bool CFileInfoCore::ExtractJob() {
+  const bool ok = items.ArePositionsKnown()
+                      ? unpacker.ExtractItems(storage, items, extractList)
+                      : unpacker.ExtractAllVolumes(storage, metainformation, extractList);
+  if (!ok) errorTextId = IsStopRequested() ? 0 : IDS_EXTRACT_ERRORS;
+  return ok;
+}
+
+bool CFileInfoCore::ExportRegistryJob() {
+  const bool ok = ExportRegFile(unpacker, registryTree, exportKeyPath, exportFileName.GetString());
+  if (!ok) errorTextId = IsStopRequested() ? 0 : IDS_EXTRACT_ERRORS;
+  return ok;
+}

@@ -1,0 +1,193 @@
+// The load jobs of the viewer's document: a backup's item index, storage
+// cards and database volumes, and a standalone volume file.
+
+#include <new>
+
+#include "archive/storage_stream.h"
+#include "archive/verifier.h"
+#include "content/flash_cards.h"
+#include "content/reg_tree_load.h"
+#include "content/stream_ids.h"
+#include "resources/viewer/strings.h"
+#include "viewer/document_core.h"
+
+namespace {
+
+// Standalone volume files are read in pieces of this size so that a stop
+// request is seen between them.
+constexpr uint32_t kVolumeReadPiece = 1024 * 1024;
+
+}  // namespace
+
+bool CFileInfoCore::LoadJob() {
+  errorTextId = 0;
+  if (!IsStopRequested()) {
+    if (!LoadItems()) {
+      if (!IsStopRequested()) errorTextId = IDS_FILE_CORRUPTED;
+    } else {
+      // A backup whose database volumes cannot be read still opens, without
+      // text messages and PIM data.
+      LoadVolumes();
+      if (!IsStopRequested()) {
+        const bool registry = items.ArePositionsKnown()
+                                  ? LoadRegistryItems(unpacker, storage, items, registryTree)
+                                  : LoadRegistry(unpacker, storage, metainformation, registryTree);
+        if (!IsStopRequested()) {
+          if (registry) return true;
+          errorTextId = IDS_UNABLE_TO_OPEN;
+        }
+      }
+    }
+  }
+  Close();
+  return false;
+}
+
+bool CFileInfoCore::LoadIndexStream(uint32_t indexStreamId, uint32_t volumeStreamId) {
+  CStorageStream* stream = storage.OpenStream(indexStreamId);
+  if (!stream) return false;
+  const bool ok = items.Load(unpacker.GetCancelEvent(), stream, volumeStreamId);
+  storage.CloseStream(stream);
+  return ok;
+}
+
+bool CFileInfoCore::LoadItems() {
+  if (!CStorageFileVerifier::Verify(storage) || IsStopRequested()) return false;
+  if (!metainformation.HasContent(CONTENT_ITEM_INDEX)) {
+    if (!items.EnsureFilesRoot()) return false;
+    if (metainformation.HasContent(CONTENT_VOLUME_5) && metainformation.HasContent(CONTENT_REGISTRY))
+      return items.CreateRegistryRoots();
+    return true;
+  }
+  bool first = true;
+  for (int i = 0; i < kMainVolumeStreamCount; ++i) {
+    if (!metainformation.HasContent(kMainVolumeContentSlots[i])) continue;
+    if (!first && IsStopRequested()) return false;
+    first = false;
+    if (!LoadIndexStream(kMainIndexStreamIds[i], kMainVolumeStreamIds[i])) return false;
+  }
+  if (!metainformation.HasContent(CONTENT_FLASH_CARDS)) return !IsStopRequested();
+  return LoadFlashCards();
+}
+
+bool CFileInfoCore::LoadFlashCards() {
+  CStorageStream* stream = storage.OpenStream(STREAM_ID_FLASH_CARDS);
+  if (!stream) return false;
+  CFlashCardsStore cards;
+  const bool loaded = cards.Load(stream);
+  storage.CloseStream(stream);
+  if (!loaded) return false;
+  for (int i = 0; i < cards.GetCardCount(); ++i) {
+    if (IsStopRequested()) return false;
+    if (!LoadIndexStream(cards.GetCardIndexStreamId(i), cards.GetCardVolumeStreamId(i))) return false;
+  }
+  return true;
+}
+
+bool CFileInfoCore::LoadVolumes() {
+  cedbVolume.Reset();
+  edbVolume.Reset();
+  SDeviceInfo device;
+  if (!metainformation.GetDeviceInfo(device)) return false;
+  if (device.osMajor < 5) return true;
+  CUnpacker::CVolumeOrders orders;
+  const bool wantCedb = metainformation.HasContent(CONTENT_VOLUME_2);
+  const bool wantEdb = metainformation.HasContent(CONTENT_VOLUME_3);
+  CUnpacker::SExtractVolumeInfo order;
+  order.path = u"\\cemail.vol";
+  order.buffer = &cedbVolume.m_image;
+  if (wantCedb && orders.Add(order) < 0) return false;
+  order.path = u"\\pim.vol";
+  order.buffer = &edbVolume.m_image;
+  if (wantEdb && orders.Add(order) < 0) return false;
+  bool ok = true;
+  if (items.ArePositionsKnown()) {
+    ok = unpacker.LoadVolumeImageItems(storage, items, orders);
+  } else {
+    if (wantCedb) ok = unpacker.LoadVolumeImagesFromStream(storage, STREAM_ID_VOLUME_2, orders);
+    if (ok && wantEdb) ok = unpacker.LoadVolumeImagesFromStream(storage, STREAM_ID_VOLUME_3, orders);
+  }
+  if (!ok) {
+    cedbVolume.Reset();
+    edbVolume.Reset();
+    return false;
+  }
+  return OpenLoadedVolumes();
+}
+
+bool CFileInfoCore::OpenLoadedVolumes() {
+  bool ok = true;
+  if (cedbVolume.m_image.size > 0 && !cedbVolume.Open()) {
+    cedbVolume.Reset();
+    ok = false;
+  }
+  if (edbVolume.m_image.size > 0 && !edbVolume.Open()) {
+    edbVolume.Reset();
+    ok = false;
+  }
+  return ok;
+}
+
+bool CFileInfoCore::ReadVolumeImage(CJyxBinaryBuffer& image) {
+  if (!file.GetSize(&fileSize)) {
+    errorTextId = IDS_UNABLE_TO_READ;
+    return false;
+  }
+  if (fileSize > kMaxVolumeImageSize) {
+    errorTextId = IDS_FILE_TOO_LARGE;
+    return false;
+  }
+  if (!image.SetSize(fileSize)) {
+    errorTextId = IDS_OUT_OF_MEMORY;
+    return false;
+  }
+  for (uint64_t done = 0; done < fileSize;) {
+    if (IsStopRequested()) return false;
+    const uint64_t left = fileSize - done;
+    const uint32_t piece = left < kVolumeReadPiece ? uint32_t(left) : kVolumeReadPiece;
+    uint32_t got = 0;
+    if (!file.Read(image.data + done, piece, &got) || got != piece) {
+      errorTextId = IDS_UNABLE_TO_READ;
+      return false;
+    }
+    done += piece;
+  }
+  return true;
+}
+
+bool CFileInfoCore::LoadStandaloneVolumeJob() {
+  errorTextId = 0;
+  const bool edb = standaloneIsEdb;
+  const CString volumePath = path;
+  if (IsStopRequested()) {
+    Close();
+    return false;
+  }
+  if (edb)
+    edbVolume.Reset();
+  else
+    cedbVolume.Reset();
+  isStandaloneVolume = true;
+  standaloneIsEdb = edb;
+  if (!file.OpenRead(volumePath.GetString())) {
+    errorTextId = IDS_UNABLE_TO_OPEN;
+    Close();
+    return false;
+  }
+  CJyxBinaryBuffer& image = edb ? edbVolume.m_image : cedbVolume.m_image;
+  if (!ReadVolumeImage(image)) {
+    Close();
+    return false;
+  }
+  const bool opened = edb ? edbVolume.Open() : cedbVolume.Open();
+  if (!opened) {
+    errorTextId = IDS_FILE_CORRUPTED;
+    if (edb)
+      edbVolume.Reset();
+    else
+      cedbVolume.Reset();
+    Close();
+    return false;
+  }
+  return true;
+}

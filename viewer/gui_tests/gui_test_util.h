@@ -1,0 +1,66 @@
+#pragma once
+// Driving the viewer's real windows in-process: message pumps, scripted
+// steps run from a thread timer (so they also run inside modal loops),
+// finders for the dialogs, and hooks that answer message boxes and the
+// Open dialog.
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "foundation/string.h"
+
+namespace gui_test {
+
+// Every message box text shown since the last Reset, and the Open dialogs.
+struct SPrompts {
+  std::vector<std::u16string> messages;
+  int openDialogs = 0;
+  void Reset() {
+    messages.clear();
+    openDialogs = 0;
+  }
+};
+SPrompts& Prompts();
+// Installs the hooks (answers: OK, and a cancelled Open dialog).
+void InstallPromptHooks();
+
+// Runs steps one after another from a 10 ms thread timer: each is called
+// on every tick until it returns true. The steps of an earlier script are
+// dropped.
+void RunScript(std::vector<std::function<bool()>> steps);
+// True once every step of the last script has returned true.
+bool ScriptDone();
+
+// Dispatches messages until done() is true or a WM_QUIT arrives (returned
+// in *quit when given); false when neither came within the guard of 60
+// seconds, so that a fault fails the test instead of hanging it.
+bool PumpUntil(const std::function<bool()>& done, bool* quit = nullptr);
+// Dispatches what is waiting and drops a pending WM_QUIT.
+void DrainMessages();
+
+// A dialog (class #32770) of this thread that has a child with id; null.
+HWND FindDialogWithControl(int controlId);
+
+// A new empty folder under the system's temporary folder, removed with its
+// files by the destructor; the path has no final backslash.
+class CTempFolder {
+ public:
+  explicit CTempFolder(const wchar_t* name);
+  ~CTempFolder();
+  CTempFolder(const CTempFolder&) = delete;
+  CTempFolder& operator=(const CTempFolder&) = delete;
+  const std::wstring& path() const { return path_; }
+  std::wstring Write(const std::wstring& name, const std::vector<uint8_t>& bytes) const;
+
+ private:
+  std::wstring path_;
+};
+
+inline std::wstring Wide(const CString& text) {
+  return std::wstring(reinterpret_cast<const wchar_t*>(text.GetString()));
+}
+
+}  // namespace gui_test

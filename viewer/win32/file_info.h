@@ -1,0 +1,69 @@
+#pragma once
+// CFileInfo: the viewer's document on Win32. It adds to the window-free core
+// the worker thread that runs the jobs, the done event that the wait dialog
+// waits for, the password dialog and the message boxes.
+//
+// While a job runs the worker owns the document; the user-interface thread
+// only pumps messages in the wait dialog and may ask the job to stop.
+
+#include <windows.h>
+
+#include "foundation/string.h"
+#include "viewer/document_core.h"
+
+class CFileInfo : public CFileInfoCore {
+ public:
+  using CJob = bool (CFileInfoCore::*)();
+  // Test seam: called on the worker before every job, with the document.
+  using CJobHook = void (*)(CFileInfo* document, void* context);
+
+  CFileInfo();
+  // Stops and joins a running worker, then closes.
+  ~CFileInfo() override;
+
+  // Opens a backup: the core's open (a message box tells why it failed,
+  // except after Cancel), then the load job behind the wait dialog. False
+  // leaves the document closed. owner owns the dialogs and message boxes.
+  bool Open(const CString& filePath, HWND owner);
+  // Opens a standalone "pim.vol" / "cemail.vol" file through its load job.
+  bool OpenEdbVolumeFile(const CString& filePath, HWND owner);
+  bool OpenCeDbVolumeFile(const CString& filePath, HWND owner);
+  // Extracts the orders (copied) through the extract job.
+  bool ExtractFiles(HWND owner, bool showErrors, const CUnpacker::CExtractOrders& orders);
+
+  // Exports the registry key keyPath (empty: the whole tree) to the file
+  // targetFile through the export job.
+  bool ExportRegistry(HWND owner, bool showErrors, const CString& keyPath, const CString& targetFile);
+
+  // Starts job on a new worker; false while a worker exists, without the
+  // events, or when the thread cannot be made.
+  bool StartJob(CJob job);
+  // Sets the stop event and joins the worker; nothing without one.
+  void StopJob();
+  // Joins a finished worker; its result. Without one: IDS_UNEXPECTED_ERROR.
+  bool WaitJob();
+  // StartJob, the wait dialog until the done event, then WaitJob (or
+  // StopJob after Cancel). With showErrors a failed job shows its text.
+  bool RunJobWithProgress(CJob job, HWND owner, bool showErrors, uint32_t waitTextId);
+  // True from StartJob until the worker is joined.
+  bool IsJobRunning() const { return workerThread != nullptr; }
+
+  // Replaces the password dialog (null: the dialog again).
+  void SetPasswordSource(IPasswordSource* source) { passwordSource = source; }
+  void SetJobHook(CJobHook hook, void* context) {
+    jobHook = hook;
+    jobHookContext = context;
+  }
+
+ private:
+  static DWORD WINAPI WorkerThreadProc(void* parameter);
+  bool OpenStandalone(const CString& filePath, bool edb, HWND owner);
+
+  HANDLE workerThread = nullptr;
+  HANDLE doneEvent = nullptr;
+  CJob job = nullptr;
+  bool jobResult = false;
+  IPasswordSource* passwordSource = nullptr;
+  CJobHook jobHook = nullptr;
+  void* jobHookContext = nullptr;
+};

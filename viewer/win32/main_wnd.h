@@ -1,0 +1,150 @@
+#pragma once
+// CMainWnd: the viewer's main window. It owns the document and the panes:
+// tree and list side by side with the splitter between them, the summary
+// pane and the View Comment button under the list, the toolbar on top and
+// the status bar below. Every WM_COMMAND goes to OnCommand, every WM_NOTIFY
+// of the tree and the list to OnNotify.
+//
+// While a document job runs the window is disabled by the wait dialog; a
+// close request then cancels the job first and closes once it has ended,
+// and commands and notifications that would touch the document are ignored.
+// User-interface thread only.
+
+#include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
+
+#include "content/pim_reader.h"
+#include "content/sms_reader.h"
+#include "foundation/string.h"
+#include "foundation/win32/wnd.h"
+#include "viewer/list_modes.h"
+#include "viewer/win32/column_sizes.h"
+#include "viewer/win32/file_info.h"
+#include "viewer/win32/panes.h"
+#include "viewer/win32/splitter_wnd.h"
+
+// Child ids.
+inline constexpr int kTreeId = 0x5209;
+inline constexpr int kListId = 0x520A;
+inline constexpr int kStatusBarId = 0x520C;
+inline constexpr int kSeparatorId = 0x520D;
+inline constexpr int kToolbarId = 0x520E;
+inline constexpr int kCommentButtonId = 0x9C55;
+// Smallest size the user can give the window.
+inline constexpr int kMinTrackWidth = 500;
+inline constexpr int kMinTrackHeight = 400;
+
+// HKEY_LOCAL_MACHINE key of the remembered extraction folder.
+inline constexpr wchar_t kUnpackSettingsKey[] = L"SOFTWARE\\Velmora\\Qor Backup\\Unpack";
+
+class CMainWnd : public CJyxWnd {
+ public:
+  CMainWnd();
+  // Closes the file, frees menu and image lists and removes the folder of
+  // viewed files.
+  ~CMainWnd() override;
+
+  // Registers the class and creates the visible top-level window with menu
+  // 102. False when the window exists or cannot be made.
+  bool Create();
+  // The file the first Open command opens instead of asking.
+  void SetFileToOpen(const CString& filePath) { fileToOpen = filePath; }
+
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+  // Commands and notifications (the command table).
+  void OnCommand(UINT id);
+  bool OnNotify(const NMHDR* header, LRESULT* result);
+  void OnFileOpen();
+  void OnFileOpenPimVol();
+  void OnFileOpenCemailVol();
+  void OnAbout();
+  bool OpenBackupFile(const CString& filePath);
+  bool OpenPimVolFile(const CString& filePath);
+  bool OpenCemailVolFile(const CString& filePath);
+
+  // Presentation of the document.
+  void CloseFile();
+  void FillTree();
+  HTREEITEM InsertTreeRoot(int image, const CString& text);
+  void InsertTreeFolders(HTREEITEM parent, CItemsList::CTreeItem* first);
+  void ExpandTreeFolder(HTREEITEM item);
+  HTREEITEM GetTreeRoot(HTREEITEM item) const;
+
+  // Layout and states.
+  void OnSize();
+  void LayoutPanes();
+  RECT GetContentRect() const;
+  void OnSplitterMoved(int distance);
+  void ShowInfoText();
+  void UpdateStatusBar(HTREEITEM item);
+  void UpdateExtractButton();
+  void UpdateCommentButton();
+  void LoadLastExtractDir();
+  void SaveLastExtractDir();
+
+  // For the tests and the code that builds on this window.
+  CFileInfo& GetDocument() { return document; }
+  HWND GetTree() const { return treeView.GetHwnd(); }
+  HWND GetList() const { return listView; }
+  HWND GetStatusBar() const { return statusBar; }
+  HWND GetToolbar() const { return toolbar; }
+  HWND GetCommentButton() const { return commentButton; }
+  CSplitterWnd& GetSplitter() { return splitter; }
+  CInfoTextWnd& GetInfoText() { return infoText; }
+  CFileSummaryWnd& GetSummary() { return summary; }
+  HTREEITEM GetFilesRoot() const { return filesRoot; }
+  HTREEITEM GetRegistryRoot() const { return registryRoot; }
+  const CString& GetLastExtractDir() const { return lastExtractDir; }
+  const CString& GetViewTempFolder() const { return viewTempFolder; }
+  const CSmsReader& GetSmsReader() const { return smsReader; }
+  const CPimReader& GetPimReader() const { return pimReader; }
+
+ private:
+  bool OnCreate();
+  void OnDestroy();
+  bool OnClose();
+  bool CreateChildren(int width, int height);
+  void CreateImageLists();
+  void CreateToolbar();
+  void ShowSummary(bool backup);
+  // Empties both readers, then fills the message reader from the document's
+  // mail volume (when asked) and the PIM reader from its PIM volume (when
+  // asked). Volumes without that content leave them empty.
+  void RefillReaders(bool messages, bool pim);
+
+  HMENU menu = nullptr;
+  HICON icon = nullptr;
+  CFixedTreeView treeView;
+  HWND listView = nullptr;
+  CSplitterWnd splitter;
+  HWND statusBar = nullptr;
+  HWND separatorLine = nullptr;
+  CToolbarParentWnd toolbarHost;
+  HWND toolbar = nullptr;
+  CInfoTextWnd infoText;
+  CFileSummaryWnd summary;
+  HWND commentButton = nullptr;
+  HIMAGELIST treeImages = nullptr;
+  HIMAGELIST listImages = nullptr;
+  HIMAGELIST currentListImages = nullptr;
+  HIMAGELIST toolbarImages = nullptr;
+  HIMAGELIST toolbarDisabledImages = nullptr;
+  CString toolbarTexts[3];
+  CColumnSizes columnSizes;
+  int listMode = LIST_MODE_NONE;
+  CString lastExtractDir;
+  HTREEITEM filesRoot = nullptr;
+  HTREEITEM registryRoot = nullptr;
+  HTREEITEM messagesRoot = nullptr;
+  HTREEITEM pimRoot = nullptr;
+  HWND lastFocus = nullptr;
+  CString fileToOpen;
+  CString viewTempFolder;
+  CFileInfo document;
+  // Refilled from the document's volumes after each open; the tree and the
+  // list point into them, so they are emptied before the document closes.
+  CSmsReader smsReader;
+  CPimReader pimReader;
+};
