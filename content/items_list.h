@@ -226,7 +226,10 @@ class CItemsList {
   bool NoteStreamPositions(uint32_t volumeStreamId, bool known);
 
   // Tree operations on one tree (root and its index).
-  static bool AddChild(CTreeItem* root, CFolderIndex* index, CTreeItem* folder);
+  // Links folder into the tree under root, making missing intermediate folders.
+  // *placed (when given) receives the node that now stands for folder's path:
+  // folder itself when it was adopted, or a node already there.
+  static bool AddChild(CTreeItem* root, CFolderIndex* index, CTreeItem* folder, CTreeItem** placed = nullptr);
   static bool AddEntry(CTreeItem* root, CFolderIndex* index, const CString& path, CTreeEntryItem* entry,
                        bool container);
   static void DeleteTree(CTreeItem* root);

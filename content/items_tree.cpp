@@ -126,9 +126,13 @@ uint64_t CItemsList::CDirectoryEntryItem::GetFileSize() const {
 uint32_t CItemsList::CVolumeEntryItem::GetType() const { return ITEM_VOLUME; }
 uint32_t CItemsList::CRegistryEntryItem::GetType() const { return m_bValue ? ITEM_REG_VALUE : ITEM_REG_KEY; }
 
-bool CItemsList::AddChild(CTreeItem* root, CFolderIndex* index, CTreeItem* folder) {
+bool CItemsList::AddChild(CTreeItem* root, CFolderIndex* index, CTreeItem* folder, CTreeItem** placed) {
   const CString& path = folder->GetPath();
-  if (path.CompareNoCase(root->GetPath()) == 0) return true;
+  if (placed) *placed = nullptr;
+  if (path.CompareNoCase(root->GetPath()) == 0) {
+    if (placed) *placed = root;
+    return true;
+  }
   CString rest;
   if (!DevicePathInSource(path, root->GetPath(), &rest) || rest.IsEmpty()) return false;
   CTreeItem* current = root;
@@ -153,7 +157,10 @@ bool CItemsList::AddChild(CTreeItem* root, CFolderIndex* index, CTreeItem* folde
       current->m_pFirstChild = child;
       found = child;
     }
-    if (last) return true;
+    if (last) {
+      if (placed) *placed = found;
+      return true;
+    }
     current = found;
     start = i + 1;
   }
@@ -166,12 +173,13 @@ bool CItemsList::AddEntry(CTreeItem* root, CFolderIndex* index, const CString& p
     CTreeItem* made = new (std::nothrow) CTreeItem(root->IsRegistry(), path);
     if (!made) return false;
     made->m_bTreeOwned = true;
-    if (!AddChild(root, index, made)) {
+    // The tree may already hold the folder under another spelling; then the
+    // new node was not adopted and the existing one takes the entry.
+    if (!AddChild(root, index, made, &folder)) {
       delete made;
       return false;
     }
-    folder = index->FindFolder(path);
-    if (folder != made) delete made;  // the path named a folder under another spelling
+    if (folder != made) delete made;
     if (!folder) return false;
   }
   if (index->HasEntry(folder, entry->GetName())) return true;
