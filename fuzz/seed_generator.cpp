@@ -1,0 +1,207 @@
+// Writes the seed corpora of the fuzz targets: small valid inputs of every
+// format made by the testkit builders, one folder per target below the
+// folder given as the only argument. Run at build time; nothing binary is
+// kept in the repository.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "content/stream_ids.h"
+#include "testkit/archive_writer.h"
+#include "testkit/backup_builder.h"
+#include "testkit/cedb_builder.h"
+#include "testkit/edb_builder.h"
+#include "testkit/lz77_encoder.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+
+Bytes Utf16(const std::u16string& text, bool nul) {
+  Bytes out;
+  for (char16_t c : text) {
+    out.push_back(uint8_t(c));
+    out.push_back(uint8_t(c >> 8));
+  }
+  if (nul) out.insert(out.end(), {0, 0});
+  return out;
+}
+
+Bytes Pattern(size_t n) {
+  Bytes out(n);
+  for (size_t i = 0; i < n; ++i) out[i] = uint8_t("seed text for the fuzz corpus "[i % 30]);
+  return out;
+}
+
+bool Save(const fs::path& folder, const std::string& name, const Bytes& bytes) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  std::ofstream out(folder / name, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  return bool(out);
+}
+
+// A backup with files, a registry key, a card and its index streams.
+testkit::CBackupBuilder SampleBackup() {
+  testkit::CBackupBuilder backup;
+  backup.BeginDirectory(STREAM_ID_VOLUME_4, u"\\My Documents");
+  backup.AddFile(STREAM_ID_VOLUME_4, u"note.txt", Pattern(300));
+  backup.AddSubdirectory(STREAM_ID_VOLUME_4, u"Sub");
+  backup.EndDirectory(STREAM_ID_VOLUME_4);
+  backup.AddSingleFile(STREAM_ID_VOLUME_4, u"\\Windows", u"one.dat", Pattern(40));
+  backup.AddRegistryKey(STREAM_ID_VOLUME_5, 0x80000002u, u"Software\\Test", u"",
+                        {{u"Name", 1, Utf16(u"value", true)}, {u"Count", 4, {7, 0, 0, 0}}}, {u"Child"});
+  backup.AddVolumeFile(STREAM_ID_VOLUME_3, u"\\pim.vol", Pattern(200));
+  backup.AddCard(u"Storage Card", 11, 264);
+  backup.BeginDirectory(11, u"\\Storage Card");
+  backup.AddFile(11, u"card.bin", Pattern(64));
+  backup.EndDirectory(11);
+  return backup;
+}
+
+bool ArchiveSeeds(const fs::path& out) {
+  bool ok = true;
+  struct SVariant {
+    const char* name;
+    uint32_t version;
+    testkit::ECompression compression;
+    bool encrypt;
+    bool chunked;
+  };
+  const SVariant variants[] = {
+      {"v2_zlib", 2, testkit::ECompression::Zlib, false, false},
+      {"v2_bzip2_aes", 2, testkit::ECompression::Bzip2, true, false},
+      {"v2_plain", 2, testkit::ECompression::None, false, false},
+      {"v1_plain", 1, testkit::ECompression::None, false, false},
+      {"v1_chunked", 1, testkit::ECompression::None, false, true},
+  };
+  for (const SVariant& v : variants) {
+    testkit::CArchiveWriter writer;
+    writer.SetVersion(v.version);
+    writer.SetPassword(u"fuzz");
+    testkit::SV1Options v1;
+    v1.chunked = v.chunked;
+    writer.SetV1Options(v1);
+    testkit::SStreamOptions options;
+    options.compression = v.compression;
+    options.encrypt = v.encrypt;
+    options.checkpointInterval = 0x400;
+    options.writeSize = 0x100;
+    if (v.version == 1 && v.chunked) options.chunkSizes = {100, 0, 300};
+    testkit::SMetainformation meta;
+    meta.method = v.version == 1 ? 0 : (v.compression == testkit::ECompression::Bzip2 ? 1 : 2);
+    meta.encrypted = v.encrypt;
+    writer.SetMetainformation(meta);
+    writer.AddStream(STREAM_ID_VOLUME_4, Pattern(3000), options);
+    writer.SetComment(u"a comment", options);
+    ok = Save(out / "archive", v.name, writer.Build().bytes) && ok;
+  }
+  testkit::CArchiveWriter full;
+  full.SetPassword(u"fuzz");
+  SampleBackup().AddTo(full);
+  ok = Save(out / "archive", "backup", full.Build().bytes) && ok;
+  return ok;
+}
+
+bool IndexSeeds(const fs::path& out) {
+  testkit::CBackupBuilder backup = SampleBackup();
+  bool ok = true;
+  // The items-list target takes a selector byte before the stream.
+  const uint32_t streams[] = {STREAM_ID_VOLUME_4, STREAM_ID_VOLUME_5, STREAM_ID_VOLUME_3, 11};
+  int n = 0;
+  for (uint32_t s : streams) {
+    Bytes seed = {uint8_t(n)};
+    Bytes index = backup.IndexBytes(s);
+    seed.insert(seed.end(), index.begin(), index.end());
+    ok = Save(out / "items_list", "index" + std::to_string(n++), seed) && ok;
+  }
+  for (auto mode : {testkit::EIndexMode::NoPositionsLiBG, testkit::EIndexMode::NoPositionsLiB2}) {
+    testkit::CBackupBuilder other;
+    other.SetIndexMode(STREAM_ID_VOLUME_4, mode);
+    other.BeginDirectory(STREAM_ID_VOLUME_4, u"\\Temp");
+    other.AddFile(STREAM_ID_VOLUME_4, u"a.txt", Pattern(10));
+    other.EndDirectory(STREAM_ID_VOLUME_4);
+    Bytes seed = {2};
+    Bytes index = other.IndexBytes(STREAM_ID_VOLUME_4);
+    seed.insert(seed.end(), index.begin(), index.end());
+    ok = Save(out / "items_list", "index" + std::to_string(n++), seed) && ok;
+  }
+  testkit::CArchiveWriter writer;
+  backup.AddTo(writer);
+  for (const testkit::SStreamLayout& s : writer.Build().streams) {
+    if (s.id == STREAM_ID_FLASH_CARDS) ok = Save(out / "flash_cards", "cards", s.stored) && ok;
+  }
+  return ok;
+}
+
+bool CeDbSeeds(const fs::path& out) {
+  testkit::CCeDbBuilder builder;
+  int db = builder.AddDatabase(u"Contacts", 0x10);
+  std::vector<testkit::SCeDbValue> values = {{0x0001001F, Utf16(u"Alice Example", true)},
+                                             {0x00020013, {1, 2, 3, 4}},
+                                             {0x00030041, Pattern(20)}};
+  builder.AddRecord(db, values, {testkit::ECeDbCoding::kStored}, 0x11);
+  builder.AddRecord(db, values, {testkit::ECeDbCoding::kCompressed}, 0x12);
+  builder.AddRecord(db, values, {testkit::ECeDbCoding::kSplitText, testkit::ECeDbPart::kCompressed,
+                                 testkit::ECeDbPart::kEmpty}, 0x13);
+  int mail = builder.AddDatabase(u"Messages", 0x20);
+  builder.AddRecord(mail, {{0x0004001F, Utf16(u"Subject line", true)}},
+                    {testkit::ECeDbCoding::kSplitText, testkit::ECeDbPart::kRaw, testkit::ECeDbPart::kCompressed}, 0x21);
+  return Save(out / "cedb", "volume", builder.Build());
+}
+
+bool EdbSeeds(const fs::path& out) {
+  bool ok = true;
+  for (int compressed = 0; compressed < 2; ++compressed) {
+    testkit::CEdbBuilder builder;
+    const std::vector<testkit::SEdbColumn> columns = {{0x00010013, 4, 0, 0, u"n"}, {0x0002001F, 11, 1, 0, u"s"}};
+    int t = builder.AddTable(u"Appointments", compressed ? 4 : 0, columns);
+    builder.SetMaxPiece(600);
+    for (uint8_t i = 1; i <= 3; ++i) {
+      builder.AddRecord(t, {testkit::SEdbCell{false, {i, 0, 0, 0}, false},
+                            testkit::SEdbCell{false, Utf16(std::u16string(400 * i, u'x'), false), false}});
+    }
+    ok = Save(out / "edb", compressed ? "compressed" : "plain", builder.Build()) && ok;
+  }
+  return ok;
+}
+
+bool Lz77Seeds(const fs::path& out) {
+  bool ok = true;
+  for (size_t n : {size_t(64), size_t(1000), size_t(20000)}) {
+    Bytes plain = Pattern(n);
+    Bytes coded = testkit::EncodeLz77(plain);
+    Bytes seed = {uint8_t(n - 1), uint8_t((n - 1) >> 8)};
+    seed.insert(seed.end(), coded.begin(), coded.end());
+    ok = Save(out / "lz77", "lz77_" + std::to_string(n), seed) && ok;
+  }
+  return ok;
+}
+
+bool LanguageSeeds(const fs::path& out) {
+  const std::string utf8 =
+      "; comment\r\nOpen|Oeffnen\r\nFile %s of %d|Datei %s von %d\r\nEscaped \\| bar|Mit \\| Strich\n";
+  Bytes utf16 = {0xFF, 0xFE};
+  Bytes body = Utf16(u"Save|Speichern\r\nClose %d|Schlie\u00dfen %d\r\n", false);
+  utf16.insert(utf16.end(), body.begin(), body.end());
+  return Save(out / "language", "utf8", Bytes(utf8.begin(), utf8.end())) &&
+         Save(out / "language", "utf16", utf16);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+    return 2;
+  }
+  fs::path out = argv[1];
+  bool ok = ArchiveSeeds(out) && IndexSeeds(out) && CeDbSeeds(out) && EdbSeeds(out) && Lz77Seeds(out) &&
+            LanguageSeeds(out);
+  if (!ok) std::fprintf(stderr, "seed generator: could not write every seed below %s\n", argv[1]);
+  return ok ? 0 : 1;
+}
