@@ -232,7 +232,7 @@ void PutCharArg(CFormatOut& out, const SSpec& spec, va_list* ap) {
   PutPadded(out, one, &c, 1, spec.zero && !spec.left);
 }
 
-// Reads an integer argument of the spec's size; *negative is set for a
+// Reads an integer argument of the conversion's size; *negative is set for a
 // negative signed value and the magnitude is returned.
 uint64_t ReadIntegerArg(const SSpec& spec, va_list* ap, bool* negative) {
   const bool is_signed = spec.conv == u'd' || spec.conv == u'i';
