@@ -63,6 +63,7 @@ class CMainWnd : public CJyxWnd {
   bool OpenBackupFile(const CString& filePath);
   bool OpenPimVolFile(const CString& filePath);
   bool OpenCemailVolFile(const CString& filePath);
+  void ShowOpenedDocument(bool sms, bool pim, bool backup);
 
   // Presentation of the document.
   void CloseFile();

@@ -151,18 +151,24 @@ void CMainWnd::RefillReaders(bool messages, bool pim) {
   }
 }
 
+// The panes after an open: readers refilled, summary and Extract All only for
+// a whole backup, the tree filled.
+void CMainWnd::ShowOpenedDocument(bool sms, bool pim, bool backup) {
+  RefillReaders(sms, pim);
+  ShowWindow(infoText.GetHwnd(), SW_HIDE);
+  UpdateCommentButton();
+  SendMessageW(toolbar, TB_ENABLEBUTTON, ID_EXTRACT_ALL, MAKELPARAM(backup ? TRUE : FALSE, 0));
+  ShowSummary(backup);
+  FillTree();
+}
+
 bool CMainWnd::OpenBackupFile(const CString& filePath) {
   CWaitCursor wait;
   CloseFile();
   if (!document.Open(filePath, hwnd)) return false;
   // The window may have been destroyed while the load ran.
   if (!hwnd) return false;
-  RefillReaders(true, true);
-  ShowWindow(infoText.GetHwnd(), SW_HIDE);
-  UpdateCommentButton();
-  SendMessageW(toolbar, TB_ENABLEBUTTON, ID_EXTRACT_ALL, MAKELPARAM(TRUE, 0));
-  ShowSummary(true);
-  FillTree();
+  ShowOpenedDocument(true, true, true);
   return true;
 }
 
@@ -170,12 +176,7 @@ bool CMainWnd::OpenPimVolFile(const CString& filePath) {
   CWaitCursor wait;
   CloseFile();
   if (!document.OpenEdbVolumeFile(filePath, hwnd) || !hwnd) return false;
-  RefillReaders(false, true);
-  ShowWindow(infoText.GetHwnd(), SW_HIDE);
-  UpdateCommentButton();
-  SendMessageW(toolbar, TB_ENABLEBUTTON, ID_EXTRACT_ALL, MAKELPARAM(FALSE, 0));
-  ShowSummary(false);
-  FillTree();
+  ShowOpenedDocument(false, true, false);
   return true;
 }
 
@@ -183,11 +184,6 @@ bool CMainWnd::OpenCemailVolFile(const CString& filePath) {
   CWaitCursor wait;
   CloseFile();
   if (!document.OpenCeDbVolumeFile(filePath, hwnd) || !hwnd) return false;
-  RefillReaders(true, false);
-  ShowWindow(infoText.GetHwnd(), SW_HIDE);
-  UpdateCommentButton();
-  SendMessageW(toolbar, TB_ENABLEBUTTON, ID_EXTRACT_ALL, MAKELPARAM(FALSE, 0));
-  ShowSummary(false);
-  FillTree();
+  ShowOpenedDocument(true, false, false);
   return true;
 }
