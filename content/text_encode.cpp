@@ -70,6 +70,8 @@ size_t Utf8SequenceLength(unsigned char lead) {
 // their own.
 std::string EncodedWords(const std::string& bytes, int used, int first, int* lastLine) {
   std::string out;
+  // No bytes give no words: the line keeps what was on it.
+  if (lastLine) *lastLine = used;
   int budget = first;
   size_t start = 0;
   while (start < bytes.size()) {

@@ -15,6 +15,9 @@
 #include "testkit/cedb_builder.h"
 #include "testkit/edb_builder.h"
 #include "testkit/lz77_encoder.h"
+#include "testkit/pim_fixture.h"
+#include "testkit/sms_fixture.h"
+#include "testkit/volume_writer.h"
 
 namespace {
 
@@ -192,6 +195,117 @@ bool LanguageSeeds(const fs::path& out) {
          Save(out / "language", "utf16", utf16);
 }
 
+
+bool PimSeeds(const fs::path& out) {
+  bool ok = Save(out / "pim", "standard", testkit::BuildPimVolume(testkit::StandardPimTables()));
+  // One table per volume as well: small inputs reach each loader quickly.
+  int n = 0;
+  for (const testkit::SPimTable& table : testkit::StandardPimTables()) {
+    ok = Save(out / "pim", "table" + std::to_string(n++), testkit::BuildPimVolume({table})) && ok;
+  }
+  return ok;
+}
+
+bool SmsSeeds(const fs::path& out) {
+  bool ok = Save(out / "sms", "standard", testkit::BuildStandardSmsVolume());
+  testkit::CSmsVolumeBuilder small;
+  const uint32_t account = small.AddAccount(0x10, u"SMS");
+  const uint32_t root = small.AddFolder(0x11, account, 0, u"IPM.Root");
+  const uint32_t inbox = small.AddFolder(0x12, account, root, u"Inbox");
+  testkit::SSmsMessage in;
+  in.text = u"Hello\r\nthere";
+  in.address = u"+49 123";
+  in.sent = 0x01D1000000000000ull;
+  small.AddMessage(0x20, account, inbox, in);
+  testkit::SSmsMessage sent;
+  sent.text = u"Reply";
+  sent.flags = 0x20;
+  small.AddMessage(0x21, account, inbox, sent, testkit::SmsRecipientBlock(u"Bob", u"+49 456"));
+  return Save(out / "sms", "small", small.Build()) && ok;
+}
+
+bool ExtractSeeds(const fs::path& out) {
+  testkit::CVolumeWriter w;
+  testkit::SFindData folder;
+  folder.attributes = 0x10;
+  w.BeginDirectory(u"\\Windows");
+  w.FileEntry({}, u"a.txt", Pattern(5));
+  w.FileEntry(folder, u"sub", {});
+  w.EndDirectory();
+  w.BeginDirectory(u"\\Windows\\sub");
+  w.DirectoryNote(u"note");
+  w.FileEntry({}, u"c.txt", Pattern(3));
+  w.EndDirectory();
+  w.SingleFile(u"\\Windows", {}, u"one.dat", Pattern(7));
+  w.SingleFile(u"\\", {}, u"root.txt", Pattern(4));
+  w.VolumeFile(u"\\pim.vol", Pattern(9));
+  w.VolumeFile(u"\\My Documents\\mail.vol", Pattern(6), 0);
+  w.RegKey(0x80000001u, u"Software", u"", {{u"v", 4, {1, 0, 0, 0}}}, true);
+  w.Database(u"db", 1, 8);
+  w.Blob(4);
+  w.End();
+  bool ok = Save(out / "extract", "walk", w.Bytes());
+  // Names a sandbox must hold off, in the spellings a device might store.
+  testkit::CVolumeWriter bad;
+  bad.BeginDirectory(u"\\Windows\\..\\..");
+  bad.FileEntry({}, u"up.txt", Pattern(2));
+  bad.EndDirectory();
+  bad.BeginDirectory(u"\\Temp");
+  bad.FileEntry({}, u"..", Pattern(2));
+  bad.FileEntry({}, u"../../canary/x", Pattern(2));
+  bad.FileEntry(folder, u"..\\..", {});
+  bad.EndDirectory();
+  bad.SingleFile(u"\\Windows\\one.dat\\..", {}, u"x", Pattern(2));
+  bad.VolumeFile(u"\\..\\..\\canary\\v.vol", Pattern(3));
+  bad.End();
+  ok = Save(out / "extract", "escapes", bad.Bytes()) && ok;
+  return Save(out / "extract", "backup", SampleBackup().VolumeBytes(STREAM_ID_VOLUME_4)) && ok;
+}
+
+// A FormatRegValue input: selector 0, u32 type, name units, name, data.
+Bytes RegValueSeed(uint32_t type, const std::u16string& name, const Bytes& data) {
+  Bytes seed = {0, uint8_t(type), uint8_t(type >> 8), uint8_t(type >> 16), uint8_t(type >> 24), uint8_t(name.size())};
+  Bytes units = Utf16(name, false);
+  seed.insert(seed.end(), units.begin(), units.end());
+  seed.insert(seed.end(), data.begin(), data.end());
+  return seed;
+}
+
+bool RegFormatSeeds(const fs::path& out) {
+  bool ok = Save(out / "reg_format", "string", RegValueSeed(1, u"Name", Utf16(u"C:\\Path \"q\"", true)));
+  ok = Save(out / "reg_format", "string_crlf", RegValueSeed(1, u"", Utf16(u"two\r\nlines", true))) && ok;
+  ok = Save(out / "reg_format", "dword", RegValueSeed(4, u"Count", {7, 0, 0, 1})) && ok;
+  ok = Save(out / "reg_format", "binary", RegValueSeed(3, u"Bin", Pattern(60))) && ok;
+  ok = Save(out / "reg_format", "multi", RegValueSeed(7, u"Multi", Utf16(std::u16string(u"a\0b\0", 4), true))) && ok;
+  testkit::CVolumeWriter w;
+  w.RegKey(0x80000002u, u"Software\\Test", u"class",
+           {{u"Name", 1, Utf16(u"value", true)}, {u"", 1, Utf16(u"default", true)}, {u"Count", 4, {7, 0, 0, 0}},
+            {u"Bin", 3, Pattern(30)}, {u"Lines", 1, Utf16(u"a\r\nb", true)}, {u"Big", 0x20000, {1, 2}}},
+           true);
+  w.RegKey(0x80000002u, u"Software\\Test\\Child", u"", {{u"q\"uote\\", 2, Utf16(u"%PATH%", true)}});
+  w.RegKey(0x80000001u, u"Bad\r\nKey", u"", {{u"x", 4, {1, 0, 0, 0}}});
+  w.AbsentRegKey(0x80000000u, u".txt");
+  w.End();
+  Bytes tree = {1};
+  tree.insert(tree.end(), w.Bytes().begin(), w.Bytes().end());
+  return Save(out / "reg_format", "tree", tree) && ok;
+}
+
+bool TextEncodeSeeds(const fs::path& out) {
+  // Byte 0: bit 0 picks one unit per byte; the rest is the header's used count.
+  const std::string ascii = "Meeting; room 4, \"big\" one\r\nline two\\ =?end \t";
+  Bytes bytewise = {1 | (9 << 1)};
+  bytewise.insert(bytewise.end(), ascii.begin(), ascii.end());
+  bool ok = Save(out / "text_encode", "ascii", bytewise);
+  const std::u16string wide = u"Gr\u00fc\u00dfe aus K\u00f6ln \u20ac \U0001F600 \xd800 x\uffffsecond;part\r\n"
+                              u"long text that has to be folded and cut into several encoded words somewhere";
+  Bytes utf16 = {uint8_t(6 << 1)};
+  Bytes units = Utf16(wide, false);
+  utf16.insert(utf16.end(), units.begin(), units.end());
+  ok = Save(out / "text_encode", "utf16", utf16) && ok;
+  return Save(out / "text_encode", "empty", {0}) && ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -201,7 +315,8 @@ int main(int argc, char** argv) {
   }
   fs::path out = argv[1];
   bool ok = ArchiveSeeds(out) && IndexSeeds(out) && CeDbSeeds(out) && EdbSeeds(out) && Lz77Seeds(out) &&
-            LanguageSeeds(out);
+            LanguageSeeds(out) && PimSeeds(out) && SmsSeeds(out) && ExtractSeeds(out) && RegFormatSeeds(out) &&
+            TextEncodeSeeds(out);
   if (!ok) std::fprintf(stderr, "seed generator: could not write every seed below %s\n", argv[1]);
   return ok ? 0 : 1;
 }

@@ -4,6 +4,8 @@
 
 #include "testkit/archive_writer.h"
 #include "testkit/backup_builder.h"
+#include "testkit/pim_fixture.h"
+#include "testkit/sms_fixture.h"
 
 namespace testkit {
 
@@ -28,8 +30,10 @@ void AddFiles(CBackupBuilder& b) {
 }
 
 void AddRegistry(CBackupBuilder& b) {
+  // The subkey "Counter" shares its name with a value of its parent key.
   b.AddRegistryKey(5, 0x80000002u, u"Software\\Velmora", u"",
-                   {{u"Language", 1, {u'e', 0, u'n', 0, 0, 0}}, {u"Counter", 4, {7, 0, 0, 0}}});
+                   {{u"Language", 1, {u'e', 0, u'n', 0, 0, 0}}, {u"Counter", 4, {7, 0, 0, 0}}}, {u"Counter"});
+  b.AddRegistryKey(5, 0x80000002u, u"Software\\Velmora\\Counter", u"", {{u"Step", 4, {1, 0, 0, 0}}});
   b.AddRegistryKey(5, 0x80000001u, u"ControlPanel\\Owner", u"", {{u"Name", 1, {u'Q', 0, 0, 0}}});
 }
 
@@ -45,6 +49,7 @@ std::vector<uint8_t> BuildSampleBackup(const SSampleBackupOptions& options) {
     b.SetStreamOptions(stream, storage);
   }
   if (!options.cemailVolume.empty()) b.AddVolumeFile(2, u"\\cemail.vol", options.cemailVolume);
+  if (!options.pimVolume.empty()) b.AddVolumeFile(3, u"\\pim.vol", options.pimVolume);
   AddFiles(b);
   AddRegistry(b);
   CArchiveWriter writer;
@@ -59,6 +64,11 @@ std::vector<uint8_t> BuildSampleBackup(const SSampleBackupOptions& options) {
   b.AddTo(writer, meta);
   if (!options.comment.empty()) writer.SetComment(options.comment);
   return writer.Build().bytes;
+}
+
+void UseStandardPimAndMessages(SSampleBackupOptions& options) {
+  options.cemailVolume = BuildStandardSmsVolume();
+  options.pimVolume = BuildPimVolume(StandardPimTables());
 }
 
 }  // namespace testkit

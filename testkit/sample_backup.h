@@ -1,8 +1,10 @@
 #pragma once
 // A small but complete backup for the viewer's tests and for tools/viewer:
-// files in two folders, a registry key with values under
-// HKEY_LOCAL_MACHINE, a database volume file, device facts and, when asked,
-// a comment and a password.
+// files in two folders, registry keys with values under HKEY_LOCAL_MACHINE
+// ("Software\Velmora" with the subkey "Counter", named like one of its
+// values) and HKEY_CURRENT_USER, device facts and, when asked, a comment,
+// a password and the database volume files "\cemail.vol" (messages) and
+// "\pim.vol" (PIM data).
 
 #include <cstdint>
 #include <string>
@@ -17,7 +19,13 @@ struct SSampleBackupOptions {
   bool itemIndex = true;    // false: no item index streams
   // The bytes of "\cemail.vol" in volume stream 2; empty: none.
   std::vector<uint8_t> cemailVolume;
+  // The bytes of "\pim.vol" in volume stream 3; empty: none.
+  std::vector<uint8_t> pimVolume;
 };
+
+// Sets cemailVolume to BuildStandardSmsVolume() (testkit/sms_fixture.h) and
+// pimVolume to the image of StandardPimTables() (testkit/pim_fixture.h).
+void UseStandardPimAndMessages(SSampleBackupOptions& options);
 
 // The whole backup file.
 std::vector<uint8_t> BuildSampleBackup(const SSampleBackupOptions& options);

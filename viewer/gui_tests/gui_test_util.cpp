@@ -31,9 +31,31 @@ void CALLBACK OnScriptTimer(HWND, UINT, UINT_PTR, DWORD) {
   running = false;
 }
 
-int AnswerMessage(HWND, const CString& text, UINT) {
+int AnswerMessage(HWND owner, const CString& text, UINT) {
   Prompts().messages.emplace_back(text.GetString());
+  Prompts().messageOwners.push_back(owner);
   return IDOK;
+}
+
+CString TakeAnswer(std::vector<std::u16string>& answers) {
+  if (answers.empty()) return CString();
+  const CString answer(answers.front().c_str());
+  answers.erase(answers.begin());
+  return answer;
+}
+
+CString AnswerSaveFile(HWND, const CString& filter, const CString& title, const CString& extension) {
+  Prompts().saveDialogs.push_back({filter.GetString(), title.GetString(), extension.GetString()});
+  return TakeAnswer(Prompts().saveAnswers);
+}
+
+CString AnswerBrowseFolder(HWND, const CString&, const CString& startFolder) {
+  Prompts().browseStarts.emplace_back(startFolder.GetString());
+  return TakeAnswer(Prompts().browseAnswers);
+}
+
+void RecordShellOpen(HWND, const CString& file, const CString& folder) {
+  Prompts().shellOpens.push_back({file.GetString(), folder.GetString()});
 }
 
 CString AnswerOpenFile(HWND, const CString&, const CString&) {
@@ -67,6 +89,9 @@ SPrompts& Prompts() {
 void InstallPromptHooks() {
   SetViewerMessageHook(AnswerMessage);
   SetViewerOpenFileHook(AnswerOpenFile);
+  SetViewerSaveFileHook(AnswerSaveFile);
+  SetViewerBrowseFolderHook(AnswerBrowseFolder);
+  SetViewerShellOpenHook(RecordShellOpen);
 }
 
 void RunScript(std::vector<std::function<bool()>> steps) {

@@ -1,8 +1,8 @@
 #pragma once
 // Driving the viewer's real windows in-process: message pumps, scripted
 // steps run from a thread timer (so they also run inside modal loops),
-// finders for the dialogs, and hooks that answer message boxes and the
-// Open dialog.
+// finders for the dialogs, and hooks that answer message boxes, the file
+// dialogs and the folder browser, and record the shell's opens.
 
 #include <windows.h>
 
@@ -14,17 +14,46 @@
 
 namespace gui_test {
 
-// Every message box text shown since the last Reset, and the Open dialogs.
+// One Save dialog as the viewer asked for it.
+struct SSaveDialog {
+  std::u16string filter;
+  std::u16string title;
+  std::u16string defaultExtension;
+};
+
+// One opening of a viewed file through the shell.
+struct SShellOpen {
+  std::u16string file;
+  std::u16string folder;
+};
+
+// Every message box text (and its owner) shown since the last Reset, the
+// Open and Save dialogs, the folder browsers (the folder each would open on)
+// and the shell opens. The Save dialogs and folder browsers take their
+// answers from the queues, front first; an empty queue answers Cancel.
 struct SPrompts {
   std::vector<std::u16string> messages;
+  std::vector<HWND> messageOwners;
   int openDialogs = 0;
+  std::vector<SSaveDialog> saveDialogs;
+  std::vector<std::u16string> browseStarts;
+  std::vector<SShellOpen> shellOpens;
+  std::vector<std::u16string> saveAnswers;
+  std::vector<std::u16string> browseAnswers;
   void Reset() {
     messages.clear();
+    messageOwners.clear();
     openDialogs = 0;
+    saveDialogs.clear();
+    browseStarts.clear();
+    shellOpens.clear();
+    saveAnswers.clear();
+    browseAnswers.clear();
   }
 };
 SPrompts& Prompts();
-// Installs the hooks (answers: OK, and a cancelled Open dialog).
+// Installs the hooks (answers: OK, a cancelled Open dialog, and the queues
+// for the Save dialogs and folder browsers; the shell opens nothing).
 void InstallPromptHooks();
 
 // Runs steps one after another from a 10 ms thread timer: each is called

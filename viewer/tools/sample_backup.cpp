@@ -1,5 +1,5 @@
-// Writes the sample backup that tools/viewer opens: files, registry and a
-// comment.  Usage: viewer_sample_backup OUTPUT_FILE
+// Writes the sample backup that tools/viewer opens: files, registry, PIM
+// data, text messages and a comment.  Usage: viewer_sample_backup OUTPUT_FILE
 
 #include <cstdio>
 #include <fstream>
@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   }
   testkit::SSampleBackupOptions options;
   options.comment = u"Sample backup made for the viewer";
+  testkit::UseStandardPimAndMessages(options);
   const std::vector<uint8_t> bytes = testkit::BuildSampleBackup(options);
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));

@@ -24,6 +24,9 @@
 #include "viewer/win32/panes.h"
 #include "viewer/win32/splitter_wnd.h"
 
+struct SActionContext;
+struct SListContent;
+
 // Child ids.
 inline constexpr int kTreeId = 0x5209;
 inline constexpr int kListId = 0x520A;
@@ -72,6 +75,55 @@ class CMainWnd : public CJyxWnd {
   void InsertTreeFolders(HTREEITEM parent, CItemsList::CTreeItem* first);
   void ExpandTreeFolder(HTREEITEM item);
   HTREEITEM GetTreeRoot(HTREEITEM item) const;
+  void InsertSmsFolders(HTREEITEM parent, CSmsReader::CSmsFolder* folder);
+  void InsertPimCategories(HTREEITEM parent);
+  HTREEITEM FindTreeChild(HTREEITEM parent, const CString& text) const;
+  void SelectTreeFolder(HTREEITEM start, const CItemsList::CTreeItem* folder);
+  void SetListMode(int mode);
+  void FillList(HTREEITEM item);
+  void FillSmsList(HTREEITEM item);
+  void FillPimList(HTREEITEM item);
+  void FillSpeedDialList();
+  void FillContactsList();
+  void FillTasksList();
+  void FillCallLogList();
+  void FillAppointmentsList();
+
+  // Commands of the tree, the list and their menus.
+  void OnViewComment();
+  void OnExtract();
+  void OnTreeItemExpanding(const NMTREEVIEWW* notify);
+  void ShowTreeContextMenu();
+  void ShowListContextMenu(const NMITEMACTIVATE* notify);
+  void OnListItemActivate();
+  void ViewSms(int row);
+  void ViewContact(int row);
+  void ViewAppointment(int row);
+  void ViewTask(int row);
+  void ViewCallLogItem(int row);
+  void ViewSpeedDial(int row);
+
+  // Extraction and export flows.
+  CString BrowseForFolder();
+  int OnBrowseMessage(HWND browser, UINT message);
+  CString AskOpenFileName(const CString& filter, const CString& title);
+  CString AskSaveFileName(const CString& filter, const CString& title, const CString& defaultExtension);
+  void ExtractPath(const CString& sourcePath);
+  void ExportRegistryPath(const CString& path);
+  void OnTreeExtract();
+  void OnListExtract();
+  void OnTreeExport();
+  void OnListExport();
+  void OnExtractAll();
+  void OnExportContactVCard();
+  void OnExportContactsVCards();
+  void OnExportContactsCsv();
+  void OnExportSmsEml();
+  void OnExportSmsEmlFiles();
+  void OnExportSmsCsv();
+  void OnExportAppointmentICalendar();
+  void OnExportAppointmentsICalendar();
+  void OpenFileFromBackup(const CString& path);
 
   // Layout and states.
   void OnSize();
@@ -97,6 +149,9 @@ class CMainWnd : public CJyxWnd {
   CFileSummaryWnd& GetSummary() { return summary; }
   HTREEITEM GetFilesRoot() const { return filesRoot; }
   HTREEITEM GetRegistryRoot() const { return registryRoot; }
+  HTREEITEM GetMessagesRoot() const { return messagesRoot; }
+  HTREEITEM GetPimRoot() const { return pimRoot; }
+  int GetListMode() const { return listMode; }
   const CString& GetLastExtractDir() const { return lastExtractDir; }
   const CString& GetViewTempFolder() const { return viewTempFolder; }
   const CSmsReader& GetSmsReader() const { return smsReader; }
@@ -110,6 +165,10 @@ class CMainWnd : public CJyxWnd {
   void CreateImageLists();
   void CreateToolbar();
   void ShowSummary(bool backup);
+  // Copies a list model into the list: mode, image list, rows and cells.
+  void ShowListContent(const SListContent& content);
+  // What the Extract action and the context menus look at for focus.
+  SActionContext GetActionContext(HWND focus) const;
   // Empties both readers, then fills the message reader from the document's
   // mail volume (when asked) and the PIM reader from its PIM volume (when
   // asked). Volumes without that content leave them empty.

@@ -7,6 +7,7 @@
 #include "foundation/win32/wide.h"
 #include "resources/viewer/resource.h"
 #include "resources/viewer/strings.h"
+#include "viewer/actions.h"
 #include "viewer/main_layout.h"
 #include "viewer/win32/main_wnd.h"
 
@@ -101,24 +102,8 @@ void CMainWnd::UpdateStatusBar(HTREEITEM item) {
 }
 
 void CMainWnd::UpdateExtractButton() {
-  bool enabled = false;
-  HWND focus = GetFocus();
-  if (focus == GetTree()) {
-    HTREEITEM selected = TreeView_GetSelection(GetTree());
-    HTREEITEM root = GetTreeRoot(selected);
-    if (selected && root) {
-      if (root == pimRoot)
-        enabled = GetTreeItemParam(GetTree(), selected) == PIM_CATEGORY_CONTACTS;
-      else if (root == messagesRoot)
-        enabled = selected != root;
-      else if (root == filesRoot || root == registryRoot)
-        enabled = document.metainformation.HasContent(CONTENT_ITEM_INDEX);
-    }
-  } else if (focus == listView) {
-    const bool selected = ListView_GetNextItem(listView, -1, LVNI_SELECTED) >= 0;
-    enabled = selected && (listMode == LIST_MODE_FILES || listMode == LIST_MODE_REGISTRY ||
-                           listMode == LIST_MODE_SMS || listMode == LIST_MODE_CONTACTS);
-  }
+  // Enabled exactly where Extract has something to do.
+  const bool enabled = GetFocusAction(GetActionContext(GetFocus())).command != 0;
   SendMessageW(toolbar, TB_ENABLEBUTTON, ID_EXTRACT, MAKELPARAM(enabled ? TRUE : FALSE, 0));
 }
 

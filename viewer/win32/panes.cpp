@@ -12,6 +12,7 @@
 #include "foundation/win32/wide.h"
 #include "resources/viewer/strings.h"
 #include "viewer/size_text.h"
+#include "viewer/time_text.h"
 
 namespace {
 
@@ -153,9 +154,8 @@ void CFileSummaryWnd::SetFile(const CString& value) {
 }
 
 void CFileSummaryWnd::SetDate(uint64_t fileTime) {
-  SJyxSystemTime time{};
-  values[1].Empty();
-  if (JyxFileTimeToSystemTime(fileTime, &time)) values[1] = FormatDate(time) + u" " + FormatTime(time);
+  // The backup time is UTC; the user reads it in local time.
+  values[1] = FormatLocalFileTimeDateTime(fileTime);
   Changed();
 }
 

@@ -57,7 +57,7 @@ class CFileSummaryWnd : public CJyxWnd {
   // All values empty.
   void Clear();
   void SetFile(const CString& value);
-  // The backup time as stored (no conversion to local time).
+  // The backup time (UTC), shown in local time.
   void SetDate(uint64_t fileTime);
   void SetSize(uint64_t size);
   void SetDevice(const CString& value);

@@ -1,0 +1,281 @@
+// The main window's extraction and export flows: the folder browser and the
+// file dialogs, extraction of a path, registry export, Extract All, the PIM
+// and message exports, and the viewing of a single file.
+
+#include "content/index_records.h"
+#include "content/msg_export.h"
+#include "content/pim_export.h"
+#include "foundation/localized_string.h"
+#include "foundation/win32/control_text.h"
+#include "foundation/win32/system_paths.h"
+#include "foundation/win32/wide.h"
+#include "resources/viewer/strings.h"
+#include "viewer/extract_plan.h"
+#include "viewer/view_temp_folder.h"
+#include "viewer/win32/main_wnd.h"
+#include "viewer/win32/ui_hooks.h"
+
+namespace {
+
+// The browser's messages go to the window whose BrowseForFolder opened it.
+int CALLBACK BrowseForFolderCallback(HWND window, UINT message, LPARAM, LPARAM data) {
+  if (!data) return 0;
+  return reinterpret_cast<CMainWnd*>(data)->OnBrowseMessage(window, message);
+}
+
+// The LPARAM of the list's first selected row; 0 without a selection.
+LPARAM SelectedRowParam(HWND list) {
+  const int row = ListView_GetNextItem(list, -1, LVNI_SELECTED);
+  return row < 0 ? 0 : GetListItemParam(list, row);
+}
+
+// The item of the first selected row of a files or registry list; null in
+// the other modes or without a selection.
+const CItemsList::CItem* SelectedFileItem(HWND list, int mode) {
+  if (mode != LIST_MODE_FILES && mode != LIST_MODE_REGISTRY) return nullptr;
+  return reinterpret_cast<const CItemsList::CItem*>(SelectedRowParam(list));
+}
+
+// The path inside the backup that a folder, file or volume row extracts;
+// empty for the other rows.
+CString ExtractSourceOf(const CItemsList::CItem* item) {
+  if (!item) return CString();
+  switch (item->GetType()) {
+    case ITEM_FOLDER:
+      return static_cast<const CItemsList::CTreeItem*>(item)->GetPath();
+    case ITEM_FILE:
+    case ITEM_VOLUME:
+      return static_cast<const CItemsList::CTreeEntryItem*>(item)->GetFullPath();
+    default:
+      return CString();
+  }
+}
+
+// The non-null messages of the text-message folder selected in tree below
+// messagesRoot (its own, not those of its subfolders); false when none.
+bool CollectSelectedFolderMessages(HWND tree, HTREEITEM messagesRoot,
+                                   CJyxArray<CSmsReader::CSmsMsg*>& messages) {
+  messages.RemoveAll();
+  HTREEITEM item = TreeView_GetSelection(tree);
+  if (!item || !messagesRoot) return false;
+  HTREEITEM top = item;
+  for (HTREEITEM parent = TreeView_GetParent(tree, top); parent; parent = TreeView_GetParent(tree, top))
+    top = parent;
+  if (top != messagesRoot) return false;
+  // The Text Messages node itself carries no folder.
+  const auto* folder = reinterpret_cast<const CSmsReader::CSmsFolder*>(GetTreeItemParam(tree, item));
+  if (!folder) return false;
+  return CollectNonNull(folder->m_messages, messages) && messages.count > 0;
+}
+
+}  // namespace
+
+CString CMainWnd::BrowseForFolder() {
+  if (lastExtractDir.IsEmpty() || GetFileAttributesW(W(lastExtractDir)) == INVALID_FILE_ATTRIBUTES)
+    lastExtractDir = GetDocumentsFolder();
+  const CString folder = AskViewerFolder(hwnd, LoadLocalizedString(IDS_BROWSE_FOLDER_TITLE), lastExtractDir,
+                                         BrowseForFolderCallback, reinterpret_cast<LPARAM>(this));
+  if (folder.IsEmpty()) return folder;
+  lastExtractDir = folder;
+  SaveLastExtractDir();
+  return folder;
+}
+
+int CMainWnd::OnBrowseMessage(HWND browser, UINT message) {
+  switch (message) {
+    case BFFM_INITIALIZED:
+      SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(W(lastExtractDir)));
+      return 0;
+    case BFFM_VALIDATEFAILEDW:
+      // Owned by the browser, which stays open for another try.
+      ShowViewerMessageId(browser, IDS_FOLDER_NOT_EXIST);
+      return 1;
+    default:
+      return 0;
+  }
+}
+
+CString CMainWnd::AskOpenFileName(const CString& filter, const CString& title) {
+  return AskViewerOpenFileName(hwnd, filter, title);
+}
+
+CString CMainWnd::AskSaveFileName(const CString& filter, const CString& title,
+                                  const CString& defaultExtension) {
+  return AskViewerSaveFileName(hwnd, filter, title, defaultExtension);
+}
+
+void CMainWnd::ExtractPath(const CString& sourcePath) {
+  const CString folder = BrowseForFolder();
+  if (folder.IsEmpty()) return;
+  CString target;
+  if (!MakeExtractTarget(sourcePath, folder, target)) {
+    // A name the extraction engine would refuse: nothing is written.
+    ShowViewerMessageId(hwnd, IDS_EXTRACT_ERRORS);
+    return;
+  }
+  CUnpacker::CExtractOrders orders;
+  if (!MakeSingleOrder(sourcePath, target, orders)) {
+    ShowViewerMessageId(hwnd, IDS_OUT_OF_MEMORY);
+    return;
+  }
+  document.ExtractFiles(hwnd, true, orders);
+}
+
+void CMainWnd::ExportRegistryPath(const CString& path) {
+  CString key;
+  if (!GetRegistryKeyOfPath(path, key)) return;
+  const CString file = AskSaveFileName(LoadLocalizedString(IDS_FILTER_REGISTRY),
+                                       LoadLocalizedString(IDS_EXPORT_REGISTRY_TITLE), CString(u"reg"));
+  if (file.IsEmpty()) return;
+  document.ExportRegistry(hwnd, true, key, file);
+}
+
+void CMainWnd::OnTreeExtract() {
+  HTREEITEM item = TreeView_GetSelection(GetTree());
+  if (!item || !filesRoot || GetTreeRoot(item) != filesRoot) return;
+  if (item == filesRoot) {
+    ExtractPath(CString(u"\\"));
+    return;
+  }
+  const auto* folder = reinterpret_cast<const CItemsList::CTreeItem*>(GetTreeItemParam(GetTree(), item));
+  if (folder) ExtractPath(folder->GetPath());
+}
+
+void CMainWnd::OnListExtract() {
+  const CString source = ExtractSourceOf(SelectedFileItem(listView, listMode));
+  if (!source.IsEmpty()) ExtractPath(source);
+}
+
+void CMainWnd::OnTreeExport() {
+  HTREEITEM item = TreeView_GetSelection(GetTree());
+  if (!item || !registryRoot || GetTreeRoot(item) != registryRoot) return;
+  if (item == registryRoot) {
+    ExportRegistryPath(CString(u"\\REG:"));
+    return;
+  }
+  const auto* folder = reinterpret_cast<const CItemsList::CTreeItem*>(GetTreeItemParam(GetTree(), item));
+  if (folder) ExportRegistryPath(folder->GetPath());
+}
+
+void CMainWnd::OnListExport() {
+  const CItemsList::CItem* item = SelectedFileItem(listView, listMode);
+  if (!item || item->GetType() != ITEM_REG_FOLDER) return;
+  ExportRegistryPath(static_cast<const CItemsList::CTreeItem*>(item)->GetPath());
+}
+
+void CMainWnd::OnExtractAll() {
+  const CString folder = BrowseForFolder();
+  if (folder.IsEmpty()) return;
+  CExtractAllPlan plan;
+  if (!MakeExtractAllPlan(folder, filesRoot != nullptr, registryRoot ? &document.registryTree : nullptr,
+                          plan)) {
+    ShowViewerMessageId(hwnd, IDS_OUT_OF_MEMORY);
+    return;
+  }
+  bool ok = true;
+  for (int i = 0; i < plan.count; ++i) {
+    const SExtractAllStep& step = plan[i];
+    if (step.files) {
+      CUnpacker::CExtractOrders orders;
+      ok = MakeSingleOrder(CString(u"\\"), step.target, orders) && document.ExtractFiles(hwnd, false, orders);
+    } else {
+      ok = document.ExportRegistry(hwnd, false, step.keyPath, step.target) && ok;
+    }
+    // A cancelled step ends the run without the summary, whatever failed
+    // before it.
+    if (document.IsStopRequested() || !hwnd) return;
+  }
+  if (!ok) ShowViewerMessageId(hwnd, IDS_EXTRACT_ALL_ERRORS);
+}
+
+void CMainWnd::OpenFileFromBackup(const CString& path) {
+  // The previous view's copy goes first; the folder is this process's own,
+  // so no other user or process has put anything into it.
+  DeleteViewTempFolder(viewTempFolder);
+  if (viewTempFolder.IsEmpty()) return;
+  CString target;
+  if (!MakeViewTarget(path, viewTempFolder, target)) {
+    ShowViewerMessageId(hwnd, IDS_EXTRACT_ERRORS);
+    return;
+  }
+  CUnpacker::CExtractOrders orders;
+  if (!MakeSingleOrder(path, target, orders)) {
+    ShowViewerMessageId(hwnd, IDS_OUT_OF_MEMORY);
+    return;
+  }
+  if (!document.ExtractFiles(hwnd, true, orders) || !hwnd) return;
+  OpenViewerFile(hwnd, target, viewTempFolder);
+}
+
+void CMainWnd::OnExportContactVCard() {
+  if (listMode != LIST_MODE_CONTACTS) return;
+  const auto* contact = reinterpret_cast<const CPimReader::CContact*>(SelectedRowParam(listView));
+  if (!contact) return;
+  const CString file = AskSaveFileName(LoadLocalizedString(IDS_FILTER_VCARD),
+                                       LoadLocalizedString(IDS_EXPORT_CONTACT_TITLE), CString(u"vcf"));
+  if (file.IsEmpty()) return;
+  if (!ExportContactToVCard(*contact, file)) ShowViewerMessageId(hwnd, IDS_EXPORT_CONTACT_FAILED);
+}
+
+void CMainWnd::OnExportContactsVCards() {
+  CJyxArray<CPimReader::CContact*> contacts;
+  if (!CollectNonNull(pimReader.m_contacts, contacts) || contacts.count == 0) return;
+  const CString folder = BrowseForFolder();
+  if (folder.IsEmpty()) return;
+  if (!ExportContactsToVCards(contacts, folder)) ShowViewerMessageId(hwnd, IDS_EXPORT_CONTACTS_ERRORS);
+}
+
+void CMainWnd::OnExportContactsCsv() {
+  CJyxArray<CPimReader::CContact*> contacts;
+  if (!CollectNonNull(pimReader.m_contacts, contacts) || contacts.count == 0) return;
+  const CString file = AskSaveFileName(LoadLocalizedString(IDS_FILTER_CSV),
+                                       LoadLocalizedString(IDS_EXPORT_CONTACTS_TITLE), CString(u"csv"));
+  if (file.IsEmpty()) return;
+  if (!ExportContactsToCsv(contacts, file)) ShowViewerMessageId(hwnd, IDS_EXPORT_CONTACTS_FAILED);
+}
+
+void CMainWnd::OnExportSmsEml() {
+  if (listMode != LIST_MODE_SMS) return;
+  const auto* message = reinterpret_cast<const CSmsReader::CSmsMsg*>(SelectedRowParam(listView));
+  if (!message) return;
+  const CString file = AskSaveFileName(LoadLocalizedString(IDS_FILTER_EML),
+                                       LoadLocalizedString(IDS_EXPORT_SMS_TITLE), CString(u"eml"));
+  if (file.IsEmpty()) return;
+  if (!ExportSmsToEml(message, file)) ShowViewerMessageId(hwnd, IDS_EXPORT_SMS_FAILED);
+}
+
+void CMainWnd::OnExportSmsEmlFiles() {
+  CJyxArray<CSmsReader::CSmsMsg*> messages;
+  if (!CollectSelectedFolderMessages(GetTree(), messagesRoot, messages)) return;
+  const CString folder = BrowseForFolder();
+  if (folder.IsEmpty()) return;
+  if (!ExportSmsFolderToEml(messages, folder)) ShowViewerMessageId(hwnd, IDS_EXPORT_SMS_ERRORS);
+}
+
+void CMainWnd::OnExportSmsCsv() {
+  CJyxArray<CSmsReader::CSmsMsg*> messages;
+  if (!CollectSelectedFolderMessages(GetTree(), messagesRoot, messages)) return;
+  const CString file = AskSaveFileName(LoadLocalizedString(IDS_FILTER_CSV),
+                                       LoadLocalizedString(IDS_EXPORT_SMS_TITLE), CString(u"csv"));
+  if (file.IsEmpty()) return;
+  if (!ExportSmsToCsv(messages, file)) ShowViewerMessageId(hwnd, IDS_EXPORT_SMSES_FAILED);
+}
+
+void CMainWnd::OnExportAppointmentICalendar() {
+  if (listMode != LIST_MODE_APPOINTMENTS) return;
+  const auto* appointment = reinterpret_cast<const CPimReader::CAppointment*>(SelectedRowParam(listView));
+  if (!appointment) return;
+  const CString file = AskSaveFileName(LoadLocalizedString(IDS_FILTER_ICALENDAR),
+                                       LoadLocalizedString(IDS_EXPORT_APPT_TITLE), CString(u"ics"));
+  if (file.IsEmpty()) return;
+  if (!ExportAppointmentToICalendar(appointment, file)) ShowViewerMessageId(hwnd, IDS_EXPORT_APPT_FAILED);
+}
+
+void CMainWnd::OnExportAppointmentsICalendar() {
+  CJyxArray<CPimReader::CAppointment*> appointments;
+  if (!CollectNonNull(pimReader.m_appointments, appointments) || appointments.count == 0) return;
+  const CString folder = BrowseForFolder();
+  if (folder.IsEmpty()) return;
+  if (!ExportAppointmentsToICalendar(appointments, folder))
+    ShowViewerMessageId(hwnd, IDS_EXPORT_APPTS_ERRORS);
+}
