@@ -4,22 +4,46 @@
 
 namespace {
 
-constexpr std::array<uint32_t, 256> MakeCrcTable() {
-  std::array<uint32_t, 256> table{};
+using CrcTables = std::array<std::array<uint32_t, 256>, 16>;
+
+// tables[0][x]: the register change for byte x; tables[k][x]: the same for
+// x followed by k zero bytes, so that sixteen bytes are taken in one step.
+constexpr CrcTables MakeCrcTables() {
+  CrcTables tables{};
   for (uint32_t i = 0; i < 256; ++i) {
     uint32_t reg = i << 24;
     for (int bit = 0; bit < 8; ++bit) reg = (reg & 0x80000000u) ? (reg << 1) ^ 0x04C11DB7u : reg << 1;
-    table[i] = reg;
+    tables[0][i] = reg;
   }
-  return table;
+  for (size_t k = 1; k < tables.size(); ++k)
+    for (uint32_t i = 0; i < 256; ++i)
+      tables[k][i] = (tables[k - 1][i] << 8) ^ tables[0][tables[k - 1][i] >> 24];
+  return tables;
 }
 
-constexpr std::array<uint32_t, 256> kCrcTable = MakeCrcTable();
+constexpr CrcTables kCrcTables = MakeCrcTables();
+
+uint32_t UpdateBytewise(uint32_t reg, const uint8_t* p, size_t size) {
+  for (size_t i = 0; i < size; ++i) reg = (reg << 8) ^ kCrcTables[0][((reg >> 24) ^ p[i]) & 0xFF];
+  return reg;
+}
 
 }  // namespace
 
 uint32_t UpdateCrc32(uint32_t reg, const void* data, size_t size) {
   const uint8_t* p = static_cast<const uint8_t*>(data);
-  for (size_t i = 0; i < size; ++i) reg = (reg << 8) ^ kCrcTable[((reg >> 24) ^ p[i]) & 0xFF];
-  return reg;
+  const auto& t = kCrcTables;
+  for (; size >= 16; p += 16, size -= 16) {
+    // The register is most significant bit first: the first four bytes
+    // meet it in big-endian order.
+    reg ^= (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
+    reg = t[15][reg >> 24] ^ t[14][(reg >> 16) & 0xFF] ^ t[13][(reg >> 8) & 0xFF] ^ t[12][reg & 0xFF] ^
+          t[11][p[4]] ^ t[10][p[5]] ^ t[9][p[6]] ^ t[8][p[7]] ^ t[7][p[8]] ^ t[6][p[9]] ^ t[5][p[10]] ^
+          t[4][p[11]] ^ t[3][p[12]] ^ t[2][p[13]] ^ t[1][p[14]] ^ t[0][p[15]];
+  }
+  return UpdateBytewise(reg, p, size);
+}
+
+uint32_t UpdateCrc32Bytewise(uint32_t reg, const void* data, size_t size) {
+  return UpdateBytewise(reg, static_cast<const uint8_t*>(data), size);
 }

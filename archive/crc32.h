@@ -10,7 +10,11 @@ inline constexpr uint32_t kCrc32Start = 0xFFFFFFFFu;
 
 // Running update of reg over size bytes, without the final complement.
 // data may be null only when size is 0.
+// Sixteen bytes per step through sliced tables.
 uint32_t UpdateCrc32(uint32_t reg, const void* data, size_t size);
+// The same result one byte at a time (the plain table method), kept as the
+// reference the sliced method is checked against.
+uint32_t UpdateCrc32Bytewise(uint32_t reg, const void* data, size_t size);
 
 // The complete CRC of one buffer: ~UpdateCrc32(kCrc32Start, data, size).
 inline uint32_t ComputeCrc32(const void* data, size_t size) { return ~UpdateCrc32(kCrc32Start, data, size); }

@@ -6,12 +6,14 @@
 CZlibStreamFilter::CZlibStreamFilter(bool writeMode) : CStreamFilter(writeMode) {
   std::memset(&m_zs, 0, sizeof(m_zs));
   m_pInput = static_cast<uint8_t*>(std::malloc(kInputSize));
-  if (!m_pInput) m_dwError = kStreamErrorOutOfMemory;
+  m_pOutput = static_cast<uint8_t*>(std::malloc(kOutputSize));
+  if (!m_pInput || !m_pOutput) m_dwError = kStreamErrorOutOfMemory;
 }
 
 CZlibStreamFilter::~CZlibStreamFilter() {
   if (m_bInit) inflateEnd(&m_zs);
   std::free(m_pInput);
+  std::free(m_pOutput);
 }
 
 bool CZlibStreamFilter::Write(const void*, uint32_t, uint32_t* done) {
@@ -24,6 +26,10 @@ bool CZlibStreamFilter::Begin() {
   std::memset(&m_zs, 0, sizeof(m_zs));
   m_zs.next_in = m_pInput;
   m_zs.avail_in = 0;
+  m_dwOutputFill = 0;
+  m_dwOutputPos = 0;
+  m_state = EState::Decoding;
+  m_dwPendingError = 0;
   const int result = inflateInit(&m_zs);
   if (result == Z_MEM_ERROR) m_dwError = kStreamErrorOutOfMemory;
   if (result != Z_OK) return false;
@@ -32,6 +38,8 @@ bool CZlibStreamFilter::Begin() {
 }
 
 bool CZlibStreamFilter::End() {
+  m_dwOutputFill = 0;
+  m_dwOutputPos = 0;
   if (!m_bInit) return true;
   const int result = inflateEnd(&m_zs);
   m_bInit = false;
@@ -41,38 +49,67 @@ bool CZlibStreamFilter::End() {
 }
 
 bool CZlibStreamFilter::IsEOF() {
+  if (m_dwOutputPos < m_dwOutputFill) return false;
   if (m_bInit && m_zs.avail_in > 0) return false;
   return m_pLower ? m_pLower->IsEOF() : true;
+}
+
+void CZlibStreamFilter::Fill() {
+  m_dwOutputFill = 0;
+  m_dwOutputPos = 0;
+  m_zs.next_out = m_pOutput;
+  m_zs.avail_out = kOutputSize;
+  while (m_state == EState::Decoding && m_zs.avail_out > 0) {
+    if (m_zs.avail_in == 0) {
+      uint32_t got = 0;
+      if (!m_pLower->Read(m_pInput, kInputSize, &got) || got == 0 || got > kInputSize) {
+        m_state = EState::InputFailed;
+        break;
+      }
+      m_zs.next_in = m_pInput;
+      m_zs.avail_in = got;
+    }
+    const int result = inflate(&m_zs, Z_NO_FLUSH);
+    if (result == Z_STREAM_END) {
+      m_state = EState::StreamEnd;
+    } else if (result != Z_OK) {
+      if (result == Z_MEM_ERROR) m_dwPendingError = kStreamErrorOutOfMemory;
+      m_state = EState::DataFailed;
+    }
+  }
+  m_dwOutputFill = kOutputSize - m_zs.avail_out;
+}
+
+bool CZlibStreamFilter::FailRead(uint32_t* done) {
+  *done = 0;
+  if (m_dwPendingError != 0) m_dwError = m_dwPendingError;
+  return false;
 }
 
 bool CZlibStreamFilter::Read(void* data, uint32_t size, uint32_t* done) {
   if (!done) return false;
   *done = 0;
-  if (!m_pInput) {
+  if (!m_pInput || !m_pOutput) {
     m_dwError = kStreamErrorOutOfMemory;
     return false;
   }
   if (!m_bInit || m_bWrite) return false;
   if (size == 0) return true;
   if (!data || !m_pLower) return false;
-  m_zs.next_out = static_cast<Bytef*>(data);
-  m_zs.avail_out = size;
-  for (;;) {
-    if (m_zs.avail_in == 0) {
-      uint32_t got = 0;
-      if (!m_pLower->Read(m_pInput, kInputSize, &got) || got == 0 || got > kInputSize) return false;
-      m_zs.next_in = m_pInput;
-      m_zs.avail_in = got;
+  uint8_t* out = static_cast<uint8_t*>(data);
+  while (*done < size) {
+    if (m_dwOutputPos == m_dwOutputFill) {
+      if (m_state == EState::StreamEnd) break;
+      if (m_state != EState::Decoding) return FailRead(done);
+      Fill();
+      continue;
     }
-    const int result = inflate(&m_zs, Z_NO_FLUSH);
-    if (result == Z_STREAM_END) break;
-    if (result == Z_MEM_ERROR) {
-      m_dwError = kStreamErrorOutOfMemory;
-      return false;
-    }
-    if (result != Z_OK) return false;
-    if (m_zs.avail_out == 0) break;
+    const uint32_t left = m_dwOutputFill - m_dwOutputPos;
+    const uint32_t take = size - *done < left ? size - *done : left;
+    std::memcpy(out + *done, m_pOutput + m_dwOutputPos, take);
+    m_dwOutputPos += take;
+    *done += take;
+    if (m_dwOutputPos == m_dwOutputFill && m_state == EState::DataFailed) return FailRead(done);
   }
-  *done = size - m_zs.avail_out;
   return true;
 }

@@ -1,15 +1,23 @@
 // The content list is plain text, one entry a line: "D <path>" or "F <size> <path>".
 #include "bench/bench_data.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 namespace bench {
 
 std::string DataFolder() {
   const char* env = std::getenv("QOR_BENCH_DATA");
   return env && *env ? env : "bench-data";
+}
+
+std::string ScratchFolder() {
+  const char* env = std::getenv("QOR_BENCH_SCRATCH");
+  return env && *env ? env : DataFolder() + "/scratch";
 }
 
 std::vector<SEntry> ReadContent(const std::string& folder) {
@@ -41,6 +49,30 @@ bool WriteContent(const std::string& folder, const std::vector<SEntry>& entries)
   }
   out.close();
   return bool(out);
+}
+
+namespace {
+
+bool SameBytes(const std::string& a, const std::string& b) {
+  std::ifstream x(a, std::ios::binary), y(b, std::ios::binary);
+  std::vector<char> p(1 << 16), q(1 << 16);
+  while (x && y) {
+    x.read(p.data(), std::streamsize(p.size()));
+    y.read(q.data(), std::streamsize(q.size()));
+    if (x.gcount() != y.gcount() || !std::equal(p.begin(), p.begin() + x.gcount(), q.begin())) return false;
+  }
+  return x.eof() && y.eof();
+}
+
+}  // namespace
+
+bool SameFiles(const std::string& a, const std::string& b, const std::vector<SEntry>& entries) {
+  for (const SEntry& e : entries) {
+    const std::string x = a + "/" + e.path, y = b + "/" + e.path;
+    if (e.folder ? !std::filesystem::is_directory(x) || !std::filesystem::is_directory(y) : !SameBytes(x, y))
+      return false;
+  }
+  return true;
 }
 
 }  // namespace bench

@@ -28,9 +28,15 @@ struct SEntry {
 
 // Folder of the inputs: $QOR_BENCH_DATA, else "bench-data" in the working folder.
 std::string DataFolder();
+// Folder the extractions write to (emptied before each): $QOR_BENCH_SCRATCH,
+// else "scratch" in the data folder.
+std::string ScratchFolder();
 // Reads "<folder>/content.txt"; empty when it is missing or damaged.
 std::vector<SEntry> ReadContent(const std::string& folder);
 // Writes the list; false when it cannot be written whole.
 bool WriteContent(const std::string& folder, const std::vector<SEntry>& entries);
+// True when every entry exists below both folders and each file has the
+// same bytes in both: proof that an extraction wrote what it should.
+bool SameFiles(const std::string& a, const std::string& b, const std::vector<SEntry>& entries);
 
 }  // namespace bench

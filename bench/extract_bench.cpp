@@ -1,14 +1,19 @@
 // Extraction and CRC verification of the benchmark backups, each beside
 // its limit measured in the same run: the codec alone (zlib/libbz2/libgcrypt
-// over the same stored bytes, writing the same files with plain writes) and
-// reading the archive file once.
+// over the same stored bytes, writing the same files with plain writes),
+// unzip and bsdtar on the same files zipped at the same deflate level,
+// reading the archive file once; and the peak resident memory that one
+// extraction adds to the process.
 
 #include <benchmark/benchmark.h>
 #include <bzlib.h>
 #include <gcrypt.h>
 #include <zlib.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,16 +45,28 @@ struct SOpened {
 };
 
 std::string ArchivePath(const bench::SVariant& v) { return bench::DataFolder() + "/" + v.name + ".qbk"; }
-std::string Scratch() { return bench::DataFolder() + "/scratch"; }
+std::string Scratch() { return bench::ScratchFolder(); }
+
+// The scratch folder holds exactly the bytes the generator wrote to "files".
+bool SameAsOriginals() {
+  const std::string folder = bench::DataFolder();
+  const std::vector<bench::SEntry> content = bench::ReadContent(folder);
+  return !content.empty() && bench::SameFiles(Scratch(), folder + "/files", content);
+}
+
+// Everything in the backup to the scratch folder.
+void OrderAll(CUnpacker::CExtractOrders& orders) {
+  CUnpacker::SExtractFileInfo order;
+  order.source = u"\\";
+  order.target = Wide(Scratch()).c_str();
+  orders.Add(order);
+}
 
 void Ours(benchmark::State& state, const bench::SVariant* v) {
   SOpened opened;
   if (!opened.Open(ArchivePath(*v))) return state.SkipWithError("cannot open the backup");
   CUnpacker::CExtractOrders orders;
-  CUnpacker::SExtractFileInfo order;
-  order.source = u"\\";
-  order.target = Wide(Scratch()).c_str();
-  orders.Add(order);
+  OrderAll(orders);
   for (auto _ : state) {
     state.PauseTiming();
     std::filesystem::remove_all(Scratch());
@@ -58,6 +75,7 @@ void Ours(benchmark::State& state, const bench::SVariant* v) {
     CUnpacker unpacker;
     if (!unpacker.ExtractAllVolumes(opened.archive, opened.meta, orders)) return state.SkipWithError("extraction failed");
   }
+  if (!SameAsOriginals()) return state.SkipWithError("extracted files differ from the originals");
   std::filesystem::remove_all(Scratch());
 }
 
@@ -83,9 +101,17 @@ bool StoredSegments(const bench::SVariant& v, std::vector<std::vector<uint8_t>>&
   return true;
 }
 
-bool Decode(const bench::SVariant& v, gcry_cipher_hd_t cipher, std::vector<uint8_t> segment, uint8_t* out,
-            size_t room, size_t* produced) {
-  if (v.encrypt && gcry_cipher_decrypt(cipher, segment.data(), segment.size(), nullptr, 0) != 0) return false;
+// Decodes one stored segment into out; plain is room for the decrypted
+// segment (encrypted variants only).
+bool Decode(const bench::SVariant& v, gcry_cipher_hd_t cipher, const std::vector<uint8_t>& stored,
+            std::vector<uint8_t>& plain, uint8_t* out, size_t room, size_t* produced) {
+  const std::vector<uint8_t>* source = &stored;
+  if (v.encrypt) {
+    plain.resize(stored.size());
+    if (gcry_cipher_decrypt(cipher, plain.data(), plain.size(), stored.data(), stored.size()) != 0) return false;
+    source = &plain;
+  }
+  const std::vector<uint8_t>& segment = *source;
   if (v.compression == 0) {
     if (segment.size() > room) return false;
     std::copy(segment.begin(), segment.end(), out);
@@ -95,7 +121,7 @@ bool Decode(const bench::SVariant& v, gcry_cipher_hd_t cipher, std::vector<uint8
   if (v.compression == 1) {
     z_stream z{};
     if (inflateInit(&z) != Z_OK) return false;
-    z.next_in = segment.data();
+    z.next_in = const_cast<uint8_t*>(segment.data());
     z.avail_in = uInt(segment.size());
     z.next_out = out;
     z.avail_out = uInt(room);
@@ -106,7 +132,8 @@ bool Decode(const bench::SVariant& v, gcry_cipher_hd_t cipher, std::vector<uint8
   }
   unsigned int size = unsigned(room);
   const int rc = BZ2_bzBuffToBuffDecompress(reinterpret_cast<char*>(out), &size,
-                                            reinterpret_cast<char*>(segment.data()), unsigned(segment.size()), 0, 0);
+                                            const_cast<char*>(reinterpret_cast<const char*>(segment.data())),
+                                            unsigned(segment.size()), 0, 0);
   *produced = size;
   return rc == BZ_OK;
 }
@@ -143,7 +170,7 @@ void CodecAlone(benchmark::State& state, const bench::SVariant* v) {
   gcry_cipher_hd_t cipher = nullptr;
   gcry_cipher_open(&cipher, GCRY_CIPHER_AES128, GCRY_CIPHER_MODE_ECB, 0);
   gcry_cipher_setkey(cipher, sha, 16);
-  std::vector<uint8_t> decoded(size_t(logical) + 16);
+  std::vector<uint8_t> decoded(size_t(logical) + 16), plain;
   for (auto _ : state) {
     state.PauseTiming();
     std::filesystem::remove_all(Scratch());
@@ -152,7 +179,7 @@ void CodecAlone(benchmark::State& state, const bench::SVariant* v) {
     size_t at = 0;
     for (const std::vector<uint8_t>& segment : segments) {
       size_t produced = 0;
-      if (!Decode(*v, cipher, segment, decoded.data() + at, decoded.size() - at, &produced)) {
+      if (!Decode(*v, cipher, segment, plain, decoded.data() + at, decoded.size() - at, &produced)) {
         gcry_cipher_close(cipher);
         return state.SkipWithError("decoding failed");
       }
@@ -183,12 +210,96 @@ void ReadOnce(benchmark::State& state) {
   }
 }
 
+// A tool that extracts "files.zip" (made by bench/make_zip.py) into the
+// scratch folder: command is run with the zip and the folder appended.
+void ExternalUnzip(benchmark::State& state, const char* command) {
+  const std::string zip = bench::DataFolder() + "/files.zip";
+  if (!std::filesystem::exists(zip)) return state.SkipWithError("no files.zip: run bench/make_zip.py");
+  std::string line = command;
+  for (const char* part : {"zip", "folder"}) {
+    const std::string path = std::string(part) == "zip" ? zip : Scratch();
+    const size_t at = line.find(std::string("{") + part + "}");
+    line.replace(at, std::string(part).size() + 2, "'" + path + "'");
+  }
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::filesystem::remove_all(Scratch());
+    std::filesystem::create_directories(Scratch());
+    state.ResumeTiming();
+    if (std::system(line.c_str()) != 0) return state.SkipWithError("the tool failed");
+  }
+  if (!SameAsOriginals()) return state.SkipWithError("the tool's files differ from the originals");
+  std::filesystem::remove_all(Scratch());
+}
+
+bool HasTool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
+
+// One field of /proc/self/status in KiB; -1 when it cannot be read.
+long StatusKiB(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::string key = std::string(field) + ":";
+  while (std::getline(in, line))
+    if (line.compare(0, key.size(), key) == 0) return std::strtol(line.c_str() + key.size(), nullptr, 10);
+  return -1;
+}
+
+// Peak resident memory of one extraction above the resident memory of the
+// process before it (archive open, nothing extracted yet): the high-water
+// mark is reset to the current size first. Run in a fresh process, so that
+// no heap left by other benchmarks hides what the extraction takes.
+// Prints the KiB; 1 on failure.
+int PeakMemoryMain(const char* variant) {
+  const bench::SVariant* v = nullptr;
+  for (const bench::SVariant& candidate : bench::kVariants)
+    if (std::string(candidate.name) == variant) v = &candidate;
+  SOpened opened;
+  if (!v || !opened.Open(ArchivePath(*v))) return 1;
+  CUnpacker::CExtractOrders orders;
+  OrderAll(orders);
+  std::filesystem::remove_all(Scratch());
+  std::filesystem::create_directories(Scratch());
+  const bool reset = bool(std::ofstream("/proc/self/clear_refs") << "5");
+  const long baseline = StatusKiB("VmRSS");
+  CUnpacker unpacker;
+  const bool ok = reset && baseline >= 0 && unpacker.ExtractAllVolumes(opened.archive, opened.meta, orders);
+  const long peak = StatusKiB("VmHWM");
+  std::filesystem::remove_all(Scratch());
+  if (!ok || peak < 0) return 1;
+  printf("%ld\n", peak - baseline);
+  return 0;
+}
+
+void PeakMemory(benchmark::State& state, const bench::SVariant* v) {
+  std::string line = "'";
+  line.append(std::filesystem::read_symlink("/proc/self/exe").string()).append("' --peak-memory ").append(v->name);
+  long above = -1;
+  for (auto _ : state) {
+    FILE* child = popen(line.c_str(), "r");
+    if (!child || fscanf(child, "%ld", &above) != 1) above = -1;
+    if ((child && pclose(child) != 0) || above < 0) return state.SkipWithError("the measuring process failed");
+  }
+  state.counters["peak_above_baseline_kib"] = double(above);
+}
+
 const int kRegistered = [] {
   for (const bench::SVariant& v : bench::kVariants) {
     benchmark::RegisterBenchmark((std::string("Extract/") + v.name).c_str(), Ours, &v)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark((std::string("CodecAlone/") + v.name).c_str(), CodecAlone, &v)
         ->Unit(benchmark::kMillisecond);
   }
+  if (HasTool("unzip"))
+    benchmark::RegisterBenchmark("Unzip/zlib", ExternalUnzip, "unzip -qq -o {zip} -d {folder}")
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  if (HasTool("bsdtar"))
+    benchmark::RegisterBenchmark("Bsdtar/zlib", ExternalUnzip, "bsdtar -xf {zip} -C {folder}")
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  for (const bench::SVariant& v : bench::kVariants)
+    benchmark::RegisterBenchmark((std::string("PeakMemory/") + v.name).c_str(), PeakMemory, &v)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(1);
   benchmark::RegisterBenchmark("Verify/zlib", Verify)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("ReadFile/zlib", ReadOnce)->Unit(benchmark::kMillisecond);
   return 0;
@@ -196,4 +307,11 @@ const int kRegistered = [] {
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  if (argc == 3 && std::string(argv[1]) == "--peak-memory") return PeakMemoryMain(argv[2]);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

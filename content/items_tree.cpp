@@ -1,7 +1,6 @@
 // The two trees of CItemsList: folder insertion, entry placement, lookup by
 // folded path, and freeing without recursion.
 
-#include <cstdio>
 #include <new>
 
 #include "content/index_records.h"
@@ -13,57 +12,99 @@
 #include "foundation/path.h"
 #include "foundation/wstr.h"
 
+namespace {
+
+// A name in one folder, compared without regard to case. The characters are
+// not owned: a stored key points at its entry's own name, which lives as
+// long as the item array and so outlives the index; a lookup key points at
+// the caller's text. The hash is worked out once, when the key is made.
+struct SEntryKey {
+  const void* folder;
+  const char16_t* name;
+  int length;
+  uint32_t hash;
+};
+
+// JyxCharLower with the common ASCII case inline.
+inline char16_t FoldUnit(char16_t c) {
+  if (c < 0x80) return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
+  return JyxCharLower(c);
+}
+
+// FNV-1a over the folder's identity and the folded units, then a final mix:
+// names of one folder often differ only in a digit or two, and the table
+// probes linearly.
+SEntryKey MakeEntryKey(const void* folder, const CString& name) {
+  const uint64_t id = uint64_t(uintptr_t(folder));
+  uint32_t h = (2166136261u ^ uint32_t(id)) * 16777619u;
+  h = (h ^ uint32_t(id >> 32)) * 16777619u;
+  const char16_t* text = name.GetString();
+  const int length = name.GetLength();
+  for (int i = 0; i < length; ++i) h = (h ^ FoldUnit(text[i])) * 16777619u;
+  h ^= h >> 16;
+  h *= 0x85EBCA6Bu;
+  h ^= h >> 13;
+  return SEntryKey{folder, text, length, h};
+}
+
+uint32_t HashEntryKey(const SEntryKey* key) { return key->hash; }
+
+bool EqualEntryKeys(const SEntryKey* stored, const SEntryKey* given) {
+  if (stored->hash != given->hash || stored->folder != given->folder || stored->length != given->length)
+    return false;
+  if (stored->name == given->name) return true;
+  for (int i = 0; i < stored->length; ++i)
+    if (FoldUnit(stored->name[i]) != FoldUnit(given->name[i])) return false;
+  return true;
+}
+
+}  // namespace
+
 // Folders of one tree by folded path, and the names linked into each
 // folder's entry list. Both maps only grow; the index is freed with the tree.
 class CItemsList::CFolderIndex {
  public:
-  CFolderIndex() : m_folders(10), m_entries(10) {}
+  CFolderIndex() : m_folders(10), m_entries(HashEntryKey, EqualEntryKeys, 10) {}
 
+  // Entries come in runs of one folder: the last folder found is kept and
+  // compared by exact text before the folded lookup.
   CTreeItem* FindFolder(const char16_t* path) const {
+    if (m_pLastFolder && JyxStrCmp(path, m_lastPath) == 0) return m_pLastFolder;
     CString key;
     CTreeItem* folder = nullptr;
-    if (!Fold(path, JyxStrLen(path), u"", key) || !m_folders.LookupValue(key, folder)) return nullptr;
+    if (!Fold(path, JyxStrLen(path), key) || !m_folders.LookupValue(key, folder)) return nullptr;
+    m_lastPath = path;
+    m_pLastFolder = m_lastPath.IsEmpty() && *path ? nullptr : folder;
     return folder;
   }
   bool AddFolder(CTreeItem* folder) {
+    m_pLastFolder = nullptr;
     CString key;
-    return Fold(folder->GetPath(), folder->GetPath().GetLength(), u"", key) && m_folders.SetValue(key, folder);
+    return Fold(folder->GetPath(), folder->GetPath().GetLength(), key) && m_folders.SetValue(key, folder);
   }
-  bool HasEntry(const CTreeItem* folder, const CString& name) const {
-    CString key;
-    bool present = false;
-    return EntryKey(folder, name, key) && m_entries.LookupValue(key, present);
-  }
-  bool AddEntry(const CTreeItem* folder, const CString& name) {
-    CString key;
-    return EntryKey(folder, name, key) && m_entries.SetValue(key, true);
+  // A key for HasEntry and AddEntry; it points into name.
+  static SEntryKey EntryKey(const CTreeItem* folder, const CString& name) { return MakeEntryKey(folder, name); }
+  bool HasEntry(const SEntryKey& key) const { return m_entries.FindSlot(&key) >= 0; }
+  // The key's name must live as long as the index (the entry's own name).
+  bool AddEntry(const SEntryKey& key) {
+    const bool present = true;
+    return m_entries.SetAt(&key, &present);
   }
 
  private:
-  // out = prefix followed by the n units of text in lower case.
-  static bool Fold(const char16_t* text, int n, const char16_t* prefix, CString& out) {
-    const int prefixLength = JyxStrLen(prefix);
-    char16_t* p = out.GetBuffer(prefixLength + n);
+  // out = the n units of text in lower case.
+  static bool Fold(const char16_t* text, int n, CString& out) {
+    char16_t* p = out.GetBuffer(n);
     if (!p) return false;
-    for (int i = 0; i < prefixLength; ++i) p[i] = prefix[i];
-    for (int i = 0; i < n; ++i) p[prefixLength + i] = JyxCharLower(text[i]);
-    out.ReleaseBuffer(prefixLength + n);
+    for (int i = 0; i < n; ++i) p[i] = JyxCharLower(text[i]);
+    out.ReleaseBuffer(n);
     return true;
-  }
-  // The folder's identity in hex, then the folded name: names are unique
-  // per folder, whatever they hold.
-  static bool EntryKey(const CTreeItem* folder, const CString& name, CString& out) {
-    char narrow[24];
-    std::snprintf(narrow, sizeof narrow, "%016llx", static_cast<unsigned long long>(uintptr_t(folder)));
-    char16_t prefix[24];
-    int i = 0;
-    for (; narrow[i]; ++i) prefix[i] = char16_t(narrow[i]);
-    prefix[i] = 0;
-    return Fold(name, name.GetLength(), prefix, out);
   }
 
   CStringMap<CString, CTreeItem*> m_folders;
-  CStringMap<CString, bool> m_entries;
+  CGenericMap<SEntryKey, bool> m_entries;
+  mutable CString m_lastPath;
+  mutable CTreeItem* m_pLastFolder = nullptr;
 };
 
 namespace {
@@ -182,9 +223,10 @@ bool CItemsList::AddEntry(CTreeItem* root, CFolderIndex* index, const CString& p
     if (folder != made) delete made;
     if (!folder) return false;
   }
-  if (index->HasEntry(folder, entry->GetName())) return true;
+  const SEntryKey key = CFolderIndex::EntryKey(folder, entry->GetName());
+  if (index->HasEntry(key)) return true;
   if (!container) {
-    if (!index->AddEntry(folder, entry->GetName())) return false;
+    if (!index->AddEntry(key)) return false;
     entry->m_pNext = folder->m_pFirstEntry;
     folder->m_pFirstEntry = entry;
   }

@@ -148,7 +148,9 @@ void CUnpacker::FileEntryStep(CJyxStream* stream, const CString& folder, const C
   CString targetFolder;
   CString targetName;
   SplitPath(target, targetFolder, targetName);
-  CreateDirectoryPath(targetFolder);
+  // An existing folder needs no walk over every part of its path: one look
+  // instead of one per part, for each of many files in the same folder.
+  if (!JyxIsFolder(targetFolder)) CreateDirectoryPath(targetFolder);
   ClearAndDelete(target);
   WriteStreamToFile(stream, n, target, r);
 }

@@ -146,10 +146,12 @@ std::vector<uint8_t> CCeDbBuilder::EncodeSplitText(const std::vector<uint8_t>& s
   uint32_t g = uint32_t(low_part.size());
   if (low == ECeDbPart::kRaw) g |= 0x8000;
   if (high == ECeDbPart::kRaw) g |= 0x4000;
-  std::vector<uint8_t> out;
-  Append16(out, g);
-  out.insert(out.end(), low_part.begin(), low_part.end());
-  out.insert(out.end(), high_part.begin(), high_part.end());
+  // Sized once: growing a two-byte vector by insert makes GCC 12 -O3 report
+  // a bogus out-of-bounds copy.
+  std::vector<uint8_t> out(2 + low_part.size() + high_part.size());
+  Put16(out, 0, g);
+  std::copy(high_part.begin(), high_part.end(),
+            std::copy(low_part.begin(), low_part.end(), out.begin() + 2));
   return out;
 }
 

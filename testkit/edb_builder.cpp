@@ -135,7 +135,7 @@ std::vector<uint8_t> CEdbBuilder::CatalogRecord(uint16_t kind, const std::u16str
   AppendName(text, first, first_8bit);
   const size_t end1 = text.size();
   AppendName(text, second, second_8bit);
-  std::vector<uint8_t> out(89, 0);
+  std::vector<uint8_t> out(89 + text.size(), 0);
   Put16(out, 0, 38);
   Put16(out, 9, flags);
   Put16(out, 11, kind);
@@ -147,7 +147,7 @@ std::vector<uint8_t> CEdbBuilder::CatalogRecord(uint16_t kind, const std::u16str
   Put16(out, 69, first_8bit ? 0x8000 : 0);
   Put16(out, 71, uint32_t(end1) | (second_8bit ? 0x8000 : 0));
   Put16(out, 73, uint32_t(text.size()));
-  out.insert(out.end(), text.begin(), text.end());
+  std::copy(text.begin(), text.end(), out.begin() + 89);
   return out;
 }
 

@@ -32,7 +32,9 @@ class CFlagWriter {
  private:
   void Start() {
     m_at = m_out.size();
-    m_out.insert(m_out.end(), 4, uint8_t(0));
+    // Byte by byte: GCC 12 -O3 takes a 4-byte insert into an empty vector
+    // for an out-of-bounds move.
+    for (int i = 0; i < 4; ++i) m_out.push_back(0);
     m_flags = 0;
     m_count = 0;
   }

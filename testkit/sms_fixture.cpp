@@ -50,6 +50,7 @@ std::vector<uint8_t> SmsRecipientBlock(const std::u16string& name, const std::u1
   const uint32_t address_at = uint32_t(32 + texts.size());
   AppendText(texts, address);
   std::vector<uint8_t> out;
+  out.reserve(32 + texts.size());
   Append32(out, uint32_t(32 + texts.size()));
   out.resize(20, 0);
   Append32(out, 32);

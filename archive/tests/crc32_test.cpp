@@ -38,4 +38,20 @@ TEST(Crc32, RunningUpdateOverPiecesEqualsOneUpdate) {
   EXPECT_EQ(~reg, ComputeCrc32(data.data(), data.size()));
 }
 
+// The sliced method takes sixteen bytes per step and the rest one by one: every
+// length around the step, every alignment, from any register.
+TEST(Crc32, SlicedMethodMatchesTableMethodOverLengthsAndAlignments) {
+  std::mt19937 rng(7);
+  std::vector<uint8_t> buffer(300);
+  for (uint8_t& b : buffer) b = uint8_t(rng());
+  for (size_t offset = 0; offset < 16; ++offset) {
+    for (size_t size = 0; size + offset <= buffer.size(); size += 1 + size / 16) {
+      const uint8_t* p = buffer.data() + offset;
+      const uint32_t reg = uint32_t(rng());
+      EXPECT_EQ(UpdateCrc32(reg, p, size), UpdateCrc32Bytewise(reg, p, size)) << offset << " " << size;
+      EXPECT_EQ(~UpdateCrc32(kCrc32Start, p, size), testkit::ReferenceCrc32(p, size)) << offset << " " << size;
+    }
+  }
+}
+
 }  // namespace
