@@ -198,6 +198,10 @@ void CViewCommonDialog::CopyToClipboard() {
   PutTextOnClipboard(hwnd, selected >= 0 ? GetListItemText(list, selected) : CString());
 }
 
+void CViewCommonDialog::AddRows(const CDetailRows& rows) {
+  for (int i = 0; i < rows.GetCount(); ++i) AddRow(rows[i].labelId, rows[i].value);
+}
+
 // The five kinds: each copies the rows of its record.
 
 CString CViewContactDialog::GetCaption() const {
@@ -208,7 +212,7 @@ void CViewContactDialog::FillRows() {
   if (!contact) return;
   CDetailRows rows;
   GetContactRows(*contact, rows);
-  for (int i = 0; i < rows.GetCount(); ++i) AddRow(rows[i].labelId, rows[i].value);
+  AddRows(rows);
 }
 
 CString CViewAppointmentDialog::GetCaption() const {
@@ -219,7 +223,7 @@ void CViewAppointmentDialog::FillRows() {
   if (!appointment) return;
   CDetailRows rows;
   GetAppointmentRows(*appointment, rows);
-  for (int i = 0; i < rows.GetCount(); ++i) AddRow(rows[i].labelId, rows[i].value);
+  AddRows(rows);
 }
 
 CString CViewTaskDialog::GetCaption() const {
@@ -230,7 +234,7 @@ void CViewTaskDialog::FillRows() {
   if (!task) return;
   CDetailRows rows;
   GetTaskRows(*task, rows);
-  for (int i = 0; i < rows.GetCount(); ++i) AddRow(rows[i].labelId, rows[i].value);
+  AddRows(rows);
 }
 
 CString CViewCallLogItemDialog::GetCaption() const {
@@ -241,7 +245,7 @@ void CViewCallLogItemDialog::FillRows() {
   if (!call) return;
   CDetailRows rows;
   GetCallLogRows(*call, rows);
-  for (int i = 0; i < rows.GetCount(); ++i) AddRow(rows[i].labelId, rows[i].value);
+  AddRows(rows);
 }
 
 CString CViewSpeedDialDialog::GetCaption() const {
@@ -252,5 +256,5 @@ void CViewSpeedDialDialog::FillRows() {
   if (!speedDial) return;
   CDetailRows rows;
   GetSpeedDialRows(*speedDial, rows);
-  for (int i = 0; i < rows.GetCount(); ++i) AddRow(rows[i].labelId, rows[i].value);
+  AddRows(rows);
 }

@@ -12,6 +12,8 @@
 #include "foundation/string.h"
 #include "foundation/win32/dialog.h"
 
+class CDetailRows;
+
 class CViewCommentDialog : public CJyxDialog {
  public:
   // Stores text and runs template 116 modally over owner, unless the dialog
@@ -49,6 +51,8 @@ class CViewCommonDialog : public CJyxDialog {
   // Appends a row: the localized label (":" added unless it is empty or one
   // blank) and value.
   void AddRow(UINT labelId, const CString& value);
+  // Appends every row of rows in order.
+  void AddRows(const CDetailRows& rows);
 
  private:
   void OnInitDialog();
