@@ -1,5 +1,7 @@
 #include "archive/crc32.h"
 
+#include "archive/crc32_clmul.h"
+
 #include <array>
 
 namespace {
@@ -28,9 +30,22 @@ uint32_t UpdateBytewise(uint32_t reg, const uint8_t* p, size_t size) {
   return reg;
 }
 
+using UpdateFunction = uint32_t (*)(uint32_t, const void*, size_t);
+
+UpdateFunction PickUpdate() {
+  if (CanUpdateCrc32Clmul512()) return UpdateCrc32Clmul512;
+  if (CanUpdateCrc32Clmul()) return UpdateCrc32Clmul;
+  return UpdateCrc32Sliced;
+}
+
 }  // namespace
 
 uint32_t UpdateCrc32(uint32_t reg, const void* data, size_t size) {
+  static const UpdateFunction update = PickUpdate();
+  return update(reg, data, size);
+}
+
+uint32_t UpdateCrc32Sliced(uint32_t reg, const void* data, size_t size) {
   const uint8_t* p = static_cast<const uint8_t*>(data);
   const auto& t = kCrcTables;
   for (; size >= 16; p += 16, size -= 16) {

@@ -10,8 +10,11 @@ inline constexpr uint32_t kCrc32Start = 0xFFFFFFFFu;
 
 // Running update of reg over size bytes, without the final complement.
 // data may be null only when size is 0.
-// Sixteen bytes per step through sliced tables.
+// Takes the fastest form this processor runs (carry-less multiply where
+// there is one, else the sliced tables), chosen once per process.
 uint32_t UpdateCrc32(uint32_t reg, const void* data, size_t size);
+// The same result sixteen bytes per step through sliced tables.
+uint32_t UpdateCrc32Sliced(uint32_t reg, const void* data, size_t size);
 // The same result one byte at a time (the plain table method), kept as the
 // reference the sliced method is checked against.
 uint32_t UpdateCrc32Bytewise(uint32_t reg, const void* data, size_t size);
