@@ -72,11 +72,20 @@ std::string EncodedWords(const std::string& bytes, int used, int first, int* las
   std::string out;
   // No bytes give no words: the line keeps what was on it.
   if (lastLine) *lastLine = used;
-  int budget = first;
+  int budget = first, before = used;
   size_t start = 0;
   while (start < bytes.size()) {
     // Bytes a word of that budget can carry: 4 characters per 3 bytes.
-    const size_t capacity = size_t((budget - kEncodedWordOverhead) / 4 * 3);
+    const int room = budget - kEncodedWordOverhead;
+    const size_t capacity = room > 0 ? size_t(room / 4 * 3) : 0;
+    if (Utf8SequenceLength(static_cast<unsigned char>(bytes[start])) > capacity) {
+      // Not even one character fits on what is left of the first line: the
+      // words begin on a continuation line (whose budget always takes one).
+      out += "\r\n ";
+      budget = kEncodedWordLimit;
+      before = 1;
+      continue;
+    }
     size_t end = start;
     while (end < bytes.size()) {
       const size_t step = Utf8SequenceLength(static_cast<unsigned char>(bytes[end]));
@@ -85,11 +94,12 @@ std::string EncodedWords(const std::string& bytes, int used, int first, int* las
     }
     if (end > bytes.size()) end = bytes.size();
     const std::string word = "=?utf-8?B?" + Base64Encode(std::string_view(bytes).substr(start, end - start)) + "?=";
-    if (!out.empty()) out += "\r\n ";
+    if (start > 0) out += "\r\n ";
     out += word;
-    if (lastLine) *lastLine = (start == 0 ? used : 1) + int(word.size());
+    if (lastLine) *lastLine = before + int(word.size());
     start = end;
     budget = kEncodedWordLimit;
+    before = 1;
   }
   return out;
 }
@@ -222,7 +232,5 @@ std::string EncodeHeaderText(const CString& text, int used, int* lastLine) {
 std::string EncodeHeaderWords(const CString& text, int used, int* lastLine) {
   int first = kEncodedLineLimit - used;
   if (first > kEncodedWordLimit) first = kEncodedWordLimit;
-  // A word needs room for at least one character of four bytes.
-  if (first < kEncodedWordOverhead + 8) first = kEncodedWordOverhead + 8;
   return EncodedWords(ToUtf8ByteString(text), used, first, lastLine);
 }

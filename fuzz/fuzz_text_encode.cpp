@@ -5,8 +5,8 @@
 // Any mismatch aborts.
 //
 // Input: byte 0 holds the form of the text (bit 0: one unit per byte, else
-// UTF-16LE pairs) and the used count of the mail header (the rest, mod 57:
-// the range in which a first encoded word can still fit on its line).
+// UTF-16LE pairs) and the used count of the mail header (the rest, mod 90:
+// past the line limit, where the words must begin on a continuation line).
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -291,7 +291,8 @@ void CheckWords(const std::string& out, const std::u16string& text, int used, in
     if (br == std::string::npos) br = out.size();
     std::string line = out.substr(start, br - start);
     lineLength = int(line.size()) + (first ? used : 0);
-    if (lineLength > 76) Fail("header line longer than 76 characters");
+    // A first line the caller filled past the limit is the caller's own.
+    if (lineLength > 76 && !line.empty()) Fail("header line longer than 76 characters");
     if (!first) {
       if (line.empty() || line[0] != ' ') Fail("folded header line without its blank");
       line.erase(0, 1);
@@ -300,7 +301,9 @@ void CheckWords(const std::string& out, const std::u16string& text, int used, in
     if (line.size() > 75) Fail("encoded word longer than 75 characters");
     if (line.size() < open.size() + 2 || line.compare(0, open.size(), open) != 0 ||
         line.compare(line.size() - 2, 2, "?=") != 0) {
-      if (!(first && out.empty())) Fail("not an encoded word");
+      // Only the first line may hold no word: when the text gives none, or
+      // when the words begin on a continuation line.
+      if (!(first && line.empty())) Fail("not an encoded word");
     } else {
       std::string bytes;
       if (!DecodeBase64(std::string_view(line).substr(open.size(), line.size() - open.size() - 2), bytes))
@@ -335,7 +338,7 @@ void CheckHeader(const std::u16string& text, int used) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const bool bytewise = (data[0] & 1) != 0;
-  const int used = (data[0] >> 1) % 57;
+  const int used = (data[0] >> 1) % 90;
   std::u16string text;
   if (bytewise) {
     for (size_t i = 1; i < size; ++i) text += char16_t(data[i]);

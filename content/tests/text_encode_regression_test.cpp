@@ -32,6 +32,12 @@ const SLastLineCase kLastLineCases[] = {
     {"EmptyAfterHeaderName", u"", 9, "", 9},
     {"EmptyAtLineStart", u"", 0, "", 0},
     {"OneWord", u"\u00e9", 9, "=?utf-8?B?w6k=?=", 25},
+    // A first line with too little room left for one character starts the
+    // words on a continuation line instead of passing 76 characters.
+    {"TwoByteCharacterJustFits", u"\u00e9", 60, "=?utf-8?B?w6k=?=", 76},
+    {"TwoByteCharacterNoRoom", u"\u00e9", 61, "\r\n =?utf-8?B?w6k=?=", 17},
+    {"FourByteCharacterNoRoom", u"\U0001F600", 57, "\r\n =?utf-8?B?8J+YgA==?=", 21},
+    {"LineAlreadyFull", u"ab\u00e9", 80, "\r\n =?utf-8?B?YWLDqQ==?=", 21},
 };
 
 INSTANTIATE_TEST_SUITE_P(TextEncode, EncodeHeaderWordsLastLine, testing::ValuesIn(kLastLineCases),
