@@ -211,6 +211,9 @@ bool CEdbVol::ReadRecordData(uint32_t physical, uint32_t slot, CJyxBinaryBuffer&
   uint64_t steps = 0;
   for (;;) {
     if (size < 4) return false;
+    // The pieces of a sound volume never overlap, so a record is never longer
+    // than the image; slots over overlapping bytes could join far more.
+    if (uint64_t(out.size) + (size - 4) > m_image.size) return false;
     const uint32_t link = ReadLe32(page + offset);
     if (!AppendBytes(out, page + offset + 4, size - 4)) return false;
     if (link == 0) return true;

@@ -1,6 +1,7 @@
 // Batch exports into a folder, their unique file names, and header texts.
 
 #include "content/pim_export.h"
+#include "content/safe_path.h"
 #include "foundation/localized_string.h"
 #include "foundation/path.h"
 #include "foundation/sys/file.h"
@@ -14,19 +15,6 @@ constexpr int kMaxSuffix = 32767;
 bool IsForbiddenInName(char16_t c) {
   return c < 32 || c == u'\\' || c == u'/' || c == u':' || c == u'*' || c == u'?' || c == u'"' || c == u'<' ||
          c == u'>' || c == u'|';
-}
-
-// Windows opens a device for these names, whatever extension follows.
-bool IsReservedDeviceName(const CString& base) {
-  int end = base.Find(u'.');
-  if (end < 0) end = base.GetLength();
-  while (end > 0 && base[end - 1] == u' ') --end;
-  const CString stem = base.Left(end);
-  static const char16_t* const kNames[] = {u"CON", u"PRN", u"AUX", u"NUL"};
-  for (const char16_t* name : kNames)
-    if (stem.CompareNoCase(name) == 0) return true;
-  if (stem.GetLength() != 4 || stem[3] < u'1' || stem[3] > u'9') return false;
-  return stem.Left(3).CompareNoCase(u"COM") == 0 || stem.Left(3).CompareNoCase(u"LPT") == 0;
 }
 
 CString MakeBaseName(const CString& title) {
@@ -45,7 +33,7 @@ CString MakeBaseName(const CString& title) {
   while (length > 0 && (chars[length - 1] == u'.' || chars[length - 1] == u' ')) --length;
   base.ReleaseBuffer(length);
   if (base.IsEmpty()) return CString(u"_");
-  return IsReservedDeviceName(base) ? CString(u"_") + base : base;
+  return IsReservedDeviceName(base.GetString(), base.GetLength()) ? CString(u"_") + base : base;
 }
 
 }  // namespace

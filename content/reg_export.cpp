@@ -150,13 +150,20 @@ bool WriteStreamText(CJyxStream* stream, const CString& text) {
   return true;
 }
 
+// The registry editor deletes the key of a header "[-...]" on import, so a
+// key path from the backup must never start with "-" (a key below an
+// unknown root key can).
+bool IsSafeKeyPath(const std::u16string& path) {
+  return path.empty() || path[0] != u'-';
+}
+
 bool WriteRegKey(CUnpacker& unpacker, CJyxStream* stream, const CRegTree::CNode& key) {
   const CString startPath = key.GetFullPath();
   std::u16string path(startPath.GetString(), size_t(startPath.GetLength()));
   std::vector<size_t> lengths;  // the path's length before each entered child
   bool complete = true;
   const CRegTree::CNode* node = &key;
-  bool writable = IsRegWritableName(startPath);
+  bool writable = IsRegWritableName(startPath) && IsSafeKeyPath(path);
   for (;;) {
     if (unpacker.IsCancelled()) return false;
     if (!writable) {
@@ -184,7 +191,7 @@ bool WriteRegKey(CUnpacker& unpacker, CJyxStream* stream, const CRegTree::CNode&
     if (!path.empty() && !next->m_name.IsEmpty()) path += u'\\';
     path.append(next->m_name.GetString(), size_t(next->m_name.GetLength()));
     node = next;
-    writable = IsRegWritableName(node->m_name);
+    writable = IsRegWritableName(node->m_name) && IsSafeKeyPath(path);
   }
   return complete;
 }

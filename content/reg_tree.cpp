@@ -60,7 +60,8 @@ CRegTree::CNode* CRegTree::CNode::AddPath(const CString& path, const CString& cl
       node->m_pLastChild = child;
     }
     node = child;
-    if (stop >= end) break;
+    // A trailing backslash leaves an empty rest: the path ends here too.
+    if (stop + 1 >= end) break;
     start = stop + 1;
   }
   node->m_className = className;

@@ -7,9 +7,10 @@ namespace {
 
 bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
 
-// Device names that Windows resolves in every folder, with or without an
-// extension.
+}  // namespace
+
 bool IsReservedDeviceName(const char16_t* text, int length) {
+  if (!text) return false;
   // The device part is what comes before the first dot, without trailing
   // spaces ("CON .txt" opens the console too).
   int base = 0;
@@ -21,12 +22,11 @@ bool IsReservedDeviceName(const char16_t* text, int length) {
       if (JyxStrNICmp(text, name, 3) == 0) return true;
     return false;
   }
-  if (base == 4 && text[3] >= u'1' && text[3] <= u'9')
-    return JyxStrNICmp(text, u"com", 3) == 0 || JyxStrNICmp(text, u"lpt", 3) == 0;
-  return false;
+  const char16_t digit = base == 4 ? text[3] : 0;
+  const bool numbered =
+      (digit >= u'1' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' || digit == u'\u00B3';
+  return numbered && (JyxStrNICmp(text, u"com", 3) == 0 || JyxStrNICmp(text, u"lpt", 3) == 0);
 }
-
-}  // namespace
 
 bool IsSafePathComponent(const char16_t* text, int length) {
   if (!text || length <= 0) return false;

@@ -9,12 +9,18 @@
 // True when text[0..length) may be one component of a file name on disk:
 // not empty, not "." or "..", no '\' or '/', no ':' and no control character
 // (below U+0020), no trailing dot or space, and not a reserved device name
-// (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, in any case, also with an
-// extension: "nul.txt"). A null text is refused.
+// (IsReservedDeviceName). A null text is refused.
 bool IsSafePathComponent(const char16_t* text, int length);
 inline bool IsSafePathComponent(const CString& name) {
   return IsSafePathComponent(name.GetString(), name.GetLength());
 }
+
+// True when Windows opens a device for the name text[0..length) in every
+// folder: CON, PRN, AUX, NUL, COM and LPT followed by one of the digits 1 to
+// 9 or the superscripts 1, 2, 3 (which Windows takes for digits there); in
+// any case, with trailing spaces, and also with an extension ("nul.txt",
+// "COM1 .log").
+bool IsReservedDeviceName(const char16_t* text, int length);
 
 // Builds out = targetFolder, a backslash, and the components of relative
 // joined by backslashes. relative comes from the archive: it is split on '\'

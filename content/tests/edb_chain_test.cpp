@@ -158,6 +158,37 @@ TEST(EdbChain, SharedPieceBelongsToTheRecordReadFirst) {
   EXPECT_TRUE(vol.ReadRecord(0, 1, record));
 }
 
+// Slots over overlapping bytes of one page, each linking to the next: a
+// chain of distinct pieces that would join far more bytes than the volume
+// holds. Such a record is refused before its bytes are gathered.
+TEST(EdbChain, ChainOfOverlappingPiecesLongerThanTheImageIsRefused) {
+  CEdbBuilder builder;
+  builder.SetMaxPiece(4000);
+  const int t = builder.AddTable(u"t", 0, kColumns);
+  builder.AddRecord(t, {SEdbCell{false, {1, 0, 0, 0}, false},
+                        SEdbCell{false, db_test::Utf16Bytes(std::u16string(1900, u'x')), false}});
+  std::vector<uint8_t> image = builder.Build();
+  const uint32_t page = builder.RecordPieces(t, 0)[0].page;
+  const size_t base = size_t(page) * kPage;
+  const uint32_t logical =
+      uint32_t(image[base + 4]) | (uint32_t(image[base + 5]) << 8) | (uint32_t(image[base + 6] & 0x0F) << 16);
+  constexpr uint32_t kSlots = 509;
+  Put32(image, base + 20, kSlots);
+  for (uint32_t i = 0; i < kSlots; ++i) {
+    const uint32_t offset = 4 * i, size = (4096 - 4 * kSlots - 24) - offset;
+    // Slot 0 keeps the flag that makes it the record's first piece.
+    Put32(image, base + 4092 - 4 * i, offset | (size << 12) | (i == 0 ? 0x02000000u : 0));
+    Put32(image, base + 24 + offset, i + 1 < kSlots ? (logical << 12) | (i + 1) : 0);
+  }
+  CEdbBuilder::FixChecksum(image, page);
+  CEdbVol vol;
+  ASSERT_TRUE(OpenImage(vol, image));
+  ASSERT_EQ(vol.GetRecordCount(0), 1);
+  CEdbVol::CRecord record;
+  EXPECT_FALSE(vol.ReadRecord(0, 0, record));
+  EXPECT_EQ(record.GetCount(), 0);
+}
+
 TEST(EdbChain, PieceShorterThanItsLinkIsRefused) {
   SChained c = MakeChained();
   const SEdbPlace& p = Piece(c, 0, 1);

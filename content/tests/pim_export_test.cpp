@@ -353,6 +353,7 @@ const SNameCase kNameCases[] = {
     {"OnlyDots", u"...", u"_.vcf"},
     {"DeviceName", u"con", u"_con.vcf"},
     {"DeviceNameWithDot", u"LPT1.txt", u"_LPT1.txt.vcf"},
+    {"DeviceNameWithSuperscript", u"com\u00B2", u"_com\u00B2.vcf"},
     {"DeviceLookalike", u"COM10", u"COM10.vcf"},
     {"Long", std::u16string(200, u'x'), std::u16string(128, u'x') + u"___.vcf"},
 };

@@ -143,6 +143,21 @@ TEST(RegTree, PathWithLeadingBackslashMakesAKeyWithAnEmptyName) {
   EXPECT_EQ(Narrow(key->GetFullPath()), "sub");
 }
 
+TEST(RegTree, TrailingBackslashNamesTheKeyItself) {
+  CRegTree tree;
+  CRegTree::CNode* key = tree.GetRoot().AddPath(CString(u"HKEY_LOCAL_MACHINE\\Software\\"), CString(u"cls"));
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(Narrow(key->m_name), "Software");
+  EXPECT_EQ(key->m_pFirstChild, nullptr);
+  EXPECT_EQ(Narrow(key->m_className), "cls");
+  EXPECT_EQ(tree.GetRoot().FindPath(CString(u"HKEY_LOCAL_MACHINE\\Software")), key);
+  // A path of one backslash still names an empty key below the node.
+  CRegTree::CNode* empty = tree.GetRoot().AddPath(CString(u"\\"), CString());
+  ASSERT_NE(empty, nullptr);
+  EXPECT_TRUE(empty->m_name.IsEmpty());
+  EXPECT_EQ(empty->m_pParent, &tree.GetRoot());
+}
+
 TEST(RegTree, SetValueReplacesByNameAndKeepsNewestFirst) {
   CRegTree tree;
   CRegTree::CNode* key = tree.GetRoot().AddPath(CString(u"HKEY_USERS\\k"), CString());
@@ -280,6 +295,9 @@ TEST(ExportRegFile, KeysAndValuesThatCannotBeWrittenAreLeftOutAndCounted) {
   root.AddPath(CString(u"HKEY_USERS\\ok2"), CString())->SetValue(CString(u"x\ny"), 4, d, 4);
   // An unknown root key with an empty subkey: a key without a path.
   root.AddPath(CString(), CString())->SetValue(CString(u"orphan"), 4, d, 4);
+  // Below an unknown root key a subkey can start with "-": its header would
+  // delete that key on import.
+  root.AddPath(CString(u"\\-HKEY_CURRENT_USER\\Software"), CString())->SetValue(CString(u"x"), 4, d, 4);
   CUnpacker unpacker;
   const std::u16string path = temp.Sub(u"mixed.reg");
   EXPECT_FALSE(ExportRegFile(unpacker, tree, CString(), path.c_str()));

@@ -25,6 +25,7 @@ const SComponentCase kComponentCases[] = {
     {u"Prn", false},       {u"AUX", false},          {u"NUL", false},       {u"nul.txt", false},
     {u"COM1", false},      {u"com9.log", false},     {u"LPT1", false},      {u"lpt9", false},
     {u"CON .txt", false},  {u"aux.tar.gz", false},
+    {u"COM\u00B9", false}, {u"lpt\u00B2.txt", false}, {u"COM\u00B3 .x", false}, {u"COM\u00B4", true},
 };
 
 class SafeComponentTest : public testing::TestWithParam<SComponentCase> {};
