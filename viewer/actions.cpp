@@ -9,12 +9,12 @@ namespace {
 
 SAction TreeAction(const SActionContext& c) {
   switch (c.treeRoot) {
+    // Without an item index the Extract button stays off, but the menus still
+    // extract (by walking the volume streams) and export the registry.
     case ETreeRootKind::Files:
-      if (c.hasItemIndex) return {ID_TREE_EXTRACT, IDR_MENU_TREE_FILES};
-      return {};
+      return {c.hasItemIndex ? uint32_t(ID_TREE_EXTRACT) : 0u, IDR_MENU_TREE_FILES};
     case ETreeRootKind::Registry:
-      if (c.hasItemIndex) return {ID_TREE_EXPORT, IDR_MENU_TREE_REGISTRY};
-      return {};
+      return {c.hasItemIndex ? uint32_t(ID_TREE_EXPORT) : 0u, IDR_MENU_TREE_REGISTRY};
     case ETreeRootKind::Messages:
       // The Text Messages node itself is no folder.
       if (c.treeParam != 0) return {ID_EXPORT_SMS_CSV, IDR_MENU_SMS_FOLDER};

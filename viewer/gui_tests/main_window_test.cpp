@@ -464,6 +464,42 @@ TEST_F(MainWindowTest, SplitterIsClampedAndDragsFromThePressPoint) {
   EXPECT_EQ(ChildRect(window->GetSummary().GetHwnd()).left, 233 + kSplitterWidth);
 }
 
+// Other programs may find the viewer's windows by their class names.
+TEST_F(MainWindowTest, WindowsAreOfTheirOwnClasses) {
+  HWND main = window->GetHwnd();
+  wchar_t name[80] = {};
+  GetClassNameW(main, name, 80);
+  EXPECT_STREQ(name, L"QorBackupUnpack_{5B86509D-86AD-43F2-84C1-7D2E42BC3C6E}");
+  struct SClassCase {
+    HWND window;
+    const wchar_t* name;
+    HBRUSH brush;
+    bool redraw;
+  };
+  const SClassCase cases[] = {
+      {main, L"QorBackupUnpack_{5B86509D-86AD-43F2-84C1-7D2E42BC3C6E}", GetSysColorBrush(COLOR_BTNFACE),
+       false},
+      {window->GetSummary().GetHwnd(), L"{B76C1560-7F50-43B9-A57A-005F9EEBCA5B}",
+       reinterpret_cast<HBRUSH>(INT_PTR(COLOR_BTNFACE + 1)), true},
+      {window->GetSplitter().GetHwnd(), L"Splitter_{E959A579-70AE-414F-BB58-F4715FD65206}",
+       static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)), false},
+      {FindWindowExW(main, nullptr, L"{F9C8BFFC-2FEA-4323-AAF7-CB712C7ED565}", nullptr),
+       L"{F9C8BFFC-2FEA-4323-AAF7-CB712C7ED565}", reinterpret_cast<HBRUSH>(INT_PTR(COLOR_WINDOW + 1)), false},
+      {FindWindowExW(main, nullptr, L"{F67FFEB9-AA3C-4DA2-ABE8-212F8C8B3A97}", nullptr),
+       L"{F67FFEB9-AA3C-4DA2-ABE8-212F8C8B3A97}", GetSysColorBrush(COLOR_BTNFACE), false},
+  };
+  for (const SClassCase& c : cases) {
+    ASSERT_NE(c.window, nullptr) << c.name;
+    GetClassNameW(c.window, name, 80);
+    EXPECT_STREQ(name, c.name);
+    EXPECT_EQ(reinterpret_cast<HBRUSH>(GetClassLongPtrW(c.window, GCLP_HBRBACKGROUND)), c.brush) << c.name;
+    EXPECT_EQ((GetClassLongW(c.window, GCL_STYLE) & (CS_HREDRAW | CS_VREDRAW)) != 0, c.redraw) << c.name;
+    EXPECT_EQ(reinterpret_cast<HCURSOR>(GetClassLongPtrW(c.window, GCLP_HCURSOR)),
+              LoadCursorW(nullptr, IDC_ARROW))
+        << c.name;
+  }
+}
+
 TEST_F(MainWindowTest, SummaryPaneSitsUnderTheListAtTheLineHeight) {
   SetWindowPos(window->GetHwnd(), nullptr, 0, 0, 900, 700, SWP_NOZORDER | SWP_NOACTIVATE);
   const RECT list = ChildRect(window->GetList());

@@ -492,7 +492,8 @@ TEST(FocusActionTest, ExtractAndMenusFollowTheFocusedItem) {
     uint32_t menu;
   } cases[] = {
       {"files node", tree(R::Files, 0), ID_TREE_EXTRACT, IDR_MENU_TREE_FILES},
-      {"files without index", tree(R::Files, 0, false), 0, 0},
+      {"files without index", tree(R::Files, 0, false), 0, IDR_MENU_TREE_FILES},
+      {"registry without index", tree(R::Registry, 1, false), 0, IDR_MENU_TREE_REGISTRY},
       {"registry folder", tree(R::Registry, 1), ID_TREE_EXPORT, IDR_MENU_TREE_REGISTRY},
       {"messages node", tree(R::Messages, 0), 0, 0},
       {"message folder", tree(R::Messages, 1), ID_EXPORT_SMS_CSV, IDR_MENU_SMS_FOLDER},

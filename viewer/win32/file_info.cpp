@@ -28,7 +28,8 @@ DWORD WINAPI CFileInfo::WorkerThreadProc(void* parameter) {
 }
 
 bool CFileInfo::StartJob(CJob newJob) {
-  if (workerThread || !doneEvent || !unpacker.GetCancelEvent()) return false;
+  if (workerThread || !doneEvent || !unpacker.GetCancelEvent() || !unpacker.GetCancelEvent()->IsValid())
+    return false;
   jobResult = false;
   errorTextId = 0;
   job = newJob;

@@ -53,8 +53,8 @@ CMainWnd::~CMainWnd() {
 bool CMainWnd::Create() {
   if (hwnd) return false;
   if (!g_mainClass.IsRegistered() &&
-      !g_mainClass.Register(L"QorBackupUnpackMainWnd", GetSysColorBrush(COLOR_BTNFACE), true,
-                            LoadCursorW(nullptr, IDC_ARROW)))
+      !g_mainClass.Register(L"QorBackupUnpack_{5B86509D-86AD-43F2-84C1-7D2E42BC3C6E}",
+                            GetSysColorBrush(COLOR_BTNFACE), false, LoadCursorW(nullptr, IDC_ARROW)))
     return false;
   if (!menu) menu = LoadMenuW(GetProgramInstance(), MAKEINTRESOURCEW(IDR_MAIN_MENU));
   if (!menu) return false;

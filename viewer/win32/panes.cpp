@@ -28,8 +28,8 @@ HFONT MakePaneFont() {
                      CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH, L"MS Shell Dlg");
 }
 
-bool EnsureClass(CJyxWnd::CClass& cls, const wchar_t* name, HBRUSH background) {
-  return cls.IsRegistered() || cls.Register(name, background, true, LoadCursorW(nullptr, IDC_ARROW));
+bool EnsureClass(CJyxWnd::CClass& cls, const wchar_t* name, HBRUSH background, bool redraw) {
+  return cls.IsRegistered() || cls.Register(name, background, redraw, LoadCursorW(nullptr, IDC_ARROW));
 }
 
 constexpr DWORD kChildStyle = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
@@ -52,7 +52,9 @@ int ScaleForDpiY(int value) {
 }
 
 bool CToolbarParentWnd::Create(int width, HWND parent) {
-  if (!EnsureClass(g_toolbarHostClass, L"QorToolbarParentWnd", GetSysColorBrush(COLOR_BTNFACE))) return false;
+  if (!EnsureClass(g_toolbarHostClass, L"{F67FFEB9-AA3C-4DA2-ABE8-212F8C8B3A97}",
+                   GetSysColorBrush(COLOR_BTNFACE), false))
+    return false;
   return CJyxWnd::Create(&g_toolbarHostClass, 0, L"", kChildStyle | WS_VISIBLE, 0, 0, width, 0, parent,
                          ChildId(kToolbarHostId), GetProgramInstance());
 }
@@ -75,7 +77,9 @@ CInfoTextWnd::~CInfoTextWnd() {
 }
 
 bool CInfoTextWnd::Create(HWND parent) {
-  if (!EnsureClass(g_infoTextClass, L"QorInfoTextWnd", nullptr)) return false;
+  if (!EnsureClass(g_infoTextClass, L"{F9C8BFFC-2FEA-4323-AAF7-CB712C7ED565}",
+                   reinterpret_cast<HBRUSH>(INT_PTR(COLOR_WINDOW + 1)), false))
+    return false;
   return CJyxWnd::Create(&g_infoTextClass, 0, L"", kChildStyle, 0, 0, 0, 0, parent, ChildId(kInfoTextId),
                          GetProgramInstance());
 }
@@ -134,7 +138,9 @@ CFileSummaryWnd::~CFileSummaryWnd() {
 }
 
 bool CFileSummaryWnd::Create(HWND parent) {
-  if (!EnsureClass(g_summaryClass, L"QorFileSummaryWnd", nullptr)) return false;
+  if (!EnsureClass(g_summaryClass, L"{B76C1560-7F50-43B9-A57A-005F9EEBCA5B}",
+                   reinterpret_cast<HBRUSH>(INT_PTR(COLOR_BTNFACE + 1)), true))
+    return false;
   return CJyxWnd::Create(&g_summaryClass, WS_EX_CLIENTEDGE, L"", kChildStyle | WS_VISIBLE, 0, 0, 0, 0, parent,
                          ChildId(kSummaryId), GetProgramInstance());
 }

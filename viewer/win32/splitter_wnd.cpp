@@ -19,7 +19,9 @@ WORD Distance16(int value) {
 bool CSplitterWnd::Create(int x, int height, HWND parent) {
   if (hwnd) return false;
   if (!g_splitterClass.IsRegistered() &&
-      !g_splitterClass.Register(L"QorSplitterWnd", GetSysColorBrush(COLOR_BTNFACE), true, nullptr))
+      !g_splitterClass.Register(L"Splitter_{E959A579-70AE-414F-BB58-F4715FD65206}",
+                                static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)), false,
+                                LoadCursorW(nullptr, IDC_ARROW)))
     return false;
   horizontal = false;
   cursor = static_cast<HCURSOR>(LoadImageW(nullptr, MAKEINTRESOURCEW(32644), IMAGE_CURSOR, 0, 0, LR_SHARED));
