@@ -81,7 +81,10 @@ bool CBZStreamFilter::DecodeStep(uint32_t size, uint32_t* done, bool* finished) 
     return true;
   }
   if (result != BZ_OK) {
+    // libbzip2 must not be called again on a state that failed: it can
+    // write past its own stack then. The failure stands until End.
     m_status = result;
+    s->status = result;
     return false;
   }
   if (s->bz.avail_in == 0 && s->bz.avail_out > 0 && (IsEOF() || s->inputFill == 0)) {
@@ -100,6 +103,10 @@ bool CBZStreamFilter::Read(void* data, uint32_t size, uint32_t* done) {
   if (!done) return false;
   *done = 0;
   if (m_bWrite || !m_pState) return false;
+  if (m_pState->status < 0) {
+    m_status = m_pState->status;
+    return false;
+  }
   if (size == 0) return true;
   if (!data || !m_pLower) return false;
   m_pState->bz.next_out = static_cast<char*>(data);

@@ -48,6 +48,8 @@ class CBZStreamFilter : public CStreamFilter {
   // delivered on corrupt data, a failed lower read (status -6), input that
   // ends before the bzip2 stream (status -7), or memory (status -3, error
   // 14). False outside a segment, for a filter made for writing or null data.
+  // After a failure of the decoder itself every further read of the segment
+  // fails with the same status, without decoding.
   bool Read(void* data, uint32_t size, uint32_t* done) override;
   // True without a state; false while input is buffered; otherwise the
   // lower adapter's IsEOF (true without one).

@@ -201,6 +201,36 @@ TEST(Bzip2Filter, CorruptDataFailsWithDecoderStatus) {
   }
 }
 
+// Reading on after a data error: the decoder's failed state is never used
+// again (libbzip2 corrupts its own stack on some such states), however the
+// data was damaged.
+TEST(Bzip2Filter, ReadsAfterADataErrorFailTheSameWay) {
+  const Bytes data = PatternBytes(20000, 5);
+  const Bytes packed = archive_test::Bzip2Compress(data);
+  int failures = 0;
+  for (size_t at = 10; at < packed.size(); at += 7) {
+    Bytes damaged = packed;
+    damaged[at] ^= uint8_t(0x5A + at);
+    CMemoryStream stream(damaged, uint32_t(data.size()));
+    auto* filter = new CBZStreamFilter(false);
+    ASSERT_TRUE(stream.AddFilter(filter));
+    Bytes piece(512);
+    uint32_t done = 0;
+    while (filter->Read(piece.data(), uint32_t(piece.size()), &done) &&
+           filter->GetStatus() != CBZStreamFilter::kStatusStreamEnd) {
+    }
+    const int status = filter->GetStatus();
+    if (status != BZ_DATA_ERROR && status != BZ_DATA_ERROR_MAGIC) continue;
+    ++failures;
+    for (int again = 0; again < 4; ++again) {
+      EXPECT_FALSE(filter->Read(piece.data(), uint32_t(piece.size()), &done)) << at;
+      EXPECT_EQ(done, 0u);
+      EXPECT_EQ(filter->GetStatus(), status) << at;
+    }
+  }
+  EXPECT_GT(failures, 10);
+}
+
 TEST(Bzip2Filter, LifecycleAndDirection) {
   CBZStreamFilter filter(false);
   uint8_t out[4];
