@@ -11,16 +11,24 @@
 // regard to case.
 //
 // Index streams are outside input: paths with empty, "." or ".." components
-// fail the load, trees are built and freed without recursion, and folders
-// and entries are found through hash indexes by folded path, so neither deep
-// nor wide trees make loading slow or the stack deep.
+// fail the load, trees are built and freed without recursion, folders are
+// found through a hash index by folded path and the names of each folder's
+// entries through a table of that folder, so neither deep nor wide trees
+// make loading slow or the stack deep.
+//
+// The items a load makes, and the folders the trees make, live in an arena
+// owned by the list (few large blocks instead of one allocation each); they
+// are destroyed and their memory freed by Clear. Items constructed by
+// anyone else are ordinary objects.
 //
 // Built on the document's worker thread; read by the user-interface thread
 // while no job runs. Not thread-safe.
 
 #include <cstdint>
+#include <utility>
 
 #include "archive/stream.h"
+#include "content/items_arena.h"
 #include "foundation/array.h"
 #include "foundation/string.h"
 #include "foundation/sys/sync.h"
@@ -31,10 +39,45 @@ CString GetRegistryRootName(uint32_t rootKey, bool longForm);
 
 class CItemsList {
  public:
+  class CItem;
   class CTreeItem;
   class CTreeEntryItem;
   class CFolderIndex;
 
+ private:
+  // The names of the entries linked into one folder, by folded name: slots
+  // of a name hash and the entry's position in the item array.
+  class CEntryNames {
+   public:
+    CEntryNames() = default;
+    CEntryNames(const CEntryNames&) = delete;
+    CEntryNames& operator=(const CEntryNames&) = delete;
+    ~CEntryNames();
+    // Hash of name with every unit folded to lower case.
+    static uint32_t Hash(const CString& name);
+    // Whether an entry of items whose name equals name without regard to
+    // case was added; hash is Hash(name).
+    bool Contains(uint32_t hash, const CString& name, const CArenaArray<CItem*>& items) const;
+    // Adds the entry items[itemIndex] under hash (Hash of its name) unless
+    // Contains would say true for its name; *present says which. False
+    // (table unchanged) when the table cannot grow.
+    bool Insert(uint32_t hash, int itemIndex, const CArenaArray<CItem*>& items, bool* present);
+
+   private:
+    struct SSlot {
+      uint32_t hash;
+      uint32_t item;  // position in the item array + 1; 0 for a free slot
+    };
+    // The free slot where a name not present would go, or -1 when it is
+    // present or there are no slots.
+    int Find(uint32_t hash, const CString& name, const CArenaArray<CItem*>& items) const;
+    bool Grow();
+    SSlot* m_pSlots = nullptr;
+    uint32_t m_dwMask = 0;  // slot count - 1; 0 while there are no slots
+    uint32_t m_dwCount = 0;
+  };
+
+ public:
   // Every item: its type, whether the tree owns it, and where its record is.
   class CItem {
    public:
@@ -46,7 +89,7 @@ class CItemsList {
     virtual uint32_t GetType() const = 0;
 
     // True for folders the tree made itself; they are never in the array.
-    bool IsTreeOwned() const { return m_bTreeOwned; }
+    virtual bool IsTreeOwned() const { return false; }
     // Logical offset of the item's record in its volume stream; 0 unknown.
     uint32_t GetRecordPosition() const { return m_dwRecordPosition; }
     // The volume stream whose index named the item; 0 for tree-owned folders.
@@ -54,7 +97,6 @@ class CItemsList {
 
    protected:
     friend class CItemsList;
-    bool m_bTreeOwned = false;
     uint32_t m_dwRecordPosition = 0;
     uint32_t m_dwVolumeStreamId = 0;
   };
@@ -79,6 +121,7 @@ class CItemsList {
     // path is the full path; the name is the part after its last backslash.
     CTreeItem(bool registry, const CString& path);
     uint32_t GetType() const override;  // ITEM_REG_FOLDER or ITEM_FOLDER
+    bool IsTreeOwned() const override { return m_bTreeOwned; }
     bool IsRegistry() const { return m_bRegistry; }
     const CString& GetPath() const { return m_path; }
     const CString& GetName() const { return m_name; }
@@ -89,18 +132,20 @@ class CItemsList {
    private:
     friend class CItemsList;
     bool m_bRegistry;
+    bool m_bTreeOwned = false;
     CString m_path;
     CString m_name;
     CTreeItem* m_pNext = nullptr;
     CTreeItem* m_pFirstChild = nullptr;
     CTreeEntryItem* m_pFirstEntry = nullptr;
+    CEntryNames m_entryNames;
   };
 
   // An entry inside a folder: a file or directory, a volume file, a
   // registry key or value.
   class CTreeEntryItem : public CItem {
    public:
-    explicit CTreeEntryItem(const CString& name) : m_name(name) {}
+    explicit CTreeEntryItem(CString name) : m_name(std::move(name)) {}
     const CString& GetName() const { return m_name; }
     // The folder the entry was placed in; null when it was not placed.
     CTreeItem* GetOwner() const { return m_pOwner; }
@@ -119,7 +164,7 @@ class CItemsList {
   class CDirectoryEntryItem : public CTreeEntryItem {
    public:
     // findData: the 36 bytes of find data as stored.
-    CDirectoryEntryItem(const CString& name, const uint8_t* findData);
+    CDirectoryEntryItem(CString name, const uint8_t* findData);
     uint32_t GetType() const override;  // ITEM_FILE
     const uint8_t* GetFindData() const { return m_findData; }
     uint32_t GetAttributes() const;
@@ -137,7 +182,7 @@ class CItemsList {
   // A database volume file (type 264).
   class CVolumeEntryItem : public CTreeEntryItem {
    public:
-    CVolumeEntryItem(const CString& name, uint32_t size) : CTreeEntryItem(name), m_dwSize(size) {}
+    CVolumeEntryItem(CString name, uint32_t size) : CTreeEntryItem(std::move(name)), m_dwSize(size) {}
     uint32_t GetType() const override;  // ITEM_VOLUME
     uint32_t GetSize() const { return m_dwSize; }
 
@@ -148,7 +193,7 @@ class CItemsList {
   // A registry key (262) or value (263).
   class CRegistryEntryItem : public CTreeEntryItem {
    public:
-    CRegistryEntryItem(const CString& name, bool value) : CTreeEntryItem(name), m_bValue(value) {}
+    CRegistryEntryItem(CString name, bool value) : CTreeEntryItem(std::move(name)), m_bValue(value) {}
     uint32_t GetType() const override;  // ITEM_REG_VALUE or ITEM_REG_KEY
     bool IsValue() const { return m_bValue; }
 
@@ -187,9 +232,9 @@ class CItemsList {
 
   CTreeItem* GetFilesRoot() const { return m_pFilesRoot; }
   CTreeItem* GetRegistryRoot() const { return m_pRegistryRoot; }
-  int GetItemCount() const { return m_items.count; }
+  int GetItemCount() const { return m_items.GetCount(); }
   // Item i of the array (0 <= i < GetItemCount()).
-  CItem* GetItem(int i) const { return m_items.data[i]; }
+  CItem* GetItem(int i) const { return m_items[i]; }
   // The folder of the file-system (registry) tree with that path, or null.
   CTreeItem* FindFilesFolder(const char16_t* path) const;
   CTreeItem* FindRegistryFolder(const char16_t* path) const;
@@ -218,20 +263,34 @@ class CItemsList {
   class CLoader;
   friend class CLoader;
 
-  bool AddFilesFolder(CTreeItem* folder);
-  bool AddRegistryFolder(CTreeItem* folder);
+  // Add a folder made from a record to its tree. *placed receives the node
+  // that stands for the folder's path from then on: the folder itself, or
+  // the node that was there already.
+  bool AddFilesFolder(CTreeItem* folder, CTreeItem** placed);
+  bool AddRegistryFolder(CTreeItem* folder, CTreeItem** placed);
   bool EnsureRegistryRoot();
-  bool PlaceFileEntry(const CString& folderPath, CTreeEntryItem* entry, bool container);
-  bool PlaceRegistryEntry(const CString& folderPath, CTreeEntryItem* entry, bool container);
+  // Place the entry at items[itemIndex] into the folder of that path of
+  // the file-system (registry) tree, making the folder when missing.
+  bool PlaceFileEntry(const CString& folderPath, int itemIndex, bool container);
+  bool PlaceRegistryEntry(const CString& folderPath, int itemIndex, bool container);
+  // Place the entry at items[itemIndex] into folder (a node of a tree):
+  // linked in front when it is no container, not linked when the folder
+  // already holds an entry of that name. False when memory runs out.
+  bool PlaceEntryIn(CTreeItem* folder, int itemIndex, bool container);
   bool NoteStreamPositions(uint32_t volumeStreamId, bool known);
 
+  // A folder in the arena, tree-owned or not; null when memory runs out.
+  CTreeItem* NewFolder(bool registry, const CString& path, bool treeOwned);
+  // Destroys an object of the arena (its memory stays until Clear).
+  static void Destroy(CItem* item) { item->~CItem(); }
+
   // Tree operations on one tree (root and its index).
-  // Links folder into the tree under root, making missing intermediate folders.
-  // *placed (when given) receives the node that now stands for folder's path:
+  // Links folder into the tree under root, making missing intermediate
+  // folders. *placed receives the node that now stands for folder's path:
   // folder itself when it was adopted, or a node already there.
-  static bool AddChild(CTreeItem* root, CFolderIndex* index, CTreeItem* folder, CTreeItem** placed = nullptr);
-  static bool AddEntry(CTreeItem* root, CFolderIndex* index, const CString& path, CTreeEntryItem* entry,
-                       bool container);
+  bool AddChild(CTreeItem* root, CFolderIndex* index, CTreeItem* folder, CTreeItem** placed);
+  bool AddEntry(CTreeItem* root, CFolderIndex* index, const CString& path, int itemIndex, bool container);
+  // Unlinks the tree and destroys its tree-owned folders.
   static void DeleteTree(CTreeItem* root);
 
   bool m_bPositionsKnown = false;
@@ -239,6 +298,8 @@ class CItemsList {
   CTreeItem* m_pRegistryRoot = nullptr;
   CFolderIndex* m_pFilesIndex = nullptr;
   CFolderIndex* m_pRegistryIndex = nullptr;
-  CJyxArray<CItem*> m_items;
+  // Holds the items, the chunks of m_items and the tree-owned folders.
+  CItemsArena m_arena;
+  CArenaArray<CItem*> m_items{m_arena};
   CJyxArray<SStreamPositions> m_streams;
 };

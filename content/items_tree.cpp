@@ -1,5 +1,6 @@
 // The two trees of CItemsList: folder insertion, entry placement, lookup by
-// folded path, and freeing without recursion.
+// folded path, and freeing without recursion. Folders and entries made here
+// live in the list's arena and are destroyed explicitly.
 
 #include <new>
 
@@ -12,59 +13,11 @@
 #include "foundation/path.h"
 #include "foundation/wstr.h"
 
-namespace {
-
-// A name in one folder, compared without regard to case. The characters are
-// not owned: a stored key points at its entry's own name, which lives as
-// long as the item array and so outlives the index; a lookup key points at
-// the caller's text. The hash is worked out once, when the key is made.
-struct SEntryKey {
-  const void* folder;
-  const char16_t* name;
-  int length;
-  uint32_t hash;
-};
-
-// JyxCharLower with the common ASCII case inline.
-inline char16_t FoldUnit(char16_t c) {
-  if (c < 0x80) return (c >= u'A' && c <= u'Z') ? char16_t(c + 32) : c;
-  return JyxCharLower(c);
-}
-
-// FNV-1a over the folder's identity and the folded units, then a final mix:
-// names of one folder often differ only in a digit or two, and the table
-// probes linearly.
-SEntryKey MakeEntryKey(const void* folder, const CString& name) {
-  const uint64_t id = uint64_t(uintptr_t(folder));
-  uint32_t h = (2166136261u ^ uint32_t(id)) * 16777619u;
-  h = (h ^ uint32_t(id >> 32)) * 16777619u;
-  const char16_t* text = name.GetString();
-  const int length = name.GetLength();
-  for (int i = 0; i < length; ++i) h = (h ^ FoldUnit(text[i])) * 16777619u;
-  h ^= h >> 16;
-  h *= 0x85EBCA6Bu;
-  h ^= h >> 13;
-  return SEntryKey{folder, text, length, h};
-}
-
-uint32_t HashEntryKey(const SEntryKey* key) { return key->hash; }
-
-bool EqualEntryKeys(const SEntryKey* stored, const SEntryKey* given) {
-  if (stored->hash != given->hash || stored->folder != given->folder || stored->length != given->length)
-    return false;
-  if (stored->name == given->name) return true;
-  for (int i = 0; i < stored->length; ++i)
-    if (FoldUnit(stored->name[i]) != FoldUnit(given->name[i])) return false;
-  return true;
-}
-
-}  // namespace
-
-// Folders of one tree by folded path, and the names linked into each
-// folder's entry list. Both maps only grow; the index is freed with the tree.
+// Folders of one tree by folded path. The map only grows; the index is
+// freed with the tree.
 class CItemsList::CFolderIndex {
  public:
-  CFolderIndex() : m_folders(10), m_entries(HashEntryKey, EqualEntryKeys, 10) {}
+  CFolderIndex() : m_folders(10) {}
 
   // Entries come in runs of one folder: the last folder found is kept and
   // compared by exact text before the folded lookup.
@@ -82,15 +35,6 @@ class CItemsList::CFolderIndex {
     CString key;
     return Fold(folder->GetPath(), folder->GetPath().GetLength(), key) && m_folders.SetValue(key, folder);
   }
-  // A key for HasEntry and AddEntry; it points into name.
-  static SEntryKey EntryKey(const CTreeItem* folder, const CString& name) { return MakeEntryKey(folder, name); }
-  bool HasEntry(const SEntryKey& key) const { return m_entries.FindSlot(&key) >= 0; }
-  // The key's name must live as long as the index (the entry's own name).
-  bool AddEntry(const SEntryKey& key) {
-    const bool present = true;
-    return m_entries.SetAt(&key, &present);
-  }
-
  private:
   // out = the n units of text in lower case.
   static bool Fold(const char16_t* text, int n, CString& out) {
@@ -102,7 +46,6 @@ class CItemsList::CFolderIndex {
   }
 
   CStringMap<CString, CTreeItem*> m_folders;
-  CGenericMap<SEntryKey, bool> m_entries;
   mutable CString m_lastPath;
   mutable CTreeItem* m_pLastFolder = nullptr;
 };
@@ -142,8 +85,8 @@ CString CItemsList::CTreeEntryItem::GetFullPath() const {
   return AddBackslash(m_pOwner->GetPath()) + m_name;
 }
 
-CItemsList::CDirectoryEntryItem::CDirectoryEntryItem(const CString& name, const uint8_t* findData)
-    : CTreeEntryItem(name) {
+CItemsList::CDirectoryEntryItem::CDirectoryEntryItem(CString name, const uint8_t* findData)
+    : CTreeEntryItem(std::move(name)) {
   for (uint32_t i = 0; i < kFindDataSize; ++i) m_findData[i] = findData[i];
 }
 
@@ -167,11 +110,17 @@ uint64_t CItemsList::CDirectoryEntryItem::GetFileSize() const {
 uint32_t CItemsList::CVolumeEntryItem::GetType() const { return ITEM_VOLUME; }
 uint32_t CItemsList::CRegistryEntryItem::GetType() const { return m_bValue ? ITEM_REG_VALUE : ITEM_REG_KEY; }
 
+CItemsList::CTreeItem* CItemsList::NewFolder(bool registry, const CString& path, bool treeOwned) {
+  CTreeItem* folder = m_arena.New<CTreeItem>(registry, path);
+  if (folder) folder->m_bTreeOwned = treeOwned;
+  return folder;
+}
+
 bool CItemsList::AddChild(CTreeItem* root, CFolderIndex* index, CTreeItem* folder, CTreeItem** placed) {
   const CString& path = folder->GetPath();
-  if (placed) *placed = nullptr;
+  *placed = nullptr;
   if (path.CompareNoCase(root->GetPath()) == 0) {
-    if (placed) *placed = root;
+    *placed = root;
     return true;
   }
   CString rest;
@@ -187,11 +136,10 @@ bool CItemsList::AddChild(CTreeItem* root, CFolderIndex* index, CTreeItem* folde
     if (!childPath.Append(text + start, i - start)) return false;
     CTreeItem* found = index->FindFolder(childPath);
     if (!found) {
-      CTreeItem* child = last ? folder : new (std::nothrow) CTreeItem(root->IsRegistry(), childPath);
+      CTreeItem* child = last ? folder : NewFolder(root->IsRegistry(), childPath, true);
       if (!child) return false;
-      if (!last) child->m_bTreeOwned = true;
       if (!index->AddFolder(child)) {
-        if (!last) delete child;
+        if (!last) Destroy(child);
         return false;
       }
       child->m_pNext = current->m_pFirstChild;
@@ -199,7 +147,7 @@ bool CItemsList::AddChild(CTreeItem* root, CFolderIndex* index, CTreeItem* folde
       found = child;
     }
     if (last) {
-      if (placed) *placed = found;
+      *placed = found;
       return true;
     }
     current = found;
@@ -207,26 +155,33 @@ bool CItemsList::AddChild(CTreeItem* root, CFolderIndex* index, CTreeItem* folde
   }
 }
 
-bool CItemsList::AddEntry(CTreeItem* root, CFolderIndex* index, const CString& path, CTreeEntryItem* entry,
+bool CItemsList::AddEntry(CTreeItem* root, CFolderIndex* index, const CString& path, int itemIndex,
                           bool container) {
   CTreeItem* folder = index->FindFolder(path);
   if (!folder) {
-    CTreeItem* made = new (std::nothrow) CTreeItem(root->IsRegistry(), path);
+    CTreeItem* made = NewFolder(root->IsRegistry(), path, true);
     if (!made) return false;
-    made->m_bTreeOwned = true;
     // The tree may already hold the folder under another spelling; then the
     // new node was not adopted and the existing one takes the entry.
     if (!AddChild(root, index, made, &folder)) {
-      delete made;
+      Destroy(made);
       return false;
     }
-    if (folder != made) delete made;
+    if (folder != made) Destroy(made);
     if (!folder) return false;
   }
-  const SEntryKey key = CFolderIndex::EntryKey(folder, entry->GetName());
-  if (index->HasEntry(key)) return true;
-  if (!container) {
-    if (!index->AddEntry(key)) return false;
+  return PlaceEntryIn(folder, itemIndex, container);
+}
+
+bool CItemsList::PlaceEntryIn(CTreeItem* folder, int itemIndex, bool container) {
+  auto* entry = static_cast<CTreeEntryItem*>(m_items[itemIndex]);
+  const uint32_t hash = CEntryNames::Hash(entry->GetName());
+  if (container) {
+    if (folder->m_entryNames.Contains(hash, entry->GetName(), m_items)) return true;
+  } else {
+    bool present = false;
+    if (!folder->m_entryNames.Insert(hash, itemIndex, m_items, &present)) return false;
+    if (present) return true;
     entry->m_pNext = folder->m_pFirstEntry;
     folder->m_pFirstEntry = entry;
   }
@@ -253,7 +208,7 @@ void CItemsList::DeleteTree(CTreeItem* root) {
     folder->m_pNext = nullptr;
     folder->m_pFirstChild = nullptr;
     folder->m_pFirstEntry = nullptr;
-    if (folder->m_bTreeOwned) delete folder;
+    if (folder->m_bTreeOwned) Destroy(folder);
   }
 }
 
@@ -262,25 +217,26 @@ bool CItemsList::EnsureFilesRoot() {
   CFolderIndex* index = m_pFilesIndex ? m_pFilesIndex : new (std::nothrow) CFolderIndex();
   if (!index) return false;
   m_pFilesIndex = index;
-  CTreeItem* root = new (std::nothrow) CTreeItem(false, u"\\");
+  CTreeItem* root = NewFolder(false, u"\\", true);
   if (!root) return false;
-  root->m_bTreeOwned = true;
   if (!index->AddFolder(root)) {
-    delete root;
+    Destroy(root);
     return false;
   }
   m_pFilesRoot = root;
   return true;
 }
 
-bool CItemsList::AddFilesFolder(CTreeItem* folder) {
+bool CItemsList::AddFilesFolder(CTreeItem* folder, CTreeItem** placed) {
+  *placed = nullptr;
   if (!m_pFilesRoot && folder->GetPath() == u"\\") {
     if (!m_pFilesIndex) m_pFilesIndex = new (std::nothrow) CFolderIndex();
     if (!m_pFilesIndex || !m_pFilesIndex->AddFolder(folder)) return false;
     m_pFilesRoot = folder;
+    *placed = folder;
     return true;
   }
-  return EnsureFilesRoot() && AddChild(m_pFilesRoot, m_pFilesIndex, folder);
+  return EnsureFilesRoot() && AddChild(m_pFilesRoot, m_pFilesIndex, folder, placed);
 }
 
 bool CItemsList::EnsureRegistryRoot() {
@@ -288,38 +244,39 @@ bool CItemsList::EnsureRegistryRoot() {
   CFolderIndex* index = m_pRegistryIndex ? m_pRegistryIndex : new (std::nothrow) CFolderIndex();
   if (!index) return false;
   m_pRegistryIndex = index;
-  CTreeItem* root = new (std::nothrow) CTreeItem(true, u"\\REG:");
+  CTreeItem* root = NewFolder(true, u"\\REG:", true);
   if (!root) return false;
-  root->m_bTreeOwned = true;
   if (!index->AddFolder(root)) {
-    delete root;
+    Destroy(root);
     return false;
   }
   m_pRegistryRoot = root;
   return true;
 }
 
-bool CItemsList::AddRegistryFolder(CTreeItem* folder) {
-  return EnsureRegistryRoot() && AddChild(m_pRegistryRoot, m_pRegistryIndex, folder);
+bool CItemsList::AddRegistryFolder(CTreeItem* folder, CTreeItem** placed) {
+  *placed = nullptr;
+  return EnsureRegistryRoot() && AddChild(m_pRegistryRoot, m_pRegistryIndex, folder, placed);
 }
 
-bool CItemsList::PlaceFileEntry(const CString& folderPath, CTreeEntryItem* entry, bool container) {
-  return EnsureFilesRoot() && AddEntry(m_pFilesRoot, m_pFilesIndex, folderPath, entry, container);
+bool CItemsList::PlaceFileEntry(const CString& folderPath, int itemIndex, bool container) {
+  return EnsureFilesRoot() && AddEntry(m_pFilesRoot, m_pFilesIndex, folderPath, itemIndex, container);
 }
 
-bool CItemsList::PlaceRegistryEntry(const CString& folderPath, CTreeEntryItem* entry, bool container) {
-  return EnsureRegistryRoot() && AddEntry(m_pRegistryRoot, m_pRegistryIndex, folderPath, entry, container);
+bool CItemsList::PlaceRegistryEntry(const CString& folderPath, int itemIndex, bool container) {
+  return EnsureRegistryRoot() &&
+         AddEntry(m_pRegistryRoot, m_pRegistryIndex, folderPath, itemIndex, container);
 }
 
 bool CItemsList::CreateRegistryRoots() {
   static const uint32_t kRoots[] = {kRegRootClassesRoot, kRegRootCurrentUser, kRegRootLocalMachine, kRegRootUsers};
   for (uint32_t root : kRoots) {
-    CTreeItem* hive = new (std::nothrow) CTreeItem(true, MakeRegistryFolderPath(root, CString()));
+    CTreeItem* hive = NewFolder(true, MakeRegistryFolderPath(root, CString()), true);
     if (!hive) return false;
-    hive->m_bTreeOwned = true;
-    const bool added = AddRegistryFolder(hive);
+    CTreeItem* placed = nullptr;
+    const bool added = AddRegistryFolder(hive, &placed);
     // A hive that exists already keeps its folder; this one was not linked.
-    if (!added || FindRegistryFolder(hive->GetPath()) != hive) delete hive;
+    if (!added || placed != hive) Destroy(hive);
     if (!added) return false;
   }
   return true;
@@ -354,8 +311,9 @@ void CItemsList::Clear() {
   delete m_pRegistryIndex;
   m_pFilesIndex = nullptr;
   m_pRegistryIndex = nullptr;
-  for (int i = 0; i < m_items.count; ++i) delete m_items.data[i];
-  m_items.RemoveAll();
+  for (int i = 0; i < m_items.GetCount(); ++i) Destroy(m_items[i]);
+  m_items.Reset();
+  m_arena.Release();
   m_streams.RemoveAll();
   m_bPositionsKnown = false;
 }
