@@ -39,8 +39,17 @@ std::vector<uint8_t> Index(uint32_t folders, uint32_t files) {
   return w.Bytes();
 }
 
-void Load(benchmark::State& state, uint32_t folders, uint32_t files) {
+// warm: one untimed load first, so that the timed loads run on memory the
+// process already has; without it the first load also pays for faulting in
+// fresh pages (which costs more than the load itself on some virtual
+// machines).
+void Load(benchmark::State& state, uint32_t folders, uint32_t files, bool warm) {
   const std::vector<uint8_t> bytes = Index(folders, files);
+  if (warm) {
+    testkit::CMemoryStream stream(bytes);
+    CItemsList list;
+    if (!list.Load(nullptr, &stream, 2)) return state.SkipWithError("load failed");
+  }
   for (auto _ : state) {
     state.PauseTiming();
     testkit::CMemoryStream stream(bytes);
@@ -58,11 +67,18 @@ void Load(benchmark::State& state, uint32_t folders, uint32_t files) {
 const int kRegistered = [] {
   const uint32_t records = EnvCount("QOR_BENCH_INDEX_RECORDS", 1000000);
   const uint32_t folderFiles = EnvCount("QOR_BENCH_FOLDER_FILES", 100000);
-  benchmark::RegisterBenchmark("IndexLoad/records", [=](benchmark::State& s) { Load(s, records / 1000 + 1, records); })
+  // Runs first, once: the load of a process that has loaded nothing yet.
+  benchmark::RegisterBenchmark("IndexLoad/records_first_in_process",
+                               [=](benchmark::State& s) { Load(s, records / 1000 + 1, records, false); })
+      ->Iterations(1)
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("IndexLoad/one_folder", [=](benchmark::State& s) { Load(s, 1, folderFiles); })
+  benchmark::RegisterBenchmark("IndexLoad/records",
+                               [=](benchmark::State& s) { Load(s, records / 1000 + 1, records, true); })
       ->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("IndexLoad/spread_folders", [=](benchmark::State& s) { Load(s, 1000, folderFiles); })
+  benchmark::RegisterBenchmark("IndexLoad/one_folder", [=](benchmark::State& s) { Load(s, 1, folderFiles, true); })
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("IndexLoad/spread_folders",
+                               [=](benchmark::State& s) { Load(s, 1000, folderFiles, true); })
       ->Unit(benchmark::kMillisecond);
   return 0;
 }();

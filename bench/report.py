@@ -35,6 +35,8 @@ def main():
             print(f"{tool.lower()}/zlib: not measured ({tool.lower()} missing)")
     print(f"verify: {t('Verify/zlib') / t('ReadFile/zlib'):.2f} x reading the file (goal <= 1.5)")
     print(f"index load: {runs['IndexLoad/records']['records_per_s']:.0f} records/s (goal >= 2000000)")
+    first = runs['IndexLoad/records_first_in_process']['records_per_s']
+    print(f"index load, first in the process (fresh pages faulted in): {first:.0f} records/s")
     r = t("IndexLoad/one_folder") / t("IndexLoad/spread_folders")
     print(f"index one folder: {r:.2f} x spread over 1000 folders (goal <= 1.5)")
     for name in sorted(n for n in runs if n.startswith("PeakMemory/")):
