@@ -711,6 +711,56 @@ TEST_F(ExtractFlowsTest, BrowserOpensOnTheLastFolderOrTheDocumentsFolder) {
   DestroyWindow(browser);
 }
 
+BOOL CALLBACK FindTreeView(HWND child, LPARAM found) {
+  wchar_t name[32] = {};
+  GetClassNameW(child, name, 32);
+  if (std::wstring(name) != WC_TREEVIEWW) return TRUE;
+  *reinterpret_cast<HWND*>(found) = child;
+  return FALSE;
+}
+
+// The texts of the folder browser's selected item and of the items above
+// it, joined by backslashes from the top ("Desktop\\...\\remembered"); empty
+// while the browser has no tree or no selection.
+std::wstring BrowserSelectionPath(HWND browser) {
+  HWND tree = nullptr;
+  EnumChildWindows(browser, FindTreeView, reinterpret_cast<LPARAM>(&tree));
+  std::wstring path;
+  for (HTREEITEM item = tree ? TreeView_GetSelection(tree) : nullptr; item;
+       item = TreeView_GetParent(tree, item)) {
+    wchar_t text[MAX_PATH] = {};
+    TVITEMW data{};
+    data.mask = TVIF_TEXT;
+    data.hItem = item;
+    data.pszText = text;
+    data.cchTextMax = MAX_PATH;
+    if (!TreeView_GetItem(tree, &data)) return std::wstring();
+    path = path.empty() ? std::wstring(text) : std::wstring(text) + L"\\" + path;
+  }
+  return path;
+}
+
+// Lists the folder and every folder above it once. Wine's browser finds
+// each folder of a path it is to select by comparing the item it parsed
+// with the item it listed, access time included (in 2-second steps), and
+// its own reading of a folder written since it was last read moves that
+// time: across a step, the folder is not found and the selection stops
+// above it. Read once, the folders keep their access times (relatime).
+void ReadFoldersOnThePath(std::wstring folder) {
+  for (;;) {
+    WIN32_FIND_DATAW data;
+    HANDLE find = FindFirstFileW((folder + L"\\*").c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+      while (FindNextFileW(find, &data)) {
+      }
+      FindClose(find);
+    }
+    const size_t slash = folder.rfind(L'\\');
+    if (slash == std::wstring::npos) return;
+    folder.resize(slash);
+  }
+}
+
 // The system's browser (not the hook) opens on the remembered folder, and
 // OK gives the folder it selected: SHBrowseForFolderW, the callback and the
 // path of the chosen item list.
@@ -719,15 +769,31 @@ TEST_F(ExtractFlowsTest, SystemBrowserOpensOnTheRememberedFolder) {
   const std::u16string folder = ChooseNewFolder(u"remembered");
   ASSERT_EQ(std::u16string(window->BrowseForFolder().GetString()), folder);
   SetViewerBrowseFolderHook(nullptr);
-  RunScript({[] {
+  const std::wstring path = Wide(CString(folder.c_str()));
+  ReadFoldersOnThePath(path);
+  // OK waits until the tree selects the remembered folder below the test's
+  // folder; a browser that has not selected it within 10 seconds is
+  // cancelled, so that the test fails with what it selected instead of
+  // waiting for a person.
+  const std::wstring tail = path.substr(path.rfind(L'\\', path.rfind(L'\\') - 1));
+  std::wstring selected;
+  bool cancelled = false;
+  const ULONGLONG guard = GetTickCount64() + 10000;
+  RunScript({[&selected, &cancelled, tail, guard] {
     HWND browser = gui_test::FindDialogWithControl(IDOK);
     if (!browser) return false;
-    SendMessageW(browser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    selected = BrowserSelectionPath(browser);
+    const bool ready = selected.size() > tail.size() && selected.ends_with(tail);
+    if (!ready && GetTickCount64() <= guard) return false;
+    cancelled = !ready;
+    SendMessageW(browser, WM_COMMAND, MAKEWPARAM(ready ? IDOK : IDCANCEL, BN_CLICKED), 0);
     return true;
   }});
   const CString chosen = window->BrowseForFolder();
   gui_test::InstallPromptHooks();
   EXPECT_TRUE(gui_test::ScriptDone());
+  EXPECT_FALSE(cancelled) << "after 10 seconds the browser selected " << testing::PrintToString(selected)
+                          << ", not a path ending in " << testing::PrintToString(tail);
   EXPECT_TRUE(Prompts().messages.empty());
   EXPECT_EQ(std::u16string(chosen.GetString()), folder);
 }
