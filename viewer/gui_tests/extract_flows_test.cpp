@@ -711,20 +711,11 @@ TEST_F(ExtractFlowsTest, BrowserOpensOnTheLastFolderOrTheDocumentsFolder) {
   DestroyWindow(browser);
 }
 
-BOOL CALLBACK FindTreeView(HWND child, LPARAM found) {
-  wchar_t name[32] = {};
-  GetClassNameW(child, name, 32);
-  if (std::wstring(name) != WC_TREEVIEWW) return TRUE;
-  *reinterpret_cast<HWND*>(found) = child;
-  return FALSE;
-}
-
 // The texts of the folder browser's selected item and of the items above
 // it, joined by backslashes from the top ("Desktop\\...\\remembered"); empty
 // while the browser has no tree or no selection.
 std::wstring BrowserSelectionPath(HWND browser) {
-  HWND tree = nullptr;
-  EnumChildWindows(browser, FindTreeView, reinterpret_cast<LPARAM>(&tree));
+  HWND tree = FindWindowExW(browser, nullptr, WC_TREEVIEWW, nullptr);
   std::wstring path;
   for (HTREEITEM item = tree ? TreeView_GetSelection(tree) : nullptr; item;
        item = TreeView_GetParent(tree, item)) {
