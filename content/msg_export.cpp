@@ -5,7 +5,7 @@
 #include "content/pim_export.h"
 #include "content/text_encode.h"
 #include "content/text_encode_file.h"
-#include "foundation/date_text.h"
+#include "foundation/sys/date_text.h"
 #include "foundation/sys/time.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include "content/pim_export.h"
 #include "content/safe_path.h"
-#include "foundation/localized_string.h"
 #include "foundation/path.h"
 #include "foundation/sys/file.h"
+#include "foundation/sys/localized_string.h"
 #include "foundation/wstr.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "archive/file_stream.h"
 #include "content/unpacker.h"
 #include "foundation/endian.h"
-#include "foundation/wait_cursor.h"
+#include "foundation/sys/wait_cursor.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "content/unpacker.h"
 #include "content/volume_records.h"
 #include "foundation/binary_buffer.h"
-#include "foundation/wait_cursor.h"
+#include "foundation/sys/wait_cursor.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <fstream>
 
-#include "foundation/win32/wide.h"
+#include "foundation/sys/win32/wide.h"
 #include "viewer/win32/ui_hooks.h"
 
 namespace gui_test {

@@ -15,8 +15,8 @@
 
 #include "content/db_common.h"
 #include "foundation/sys/time.h"
+#include "foundation/sys/win32/wide.h"
 #include "foundation/win32/control_text.h"
-#include "foundation/win32/wide.h"
 #include "resources/viewer/resource.h"
 #include "viewer/gui_tests/gui_test_util.h"
 #include "viewer/win32/view_dialogs.h"

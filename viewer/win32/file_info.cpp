@@ -2,7 +2,7 @@
 
 #include "viewer/win32/file_info.h"
 
-#include "foundation/localized_string.h"
+#include "foundation/sys/localized_string.h"
 #include "resources/viewer/strings.h"
 #include "viewer/win32/password_dialog.h"
 #include "viewer/win32/ui_hooks.h"

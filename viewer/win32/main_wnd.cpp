@@ -2,11 +2,11 @@
 
 #include "viewer/win32/main_wnd.h"
 
-#include "foundation/localized_string.h"
-#include "foundation/win32/instance.h"
+#include "foundation/sys/localized_string.h"
+#include "foundation/sys/win32/instance.h"
+#include "foundation/sys/win32/wide.h"
 #include "foundation/win32/localizer.h"
 #include "foundation/win32/system_paths.h"
-#include "foundation/win32/wide.h"
 #include "resources/viewer/resource.h"
 #include "resources/viewer/strings.h"
 #include "viewer/main_layout.h"

@@ -3,10 +3,10 @@
 // viewer/actions.h), the open commands and the opening of a list row.
 
 #include "content/index_records.h"
-#include "foundation/localized_string.h"
-#include "foundation/wait_cursor.h"
+#include "foundation/sys/localized_string.h"
+#include "foundation/sys/wait_cursor.h"
+#include "foundation/sys/win32/wide.h"
 #include "foundation/win32/control_text.h"
-#include "foundation/win32/wide.h"
 #include "resources/viewer/resource.h"
 #include "resources/viewer/strings.h"
 #include "viewer/actions.h"

@@ -5,11 +5,11 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
-#include "foundation/date_text.h"
-#include "foundation/localized_string.h"
+#include "foundation/sys/date_text.h"
+#include "foundation/sys/localized_string.h"
 #include "foundation/sys/time.h"
-#include "foundation/win32/instance.h"
-#include "foundation/win32/wide.h"
+#include "foundation/sys/win32/instance.h"
+#include "foundation/sys/win32/wide.h"
 #include "resources/viewer/strings.h"
 #include "viewer/size_text.h"
 #include "viewer/time_text.h"

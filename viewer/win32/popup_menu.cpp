@@ -2,7 +2,7 @@
 
 #include "viewer/win32/popup_menu.h"
 
-#include "foundation/win32/instance.h"
+#include "foundation/sys/win32/instance.h"
 #include "foundation/win32/localizer.h"
 
 namespace {

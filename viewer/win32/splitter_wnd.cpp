@@ -4,7 +4,7 @@
 
 #include <windowsx.h>
 
-#include "foundation/win32/instance.h"
+#include "foundation/sys/win32/instance.h"
 
 namespace {
 

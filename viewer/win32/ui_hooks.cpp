@@ -7,8 +7,8 @@
 #include <shellapi.h>
 
 #include "foundation/array.h"
-#include "foundation/localized_string.h"
-#include "foundation/win32/wide.h"
+#include "foundation/sys/localized_string.h"
+#include "foundation/sys/win32/wide.h"
 #include "resources/viewer/strings.h"
 #include "viewer/extract_plan.h"
 

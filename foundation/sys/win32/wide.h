@@ -1,12 +1,14 @@
 #pragma once
 // The one bridge between our UTF-16 texts and the W functions of Win32:
 // wchar_t is a 16-bit UTF-16 unit on Windows, so a char16_t text is handed
-// over as it is, by pointer, never copied.
+// over as it is, by pointer, never copied. Win32 code only (foundation/sys's
+// Win32 side, foundation/win32 and the programs' shells).
 
 #include "foundation/string.h"
 
 static_assert(sizeof(wchar_t) == 2, "Win32 wide characters are UTF-16 units");
 static_assert(sizeof(wchar_t) == sizeof(char16_t), "char16_t and wchar_t must share one layout");
+static_assert(alignof(wchar_t) == alignof(char16_t), "char16_t and wchar_t must share one layout");
 
 // Our text as a W-function argument; valid as long as the text is.
 inline const wchar_t* W(const CString& text) {

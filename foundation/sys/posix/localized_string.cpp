@@ -1,7 +1,7 @@
 // Native builds: program texts come from the table generated from the
 // program's strings.txt, in English (there is no localizer without windows).
 
-#include "foundation/localized_string.h"
+#include "foundation/sys/localized_string.h"
 
 namespace {
 

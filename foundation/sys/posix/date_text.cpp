@@ -1,7 +1,7 @@
 // Native builds: US English short date and time formats, the formats the
 // Win32 build shows in the test prefix.
 
-#include "foundation/date_text.h"
+#include "foundation/sys/date_text.h"
 
 namespace {
 

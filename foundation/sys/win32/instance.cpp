@@ -1,6 +1,6 @@
 // Process-wide instance handle and user-interface thread id.
 
-#include "foundation/win32/instance.h"
+#include "foundation/sys/win32/instance.h"
 
 #include <atomic>
 

@@ -5,7 +5,7 @@
 // the first holder comes back when the last one lets go.
 //
 // Win32: only holders on the user-interface thread (the thread that stored
-// the program instance, see foundation/win32/instance.h) change the cursor;
+// the program instance, see foundation/sys/win32/instance.h) change the cursor;
 // a holder on a worker thread is counted but leaves the cursor alone, since
 // a cursor set from another thread would be shown for that thread, and the
 // cursor saved there would be the wrong one. Native builds have no cursor

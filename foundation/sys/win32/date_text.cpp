@@ -1,30 +1,15 @@
 // Date and time texts in the user's short formats, as the system makes them.
 
-#include <windows.h>
-
-#include "foundation/date_text.h"
-#include "foundation/win32/wide.h"
+#include "foundation/sys/date_text.h"
+#include "foundation/sys/win32/win32_util.h"
 
 namespace {
-
-SYSTEMTIME ToSystemTime(const SJyxSystemTime& time) {
-  SYSTEMTIME st{};
-  st.wYear = time.year;
-  st.wMonth = time.month;
-  st.wDayOfWeek = time.dayOfWeek;
-  st.wDay = time.day;
-  st.wHour = time.hour;
-  st.wMinute = time.minute;
-  st.wSecond = time.second;
-  st.wMilliseconds = time.milliseconds;
-  return st;
-}
 
 using FormatFn = int(WINAPI*)(LCID, DWORD, const SYSTEMTIME*, LPCWSTR, LPWSTR, int);
 
 // Asks the length first, then formats into a buffer of that size.
 CString FormatWith(FormatFn format, const SJyxSystemTime& time) {
-  const SYSTEMTIME st = ToSystemTime(time);
+  const SYSTEMTIME st = jyx_win32::ToSystemTime(time);
   const int chars = format(LOCALE_USER_DEFAULT, 0, &st, nullptr, nullptr, 0);
   CString text;
   if (chars <= 0) return text;

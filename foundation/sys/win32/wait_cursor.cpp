@@ -1,11 +1,11 @@
 // The process-wide wait cursor: one count of holders on every thread, and
 // the cursor of the user-interface thread, changed only there.
 
-#include "foundation/wait_cursor.h"
+#include "foundation/sys/wait_cursor.h"
 
 #include <windows.h>
 
-#include "foundation/win32/instance.h"
+#include "foundation/sys/win32/instance.h"
 
 class CWaitCursor::CFuncs {
  public:

@@ -1,6 +1,6 @@
 // Native builds have no cursor: a holder only tracks whether it holds.
 
-#include "foundation/wait_cursor.h"
+#include "foundation/sys/wait_cursor.h"
 
 CWaitCursor::CWaitCursor() {
   Set();
