@@ -1,7 +1,7 @@
 // Batch exports into a folder, their unique file names, and header texts.
 
 #include "content/pim_export.h"
-#include "content/safe_path.h"
+#include "foundation/file_name.h"
 #include "foundation/path.h"
 #include "foundation/sys/file.h"
 #include "foundation/sys/localized_string.h"

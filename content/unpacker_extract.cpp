@@ -5,6 +5,7 @@
 #include "content/safe_path.h"
 #include "content/unpacker.h"
 #include "content/volume_records.h"
+#include "foundation/file_name.h"
 #include "foundation/path.h"
 #include "foundation/sys/file.h"
 

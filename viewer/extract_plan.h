@@ -66,12 +66,6 @@ using CExtractAllPlan = CJyxObjArray<SExtractAllStep>;
 bool MakeExtractAllPlan(const CString& folder, bool withFiles, const CRegTree* registry,
                         CExtractAllPlan& plan);
 
-// The system's filter list of a file dialog from a text such as "All
-// Files|*.*||": every "|" becomes a NUL, and the list always ends with two
-// NULs, whatever the (translated) text holds, so the dialog never reads past
-// it. False (list empty) when the array cannot grow.
-bool MakeFilterList(const CString& filter, CJyxArray<char16_t>& list);
-
 // Copies the non-null entries of from into to (emptied first), in order; the
 // entries stay owned by from's owner. False when to cannot grow (it is left
 // empty then).

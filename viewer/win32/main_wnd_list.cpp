@@ -80,7 +80,7 @@ void CMainWnd::ShowListContent(const SListContent& content) {
   ListView_DeleteAllItems(listView);
   SetListMode(content.mode);
   const bool systemIcons = content.mode == LIST_MODE_FILES;
-  HIMAGELIST images = systemIcons ? SystemImageList() : listImages;
+  HIMAGELIST images = systemIcons ? SystemImageList() : listImages.Get();
   if (images != currentListImages) {
     ListView_SetImageList(listView, images, LVSIL_SMALL);
     currentListImages = images;

@@ -1,8 +1,9 @@
 #pragma once
-// Driving the viewer's real windows in-process: message pumps, scripted
+// Driving a program's real windows in-process: message pumps, scripted
 // steps run from a thread timer (so they also run inside modal loops),
-// finders for the dialogs, and hooks that answer message boxes, the file
-// dialogs and the folder browser, and record the shell's opens.
+// finders for the dialogs, and hooks (foundation/win32) that answer message
+// boxes, the file dialogs, the folder browser and the pop-up menus, and
+// record the shell's opens.
 
 #include <windows.h>
 
@@ -11,10 +12,11 @@
 #include <vector>
 
 #include "foundation/string.h"
+#include "foundation/sys/win32/wide.h"
 
 namespace gui_test {
 
-// One Save dialog as the viewer asked for it.
+// One Save dialog as the program asked for it.
 struct SSaveDialog {
   std::u16string filter;
   std::u16string title;
@@ -27,33 +29,31 @@ struct SShellOpen {
   std::u16string folder;
 };
 
-// Every message box text (and its owner) shown since the last Reset, the
-// Open and Save dialogs, the folder browsers (the folder each would open on)
-// and the shell opens. The Save dialogs and folder browsers take their
-// answers from the queues, front first; an empty queue answers Cancel.
+// Every message box (text, owner, caption and MB_* type, one entry each)
+// shown since the last Reset, the Open and Save dialogs, the folder browsers
+// (the folder each would open on), the pop-up menus (their resource ids) and
+// the shell opens. The Save dialogs, folder browsers and pop-up menus take
+// their answers from the queues, front first; an empty queue answers Cancel
+// (a menu: no command).
 struct SPrompts {
   std::vector<std::u16string> messages;
   std::vector<HWND> messageOwners;
+  std::vector<std::u16string> messageCaptions;
+  std::vector<UINT> messageTypes;
   int openDialogs = 0;
   std::vector<SSaveDialog> saveDialogs;
   std::vector<std::u16string> browseStarts;
+  std::vector<UINT> menus;
   std::vector<SShellOpen> shellOpens;
   std::vector<std::u16string> saveAnswers;
   std::vector<std::u16string> browseAnswers;
-  void Reset() {
-    messages.clear();
-    messageOwners.clear();
-    openDialogs = 0;
-    saveDialogs.clear();
-    browseStarts.clear();
-    shellOpens.clear();
-    saveAnswers.clear();
-    browseAnswers.clear();
-  }
+  std::vector<UINT> menuAnswers;
+  void Reset() { *this = SPrompts(); }
 };
 SPrompts& Prompts();
 // Installs the hooks (answers: OK, a cancelled Open dialog, and the queues
-// for the Save dialogs and folder browsers; the shell opens nothing).
+// for the Save dialogs, folder browsers and pop-up menus; the shell opens
+// nothing).
 void InstallPromptHooks();
 
 // Runs steps one after another from a 10 ms thread timer: each is called
@@ -81,15 +81,16 @@ class CTempFolder {
   ~CTempFolder();
   CTempFolder(const CTempFolder&) = delete;
   CTempFolder& operator=(const CTempFolder&) = delete;
-  const std::wstring& path() const { return path_; }
+  const std::wstring& path() const { return m_path; }
   std::wstring Write(const std::wstring& name, const std::vector<uint8_t>& bytes) const;
 
  private:
-  std::wstring path_;
+  std::wstring m_path;
 };
 
+// A copy of text for comparisons with wide literals.
 inline std::wstring Wide(const CString& text) {
-  return std::wstring(reinterpret_cast<const wchar_t*>(text.GetString()));
+  return std::wstring(W(text));
 }
 
 }  // namespace gui_test

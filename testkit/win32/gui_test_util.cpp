@@ -1,11 +1,10 @@
-// Helpers for the viewer's GUI tests.
+// Helpers for the programs' GUI tests.
 
-#include "viewer/gui_tests/gui_test_util.h"
+#include "testkit/win32/gui_test_util.h"
 
-#include <fstream>
-
-#include "foundation/sys/win32/wide.h"
-#include "viewer/win32/ui_hooks.h"
+#include "foundation/win32/folder_browser.h"
+#include "foundation/win32/popup_menu.h"
+#include "foundation/win32/ui_hooks.h"
 
 namespace gui_test {
 
@@ -31,9 +30,11 @@ void CALLBACK OnScriptTimer(HWND, UINT, UINT_PTR, DWORD) {
   running = false;
 }
 
-int AnswerMessage(HWND owner, const CString& text, UINT) {
+int AnswerMessage(HWND owner, const CString& text, const CString& caption, UINT type) {
   Prompts().messages.emplace_back(text.GetString());
   Prompts().messageOwners.push_back(owner);
+  Prompts().messageCaptions.emplace_back(caption.GetString());
+  Prompts().messageTypes.push_back(type);
   return IDOK;
 }
 
@@ -52,6 +53,15 @@ CString AnswerSaveFile(HWND, const CString& filter, const CString& title, const 
 CString AnswerBrowseFolder(HWND, const CString&, const CString& startFolder) {
   Prompts().browseStarts.emplace_back(startFolder.GetString());
   return TakeAnswer(Prompts().browseAnswers);
+}
+
+UINT AnswerPopupMenu(UINT menuId, HMENU) {
+  Prompts().menus.push_back(menuId);
+  std::vector<UINT>& answers = Prompts().menuAnswers;
+  if (answers.empty()) return 0;
+  const UINT answer = answers.front();
+  answers.erase(answers.begin());
+  return answer;
 }
 
 void RecordShellOpen(HWND, const CString& file, const CString& folder) {
@@ -87,11 +97,12 @@ SPrompts& Prompts() {
 }
 
 void InstallPromptHooks() {
-  SetViewerMessageHook(AnswerMessage);
-  SetViewerOpenFileHook(AnswerOpenFile);
-  SetViewerSaveFileHook(AnswerSaveFile);
-  SetViewerBrowseFolderHook(AnswerBrowseFolder);
-  SetViewerShellOpenHook(RecordShellOpen);
+  SetMessageBoxHook(AnswerMessage);
+  SetOpenFileHook(AnswerOpenFile);
+  SetSaveFileHook(AnswerSaveFile);
+  SetBrowseFolderHook(AnswerBrowseFolder);
+  SetPopupMenuHook(AnswerPopupMenu);
+  SetShellOpenHook(RecordShellOpen);
 }
 
 void RunScript(std::vector<std::function<bool()>> steps) {
@@ -143,34 +154,34 @@ CTempFolder::CTempFolder(const wchar_t* name) {
   wchar_t temp[MAX_PATH + 1] = {};
   GetTempPathW(MAX_PATH, temp);
   static int counter = 0;
-  path_ = std::wstring(temp) + L"qor_viewer_gui_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
+  m_path = std::wstring(temp) + L"qor_gui_" + std::to_wstring(GetCurrentProcessId()) + L"_" +
           std::to_wstring(++counter);
-  CreateDirectoryW(path_.c_str(), nullptr);
+  CreateDirectoryW(m_path.c_str(), nullptr);
   if (name && name[0]) {
-    path_ += L"\\";
-    path_ += name;
-    CreateDirectoryW(path_.c_str(), nullptr);
+    m_path += L"\\";
+    m_path += name;
+    CreateDirectoryW(m_path.c_str(), nullptr);
   }
 }
 
 CTempFolder::~CTempFolder() {
   WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((path_ + L"\\*").c_str(), &data);
+  HANDLE find = FindFirstFileW((m_path + L"\\*").c_str(), &data);
   if (find != INVALID_HANDLE_VALUE) {
     do {
       if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-        DeleteFileW((path_ + L"\\" + data.cFileName).c_str());
+        DeleteFileW((m_path + L"\\" + data.cFileName).c_str());
     } while (FindNextFileW(find, &data));
     FindClose(find);
   }
-  RemoveDirectoryW(path_.c_str());
-  const size_t cut = path_.rfind(L'\\');
-  if (cut != std::wstring::npos && path_.find(L"qor_viewer_gui_") < cut)
-    RemoveDirectoryW(path_.substr(0, cut).c_str());
+  RemoveDirectoryW(m_path.c_str());
+  const size_t cut = m_path.rfind(L'\\');
+  if (cut != std::wstring::npos && m_path.find(L"qor_gui_") < cut)
+    RemoveDirectoryW(m_path.substr(0, cut).c_str());
 }
 
 std::wstring CTempFolder::Write(const std::wstring& name, const std::vector<uint8_t>& bytes) const {
-  const std::wstring file = path_ + L"\\" + name;
+  const std::wstring file = m_path + L"\\" + name;
   HANDLE h =
       CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::wstring();
