@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "content/reg_tree.h"
-#include "content/unpacker.h"
+#include "content/extract/unpacker.h"
+#include "content/registry/reg_tree.h"
 #include "foundation/array.h"
 #include "foundation/string.h"
 

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "content/db_common.h"
+#include "content/db/db_common.h"
 #include "foundation/sys/time.h"
 #include "foundation/sys/win32/wide.h"
 #include "foundation/win32/control_text.h"

@@ -14,8 +14,8 @@
 // After windows.h, which it needs.
 #include <commctrl.h>
 
-#include "content/pim_reader.h"
-#include "content/sms_reader.h"
+#include "content/pim/pim_reader.h"
+#include "content/pim/sms_reader.h"
 #include "foundation/string.h"
 #include "foundation/win32/scoped_handle.h"
 #include "foundation/win32/wnd.h"

@@ -6,9 +6,9 @@
 // After windows.h, which it needs: BIF_*.
 #include <shlobj.h>
 
+#include "content/export/msg_export.h"
+#include "content/export/pim_export.h"
 #include "content/index_records.h"
-#include "content/msg_export.h"
-#include "content/pim_export.h"
 #include "foundation/sys/localized_string.h"
 #include "foundation/sys/win32/wide.h"
 #include "foundation/win32/control_text.h"
