@@ -94,6 +94,7 @@ TEST(SyncResourcesTest, StringTableHoldsEveryTextUnderItsNumber) {
     EXPECT_EQ(RawString(c.id), std::u16string(c.text));
     // Without a language file the localizer gives the same text.
     EXPECT_EQ(std::u16string(LoadLocalizedString(c.id).GetString()), std::u16string(c.text));
+    EXPECT_EQ(std::u16string(LoadUntranslatedString(c.id).GetString()), std::u16string(c.text));
   }
   EXPECT_TRUE(RawString(142).empty());
 }

@@ -16,14 +16,25 @@ INT_PTR CALLBACK IgnoreAllDialogProc(HWND, UINT, WPARAM, LPARAM) {
 
 }  // namespace
 
-CString CQorLocalizerAPI::LoadString(UINT id) const {
+namespace {
+
+// LoadStringW of id into a buffer of kLoadStringChars, then translated when
+// translator is given.
+CString LoadTableString(UINT id, const CQorLocalizerAPI* translator) {
   CString text;
-  char16_t* buffer = text.GetBuffer(kLoadStringChars);
+  char16_t* buffer = text.GetBuffer(CQorLocalizerAPI::kLoadStringChars);
   if (!buffer) return text;
-  int length = ::LoadStringW(GetProgramInstance(), id, W(buffer), kLoadStringChars);
-  if (length > 0) length = TranslateBuffer(buffer, length, kLoadStringChars);
+  int length = ::LoadStringW(GetProgramInstance(), id, W(buffer), CQorLocalizerAPI::kLoadStringChars);
+  if (length > 0 && translator)
+    length = translator->TranslateBuffer(buffer, length, CQorLocalizerAPI::kLoadStringChars);
   text.ReleaseBuffer(length > 0 ? length : 0);
   return CString(text.GetString(), text.GetLength());
+}
+
+}  // namespace
+
+CString CQorLocalizerAPI::LoadString(UINT id) const {
+  return LoadTableString(id, this);
 }
 
 HWND CQorLocalizerAPI::CreateDialogFromTemplate(HINSTANCE instance, UINT templateId, HWND parent) {
@@ -37,4 +48,8 @@ CQorLocalizerWTL& GetLocalizer() {
 
 CString LoadLocalizedString(uint32_t id) {
   return GetLocalizer().LoadString(UINT(id));
+}
+
+CString LoadUntranslatedString(uint32_t id) {
+  return LoadTableString(UINT(id), nullptr);
 }
