@@ -74,11 +74,40 @@ bool HasPendingPaint(HWND window) {
   return GetUpdateRect(window, nullptr, FALSE) != FALSE;
 }
 
+// Handles what is waiting, and what comes within a short while.
+void Pump() {
+  const DWORD end = GetTickCount() + 100;
+  do {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    Sleep(5);
+  } while (GetTickCount() < end);
+}
+
+// The mouse as the user moves it: to a client point of window, then the
+// left button down or up (or neither), through the system's input queue.
+void RealMouse(HWND window, POINT point, DWORD buttonFlag) {
+  ClientToScreen(window, &point);
+  SetCursorPos(point.x, point.y);
+  Pump();
+  if (!buttonFlag) return;
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dwFlags = buttonFlag;
+  SendInput(1, &input, sizeof(input));
+  Pump();
+}
+
 class DrawnControlsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(host.Create(nullptr, 0, L"drawn controls", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 50, 50, 420, 260,
-                            nullptr, nullptr, GetProgramInstance()));
+    // On top, away from the corner where other test programs' windows
+    // appear: the real-mouse test clicks by screen position.
+    ASSERT_TRUE(host.Create(nullptr, WS_EX_TOPMOST, L"drawn controls", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 600,
+                            560, 420, 260, nullptr, nullptr, GetProgramInstance()));
     ShowWindow(host.GetHwnd(), SW_SHOW);
     SetForegroundWindow(host.GetHwnd());
     ASSERT_TRUE(Child(button, L"Sync", IDC_SYNC_BUTTON, 5, 6, 150, 37));
@@ -137,6 +166,33 @@ TEST_F(DrawnControlsTest, PressThenReleaseOnTheButtonSendsOneCommandAfterTheCapt
   // held any more by then.
   EXPECT_NE(host.commands[0].captureAtCommand, button.GetHwnd());
   EXPECT_FALSE(button.IsPressed());
+}
+
+// The same through the input queue, as the user does it: the keyboard focus
+// stays where it was (the file list keeps its selection), and a press that
+// began beside the button and ends on it clicks nothing.
+TEST_F(DrawnControlsTest, RealMouseClicksOnlyAfterAPressOnTheButton) {
+  HWND edit = CreateWindowExW(0, L"Edit", L"", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 180, 200, 20, host.GetHwnd(),
+                              nullptr, GetProgramInstance(), nullptr);
+  SetFocus(edit);
+  ASSERT_EQ(GetFocus(), edit);
+  host.commands.clear();  // the edit's own notices
+  RealMouse(button.GetHwnd(), POINT{40, 18}, MOUSEEVENTF_LEFTDOWN);
+  EXPECT_TRUE(button.IsPressed());
+  RealMouse(button.GetHwnd(), POINT{41, 19}, MOUSEEVENTF_LEFTUP);
+  ASSERT_EQ(host.commands.size(), 1u);
+  EXPECT_EQ(host.commands[0].wParam, WPARAM(IDC_SYNC_BUTTON));
+  EXPECT_EQ(GetFocus(), edit);
+
+  RealMouse(host.GetHwnd(), POINT{300, 20}, MOUSEEVENTF_LEFTDOWN);
+  RealMouse(button.GetHwnd(), POINT{40, 18}, MOUSEEVENTF_LEFTUP);
+  EXPECT_EQ(host.commands.size(), 1u);
+  RealMouse(button.GetHwnd(), POINT{40, 18}, MOUSEEVENTF_LEFTDOWN);
+  RealMouse(host.GetHwnd(), POINT{300, 20}, 0);
+  RealMouse(host.GetHwnd(), POINT{300, 20}, MOUSEEVENTF_LEFTUP);
+  EXPECT_EQ(host.commands.size(), 1u);
+  EXPECT_FALSE(button.IsPressed());
+  EXPECT_EQ(GetFocus(), edit);
 }
 
 TEST_F(DrawnControlsTest, ReleaseOffTheButtonSendsNothingAndDrawsItNormal) {
