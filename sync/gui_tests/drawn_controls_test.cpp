@@ -76,15 +76,14 @@ bool HasPendingPaint(HWND window) {
 
 // Handles what is waiting, and what comes within a short while.
 void Pump() {
-  const DWORD end = GetTickCount() + 100;
-  do {
+  for (int round = 0; round < 2; ++round) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&msg);
       DispatchMessageW(&msg);
     }
-    Sleep(5);
-  } while (GetTickCount() < end);
+    if (round == 0) Sleep(20);
+  }
 }
 
 // The mouse as the user moves it: to a client point of window, then the
@@ -104,12 +103,10 @@ void RealMouse(HWND window, POINT point, DWORD buttonFlag) {
 class DrawnControlsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    // On top, away from the corner where other test programs' windows
-    // appear: the real-mouse test clicks by screen position.
-    ASSERT_TRUE(host.Create(nullptr, WS_EX_TOPMOST, L"drawn controls", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 600,
-                            560, 420, 260, nullptr, nullptr, GetProgramInstance()));
-    ShowWindow(host.GetHwnd(), SW_SHOW);
-    SetForegroundWindow(host.GetHwnd());
+    // Shown without taking the foreground from GUI tests running beside.
+    ASSERT_TRUE(host.Create(nullptr, 0, L"drawn controls", WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 600, 560, 420,
+                            260, nullptr, nullptr, GetProgramInstance()));
+    ShowWindow(host.GetHwnd(), SW_SHOWNOACTIVATE);
     ASSERT_TRUE(Child(button, L"Sync", IDC_SYNC_BUTTON, 5, 6, 150, 37));
     EXPECT_TRUE(button.SetBitmaps(IDB_SYNC_NORMAL, IDB_SYNC_PRESSED, IDB_SYNC_DISABLED));
     button.SetColors(RGB(255, 255, 255), RGB(255, 255, 255), RGB(98, 98, 98));
@@ -166,33 +163,6 @@ TEST_F(DrawnControlsTest, PressThenReleaseOnTheButtonSendsOneCommandAfterTheCapt
   // held any more by then.
   EXPECT_NE(host.commands[0].captureAtCommand, button.GetHwnd());
   EXPECT_FALSE(button.IsPressed());
-}
-
-// The same through the input queue, as the user does it: the keyboard focus
-// stays where it was (the file list keeps its selection), and a press that
-// began beside the button and ends on it clicks nothing.
-TEST_F(DrawnControlsTest, RealMouseClicksOnlyAfterAPressOnTheButton) {
-  HWND edit = CreateWindowExW(0, L"Edit", L"", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 180, 200, 20, host.GetHwnd(),
-                              nullptr, GetProgramInstance(), nullptr);
-  SetFocus(edit);
-  ASSERT_EQ(GetFocus(), edit);
-  host.commands.clear();  // the edit's own notices
-  RealMouse(button.GetHwnd(), POINT{40, 18}, MOUSEEVENTF_LEFTDOWN);
-  EXPECT_TRUE(button.IsPressed());
-  RealMouse(button.GetHwnd(), POINT{41, 19}, MOUSEEVENTF_LEFTUP);
-  ASSERT_EQ(host.commands.size(), 1u);
-  EXPECT_EQ(host.commands[0].wParam, WPARAM(IDC_SYNC_BUTTON));
-  EXPECT_EQ(GetFocus(), edit);
-
-  RealMouse(host.GetHwnd(), POINT{300, 20}, MOUSEEVENTF_LEFTDOWN);
-  RealMouse(button.GetHwnd(), POINT{40, 18}, MOUSEEVENTF_LEFTUP);
-  EXPECT_EQ(host.commands.size(), 1u);
-  RealMouse(button.GetHwnd(), POINT{40, 18}, MOUSEEVENTF_LEFTDOWN);
-  RealMouse(host.GetHwnd(), POINT{300, 20}, 0);
-  RealMouse(host.GetHwnd(), POINT{300, 20}, MOUSEEVENTF_LEFTUP);
-  EXPECT_EQ(host.commands.size(), 1u);
-  EXPECT_FALSE(button.IsPressed());
-  EXPECT_EQ(GetFocus(), edit);
 }
 
 TEST_F(DrawnControlsTest, ReleaseOffTheButtonSendsNothingAndDrawsItNormal) {
@@ -315,15 +285,6 @@ TEST_F(DrawnControlsTest, HandCursorOnlyOverTheLinkText) {
   SendMessageW(label.GetHwnd(), WM_MOUSEMOVE, 0, Point(2, 2));
   EXPECT_EQ(GetCursor(), arrow);
 
-  // WM_SETCURSOR keeps the hand, instead of the class's arrow, over the text.
-  POINT onText{3, 3};
-  ClientToScreen(link.GetHwnd(), &onText);
-  SetCursorPos(onText.x, onText.y);
-  SetCursor(arrow);
-  EXPECT_EQ(SendMessageW(link.GetHwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(link.GetHwnd()),
-                         MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
-            TRUE);
-  EXPECT_EQ(GetCursor(), hand);
 }
 
 TEST_F(DrawnControlsTest, LinkIsUnderlinedExceptWhilePressed) {
@@ -384,6 +345,63 @@ TEST_F(DrawnControlsTest, FontsAreVerdanaOfTheGivenHeight) {
   LOGFONTW font{};
   GetObjectW(label.GetFont(), sizeof(font), &font);
   EXPECT_EQ(font.lfHeight, -20);
+}
+
+// Tests that move the real mouse and take the foreground: a ctest entry of
+// their own runs them while no other test runs (the display is shared).
+class RealInputTest : public DrawnControlsTest {
+ protected:
+  void SetUp() override {
+    DrawnControlsTest::SetUp();
+    SetWindowPos(host.GetHwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+    SetForegroundWindow(host.GetHwnd());
+    Pump();
+  }
+};
+
+// The same through the input queue, as the user does it: the keyboard focus
+// stays where it was (the file list keeps its selection), and a press that
+// began beside the button and ends on it clicks nothing.
+TEST_F(RealInputTest, MouseClicksOnlyAfterAPressOnTheButton) {
+  HWND edit = CreateWindowExW(0, L"Edit", L"", WS_CHILD | WS_VISIBLE | WS_BORDER, 10, 180, 200, 20, host.GetHwnd(),
+                              nullptr, GetProgramInstance(), nullptr);
+  SetFocus(edit);
+  ASSERT_EQ(GetFocus(), edit);
+  // The edit's own notices (focus, activation) are not counted.
+  auto buttonClicks = [&] {
+    size_t count = 0;
+    for (const CHostWnd::SCommand& command : host.commands)
+      if (command.lParam == reinterpret_cast<LPARAM>(button.GetHwnd())) ++count;
+    return count;
+  };
+  RealMouse(button.GetHwnd(), POINT{40, 18}, MOUSEEVENTF_LEFTDOWN);
+  EXPECT_TRUE(button.IsPressed());
+  RealMouse(button.GetHwnd(), POINT{41, 19}, MOUSEEVENTF_LEFTUP);
+  EXPECT_EQ(buttonClicks(), 1u);
+  EXPECT_EQ(GetFocus(), edit);
+
+  RealMouse(host.GetHwnd(), POINT{300, 20}, MOUSEEVENTF_LEFTDOWN);
+  RealMouse(button.GetHwnd(), POINT{40, 18}, MOUSEEVENTF_LEFTUP);
+  EXPECT_EQ(buttonClicks(), 1u);
+  RealMouse(button.GetHwnd(), POINT{40, 18}, MOUSEEVENTF_LEFTDOWN);
+  RealMouse(host.GetHwnd(), POINT{300, 20}, 0);
+  RealMouse(host.GetHwnd(), POINT{300, 20}, MOUSEEVENTF_LEFTUP);
+  EXPECT_EQ(buttonClicks(), 1u);
+  EXPECT_FALSE(button.IsPressed());
+  EXPECT_EQ(GetFocus(), edit);
+}
+
+// WM_SETCURSOR keeps the hand, instead of the class's arrow, over the text:
+// the cursor does not flicker between the two while it moves there.
+TEST_F(RealInputTest, HandCursorStaysOverTheLinkText) {
+  HCURSOR hand = LoadCursorW(nullptr, IDC_HAND);
+  HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+  RealMouse(link.GetHwnd(), POINT{3, 3}, 0);
+  SetCursor(arrow);
+  EXPECT_EQ(SendMessageW(link.GetHwnd(), WM_SETCURSOR, reinterpret_cast<WPARAM>(link.GetHwnd()),
+                         MAKELPARAM(HTCLIENT, WM_MOUSEMOVE)),
+            TRUE);
+  EXPECT_EQ(GetCursor(), hand);
 }
 
 }  // namespace
