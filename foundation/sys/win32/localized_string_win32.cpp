@@ -1,7 +1,8 @@
 // The localizer singleton and string-table texts on Win32: LoadStringW from
-// the program's instance, then the translation. Part of the portable
-// library's Win32 side so that window-free code calling LoadLocalizedString
-// links on its own; the window translation is in foundation/win32.
+// the program's instance, then the translation (none for the texts used as
+// stored). Part of the portable library's Win32 side so that window-free
+// code calling LoadLocalizedString links on its own; the window translation
+// is in foundation/win32.
 
 #include "foundation/localized_string.h"
 #include "foundation/win32/instance.h"
@@ -13,10 +14,6 @@ namespace {
 INT_PTR CALLBACK IgnoreAllDialogProc(HWND, UINT, WPARAM, LPARAM) {
   return FALSE;
 }
-
-}  // namespace
-
-namespace {
 
 // LoadStringW of id into a buffer of kLoadStringChars, then translated when
 // translator is given.
