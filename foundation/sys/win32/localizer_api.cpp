@@ -19,14 +19,22 @@ CQorLocalizerAPI::~CQorLocalizerAPI() {
   g_stringLocalizer.compare_exchange_strong(self, nullptr);
 }
 
-CString CQorLocalizerAPI::LoadString(UINT id) const {
+CString CQorLocalizerAPI::LoadTableString(UINT id, const CQorLocalizerCore* translator) {
   CString text;
   char16_t* buffer = text.GetBuffer(kLoadStringChars);
   if (!buffer) return text;
   int length = ::LoadStringW(GetProgramInstance(), id, W(buffer), kLoadStringChars);
-  if (length > 0) length = TranslateBuffer(buffer, length, kLoadStringChars);
+  if (length > 0 && translator) length = translator->TranslateBuffer(buffer, length, kLoadStringChars);
   text.ReleaseBuffer(length > 0 ? length : 0);
   return CString(text.GetString(), text.GetLength());
+}
+
+CString CQorLocalizerAPI::LoadString(UINT id) const {
+  return LoadTableString(id, this);
+}
+
+CString CQorLocalizerAPI::LoadStoredString(UINT id) {
+  return LoadTableString(id, nullptr);
 }
 
 void SetStringLocalizer(const CQorLocalizerAPI* localizer) {
