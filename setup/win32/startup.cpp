@@ -21,6 +21,7 @@
 #include "setup/win32/connapi_loader.h"
 #include "setup/win32/language_dialog.h"
 #include "setup/win32/main_wizard.h"
+#include "setup/win32/run_folder.h"
 #include "setup/win32/setup_resources.h"
 
 namespace {
@@ -154,6 +155,7 @@ int RunSetup(HINSTANCE instance, HINSTANCE resources, const wchar_t* commandLine
     MessageBoxW(nullptr, kNoConfigText, kNoConfigCaption, MB_OK);
   else
     exitCode = RunAfterConfig(SplitCommandLine(commandLine));
+  RemoveSetupRunFolder();
   module.Term();
   return exitCode;
 }
