@@ -52,26 +52,30 @@ HWND CDialogImpl::Create(HWND parent, LPARAM initParam) {
                             DialogProc, reinterpret_cast<LPARAM>(this));
 }
 
-bool CDialogImpl::ProcessWindowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT&) {
+bool CDialogBase::ProcessWindowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT&) {
   return false;
 }
 
-void CDialogImpl::OnFinalMessage(HWND) {}
+bool CDialogBase::ProcessUnhandledMessage(UINT, WPARAM, LPARAM, LRESULT&) {
+  return false;
+}
 
-INT_PTR CALLBACK CDialogImpl::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  CDialogImpl* object = nullptr;
+void CDialogBase::OnFinalMessage(HWND) {}
+
+INT_PTR CDialogBase::RouteMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, CDialogBase* bind) {
+  CDialogBase* object = nullptr;
   if (message == WM_INITDIALOG) {
-    object = reinterpret_cast<CDialogImpl*>(lParam);
+    object = bind;
     if (!object) return FALSE;
     SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(object));
     object->m_hWnd = window;
-    lParam = object->m_initParam;
   } else {
-    object = reinterpret_cast<CDialogImpl*>(GetWindowLongPtrW(window, DWLP_USER));
+    object = reinterpret_cast<CDialogBase*>(GetWindowLongPtrW(window, DWLP_USER));
     if (!object) return FALSE;
   }
   LRESULT result = 0;
-  const bool handled = object->ProcessWindowMessage(window, message, wParam, lParam, result);
+  bool handled = object->ProcessWindowMessage(window, message, wParam, lParam, result);
+  if (!handled) handled = object->ProcessUnhandledMessage(message, wParam, lParam, result);
   if (message == WM_NCDESTROY) {
     SetWindowLongPtrW(window, DWLP_USER, 0);
     object->m_hWnd = nullptr;
@@ -79,6 +83,16 @@ INT_PTR CALLBACK CDialogImpl::DialogProc(HWND window, UINT message, WPARAM wPara
     return FALSE;
   }
   return AnswerDialogMessage(window, message, handled, result);
+}
+
+INT_PTR CALLBACK CDialogImpl::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  CDialogImpl* object = nullptr;
+  if (message == WM_INITDIALOG) {
+    // lParam is the object; its own parameter goes on in its place.
+    object = reinterpret_cast<CDialogImpl*>(lParam);
+    if (object) lParam = object->m_initParam;
+  }
+  return RouteMessage(window, message, wParam, lParam, object);
 }
 
 }  // namespace wizard

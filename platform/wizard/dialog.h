@@ -23,7 +23,28 @@ namespace wizard {
 // it and its result; sets DWLP_MSGRESULT of dialog where the rule says so.
 INT_PTR AnswerDialogMessage(HWND dialog, UINT message, bool handled, LRESULT result);
 
-class CDialogImpl : public CWindow, public CMessageMap {
+// What dialogs and property pages share: the object bound to its dialog
+// through DWLP_USER from WM_INITDIALOG to WM_NCDESTROY, and the routing of
+// each message to ProcessWindowMessage, then ProcessUnhandledMessage.
+class CDialogBase : public CWindow, public CMessageMap {
+ public:
+  // Handles nothing; derived dialogs answer their messages here.
+  bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+ protected:
+  CDialogBase() = default;
+  // Offered what ProcessWindowMessage left; handles nothing.
+  virtual bool ProcessUnhandledMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
+  // Called once the dialog has been destroyed and unbound.
+  virtual void OnFinalMessage(HWND window);
+
+  // The body of a dialog procedure. At WM_INITDIALOG bind is the object to
+  // bind (null refuses the dialog); later messages find their object
+  // through DWLP_USER and bind is ignored.
+  static INT_PTR RouteMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, CDialogBase* bind);
+};
+
+class CDialogImpl : public CDialogBase {
  public:
   explicit CDialogImpl(UINT templateId) : m_templateId(templateId) {}
   ~CDialogImpl() override;
@@ -41,13 +62,6 @@ class CDialogImpl : public CWindow, public CMessageMap {
   bool EndDialog(INT_PTR result) const { return ::EndDialog(m_hWnd, result) != FALSE; }
 
   UINT GetTemplateId() const { return m_templateId; }
-
-  // Handles nothing; derived dialogs answer their messages here.
-  bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
-
- protected:
-  // Called once the dialog has been destroyed and unbound.
-  virtual void OnFinalMessage(HWND window);
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);

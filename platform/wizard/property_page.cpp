@@ -4,7 +4,6 @@
 
 #include <commctrl.h>
 
-#include "platform/wizard/dialog.h"
 #include "platform/wizard/module.h"
 
 namespace wizard {
@@ -63,13 +62,9 @@ bool CPropertyPage::OnQueryCancel() {
 }
 void CPropertyPage::OnReset() {}
 
-bool CPropertyPage::ProcessWindowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT&) {
-  return false;
-}
-
-void CPropertyPage::OnFinalMessage(HWND) {}
-
-bool CPropertyPage::ProcessSheetNotification(const NMHDR& header, LRESULT& result) {
+bool CPropertyPage::ProcessUnhandledMessage(UINT message, WPARAM, LPARAM lParam, LRESULT& result) {
+  if (message != WM_NOTIFY || !lParam) return false;
+  const NMHDR& header = *reinterpret_cast<const NMHDR*>(lParam);
   if (header.hwndFrom != m_hWnd && header.hwndFrom != GetParent()) return false;
   switch (header.code) {
     case PSN_SETACTIVE:
@@ -105,24 +100,8 @@ INT_PTR CALLBACK CPropertyPage::DialogProc(HWND window, UINT message, WPARAM wPa
     // lParam is the sheet's copy of m_psp; its lParam is the object.
     const PROPSHEETPAGEW* page = reinterpret_cast<const PROPSHEETPAGEW*>(lParam);
     object = page ? reinterpret_cast<CPropertyPage*>(page->lParam) : nullptr;
-    if (!object) return FALSE;
-    SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(object));
-    object->m_hWnd = window;
-  } else {
-    object = reinterpret_cast<CPropertyPage*>(GetWindowLongPtrW(window, DWLP_USER));
-    if (!object) return FALSE;
   }
-  LRESULT result = 0;
-  bool handled = object->ProcessWindowMessage(window, message, wParam, lParam, result);
-  if (!handled && message == WM_NOTIFY && lParam)
-    handled = object->ProcessSheetNotification(*reinterpret_cast<const NMHDR*>(lParam), result);
-  if (message == WM_NCDESTROY) {
-    SetWindowLongPtrW(window, DWLP_USER, 0);
-    object->m_hWnd = nullptr;
-    object->OnFinalMessage(window);
-    return FALSE;
-  }
-  return AnswerDialogMessage(window, message, handled, result);
+  return RouteMessage(window, message, wParam, lParam, object);
 }
 
 UINT CALLBACK CPropertyPage::PageCallback(HWND, UINT message, PROPSHEETPAGEW*) {

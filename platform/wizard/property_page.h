@@ -29,11 +29,11 @@
 
 #include <string>
 
-#include "platform/wizard/window.h"
+#include "platform/wizard/dialog.h"
 
 namespace wizard {
 
-class CPropertyPage : public CWindow, public CMessageMap {
+class CPropertyPage : public CDialogBase {
  public:
   explicit CPropertyPage(UINT templateId);
   ~CPropertyPage() override = default;
@@ -62,20 +62,15 @@ class CPropertyPage : public CWindow, public CMessageMap {
   virtual bool OnQueryCancel();
   virtual void OnReset();
 
-  // Handles nothing; derived pages answer their messages here.
-  bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
-
   // The page description the sheet is given; derived pages may add flags
   // (PSP_PREMATURE, PSP_USEHEADERTITLE, ...) before the sheet runs.
   PROPSHEETPAGEW m_psp;
 
  protected:
-  // Called once the page's dialog has been destroyed and unbound.
-  virtual void OnFinalMessage(HWND window);
+  // A WM_NOTIFY of this page's sheet to the notification handlers above.
+  bool ProcessUnhandledMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
  private:
-  // The notification handlers above for a WM_NOTIFY of this page's sheet.
-  bool ProcessSheetNotification(const NMHDR& header, LRESULT& result);
 
   static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static UINT CALLBACK PageCallback(HWND window, UINT message, PROPSHEETPAGEW* page);
