@@ -119,10 +119,12 @@ TEST(SetupStartup, WithoutDetectionTheDialogAsksAndCancelEndsTheProgram) {
   std::wstring prompt;
   std::wstring caption;
   bool sheet = false;
+  bool icons = false;
   RunScript({[&] {
     sheet = sheet || setup_test::FindThreadSheet();
     HWND dialog = ui_script::FindThreadDialogWithControl(IDC_LANGUAGE_COMBO);
     if (!dialog) return false;
+    icons = SendMessageW(dialog, WM_GETICON, ICON_BIG, 0) && SendMessageW(dialog, WM_GETICON, ICON_SMALL, 0);
     HWND combo = GetDlgItem(dialog, IDC_LANGUAGE_COMBO);
     entries = setup_test::ComboTexts(combo);
     selected = int(SendMessageW(combo, CB_GETCURSEL, 0, 0));
@@ -139,6 +141,7 @@ TEST(SetupStartup, WithoutDetectionTheDialogAsksAndCancelEndsTheProgram) {
   EXPECT_EQ(selected, 1);
   EXPECT_EQ(prompt, L"Please select QOR Test language:");
   EXPECT_EQ(caption, L"Language Selection");
+  EXPECT_TRUE(icons);
   EXPECT_EQ(GetSetupState().SelectedLanguageCode, u"");
   EXPECT_TRUE(temp.Entries().empty());
 }
@@ -200,6 +203,25 @@ TEST(SetupStartup, ALanguageTableCountBeyondItsBytesIsRefused) {
   EXPECT_TRUE(seen.sheet);
   EXPECT_EQ(GetSetupState().SelectedLanguageCode, u"de");
   EXPECT_EQ(GetSetupState().SelectedWelcomeFileId, 0u);
+  EXPECT_EQ(GetSetupLocalizer().GetCount(), 0);
+}
+
+TEST(SetupStartup, ARefusedLanguageTableLeavesTheDialogEmptyAndOkGoesOnInEnglish) {
+  int entries = -1;
+  SSeen seen;
+  RunScript({[&] {
+               HWND dialog = ui_script::FindThreadDialogWithControl(IDC_LANGUAGE_COMBO);
+               if (!dialog) return false;
+               entries = int(SendDlgItemMessageW(dialog, IDC_LANGUAGE_COMBO, CB_GETCOUNT, 0, 0));
+               PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+               return true;
+             },
+             CancelWizard(seen)});
+  EXPECT_EQ(RunSetupWithProfile(L"huge_count_ask", L""), kExitDone);
+  EXPECT_EQ(entries, 0);
+  EXPECT_TRUE(seen.sheet);
+  EXPECT_EQ(GetSetupState().OfferedLanguageCount, 0);
+  EXPECT_EQ(GetSetupState().SelectedLanguageCode, u"");
   EXPECT_EQ(GetSetupLocalizer().GetCount(), 0);
 }
 
