@@ -7,10 +7,8 @@
 
 namespace wizard {
 
-namespace {
-// Our one entry in a window's subclass chain.
-constexpr UINT_PTR kSubclassId = 0x51575A31;  // "QWZ1"
-}  // namespace
+// Each object is its own entry in the window's subclass chain (its
+// address is the entry's id), so two objects may share a window.
 
 CWindowImpl::~CWindowImpl() {
   UnsubclassWindow();
@@ -19,7 +17,8 @@ CWindowImpl::~CWindowImpl() {
 bool CWindowImpl::SubclassWindow(HWND window) {
   if (m_hWnd || !::IsWindow(window)) return false;
   if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) return false;
-  if (!SetWindowSubclass(window, SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this))) return false;
+  if (!SetWindowSubclass(window, SubclassProc, reinterpret_cast<UINT_PTR>(this), reinterpret_cast<DWORD_PTR>(this)))
+    return false;
   m_hWnd = window;
   return true;
 }
@@ -27,7 +26,7 @@ bool CWindowImpl::SubclassWindow(HWND window) {
 HWND CWindowImpl::UnsubclassWindow() {
   HWND window = m_hWnd;
   if (!window) return nullptr;
-  if (::IsWindow(window)) RemoveWindowSubclass(window, SubclassProc, kSubclassId);
+  if (::IsWindow(window)) RemoveWindowSubclass(window, SubclassProc, reinterpret_cast<UINT_PTR>(this));
   m_hWnd = nullptr;
   return window;
 }
@@ -54,11 +53,11 @@ bool CWindowImpl::ProcessWindowMessage(HWND, UINT, WPARAM, LPARAM, LRESULT&) {
 
 void CWindowImpl::OnFinalMessage(HWND) {}
 
-LRESULT CALLBACK CWindowImpl::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+LRESULT CALLBACK CWindowImpl::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                            DWORD_PTR data) {
   CWindowImpl* object = reinterpret_cast<CWindowImpl*>(data);
   if (message == WM_NCDESTROY) {
-    RemoveWindowSubclass(window, SubclassProc, kSubclassId);
+    RemoveWindowSubclass(window, SubclassProc, id);
     const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
     object->m_hWnd = nullptr;
     object->OnFinalMessage(window);

@@ -105,9 +105,16 @@ TEST(WizardWindowImpl, SubclassTakesMessagesAndPassesTheRestOn) {
   EXPECT_EQ(SendMessageW(edit, kAskValue, 0, 0), 0);
   EXPECT_EQ(wrapper.finals, 0);
 
+  // A second object on the same window: both see its messages.
   ASSERT_TRUE(wrapper.SubclassWindow(edit));
+  CCountingEdit second;
+  ASSERT_TRUE(second.SubclassWindow(edit));
+  SetWindowTextW(edit, L"both");
+  EXPECT_EQ(wrapper.setTexts, 2);
+  EXPECT_EQ(second.setTexts, 1);
   DestroyWindow(edit);
   EXPECT_EQ(wrapper.finals, 1);
+  EXPECT_EQ(second.finals, 1);
   EXPECT_EQ(wrapper.m_hWnd, nullptr);
 }
 
