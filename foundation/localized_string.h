@@ -26,6 +26,13 @@ struct SStringTableEntry {
 // Safe from any thread once start-up has finished.
 CString LoadLocalizedString(uint32_t id);
 
+// The text of string id as the string table holds it, never translated: for
+// the few texts a program shows or uses as stored (button captions drawn
+// over pictures, a folder name). Empty when the id is unknown. Win32:
+// LoadStringW from the program's instance (at most 2047 characters). Native
+// builds: the same English text as LoadLocalizedString.
+CString LoadUntranslatedString(uint32_t id);
+
 // Native builds only: makes entries (count of them, not copied, must live as
 // long as LoadLocalizedString may be called) the string table of the
 // process, replacing any table given before; null or 0 removes it. Call it

@@ -21,7 +21,7 @@ sys.path.insert(0, os.path.join(HERE, ".."))
 
 import setup_images  # noqa: E402
 import setup_tables as tables  # noqa: E402
-from image_files import write  # noqa: E402
+from imaging import write  # noqa: E402
 
 LANG_ROOT = os.path.join(HERE, "lang")
 

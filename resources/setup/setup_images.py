@@ -7,7 +7,7 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from image_files import Canvas, bmp_bytes, ico_bytes  # noqa: E402
+from imaging import Canvas, bmp_bytes, ico_bytes, scaled  # noqa: E402
 
 WHITE = (255, 255, 255)
 BLACK = (0, 0, 0)
@@ -116,8 +116,8 @@ def mask_bmp_bytes(canvas):
 def images():
     """Every image as (resource type, id, file name, bytes)."""
     out = [
-        ("ICON", 107, "setup.ico", ico_bytes(setup_icon, [16, 32, 48])),
-        ("ICON", 114, "installing.ico", ico_bytes(installing_icon, [16, 32])),
+        ("ICON", 107, "setup.ico", ico_bytes([scaled(setup_icon, s) for s in (16, 32, 48)])),
+        ("ICON", 114, "installing.ico", ico_bytes([scaled(installing_icon, s) for s in (16, 32)])),
         ("BITMAP", 105, "header.bmp", bmp_bytes(header_bitmap())),
         ("BITMAP", 106, "side.bmp", bmp_bytes(side_bitmap())),
         ("BITMAP", 130, "welcome.bmp", bmp_bytes(welcome_bitmap())),
@@ -128,5 +128,5 @@ def images():
 
 
 def product_icon_bytes(index):
-    return ico_bytes(product_icon(PRODUCT_COLOURS[index % len(PRODUCT_COLOURS)]), [32])
+    return ico_bytes([scaled(product_icon(PRODUCT_COLOURS[index % len(PRODUCT_COLOURS)]), 32)])
 

@@ -8,7 +8,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from image_files import MAGENTA, Canvas, bmp_bytes, ico_bytes, scaled, write  # noqa: E402
+from imaging import MAGENTA, Canvas, bmp_bytes, ico_bytes, scaled, write  # noqa: E402
 
 BLACK = (0, 0, 0)
 WHITE = (255, 255, 255)
@@ -158,6 +158,10 @@ def main_icon(c):
     c.rect(7, 2, 8, 9, GREEN)
 
 
+def ico_bytes_of(drawing, sizes):
+    return ico_bytes([scaled(drawing, s) for s in sizes])
+
+
 def main():
     out = sys.argv[1]
     os.makedirs(out, exist_ok=True)
@@ -165,7 +169,7 @@ def main():
     write(os.path.join(out, "list_images.bmp"), bmp_bytes(strip(LIST, 16)))
     write(os.path.join(out, "toolbar.bmp"), bmp_bytes(strip(TOOLBAR, 32)))
     write(os.path.join(out, "toolbar_disabled.bmp"), bmp_bytes(strip(TOOLBAR, 32, grey=True)))
-    write(os.path.join(out, "viewer.ico"), ico_bytes(main_icon, [16, 32]))
+    write(os.path.join(out, "viewer.ico"), ico_bytes_of(main_icon, [16, 32]))
 
 
 if __name__ == "__main__":

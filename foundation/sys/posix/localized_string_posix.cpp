@@ -20,3 +20,7 @@ CString LoadLocalizedString(uint32_t id) {
     if (g_entries[i].id == id) return CString(g_entries[i].text);
   return CString();
 }
+
+CString LoadUntranslatedString(uint32_t id) {
+  return LoadLocalizedString(id);
+}

@@ -190,6 +190,10 @@ TEST_F(LocalizerTest, StringTableTextsTranslated) {
             u"%d von %d Dateien kopiert (50%%)");
   EXPECT_EQ(std::u16string(LoadLocalizedString(IDS_TEST_MNEMONIC).GetString()), u"&Save as...");
   EXPECT_TRUE(LoadLocalizedString(999).IsEmpty());
+  // Texts used as stored stay English with a language file loaded.
+  EXPECT_EQ(std::u16string(LoadUntranslatedString(IDS_TEST_PLAIN).GetString()), u"Open");
+  EXPECT_EQ(std::u16string(LoadUntranslatedString(IDS_TEST_MNEMONIC).GetString()), u"&Save as...");
+  EXPECT_TRUE(LoadUntranslatedString(999).IsEmpty());
   GetLocalizer().Clear();
   EXPECT_EQ(std::u16string(LoadLocalizedString(IDS_TEST_PLAIN).GetString()), u"Open");
 }

@@ -1,8 +1,8 @@
-"""Pixel canvases and the .bmp and .ico files made of them, for the images
-the programs draw at build time (viewer/draw_images.py, setup/setup_images.py).
+"""Pixel canvases and the BMP and ICO writers that the programs' image
+scripts (resources/<program>/draw_images.py) draw with at build time.
 
-A canvas is rows of (r, g, b) tuples; MAGENTA marks transparent pixels in
-icons and bitmaps the programs mask.
+Colours are (r, g, b) tuples; MAGENTA marks the pixels that a program masks
+out (image lists) or that an icon leaves transparent.
 """
 import os
 import struct
@@ -50,7 +50,7 @@ def scaled(draw, size):
 
 
 def bmp_bytes(canvas):
-    """A 24-bit bottom-up .bmp file of the canvas."""
+    """A 24-bit bottom-up BMP file of the canvas."""
     row_size = (canvas.width * 3 + 3) & ~3
     pixels = bytearray()
     for row in reversed(canvas.pixels):
@@ -65,7 +65,7 @@ def bmp_bytes(canvas):
 
 
 def icon_image(canvas):
-    """One 32-bit icon image with its AND mask, bottom-up."""
+    """One 32-bit icon image with its AND mask, bottom-up; MAGENTA is clear."""
     size = canvas.width
     xor = bytearray()
     mask = bytearray()
@@ -83,20 +83,20 @@ def icon_image(canvas):
     return header + bytes(xor) + bytes(mask)
 
 
-def ico_bytes(drawing, sizes):
-    """An .ico file with the drawing at each of sizes."""
-    images = [icon_image(scaled(drawing, s)) for s in sizes]
+def ico_bytes(canvases):
+    """An .ico file holding one square image per canvas."""
+    images = [icon_image(c) for c in canvases]
     out = struct.pack("<HHH", 0, 1, len(images))
     offset = 6 + 16 * len(images)
-    for s, image in zip(sizes, images):
+    for canvas, image in zip(canvases, images):
+        s = canvas.width
         out += struct.pack("<BBBBHHII", s % 256, s % 256, 0, 0, 1, 32, len(image), offset)
         offset += len(image)
     return out + b"".join(images)
 
 
 def write(path, data):
-    """Writes data to path unless the file holds it already, so that an
-    unchanged output does not rebuild what depends on it."""
+    """Writes data unless the file holds it already, so users do not rebuild."""
     if os.path.exists(path):
         with open(path, "rb") as f:
             if f.read() == data:
