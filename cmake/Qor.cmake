@@ -72,7 +72,9 @@ function(qor_add_test_run name)
   endif()
   set(env "TZ=Europe/Berlin;LANG=C.UTF-8;LC_ALL=C.UTF-8")
   if(QOR_WINDOWS)
-    list(APPEND env "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix")
+    # WinINet under Wine follows the Linux http_proxy; tests talk to servers
+    # of their own on this machine, never through a proxy.
+    list(APPEND env "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix" "no_proxy=127.0.0.1,localhost")
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT}
                        ENVIRONMENT "${env};${ARG_ENV}")

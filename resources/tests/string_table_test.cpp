@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "foundation/localized_string.h"
 #include "foundation/sys/codepage.h"
+#include "foundation/sys/localized_string.h"
 #include "resources/test/strings.h"
 #include "resources/test/strings_table.h"
 

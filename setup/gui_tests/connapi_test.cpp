@@ -9,11 +9,11 @@
 #include "setup/gui_tests/setup_gui_util.h"
 #include "setup/win32/connapi_loader.h"
 #include "setup/win32/startup.h"
-#include "testkit/win32/ui_script.h"
+#include "testkit/win32/gui_test_util.h"
 
 namespace {
 
-using ui_script::RunScript;
+using gui_test::RunScript;
 
 // A key of this test process under HKEY_CURRENT_USER that names the
 // folder of the test's library, removed afterwards; the loader looks
@@ -52,72 +52,88 @@ std::wstring ProbeFolder() {
   return setup_test::TestFolder() + L"connapi_probe";
 }
 
-// Runs the Symbian build with arguments and answers its one message box;
-// the exit code, the box's text and caption, and whether the wizard showed.
+// Runs the Symbian build with arguments, the message boxes answered by the
+// test's hooks: the exit code, the one box's text, caption and type, and
+// whether the wizard showed.
 struct SRun {
   int exitCode = -1;
-  std::wstring text;
-  std::wstring caption;
+  std::u16string text;
+  std::u16string caption;
+  UINT type = 0;
+  size_t boxes = 0;
   bool sheet = false;
 };
 
 SRun RunSymbian(const wchar_t* arguments) {
+  gui_test::InstallPromptHooks();
+  gui_test::Prompts().Reset();
   SRun run;
   RunScript({[&run] {
     HWND sheet = setup_test::FindThreadSheet();
-    if (sheet) {
-      run.sheet = true;
-      setup_test::CancelSheet(sheet);
-      return true;
-    }
-    HWND box = ui_script::FindMessageBox(0, &run.text);
-    if (!box) return false;
-    run.caption = ui_script::WindowText(box);
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    if (!sheet) return false;
+    run.sheet = true;
+    setup_test::CancelSheet(sheet);
     return true;
   }});
   run.exitCode = setup_test::RunSetupWithProfile(L"symbian", arguments);
+  gui_test::StopScript();
+  const gui_test::SPrompts& prompts = gui_test::Prompts();
+  run.boxes = prompts.messages.size();
+  if (run.boxes) {
+    run.text = prompts.messages[0];
+    run.caption = prompts.messageCaptions[0];
+    run.type = prompts.messageTypes[0];
+  }
   return run;
 }
 
-TEST(SetupConnApi, AMissingLibraryGivesItsMessageAndCodeTwo) {
+// Every test drops its script at the end, so no step outlives the test.
+class SetupConnApi : public ::testing::Test {
+ protected:
+  void TearDown() override { gui_test::StopScript(); }
+};
+
+TEST_F(SetupConnApi, AMissingLibraryGivesItsMessageAndCodeTwo) {
   CTestConnApiKey key(nullptr);
   const SRun run = RunSymbian(L"-language=en");
   EXPECT_EQ(run.exitCode, kExitNoConnApi);
-  EXPECT_EQ(run.text, L"The needed API was not found from the PC.");
-  EXPECT_EQ(run.caption, L"QOR Backup");
+  EXPECT_EQ(run.boxes, 1u);
+  EXPECT_EQ(run.text, u"The needed API was not found from the PC.");
+  EXPECT_EQ(run.caption, u"QOR Backup");
+  EXPECT_EQ(run.type, UINT(MB_ICONERROR));
   EXPECT_FALSE(run.sheet);
   EXPECT_FALSE(IsConnApiLoaded());
 }
 
-TEST(SetupConnApi, EachStartResultGetsItsTranslatedMessage) {
+TEST_F(SetupConnApi, EachStartResultGetsItsTranslatedMessage) {
   const std::wstring folder = ProbeFolder();
   CTestConnApiKey key(&folder);
   struct SCase {
     const wchar_t* result;
     const wchar_t* arguments;
-    const wchar_t* text;
+    const char16_t* text;
   };
   const SCase cases[] = {
-      {L"80100005", L"-language=en", L"The requested API version is not supported."},
-      {L"80100005", L"-language=de", L"Die angeforderte Version der Programmierschnittstelle wird nicht unterstützt."},
-      {L"80100000", L"-language=en", L"The initialization of the library failed."},
-      {L"80100013", L"-language=en", L"The initialization of the library failed."},
-      {L"80100100", L"-language=en", L"The needed API was not found from the PC."},
-      {L"80100101", L"-language=en", L"The API function was not found. Check the installed API version."},
-      {L"80100042", L"-language=en", L"The initialization of the library failed."},
+      {L"80100005", L"-language=en", u"The requested API version is not supported."},
+      {L"80100005", L"-language=de", u"Die angeforderte Version der Programmierschnittstelle wird nicht unterstützt."},
+      {L"80100000", L"-language=en", u"The initialization of the library failed."},
+      {L"80100013", L"-language=en", u"The initialization of the library failed."},
+      {L"80100100", L"-language=en", u"The needed API was not found from the PC."},
+      {L"80100101", L"-language=en", u"The API function was not found. Check the installed API version."},
+      {L"80100042", L"-language=en", u"The initialization of the library failed."},
   };
   for (const SCase& c : cases) {
     SetEnvironmentVariableW(L"QOR_TEST_DMAPI_RESULT", c.result);
     const SRun run = RunSymbian(c.arguments);
     EXPECT_EQ(run.exitCode, kExitNoConnApi) << c.result;
     EXPECT_EQ(run.text, c.text) << c.result;
+    EXPECT_EQ(run.boxes, 1u);
     EXPECT_FALSE(run.sheet);
   }
   SetEnvironmentVariableW(L"QOR_TEST_DMAPI_RESULT", nullptr);
 }
 
-TEST(SetupConnApi, AStartedLibraryRunsTheWizardAndIsTerminatedAfterIt) {
+TEST_F(SetupConnApi, AStartedLibraryRunsTheWizardAndIsTerminatedAfterIt) {
   const std::wstring folder = ProbeFolder();
   CTestConnApiKey key(&folder);
   SetEnvironmentVariableW(L"QOR_TEST_DMAPI_RESULT", L"0");
@@ -125,7 +141,7 @@ TEST(SetupConnApi, AStartedLibraryRunsTheWizardAndIsTerminatedAfterIt) {
   SetEnvironmentVariableW(L"QOR_TEST_DMAPI_RESULT", nullptr);
   EXPECT_EQ(run.exitCode, kExitDone);
   EXPECT_TRUE(run.sheet);
-  EXPECT_EQ(run.text, L"");
+  EXPECT_EQ(run.boxes, 0u);
   ASSERT_TRUE(IsConnApiLoaded());
   HMODULE probe = GetModuleHandleW((folder + L"\\ConnAPI.dll").c_str());
   ASSERT_NE(probe, nullptr);
@@ -138,7 +154,7 @@ TEST(SetupConnApi, AStartedLibraryRunsTheWizardAndIsTerminatedAfterIt) {
   EXPECT_EQ(CONAOpenDM(&handle), kConnResultFunctionMissing);
 }
 
-TEST(SetupConnApi, TheLibraryIsTakenOnlyFromAnAbsoluteFolder) {
+TEST_F(SetupConnApi, TheLibraryIsTakenOnlyFromAnAbsoluteFolder) {
   CTestConnApiKey key(nullptr);
   std::wstring path;
   EXPECT_FALSE(GetConnApiLibraryPath(HKEY_CURRENT_USER, key.Key().c_str(), path));

@@ -9,7 +9,7 @@
 #include "platform/wizard/property_sheet.h"
 #include "resources/setup/resource.h"
 #include "setup/gui_tests/setup_gui_util.h"
-#include "testkit/win32/ui_script.h"
+#include "testkit/win32/gui_test_util.h"
 
 namespace {
 
@@ -26,13 +26,13 @@ TEST(SetupProgram, RunsTheGermanWizardAndEndsWithCodeZeroOnCancel) {
   ASSERT_TRUE(CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
                              &process));
   HWND sheet = nullptr;
-  EXPECT_TRUE(ui_script::PumpUntil([&] {
-    sheet = ui_script::FindProcessWindow(process.dwProcessId, L"#32770");
+  EXPECT_TRUE(gui_test::PumpUntil([&] {
+    sheet = gui_test::FindProcessWindow(process.dwProcessId, L"#32770");
     return sheet && GetDlgItem(sheet, wizard::kSheetNextButton) && setup_test::CurrentPageText(sheet, IDC_WELCOME_TEXT).size();
   }));
   const std::wstring welcome = setup_test::CurrentPageText(sheet, IDC_WELCOME_TEXT);
   EXPECT_EQ(welcome.substr(0, 43), L"Dieser Assistent installiert QOR Backup auf");
-  EXPECT_EQ(ui_script::WindowText(sheet), L"QOR Backup");
+  EXPECT_EQ(gui_test::WindowText(sheet), L"QOR Backup");
   setup_test::CancelSheet(sheet);
   EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
   DWORD code = 99;

@@ -5,7 +5,7 @@
 
 #include "platform/wizard/property_sheet.h"
 #include "setup/win32/startup.h"
-#include "testkit/win32/ui_script.h"
+#include "testkit/win32/gui_test_util.h"
 
 namespace setup_test {
 
@@ -99,7 +99,7 @@ std::vector<std::wstring> CScopedTempFolder::Entries() const {
 }
 
 HWND FindThreadSheet() {
-  return ui_script::FindThreadDialogWithControl(wizard::kSheetNextButton);
+  return gui_test::FindDialogWithControl(wizard::kSheetNextButton);
 }
 
 void CancelSheet(HWND sheet) {
@@ -108,7 +108,7 @@ void CancelSheet(HWND sheet) {
 
 std::wstring CurrentPageText(HWND sheet, int id) {
   HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
-  return page ? ui_script::WindowText(GetDlgItem(page, id)) : std::wstring();
+  return page ? gui_test::WindowText(GetDlgItem(page, id)) : std::wstring();
 }
 
 std::vector<std::wstring> ComboTexts(HWND combo) {

@@ -13,13 +13,13 @@
 #include "setup/setup_state.h"
 #include "setup/win32/setup_resources.h"
 #include "setup/win32/startup.h"
-#include "testkit/win32/ui_script.h"
+#include "testkit/win32/gui_test_util.h"
 
 namespace {
 
 using setup_test::CScopedTempFolder;
 using setup_test::RunSetupWithProfile;
-using ui_script::RunScript;
+using gui_test::RunScript;
 
 // What a run showed before the script cancelled the wizard.
 struct SSeen {
@@ -33,7 +33,7 @@ struct SSeen {
 // reads its welcome page and presses Cancel.
 std::function<bool()> CancelWizard(SSeen& seen) {
   return [&seen] {
-    if (ui_script::FindThreadDialogWithControl(IDC_LANGUAGE_COMBO)) seen.dialog = true;
+    if (gui_test::FindDialogWithControl(IDC_LANGUAGE_COMBO)) seen.dialog = true;
     HWND sheet = setup_test::FindThreadSheet();
     if (!sheet) return false;
     seen.sheet = true;
@@ -52,7 +52,13 @@ std::u16string Translate(const char16_t* english) {
   return GetSetupLocalizer().TranslateText(english);
 }
 
-TEST(SetupStartup, TheGermanSwitchLoadsGermanWithoutTheDialogAndWritesNoFile) {
+// Every test drops its script at the end, so no step outlives the test.
+class SetupStartup : public ::testing::Test {
+ protected:
+  void TearDown() override { gui_test::StopScript(); }
+};
+
+TEST_F(SetupStartup, TheGermanSwitchLoadsGermanWithoutTheDialogAndWritesNoFile) {
   CScopedTempFolder temp;
   SSeen seen;
   RunScript({CancelWizard(seen)});
@@ -75,7 +81,7 @@ TEST(SetupStartup, TheGermanSwitchLoadsGermanWithoutTheDialogAndWritesNoFile) {
   EXPECT_TRUE(temp.Entries().empty());
 }
 
-TEST(SetupStartup, AnUnknownCodeIsKeptWithEnglishTexts) {
+TEST_F(SetupStartup, AnUnknownCodeIsKeptWithEnglishTexts) {
   SSeen seen;
   RunScript({CancelWizard(seen)});
   EXPECT_EQ(RunSetupWithProfile(L"multi", L"-language=gr"), kExitDone);
@@ -89,7 +95,7 @@ TEST(SetupStartup, AnUnknownCodeIsKeptWithEnglishTexts) {
   EXPECT_EQ(Translate(u"Installing %s..."), u"Installing %s...");
 }
 
-TEST(SetupStartup, ACodeThatIsNoSafeNameIsRefused) {
+TEST_F(SetupStartup, ACodeThatIsNoSafeNameIsRefused) {
   // With detection the user-interface language (English under Wine) wins.
   SSeen seen;
   RunScript({CancelWizard(seen)});
@@ -101,7 +107,7 @@ TEST(SetupStartup, ACodeThatIsNoSafeNameIsRefused) {
   // Without detection the user is asked.
   bool asked = false;
   RunScript({[&] {
-    HWND dialog = ui_script::FindThreadDialogWithControl(IDC_LANGUAGE_COMBO);
+    HWND dialog = gui_test::FindDialogWithControl(IDC_LANGUAGE_COMBO);
     if (!dialog) return false;
     asked = true;
     PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
@@ -112,7 +118,7 @@ TEST(SetupStartup, ACodeThatIsNoSafeNameIsRefused) {
   EXPECT_EQ(GetSetupState().SelectedLanguageCode, u"");
 }
 
-TEST(SetupStartup, WithoutDetectionTheDialogAsksAndCancelEndsTheProgram) {
+TEST_F(SetupStartup, WithoutDetectionTheDialogAsksAndCancelEndsTheProgram) {
   CScopedTempFolder temp;
   std::vector<std::wstring> entries;
   int selected = -1;
@@ -122,14 +128,14 @@ TEST(SetupStartup, WithoutDetectionTheDialogAsksAndCancelEndsTheProgram) {
   bool icons = false;
   RunScript({[&] {
     sheet = sheet || setup_test::FindThreadSheet();
-    HWND dialog = ui_script::FindThreadDialogWithControl(IDC_LANGUAGE_COMBO);
+    HWND dialog = gui_test::FindDialogWithControl(IDC_LANGUAGE_COMBO);
     if (!dialog) return false;
     icons = SendMessageW(dialog, WM_GETICON, ICON_BIG, 0) && SendMessageW(dialog, WM_GETICON, ICON_SMALL, 0);
     HWND combo = GetDlgItem(dialog, IDC_LANGUAGE_COMBO);
     entries = setup_test::ComboTexts(combo);
     selected = int(SendMessageW(combo, CB_GETCURSEL, 0, 0));
-    prompt = ui_script::WindowText(GetDlgItem(dialog, IDC_LANGUAGE_TEXT));
-    caption = ui_script::WindowText(dialog);
+    prompt = gui_test::WindowText(GetDlgItem(dialog, IDC_LANGUAGE_TEXT));
+    caption = gui_test::WindowText(dialog);
     PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
     return true;
   }});
@@ -146,11 +152,11 @@ TEST(SetupStartup, WithoutDetectionTheDialogAsksAndCancelEndsTheProgram) {
   EXPECT_TRUE(temp.Entries().empty());
 }
 
-TEST(SetupStartup, TheLanguagePickedInTheDialogIsLoaded) {
+TEST_F(SetupStartup, TheLanguagePickedInTheDialogIsLoaded) {
   CScopedTempFolder temp;
   SSeen seen;
   RunScript({[&] {
-               HWND dialog = ui_script::FindThreadDialogWithControl(IDC_LANGUAGE_COMBO);
+               HWND dialog = gui_test::FindDialogWithControl(IDC_LANGUAGE_COMBO);
                if (!dialog) return false;
                SendDlgItemMessageW(dialog, IDC_LANGUAGE_COMBO, CB_SETCURSEL, 0, 0);
                PostMessageW(dialog, WM_COMMAND, IDOK, 0);
@@ -168,7 +174,7 @@ TEST(SetupStartup, TheLanguagePickedInTheDialogIsLoaded) {
   EXPECT_TRUE(temp.Entries().empty());
 }
 
-TEST(SetupStartup, ADialogOfOneLanguageClosesItselfAsOk) {
+TEST_F(SetupStartup, ADialogOfOneLanguageClosesItselfAsOk) {
   SSeen seen;
   RunScript({CancelWizard(seen)});
   EXPECT_EQ(RunSetupWithProfile(L"one_entry", L""), kExitDone);
@@ -178,25 +184,24 @@ TEST(SetupStartup, ADialogOfOneLanguageClosesItselfAsOk) {
   EXPECT_EQ(GetSetupState().SelectedLanguageCode, u"de");
 }
 
-TEST(SetupStartup, ARecordOneByteTooLongEndsWithCodeOne) {
-  std::wstring text;
-  std::wstring caption;
+TEST_F(SetupStartup, ARecordOneByteTooLongEndsWithCodeOne) {
+  gui_test::InstallPromptHooks();
+  gui_test::Prompts().Reset();
   bool sheet = false;
   RunScript({[&] {
     sheet = sheet || setup_test::FindThreadSheet();
-    HWND box = ui_script::FindMessageBox(0, &text);
-    if (!box) return false;
-    caption = ui_script::WindowText(box);
-    PostMessageW(box, WM_COMMAND, IDOK, 0);
-    return true;
+    return false;
   }});
   EXPECT_EQ(RunSetupWithProfile(L"bad_record", L"-language=de"), kExitNoConfig);
-  EXPECT_EQ(text, L"Failed to load setup strings.");
-  EXPECT_EQ(caption, L"QorSetup");
+  gui_test::StopScript();
+  const gui_test::SPrompts& prompts = gui_test::Prompts();
+  EXPECT_EQ(prompts.messages, std::vector<std::u16string>{u"Failed to load setup strings."});
+  EXPECT_EQ(prompts.messageCaptions, std::vector<std::u16string>{u"QorSetup"});
+  EXPECT_EQ(prompts.messageTypes, std::vector<UINT>{MB_OK});
   EXPECT_FALSE(sheet);
 }
 
-TEST(SetupStartup, ALanguageTableCountBeyondItsBytesIsRefused) {
+TEST_F(SetupStartup, ALanguageTableCountBeyondItsBytesIsRefused) {
   SSeen seen;
   RunScript({CancelWizard(seen)});
   EXPECT_EQ(RunSetupWithProfile(L"huge_count", L"-language=de"), kExitDone);
@@ -206,11 +211,11 @@ TEST(SetupStartup, ALanguageTableCountBeyondItsBytesIsRefused) {
   EXPECT_EQ(GetSetupLocalizer().GetCount(), 0);
 }
 
-TEST(SetupStartup, ARefusedLanguageTableLeavesTheDialogEmptyAndOkGoesOnInEnglish) {
+TEST_F(SetupStartup, ARefusedLanguageTableLeavesTheDialogEmptyAndOkGoesOnInEnglish) {
   int entries = -1;
   SSeen seen;
   RunScript({[&] {
-               HWND dialog = ui_script::FindThreadDialogWithControl(IDC_LANGUAGE_COMBO);
+               HWND dialog = gui_test::FindDialogWithControl(IDC_LANGUAGE_COMBO);
                if (!dialog) return false;
                entries = int(SendDlgItemMessageW(dialog, IDC_LANGUAGE_COMBO, CB_GETCOUNT, 0, 0));
                PostMessageW(dialog, WM_COMMAND, IDOK, 0);
@@ -225,7 +230,7 @@ TEST(SetupStartup, ARefusedLanguageTableLeavesTheDialogEmptyAndOkGoesOnInEnglish
   EXPECT_EQ(GetSetupLocalizer().GetCount(), 0);
 }
 
-TEST(SetupStartup, AOneLanguageBuildLoadsItsLanguageFileAndAnsiTexts) {
+TEST_F(SetupStartup, AOneLanguageBuildLoadsItsLanguageFileAndAnsiTexts) {
   SSeen seen;
   RunScript({CancelWizard(seen)});
   EXPECT_EQ(RunSetupWithProfile(L"single", L"-language=en"), kExitDone);

@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "foundation/win32/wide.h"
+#include "foundation/sys/win32/wide.h"
 #include "platform/wizard/controls.h"
 #include "platform/wizard/module.h"
 #include "resources/setup/resource.h"

@@ -2,7 +2,7 @@
 
 #include "setup/win32/main_wizard.h"
 
-#include "foundation/win32/wide.h"
+#include "foundation/sys/win32/wide.h"
 #include "resources/setup/resource.h"
 #include "setup/file_ids.h"
 #include "setup/setup_state.h"

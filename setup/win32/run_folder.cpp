@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "foundation/sys/temp.h"
-#include "foundation/win32/wide.h"
+#include "foundation/sys/win32/wide.h"
 #include "setup/win32/setup_resources.h"
 
 namespace {

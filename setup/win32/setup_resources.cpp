@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "foundation/sys/codepage.h"
-#include "foundation/win32/wide.h"
+#include "foundation/sys/win32/wide.h"
+#include "foundation/win32/ui_hooks.h"
 #include "platform/wizard/module.h"
 #include "setup/file_ids.h"
 #include "setup/setup_state.h"
@@ -34,8 +35,8 @@ bool FindFileResource(uint32_t id, const uint8_t** data, size_t* size) {
 
 }  // namespace
 
-CQorLocalizerAPI& GetSetupLocalizer() {
-  static CQorLocalizerAPI localizer;
+CQorLocalizerWTL& GetSetupLocalizer() {
+  static CQorLocalizerWTL localizer;
   return localizer;
 }
 
@@ -107,7 +108,7 @@ void SetTextFromFileResource(uint32_t id, HWND window) {
 }
 
 int ShowSetupMessage(HWND owner, const std::u16string& text, UINT flags) {
-  return MessageBoxW(owner, W(text.c_str()), W(GetSetupState().config.ProductName.c_str()), flags);
+  return ShowMessageBox(owner, CString(text.c_str()), CString(GetSetupState().config.ProductName.c_str()), flags);
 }
 
 std::u16string Utf16(const std::wstring& text) {

@@ -12,9 +12,11 @@
 
 #include "foundation/win32/localizer.h"
 
-// The setup's localizer: empty until start-up loads a language; read-only
-// afterwards, so any thread may translate.
-CQorLocalizerAPI& GetSetupLocalizer();
+// The setup's localizer, a plain global of its own (not the desktop
+// programs' singleton, and not the one LoadLocalizedString uses): empty until
+// start-up loads a language; read-only afterwards, so any thread may
+// translate.
+CQorLocalizerWTL& GetSetupLocalizer();
 
 // FILE resource id into bytes (replaced). Unless keepMark is set or the id
 // is one of the 8-bit texts (112, 113), a leading UTF-16 byte-order mark

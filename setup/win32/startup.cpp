@@ -10,7 +10,8 @@
 #include <cstdlib>
 
 #include "foundation/localizer_core.h"
-#include "foundation/win32/wide.h"
+#include "foundation/sys/win32/wide.h"
+#include "foundation/win32/ui_hooks.h"
 #include "platform/connapi/connapi.h"
 #include "platform/wizard/module.h"
 #include "setup/command_options.h"
@@ -28,8 +29,8 @@ namespace {
 
 // Shown when the build's own record cannot be read, so neither its string
 // table nor its product name can be trusted.
-constexpr wchar_t kNoConfigText[] = L"Failed to load setup strings.";
-constexpr wchar_t kNoConfigCaption[] = L"QorSetup";
+constexpr char16_t kNoConfigText[] = u"Failed to load setup strings.";
+constexpr char16_t kNoConfigCaption[] = u"QorSetup";
 
 // Loads the strings of the record whose code is code, when the build has
 // one; the code is kept either way.
@@ -152,7 +153,7 @@ int RunSetup(HINSTANCE instance, HINSTANCE resources, const wchar_t* commandLine
   InitCommonControlClasses();
   int exitCode = kExitNoConfig;
   if (!LoadSetupConfig())
-    MessageBoxW(nullptr, kNoConfigText, kNoConfigCaption, MB_OK);
+    ShowMessageBox(nullptr, CString(kNoConfigText), CString(kNoConfigCaption), MB_OK);
   else
     exitCode = RunAfterConfig(SplitCommandLine(commandLine));
   RemoveSetupRunFolder();

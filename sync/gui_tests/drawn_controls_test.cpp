@@ -9,7 +9,7 @@
 
 #include <vector>
 
-#include "foundation/win32/instance.h"
+#include "foundation/sys/win32/instance.h"
 #include "foundation/win32/wnd.h"
 #include "resources/sync/resource.h"
 #include "sync/win32/button_wnd.h"

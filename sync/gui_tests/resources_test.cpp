@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/localized_string.h"
-#include "foundation/win32/instance.h"
+#include "foundation/sys/localized_string.h"
+#include "foundation/sys/win32/instance.h"
 #include "resources/sync/strings.h"
 
 namespace {

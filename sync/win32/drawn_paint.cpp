@@ -4,7 +4,7 @@
 
 #include <cwchar>
 
-#include "foundation/win32/instance.h"
+#include "foundation/sys/win32/instance.h"
 
 HFONT CreateVerdanaFont(int pixelHeight, bool underlined) {
   LOGFONTW font{};

@@ -8,11 +8,11 @@
 #include "platform/wizard/dialog_resize.h"
 #include "platform/wizard/module.h"
 #include "platform/wizard/window_impl.h"
-#include "testkit/win32/ui_script.h"
+#include "testkit/win32/gui_test_util.h"
 
 namespace {
 
-using ui_script::RunScript;
+using gui_test::RunScript;
 
 constexpr UINT kAskValue = WM_APP + 1;
 
@@ -40,14 +40,20 @@ class CPlainDialog : public wizard::CDialogImpl {
   LPARAM initParam = 0;
 };
 
-TEST(WizardDialog, ModalDialogAnswersByTheDialogProcedureRule) {
+// Every test drops its script at the end, so no step outlives the test.
+class WizardDialog : public ::testing::Test {
+ protected:
+  void TearDown() override { gui_test::StopScript(); }
+};
+
+TEST_F(WizardDialog, ModalDialogAnswersByTheDialogProcedureRule) {
   CPlainDialog dialog;
   LRESULT colour = 0;
   LRESULT asked = 0;
   LONG_PTR resultField = -1;
   HWND seen = nullptr;
   RunScript({[&] {
-    seen = ui_script::FindThreadDialogWithControl(1202);
+    seen = gui_test::FindDialogWithControl(1202);
     if (!seen) return false;
     // WM_CTLCOLORSTATIC takes the procedure's return value; a private
     // message gets its answer through DWLP_MSGRESULT.
@@ -58,7 +64,7 @@ TEST(WizardDialog, ModalDialogAnswersByTheDialogProcedureRule) {
     return true;
   }});
   EXPECT_EQ(dialog.DoModal(nullptr, 1234), 7);
-  EXPECT_TRUE(ui_script::ScriptDone());
+  EXPECT_TRUE(gui_test::ScriptDone());
   EXPECT_EQ(dialog.initParam, 1234);
   EXPECT_EQ(colour, reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH)));
   EXPECT_EQ(asked, 42);
@@ -67,7 +73,7 @@ TEST(WizardDialog, ModalDialogAnswersByTheDialogProcedureRule) {
   EXPECT_EQ(dialog.m_hWnd, nullptr);
 }
 
-TEST(WizardDialog, MissingTemplateAndSecondRunFail) {
+TEST_F(WizardDialog, MissingTemplateAndSecondRunFail) {
   wizard::CDialogImpl missing(999);
   EXPECT_EQ(missing.DoModal(nullptr), -1);
   CPlainDialog dialog;

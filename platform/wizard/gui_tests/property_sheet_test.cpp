@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "platform/wizard/property_sheet.h"
-#include "testkit/win32/ui_script.h"
+#include "testkit/win32/gui_test_util.h"
 
 namespace {
 
-using ui_script::RunScript;
+using gui_test::RunScript;
 
 constexpr UINT kAskSheet = WM_APP + 7;
 
@@ -75,7 +75,13 @@ struct SWizard {
   bool Enabled(int id) const { return IsWindowEnabled(GetDlgItem(sheet, id)) != FALSE; }
 };
 
-TEST(WizardSheet, AnswersSteerTheWizardAndSkipPages) {
+// Every test drops its script at the end, so no step outlives the test.
+class WizardSheet : public ::testing::Test {
+ protected:
+  void TearDown() override { gui_test::StopScript(); }
+};
+
+TEST_F(WizardSheet, AnswersSteerTheWizardAndSkipPages) {
   SWizard w;
   w.a.buttons = PSWIZB_NEXT;
   w.a.SetTitle(L"Welcome title");
@@ -126,7 +132,7 @@ TEST(WizardSheet, AnswersSteerTheWizardAndSkipPages) {
       },
   });
   w.sheet.DoModal(nullptr);
-  EXPECT_TRUE(ui_script::ScriptDone());
+  EXPECT_TRUE(gui_test::ScriptDone());
   EXPECT_TRUE(w.sheet.initializedWithWindow);
   EXPECT_EQ(caption, L"Welcome title");
   EXPECT_EQ(sheetAnswer, 99);
@@ -143,7 +149,7 @@ TEST(WizardSheet, AnswersSteerTheWizardAndSkipPages) {
   EXPECT_EQ(w.a.m_hWnd, nullptr);
 }
 
-TEST(WizardSheet, NotificationsOfOtherWindowsAreLeftAlone) {
+TEST_F(WizardSheet, NotificationsOfOtherWindowsAreLeftAlone) {
   SWizard w;
   LRESULT own = -1;
   RunScript({[&] {
@@ -164,7 +170,7 @@ TEST(WizardSheet, NotificationsOfOtherWindowsAreLeftAlone) {
   EXPECT_EQ(w.a.events, (std::vector<std::wstring>{L"active", L"next", L"cancel?", L"reset"}));
 }
 
-TEST(WizardSheet, ASheetWithoutPagesDoesNotRun) {
+TEST_F(WizardSheet, ASheetWithoutPagesDoesNotRun) {
   wizard::CPropertySheet sheet;
   EXPECT_EQ(sheet.DoModal(nullptr), -1);
   wizard::CPropertyPage missing(999);
