@@ -7,7 +7,6 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
-#include <cstdlib>
 
 #include "foundation/localizer_core.h"
 #include "foundation/sys/win32/wide.h"
