@@ -2,8 +2,8 @@
 
 #include "sync/win32/text_wnd.h"
 
-#include "foundation/sys/win32/wide.h"
 #include "foundation/win32/control_text.h"
+#include "foundation/sys/win32/wide.h"
 #include "sync/drawn_control_rules.h"
 #include "sync/win32/drawn_paint.h"
 

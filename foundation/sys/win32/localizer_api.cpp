@@ -1,5 +1,5 @@
 // String-table texts on Win32: LoadStringW from the program's instance, then
-// the translation.
+// the translation (none for the texts used as stored).
 
 #include "foundation/sys/win32/localizer_api.h"
 
@@ -19,7 +19,11 @@ CQorLocalizerAPI::~CQorLocalizerAPI() {
   g_stringLocalizer.compare_exchange_strong(self, nullptr);
 }
 
-CString CQorLocalizerAPI::LoadTableString(UINT id, const CQorLocalizerCore* translator) {
+CString CQorLocalizerAPI::LoadString(UINT id) const {
+  return LoadTableString(id, this);
+}
+
+CString CQorLocalizerAPI::LoadTableString(UINT id, const CQorLocalizerAPI* translator) {
   CString text;
   char16_t* buffer = text.GetBuffer(kLoadStringChars);
   if (!buffer) return text;
@@ -27,14 +31,6 @@ CString CQorLocalizerAPI::LoadTableString(UINT id, const CQorLocalizerCore* tran
   if (length > 0 && translator) length = translator->TranslateBuffer(buffer, length, kLoadStringChars);
   text.ReleaseBuffer(length > 0 ? length : 0);
   return CString(text.GetString(), text.GetLength());
-}
-
-CString CQorLocalizerAPI::LoadString(UINT id) const {
-  return LoadTableString(id, this);
-}
-
-CString CQorLocalizerAPI::LoadStoredString(UINT id) {
-  return LoadTableString(id, nullptr);
 }
 
 void SetStringLocalizer(const CQorLocalizerAPI* localizer) {

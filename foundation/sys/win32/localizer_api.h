@@ -22,13 +22,10 @@ class CQorLocalizerAPI : public CQorLocalizerCore {
   // The string-table text of id from the program's instance, translated.
   // Empty for a missing id.
   CString LoadString(UINT id) const;
-  // The same text as the string table holds it, never translated.
-  static CString LoadStoredString(UINT id);
 
- private:
-  // LoadStringW of id into kLoadStringChars, translated by translator when
-  // one is given.
-  static CString LoadTableString(UINT id, const CQorLocalizerCore* translator);
+  // The string-table text of id, translated by translator when it is not
+  // null, as stored otherwise. Empty for a missing id.
+  static CString LoadTableString(UINT id, const CQorLocalizerAPI* translator);
 };
 
 // Makes localizer (not owned; null for none) the one whose translations
