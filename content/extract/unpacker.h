@@ -141,7 +141,6 @@ class CUnpacker : public IStreamProgressCallback {
                                    SStepResult& r);
 
   static EMapping MapTarget(const CExtractOrders& orders, const CString& devicePath, CString& target);
-  static bool SkipBytes(CJyxStream* stream, uint64_t n);
   static bool ReadBytes(CJyxStream* stream, void* buffer, uint32_t n);
   static bool FitsInStream(CJyxStream* stream, uint32_t n);
 

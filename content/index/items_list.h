@@ -259,9 +259,6 @@ class CItemsList {
   // Whether the index of that volume stream carried positions (false for a
   // volume stream no index was loaded for).
   bool ArePositionsKnown(uint32_t volumeStreamId) const;
-  // Whether some loaded index carried no positions (its volume stream must
-  // be walked to extract its items).
-  bool HasStreamsWithoutPositions() const;
   // The volume streams of the loaded indexes, in load order.
   int GetIndexedStreamCount() const { return m_streams.count; }
   uint32_t GetIndexedStreamId(int i) const { return m_streams.data[i].volumeStreamId; }

@@ -332,9 +332,3 @@ bool CItemsList::ArePositionsKnown(uint32_t volumeStreamId) const {
     if (m_streams.data[i].volumeStreamId == volumeStreamId) return m_streams.data[i].positionsKnown;
   return false;
 }
-
-bool CItemsList::HasStreamsWithoutPositions() const {
-  for (int i = 0; i < m_streams.count; ++i)
-    if (!m_streams.data[i].positionsKnown) return true;
-  return false;
-}

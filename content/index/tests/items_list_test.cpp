@@ -429,13 +429,15 @@ TEST(ItemsListTest, PositionsAreKnownPerVolumeStream) {
   testkit::CMemoryStream first(SimpleIndex(u"\\one", true));
   testkit::CMemoryStream second(SimpleIndex(u"\\two", false));
   ASSERT_TRUE(list.Load(nullptr, &first, 2));
-  EXPECT_FALSE(list.HasStreamsWithoutPositions());
+  EXPECT_TRUE(list.ArePositionsKnown());
   ASSERT_TRUE(list.Load(nullptr, &second, 3));
   EXPECT_TRUE(list.ArePositionsKnown(2));
   EXPECT_FALSE(list.ArePositionsKnown(3));
   EXPECT_FALSE(list.ArePositionsKnown(4));
   EXPECT_FALSE(list.ArePositionsKnown());
-  EXPECT_TRUE(list.HasStreamsWithoutPositions());
+  ASSERT_EQ(list.GetIndexedStreamCount(), 2);
+  EXPECT_EQ(list.GetIndexedStreamId(0), 2u);
+  EXPECT_EQ(list.GetIndexedStreamId(1), 3u);
   EXPECT_EQ(DumpList(list),
             "files:\n  D \\ *\n    D \\two\n      E259 f\n    D \\one\n      E259 f\nregistry:\nitems:\n"
             "  258 \\one @4 v2\n  259 f in \\one @8 v2\n  258 \\two v3\n  259 f in \\two v3\n");
