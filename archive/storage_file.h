@@ -10,6 +10,11 @@
 // must lead to a higher offset (so no chain can loop), and a failure is a
 // result, never a crash or an unbounded allocation. Nothing is ever written
 // to the file. One thread at a time: all reads share the file position.
+//
+// Files: storage_file.cpp (trailer, open and close, settings, file access),
+// storage_table.cpp (the stream tables of versions 1 and 2),
+// storage_read.cpp (stored reads, chunks, checkpoints, the CRC check),
+// storage_stream.cpp (opening and closing streams).
 
 #include <cstdint>
 

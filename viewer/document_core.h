@@ -11,6 +11,10 @@
 // Threads: the user-interface thread opens and closes; while a job runs the
 // worker owns every member and the user-interface thread only sets the stop
 // event (RequestStop). Not thread-safe otherwise.
+//
+// Files: document_core.cpp (open, close, password check, the job values, the
+// extract and registry-export jobs), document_load.cpp (the load jobs of a
+// backup and of a standalone volume file).
 
 #include <cstdint>
 

@@ -13,6 +13,9 @@
 // The image is untrusted: every offset, size and count in it is checked
 // before use, and a failed check makes the volume (Open) or the record
 // (ReadRecord) count as absent.
+//
+// Files: cedb_volume.cpp (open, directory, databases, record lists),
+// cedb_record.cpp (decoding record objects), cedb_codec.* (the value codec).
 
 #include <cstddef>
 #include <cstdint>

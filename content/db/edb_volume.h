@@ -12,6 +12,11 @@
 // The image is untrusted: every offset, size, count and link in it is
 // checked before use. Structural damage (page 0, the page map, no catalog)
 // fails Open; damaged catalog entries, pages and records are left out.
+//
+// Files: edb_volume.cpp (open, page map, table pages, record lists),
+// edb_catalog.cpp (the system catalog's tables and columns), edb_record.cpp
+// (records: chains of pieces, decompression, columns), edb_pages.* (the page
+// format).
 
 #include <cstddef>
 #include <cstdint>

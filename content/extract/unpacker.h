@@ -24,6 +24,11 @@
 // copy crosses a 256 KiB boundary; a set event makes the call return false.
 //
 // One thread at a time (the document's worker thread).
+//
+// Files: unpacker_extract.cpp (the record steps of a walk, target mapping,
+// writing targets), unpacker_items.cpp (whole streams by content flags,
+// extraction by item positions, in-memory volume images), unpacker_skip.cpp
+// (the skip operations).
 
 #include <cstdint>
 

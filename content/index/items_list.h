@@ -23,6 +23,10 @@
 //
 // Built on the document's worker thread; read by the user-interface thread
 // while no job runs. Not thread-safe.
+//
+// Files: items_list.cpp (reading index streams), items_tree.cpp (the two
+// trees: folders, entries, lookup, freeing), items_names.cpp (the entry-name
+// table of each folder), items_arena.* (the arena).
 
 #include <cstdint>
 #include <utility>

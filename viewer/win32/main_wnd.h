@@ -9,6 +9,14 @@
 // close request then cancels the job first and closes once it has ended,
 // and commands and notifications that would touch the document are ignored.
 // User-interface thread only.
+//
+// Files: main_wnd.cpp (creation, the window procedure, the end of the
+// window), main_wnd_commands.cpp (the command table, notifications, the
+// Extract command, context menus, the open commands, the opening of a list
+// row), main_wnd_extract.cpp (folder browser and file dialogs, extraction,
+// registry export, Extract All, the export commands, viewing a file),
+// main_wnd_layout.cpp (layout, status bar, buttons, the remembered folder),
+// main_wnd_tree.cpp (the tree) and main_wnd_list.cpp (the list).
 
 #include <windows.h>
 // After windows.h, which it needs.
