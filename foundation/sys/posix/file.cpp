@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "foundation/sys/posix/posix_util.h"
 
@@ -75,6 +76,23 @@ bool CJyxFile::Read(void* buffer, uint32_t size, uint32_t* done) {
   uint32_t total = 0;
   while (total < size) {
     const ssize_t n = read(int(handle_), p + total, size - total);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return Fail(jyx_posix::ErrorFromErrno(errno));
+    if (n == 0) break;
+    total += uint32_t(n);
+    *done = total;
+  }
+  lastError_ = EJyxSysError::Ok;
+  return true;
+}
+
+bool CJyxFile::ReadAt(uint64_t offset, void* buffer, uint32_t size, uint32_t* done) {
+  if (done) *done = 0;
+  if (!IsOpen() || !done || (!buffer && size) || offset > uint64_t(INT64_MAX)) return Fail(EJyxSysError::Other);
+  auto* p = static_cast<uint8_t*>(buffer);
+  uint32_t total = 0;
+  while (total < size) {
+    const ssize_t n = pread(int(handle_), p + total, size - total, off_t(offset + total));
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return Fail(jyx_posix::ErrorFromErrno(errno));
     if (n == 0) break;
