@@ -43,6 +43,8 @@ bool CJyxStream::FetchNextCheckpoint() {
 
 bool CJyxStream::SeekToCheckpoint() { return false; }
 
+bool CJyxStream::ReadDecoded(void*, uint32_t, uint32_t*) { return false; }
+
 void CJyxStream::SetError(uint32_t code) {
   if (m_dwError == 0) m_dwError = code;
 }
@@ -105,7 +107,9 @@ bool CJyxStream::ReadFiltered(void* buffer, uint32_t n, uint32_t* done) {
     const uint32_t want = remaining < n ? remaining : n;
     uint32_t got = 0;
     CStreamFilter* head = GetHeadFilter();
-    if (head) {
+    if (ReadDecoded(out, want, &got)) {
+      // The segment came decoded as a whole.
+    } else if (head) {
       if (!head->Read(out, want, &got)) {
         SetError(head->GetError());
         return false;

@@ -183,6 +183,12 @@ class CJyxStream : public IDataAdapter {
   CJyxList<CStreamFilter*> m_filters;   // head first; each reads from the next
   uint32_t m_dwError = 0;
 
+  // Bytes of the current segment that the stream decoded as a whole itself:
+  // copies size bytes at the position into data and sets *done, or returns
+  // false (the default), and the filters read them. size never passes the
+  // segment's end.
+  virtual bool ReadDecoded(void* data, uint32_t size, uint32_t* done);
+
  private:
   enum class ESegment { Ready, End, Failed };
   // Brings reading to a segment that lies ahead of the position.
