@@ -71,9 +71,12 @@ bool CJyxFile::Read(void* buffer, uint32_t size, uint32_t* done) {
   return true;
 }
 
-bool CJyxFile::ReadAt(uint64_t offset, void* buffer, uint32_t size, uint32_t* done) {
+bool CJyxFile::ReadAt(uint64_t offset, void* buffer, uint32_t size, uint32_t* done, EJyxSysError* error) const {
   if (done) *done = 0;
-  if (!IsOpen() || !done || (!buffer && size)) return Fail(EJyxSysError::Other);
+  if (!IsOpen() || !done || (!buffer && size)) {
+    JyxSetSysError(error, EJyxSysError::Other);
+    return false;
+  }
   auto* p = static_cast<uint8_t*>(buffer);
   uint32_t total = 0;
   while (total < size) {
@@ -87,13 +90,14 @@ bool CJyxFile::ReadAt(uint64_t offset, void* buffer, uint32_t size, uint32_t* do
     if (!ReadFile(AsHandle(handle_), p + total, size - total, &n, &at)) {
       const DWORD code = GetLastError();
       if (code == ERROR_HANDLE_EOF) break;
-      return Fail(jyx_win32::ErrorFromCode(code));
+      JyxSetSysError(error, jyx_win32::ErrorFromCode(code));
+      return false;
     }
     if (n == 0) break;
     total += n;
     *done = total;
   }
-  lastError_ = EJyxSysError::Ok;
+  JyxSetSysError(error, EJyxSysError::Ok);
   return true;
 }
 
