@@ -160,7 +160,11 @@ class CStorageFile {
   // Re-reads the stored bytes of the stream at index on a private cursor
   // and compares their CRC; true at once for id 0 or offset 0, true without
   // comparing for STREAM_FLAG_NO_CRC (all bytes must still be readable).
-  // callback may be null.
+  // callback may be null; it is called on this thread after every 1 MiB
+  // piece, in order, and the first piece that cannot be read stops the
+  // check after the callbacks of the pieces before it. Pieces are read with
+  // positioned reads and checked by up to four threads at once (as
+  // SetDecodeThreads allows: 1 checks on this thread).
   bool VerifyStream(int index, IVerifyCallback* callback);
 
   // Plans the segments of the stream at index (see SSegmentPlan). False,
@@ -170,6 +174,14 @@ class CStorageFile {
   // With block16 every segment must start at a multiple of 16 stored bytes
   // and the stored size must be one (ciphertext read by the AES filter).
   bool PlanSegments(int index, bool block16, SSegmentPlan& plan);
+  // Appends the runs of the row's stored bytes in the file to plan.pieces as
+  // far as the stream's own reads could go; *readable gets how many stored
+  // bytes those are (0 when not even the first read would work). False
+  // only when memory runs out.
+  bool MapStored(const SFullStreamInfo& row, SSegmentPlan& plan, uint32_t* readable);
+  // Positioned reads of size stored bytes from raw on along plan.pieces; may
+  // run on several threads at once.
+  bool ReadStoredRange(const SSegmentPlan& plan, uint32_t raw, uint32_t size, uint8_t* out) const;
   // Reads the stored bytes of segment k of plan into out (rawSize bytes)
   // with positioned reads; the stream's cursor and the file position are
   // not used. False when the file cannot be read.
@@ -224,7 +236,6 @@ class CStorageFile {
   bool EnterChunk(SFullStreamInfo& row, uint32_t offset);
   bool ResetCursor(SFullStreamInfo& row);
   bool IsContiguous(const SFullStreamInfo& row) const;
-  bool PlanPieces(const SFullStreamInfo& row, SSegmentPlan& plan);
   bool PlanCuts(const SFullStreamInfo& row, bool block16, SSegmentPlan& plan);
   bool CheckpointsInOrder(const SFullStreamInfo& row) const;
 

@@ -13,22 +13,25 @@ constexpr int kMaxPlannedPieces = 1 << 16;
 
 }  // namespace
 
-bool CStorageFile::PlanPieces(const SFullStreamInfo& row, SSegmentPlan& plan) {
+bool CStorageFile::MapStored(const SFullStreamInfo& row, SSegmentPlan& plan, uint32_t* readable) {
+  *readable = 0;
   if (IsContiguous(row)) {
     // The stream's reads refuse a stream that runs past the end of the file.
-    if (uint64_t(row.offset) + row.storedSize > ArchiveSize()) return false;
-    return plan.pieces.Add({0, row.storedSize, 0, row.offset}) >= 0;
+    if (uint64_t(row.offset) + row.storedSize > ArchiveSize()) return true;
+    if (plan.pieces.Add({0, row.storedSize, 0, row.offset}) < 0) return false;
+    *readable = row.storedSize;
+    return true;
   }
   // The chain as the cursor walks it: links only lead further into the file
   // and every header on the way must read.
   uint32_t offset = row.offset, raw = 0;
   while (true) {
     uint32_t length = 0, next = 0;
-    if (!ReadChunkHeader(offset, &length, &next) || plan.pieces.count >= kMaxPlannedPieces) return false;
+    if (!ReadChunkHeader(offset, &length, &next) || plan.pieces.count >= kMaxPlannedPieces) return true;
     if (plan.pieces.Add({raw, length, offset, uint64_t(offset) + kChunkHeaderSize}) < 0) return false;
     raw += length < row.storedSize - raw ? length : row.storedSize - raw;
-    if (raw >= row.storedSize) return true;
-    if (next == 0 || next <= offset) return false;
+    *readable = raw;
+    if (raw >= row.storedSize || next == 0 || next <= offset) return true;
     offset = next;
   }
 }
@@ -72,8 +75,9 @@ bool CStorageFile::PlanSegments(int index, bool block16, SSegmentPlan& plan) {
   bool ok = m_pFile && index >= 0 && index < m_streams.count;
   if (ok) {
     const SFullStreamInfo& row = m_streams.data[index];
-    ok = row.offset != 0 && row.storedSize != 0 && CheckpointsInOrder(row) && PlanPieces(row, plan) &&
-         PlanCuts(row, block16, plan);
+    uint32_t readable = 0;
+    ok = row.offset != 0 && row.storedSize != 0 && CheckpointsInOrder(row) && MapStored(row, plan, &readable) &&
+         readable == row.storedSize && plan.pieces.count > 0 && PlanCuts(row, block16, plan);
   }
   if (!ok) {
     plan.segments.RemoveAll();
@@ -83,15 +87,19 @@ bool CStorageFile::PlanSegments(int index, bool block16, SSegmentPlan& plan) {
 }
 
 bool CStorageFile::ReadSegmentStored(const SSegmentPlan& plan, int k, uint8_t* out) {
-  if (!m_pFile || k < 0 || k >= plan.segments.count) return false;
-  const SSegmentPlan::SSegment& segment = plan.segments.data[k];
-  // The first piece holding the segment's start: pieces are in stored order.
+  if (k < 0 || k >= plan.segments.count) return false;
+  return ReadStoredRange(plan, plan.segments.data[k].rawStart, plan.segments.data[k].rawSize, out);
+}
+
+bool CStorageFile::ReadStoredRange(const SSegmentPlan& plan, uint32_t raw, uint32_t size, uint8_t* out) const {
+  if (!m_pFile) return false;
+  // The last piece starting at or before raw: pieces are in stored order.
   int lo = 0, hi = plan.pieces.count - 1;
   while (lo < hi) {
     const int mid = (lo + hi + 1) / 2;
-    if (plan.pieces.data[mid].raw <= segment.rawStart) lo = mid; else hi = mid - 1;
+    if (plan.pieces.data[mid].raw <= raw) lo = mid; else hi = mid - 1;
   }
-  uint32_t raw = segment.rawStart, left = segment.rawSize;
+  uint32_t left = size;
   for (int p = lo; left > 0 && p < plan.pieces.count; ++p) {
     const SSegmentPlan::SPiece& piece = plan.pieces.data[p];
     if (raw >= piece.raw + piece.length) continue;

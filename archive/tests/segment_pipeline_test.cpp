@@ -115,8 +115,11 @@ class SegmentPipelineTest : public ::testing::TestWithParam<SKind> {
     return reference;
   }
 
+  static size_t StoredByte(const SBuiltArchive& built, uint32_t raw) { return StoredByteOf(built, raw); }
+
+ public:
   // File offset of stored byte raw of stream 0.
-  static size_t StoredByte(const SBuiltArchive& built, uint32_t raw) {
+  static size_t StoredByteOf(const SBuiltArchive& built, uint32_t raw) {
     for (const testkit::SChunkLayout& chunk : built.streams[0].chunks) {
       if (raw < chunk.length) return built.base + chunk.offset + 16 + raw;
       raw -= chunk.length;
@@ -124,6 +127,7 @@ class SegmentPipelineTest : public ::testing::TestWithParam<SKind> {
     return 0;
   }
 
+ protected:
   CArchiveOnDisk disk_;
   CStorageFile archive_;
 };
@@ -237,6 +241,94 @@ TEST(SegmentPipelineSizing, WorkersFollowTheProcessorsWithinTheMemoryBudget) {
   const uint64_t perSlot = 2u << 20;
   EXPECT_LE((bzip2 + 1) * perSlot + bzip2 * uint64_t(CSegmentDecoder::CodecMemory(ESegmentCodec::Bzip2)),
             CSegmentPipeline::kMemoryBudget);
+}
+
+}  // namespace
+
+namespace {
+
+// The callbacks a check made and its result.
+class CVerifyRecorder : public CStorageFile::IVerifyCallback {
+ public:
+  explicit CVerifyRecorder(uint32_t stopAt) : m_stopAt(stopAt) {}
+  bool OnVerifyProgress(uint32_t id, uint32_t storedSize, uint32_t done) override {
+    calls.push_back({id, storedSize, done});
+    return calls.size() < m_stopAt;
+  }
+  std::vector<std::vector<uint32_t>> calls;
+
+ private:
+  uint32_t m_stopAt;
+};
+
+// Two plain streams of several MiB whose chunks alternate.
+SBuiltArchive LargeArchive() {
+  CArchiveWriter writer;
+  writer.SetInterleave(300000);
+  writer.AddStream(2, storage_test::SampleBytes(3700000, 8));
+  writer.AddStream(3, storage_test::SampleBytes(2100000, 9));
+  return writer.Build();
+}
+
+class VerifyThreadsTest : public ::testing::Test {
+ protected:
+  // The same callbacks and result with the check on this thread and on four.
+  void ExpectSameOnEveryThreadCount(const SBuiltArchive& built, const std::string& what, uint32_t stopAt = 1000) {
+    CStorageFile archive;
+    ASSERT_TRUE(disk_.Write(built.bytes) && archive.Open(&disk_.File(), built.base)) << what;
+    std::vector<bool> results;
+    std::vector<std::vector<std::vector<uint32_t>>> calls;
+    for (uint32_t threads : {1u, 4u, 2u}) {
+      archive.SetDecodeThreads(threads);
+      for (int i = 0; i < archive.GetStreamCount(); ++i) {
+        CVerifyRecorder recorder(stopAt);
+        results.push_back(archive.VerifyStream(i, &recorder));
+        calls.push_back(recorder.calls);
+      }
+    }
+    const size_t n = size_t(archive.GetStreamCount());
+    for (size_t k = n; k < results.size(); ++k) {
+      EXPECT_EQ(results[k], results[k % n]) << what << " stream " << k % n;
+      EXPECT_EQ(calls[k], calls[k % n]) << what << " stream " << k % n;
+    }
+  }
+
+  CArchiveOnDisk disk_;
+};
+
+TEST_F(VerifyThreadsTest, IntactAndDamagedStreamsCheckTheSame) {
+  const SBuiltArchive built = LargeArchive();
+  {
+    CStorageFile archive;
+    ASSERT_TRUE(disk_.Write(built.bytes) && archive.Open(&disk_.File(), built.base));
+    archive.SetDecodeThreads(4);
+    CVerifyRecorder recorder(1000);
+    EXPECT_TRUE(archive.VerifyStream(0, &recorder));
+    ASSERT_EQ(recorder.calls.size(), 4u);  // 3.7 MB in 1 MiB pieces
+    EXPECT_EQ(recorder.calls[3], (std::vector<uint32_t>{2, 3700000, 3700000}));
+    SBuiltArchive damaged = built;
+    damaged.bytes[SegmentPipelineTest::StoredByteOf(built, 2600000)] ^= 1;
+    archive.Close();
+    ASSERT_TRUE(disk_.Write(damaged.bytes) && archive.Open(&disk_.File(), built.base));
+    EXPECT_FALSE(archive.VerifyStream(0, nullptr));
+  }
+  ExpectSameOnEveryThreadCount(built, "intact");
+  ExpectSameOnEveryThreadCount(built, "stopped by the callback", 2);
+  {
+    SBuiltArchive damaged = built;
+    damaged.bytes[SegmentPipelineTest::StoredByteOf(built, 2600000)] ^= 1;
+    ExpectSameOnEveryThreadCount(damaged, "flipped byte");
+  }
+  const auto& chunks = built.streams[0].chunks;
+  ASSERT_GT(chunks.size(), 6u);
+  for (uint32_t link : {0u, chunks[1].offset, 0xFFFFFF00u}) {
+    SBuiltArchive damaged = built;
+    storage_test::Put32At(damaged.bytes, built.base + chunks[5].offset + 8, link);
+    ExpectSameOnEveryThreadCount(damaged, "link " + std::to_string(link));
+  }
+  SBuiltArchive overlong = built;
+  storage_test::Put32At(overlong.bytes, built.base + chunks[6].offset + 4, 0x7FFFFFF0u);
+  ExpectSameOnEveryThreadCount(overlong, "chunk past the end of the file");
 }
 
 }  // namespace
