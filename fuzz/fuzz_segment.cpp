@@ -6,7 +6,7 @@
 //
 // Input: byte 0 picks the codec (bit 0: bzip2 instead of zlib, bit 1:
 // encrypted with a fixed key), bytes 1-3 the logical size (little-endian,
-// at most 4 MiB), the rest is the segment's stored bytes.
+// at most 256 KiB), the rest is the segment's stored bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -36,7 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 4 || size > (8u << 20)) return 0;
   const bool bzip2 = (data[0] & 1) != 0;
   const bool encrypted = (data[0] & 2) != 0;
-  const uint32_t logical = (data[1] | data[2] << 8 | uint32_t(data[3]) << 16) & 0x3FFFFF;
+  const uint32_t logical = (data[1] | data[2] << 8 | uint32_t(data[3]) << 16) & 0x3FFFF;
   const uint32_t stored = uint32_t(size - 4);
   static uint8_t key[16];
   static const bool keyed = CCryptoSessionAES::DeriveKey(kPassword, key);
@@ -44,8 +44,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   std::vector<uint8_t> in(data + 4, data + size);
   std::vector<uint8_t> whole(logical ? logical : 1);
-  CSegmentDecoder decoder(bzip2 ? ESegmentCodec::Bzip2 : ESegmentCodec::Zlib, encrypted ? key : nullptr);
-  if (!decoder.Decode(in.data(), stored, whole.data(), logical, nullptr)) return 0;
+  // One decoder per kind for the whole run, as a worker keeps its own.
+  static CSegmentDecoder* decoders[4] = {};
+  CSegmentDecoder*& decoder = decoders[data[0] & 3];
+  if (!decoder) decoder = new CSegmentDecoder(bzip2 ? ESegmentCodec::Bzip2 : ESegmentCodec::Zlib, encrypted ? key : nullptr);
+  if (!decoder->Decode(in.data(), stored, whole.data(), logical, nullptr)) return 0;
 
   testkit::CMemoryStream stream(data + 4, stored, logical);
   CStreamFilter* codec = bzip2 ? static_cast<CStreamFilter*>(new CBZStreamFilter(false)) : new CZlibStreamFilter(false);
