@@ -132,7 +132,9 @@ bool CSegmentPipeline::Load(SSlot& slot, int k) {
   const SSegmentPlan::SSegment& s = m_plan.segments.data[k];
   slot.segment = k;
   slot.clean = false;
-  return Grow(slot.in, slot.inCapacity, s.rawSize) && Grow(slot.out, slot.outCapacity, s.logicalEnd - s.logicalStart) &&
+  // Sized for the largest segment once: fresh memory costs a page fault per
+  // page, more than reading the segment.
+  return Grow(slot.in, slot.inCapacity, m_plan.maxRaw) && Grow(slot.out, slot.outCapacity, m_plan.maxLogical) &&
          m_archive.ReadSegmentStored(m_plan, k, slot.in);
 }
 
