@@ -129,7 +129,6 @@ bool CSegmentPipeline::Grow(uint8_t*& buffer, uint32_t& capacity, uint32_t size)
 }
 
 bool CSegmentPipeline::Load(SSlot& slot, int k) {
-  const SSegmentPlan::SSegment& s = m_plan.segments.data[k];
   slot.segment = k;
   slot.clean = false;
   // Sized for the largest segment once: fresh memory costs a page fault per

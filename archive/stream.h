@@ -196,6 +196,9 @@ class CJyxStream : public IDataAdapter {
   bool EndFilters(bool stopAtFailure);
   bool BeginFilters();
   bool RestartChain();
+  // One read of at most the segment's rest: decoded whole, from the head
+  // filter, or from the medium without filters.
+  bool ReadPiece(uint8_t* out, uint32_t want, uint32_t* got);
   // Bytes the current segment still holds (never beyond the length).
   uint32_t SegmentRemaining() const;
 };
