@@ -81,11 +81,16 @@ uint32_t DecodeThreads(const bench::SVariant& v) {
   return CSegmentPipeline::AutomaticWorkers(codec, plan, JyxGetUsableProcessorCount());
 }
 
-// threads: as CStorageFile::SetDecodeThreads (0: the machine decides).
+// Extraction by our code. threads: as CStorageFile::SetDecodeThreads (0:
+// the machine decides); kFiltersOnly: through the stream filters alone, as
+// before whole segments (the reference the others are checked against).
+constexpr uint32_t kFiltersOnly = 0xFFFFFFFFu;
+
 void Ours(benchmark::State& state, const bench::SVariant* v, uint32_t threads) {
   SOpened opened;
   if (!opened.Open(ArchivePath(*v))) return state.SkipWithError("cannot open the backup");
-  opened.archive.SetDecodeThreads(threads);
+  opened.archive.SetDecodeThreads(threads == kFiltersOnly ? 1 : threads);
+  opened.archive.SetWholeSegmentDecoding(threads != kFiltersOnly);
   CUnpacker::CExtractOrders orders;
   OrderAll(orders);
   for (auto _ : state) {
@@ -98,7 +103,7 @@ void Ours(benchmark::State& state, const bench::SVariant* v, uint32_t threads) {
   }
   if (!SameAsOriginals()) return state.SkipWithError("extracted files differ from the originals");
   std::filesystem::remove_all(Scratch());
-  state.counters["decode_threads"] = threads == 1 ? 0 : threads > 1 ? threads : DecodeThreads(*v);
+  state.counters["decode_threads"] = threads == 0 ? DecodeThreads(*v) : threads == 1 || threads == kFiltersOnly ? 0 : threads;
 }
 
 // The stored segments of the volume stream, read before timing.
@@ -316,6 +321,10 @@ const int kRegistered = [] {
     benchmark::RegisterBenchmark((std::string("ExtractOneThread/") + v.name).c_str(), Ours, &v, 1u)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    if (v.compression == 1 && !v.encrypt)
+      benchmark::RegisterBenchmark((std::string("ExtractFilters/") + v.name).c_str(), Ours, &v, kFiltersOnly)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
     benchmark::RegisterBenchmark((std::string("CodecAlone/") + v.name).c_str(), CodecAlone, &v)
         ->Unit(benchmark::kMillisecond);
   }

@@ -52,6 +52,8 @@ def extraction_report(label, runs):
         goal = "goal >= 3.0 on 4 cores" if v == "bzip2" else "no goal"
         ratio_line(runs, f"ours on one thread / ours with the pool, {v}", "ExtractOneThread/" + v,
                    "Extract/" + v, goal)
+    ratio_line(runs, "ours through the filters alone / ours on one thread, zlib (libdeflate's gain)",
+               "ExtractFilters/zlib", "ExtractOneThread/zlib", "no goal")
     for v in ("none", "zlib", "bzip2", "zlib-aes"):
         ratio_line(runs, f"ours / the codec alone on one thread, {v}", "Extract/" + v, "CodecAlone/" + v,
                    "no goal")
