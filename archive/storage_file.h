@@ -38,7 +38,7 @@ struct SSegmentPlan {
     uint32_t chunkOffset;  // the chunk header (0 for a contiguous stream)
     uint64_t fileOffset;   // of the first byte, from the archive base
   };
-  CJyxArray<SSegment> segments;  // in logical order, none empty
+  CJyxArray<SSegment> segments;  // in logical order, none empty nor above 4 MiB
   CJyxArray<SPiece> pieces;      // in stored order, covering the stored size
   uint32_t maxLogical = 0;       // of the largest segment
   uint32_t maxRaw = 0;

@@ -11,6 +11,11 @@ namespace {
 // only: planning it would cost more than it saves.
 constexpr int kMaxPlannedPieces = 1 << 16;
 
+// Segments larger than this (a version 1 stream is one segment, a damaged
+// table may claim anything) are left to the filters: whole, they would need
+// buffers of their size.
+constexpr uint32_t kMaxWholeSegment = 4u << 20;
+
 }  // namespace
 
 bool CStorageFile::MapStored(const SFullStreamInfo& row, SSegmentPlan& plan, uint32_t* readable) {
@@ -57,7 +62,7 @@ bool CStorageFile::PlanCuts(const SFullStreamInfo& row, bool block16, SSegmentPl
       if (!found) return false;
     }
     if (block16 && (endRaw % 16 != 0 || raw % 16 != 0)) return false;
-    if (endLogical > logical) {
+    if (endLogical > logical && endLogical - logical <= kMaxWholeSegment && endRaw - raw <= kMaxWholeSegment) {
       if (plan.segments.Add({logical, endLogical, raw, endRaw - raw}) < 0) return false;
       if (endLogical - logical > plan.maxLogical) plan.maxLogical = endLogical - logical;
       if (endRaw - raw > plan.maxRaw) plan.maxRaw = endRaw - raw;

@@ -229,6 +229,26 @@ TEST_P(SegmentPipelineTest, ReaderThatStopsWhileWorkersAreAheadLeavesNoThread) {
 INSTANTIATE_TEST_SUITE_P(Kinds, SegmentPipelineTest, ::testing::ValuesIn(kKinds),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(SegmentPipelinePlan, OneSegmentStreamsAboveFourMebibytesAreLeftToTheFilters) {
+  for (uint32_t size : {4u << 20, (4u << 20) + 1}) {
+    CArchiveWriter writer;
+    SStreamOptions options;
+    options.compression = ECompression::Zlib;
+    options.checkpointInterval = 0;
+    writer.AddStream(2, std::vector<uint8_t>(size, 7), options);
+    const SBuiltArchive built = writer.Build();
+    CArchiveOnDisk disk;
+    CStorageFile archive;
+    ASSERT_TRUE(disk.Write(built.bytes) && archive.Open(&disk.File(), built.base));
+    SSegmentPlan plan;
+    ASSERT_TRUE(archive.PlanSegments(0, false, plan));
+    EXPECT_EQ(plan.segments.count, size <= (4u << 20) ? 1 : 0) << size;
+    std::vector<uint8_t> read;
+    ASSERT_TRUE(storage_test::ReadStream(archive, 0, read));
+    EXPECT_TRUE(read == std::vector<uint8_t>(size, 7));
+  }
+}
+
 TEST(SegmentPipelineSizing, WorkersFollowTheProcessorsWithinTheMemoryBudget) {
   SSegmentPlan plan;
   plan.maxLogical = 0x100000;
