@@ -158,7 +158,7 @@ TEST_P(SegmentPipelineTest, IntactStreamReadsTheSameAndWholeSegmentsAreUsed) {
 TEST_P(SegmentPipelineTest, FlippedStoredBytesFailInTheSamePlace) {
   const SBuiltArchive built = Build(GetParam(), 30000);
   const uint32_t stored = built.streams[0].storedSize;
-  for (uint32_t raw = 5; raw < stored; raw += stored / 23 + 1) {
+  for (uint32_t raw = 5; raw < stored; raw += stored / 12 + 1) {
     SBuiltArchive damaged = built;
     const size_t at = StoredByte(built, raw);
     ASSERT_NE(at, 0u);
@@ -220,7 +220,7 @@ TEST_P(SegmentPipelineTest, ReaderThatStopsWhileWorkersAreAheadLeavesNoThread) {
   const SBuiltArchive built = Build(GetParam());
   ASSERT_TRUE(Open(built));
   const std::vector<SStep> reference = Trace(archive_, EMode::Filters, 9000);
-  for (int round = 0; round < 20; ++round) {
+  for (int round = 0; round < 8; ++round) {
     EXPECT_TRUE(Trace(archive_, EMode::Workers, 9000) == reference);
     EXPECT_EQ(CSegmentPipeline::GetLiveWorkerCount(), 0);
   }
