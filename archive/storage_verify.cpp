@@ -17,6 +17,9 @@
 namespace {
 
 constexpr uint32_t kMaxVerifyThreads = 4;
+// A piece is read and checked in steps of this size, so that the CRC finds
+// the bytes the kernel just copied still in the core's cache.
+constexpr uint32_t kVerifyStep = 0x40000;
 
 enum class EPiece : uint8_t { Pending, Good, Bad };
 
@@ -50,9 +53,13 @@ uint32_t PieceSize(const SVerifyWork& work, uint32_t j) {
 static void CheckPieces(const CStorageFile& archive, SVerifyWork& work, uint8_t* buffer, bool one) {
   for (uint32_t j = work.next++; j < work.count && !work.stop; j = work.next++) {
     const uint32_t raw = j * kStorageBufferSize, size = PieceSize(work, j);
-    const bool good = buffer && work.map->pieces.count > 0 && raw + size <= work.readable &&
-                      archive.ReadStoredRange(*work.map, raw, size, buffer);
-    const uint32_t crc = good ? UpdateCrc32(0, buffer, size) : 0;
+    bool good = buffer && work.map->pieces.count > 0 && raw + size <= work.readable;
+    uint32_t crc = 0;
+    for (uint32_t at = 0; good && at < size; at += kVerifyStep) {
+      const uint32_t step = size - at < kVerifyStep ? size - at : kVerifyStep;
+      good = archive.ReadStoredRange(*work.map, raw + at, step, buffer);
+      if (good) crc = UpdateCrc32(crc, buffer, step);
+    }
     {
       std::lock_guard<std::mutex> hold(work.mutex);
       work.results[j] = {crc, good ? EPiece::Good : EPiece::Bad};
@@ -74,7 +81,7 @@ bool CStorageFile::VerifyStream(int index, IVerifyCallback* callback) {
   CJyxArray<SPieceResult> results;
   if (!MapStored(row, map, &work.readable) || !results.SetSize(int(work.count))) return false;
   work.results = results.data;
-  const uint32_t bufferSize = row.storedSize < kStorageBufferSize ? row.storedSize + 1 : kStorageBufferSize;
+  const uint32_t bufferSize = row.storedSize < kVerifyStep ? row.storedSize + 1 : kVerifyStep;
   uint32_t threads = m_dwDecodeThreads ? m_dwDecodeThreads : JyxGetUsableProcessorCount();
   if (threads > kMaxVerifyThreads) threads = kMaxVerifyThreads;
   if (threads > work.count) threads = work.count;
