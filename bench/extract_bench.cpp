@@ -15,9 +15,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -245,18 +247,27 @@ void ExternalUnpack(benchmark::State& state, const char* archive, const char* co
   const std::string input = bench::DataFolder() + "/" + archive;
   if (!std::filesystem::exists(input)) return state.SkipWithError("no input: run bench/make_zip.py");
   const uint32_t ours = DecodeThreads(bench::kVariants[2]);
-  const std::string values[] = {"'" + input + "'", "'" + Scratch() + "'", std::to_string(ours ? ours : 1)};
-  const std::string keys[] = {"{archive}", "{folder}", "{threads}"};
-  std::string line = command;
-  for (int k = 0; k < 3; ++k)
-    for (size_t at = line.find(keys[k]); at != std::string::npos; at = line.find(keys[k]))
-      line.replace(at, keys[k].size(), values[k]);
+  std::ostringstream line;
+  for (const char* c = command; *c; ++c) {
+    if (std::strncmp(c, "{archive}", 9) == 0) {
+      line << '\'' << input << '\'';
+      c += 8;
+    } else if (std::strncmp(c, "{folder}", 8) == 0) {
+      line << '\'' << Scratch() << '\'';
+      c += 7;
+    } else if (std::strncmp(c, "{threads}", 9) == 0) {
+      line << (ours ? ours : 1);
+      c += 8;
+    } else {
+      line << *c;
+    }
+  }
   for (auto _ : state) {
     state.PauseTiming();
     std::filesystem::remove_all(Scratch());
     std::filesystem::create_directories(Scratch());
     state.ResumeTiming();
-    if (std::system(line.c_str()) != 0) return state.SkipWithError("the tool failed");
+    if (std::system(line.str().c_str()) != 0) return state.SkipWithError("the tool failed");
   }
   if (!SameAsOriginals()) return state.SkipWithError("the tool's files differ from the originals");
   std::filesystem::remove_all(Scratch());
