@@ -42,11 +42,17 @@ function(qor_add_library name)
   target_link_libraries(${name} PUBLIC qor_options ${ARG_LIBS})
 endfunction()
 
-# qor_add_test(name LABEL label... SOURCES ... [LIBS ...] [ENV VAR=value ...])
+# qor_add_test(name LABEL label... SOURCES ... [LIBS ...] [ENV VAR=value ...] [MACHINE_STATE])
 #   One GoogleTest program and one ctest entry that runs it (under the
 #   cross-compiling emulator, Wine, in the win64 build).
+#   MACHINE_STATE: the test changes machine-wide state of the Wine prefix
+#   (HKLM or HKCR keys such as COM classes, App Paths, Uninstall entries or
+#   the settings that programs share, files in system32). It then holds the
+#   ctest RESOURCE_LOCK "wineprefix-machine-state", so that no two such tests
+#   run at once on one prefix. What every test needs installed goes into
+#   wineprefix-setup/ instead (see tools/wine-run).
 function(qor_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "LABEL;SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "MACHINE_STATE" "TIMEOUT" "LABEL;SOURCES;LIBS;ENV" ${ARGN})
   if(NOT QOR_BUILD_TESTS)
     return()
   endif()
@@ -62,4 +68,7 @@ function(qor_add_test name)
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT}
                        ENVIRONMENT "${env};${ARG_ENV}")
+  if(ARG_MACHINE_STATE AND QOR_WINDOWS)
+    set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK wineprefix-machine-state)
+  endif()
 endfunction()

@@ -154,6 +154,9 @@ inline constexpr IID IID_IRAPIDevice = {0xFA05AF10, 0x1033, 0x4C0D, {0xB3, 0x28,
 inline constexpr IID IID_IRAPISession = {0x45D8E69B, 0x3D7D, 0x4D8F, {0x86, 0x61, 0x4C, 0x32, 0x60, 0x47, 0x2E, 0x7C}};
 inline constexpr IID IID_IRAPISink = {0xAA2CBA2D, 0xD762, 0x478C, {0xA1, 0x22, 0x40, 0xDF, 0x3C, 0x69, 0x96, 0xE2}};
 
+// CeRapiInit and CeRapiInitEx on a thread that is initialised already.
+inline constexpr HRESULT CERAPI_E_ALREADYINITIALIZED = static_cast<HRESULT>(0x80041001);
+
 // The functions of RAPI.dll. Each thread that calls them initialises with
 // CeRapiInit (which waits until a device is connected, or until another
 // thread calls CeRapiUninit) or CeRapiInitEx (which returns at once and sets

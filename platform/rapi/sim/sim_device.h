@@ -82,7 +82,8 @@ class CSimDevice : public std::enable_shared_from_this<CSimDevice> {
   void AddFault(SSimFault fault);
   void ClearFaults();
   std::vector<SSimFault> Faults() const;
-  // One firing of a device-wide fault of this kind, for the flat functions.
+  // One firing of a device-wide fault of this kind, for the flat functions;
+  // a firing is logged as op "fault" with the kind's fixture name.
   bool TakeFault(ESimFault kind);
 
   // Attaches a script to a program file, making the file when it is missing.
@@ -104,6 +105,8 @@ class CSimDevice : public std::enable_shared_from_this<CSimDevice> {
 
   std::vector<SSimCall> Calls() const;
   void ClearCalls();
+  // Waits until the log holds a call of this op; false after timeoutMs.
+  bool WaitForCall(const std::string& op, uint32_t timeoutMs);
 
  private:
   friend class CSimSession;

@@ -25,6 +25,10 @@
 std::string SimRegTextBytes(std::u16string_view text);
 std::string SimRegDwordBytes(uint32_t value);
 
+// The largest value the device keeps; larger writes fail with
+// kSimErrInvalidParameter.
+inline constexpr uint32_t kSimMaxRegistryValue = 1024 * 1024;
+
 class CSimRegistry {
  public:
   explicit CSimRegistry(CSimHandleSource& handles);

@@ -55,26 +55,6 @@ bool ReadProgramOptions(CSimOptions& options, SSimProgramScript* script) {
   return true;
 }
 
-bool ParseFaultKind(const std::string& text, ESimFault* kind) {
-  static const struct {
-    const char* name;
-    ESimFault kind;
-  } kKinds[] = {{"read-error", ESimFault::ReadError},       {"short-read", ESimFault::ShortRead},
-                {"short-write", ESimFault::ShortWrite},     {"time-error", ESimFault::TimeError},
-                {"huge-size", ESimFault::HugeSize},         {"delay", ESimFault::Delay},
-                {"gate", ESimFault::Gate},                  {"disconnect", ESimFault::Disconnect},
-                {"refuse-session", ESimFault::RefuseSession}, {"undeletable", ESimFault::Undeletable},
-                {"status", ESimFault::Status},              {"init-hang", ESimFault::InitHang},
-                {"initex-fail", ESimFault::InitExFail},     {"initex-silent", ESimFault::InitExSilent}};
-  for (const auto& entry : kKinds) {
-    if (text == entry.name) {
-      *kind = entry.kind;
-      return true;
-    }
-  }
-  return false;
-}
-
 // The options each kind needs besides path and count.
 bool CheckFaultNeeds(const SSimFault& fault, CSimOptions& options) {
   switch (fault.kind) {
@@ -121,7 +101,7 @@ bool RunSimFaultLine(CSimDevice& device, const SSimLine& line, std::string* erro
   CSimOptions options(line, error);
   SSimFault fault;
   if (line.words.size() != 2) return options.Fail("fault KIND [options]");
-  if (!ParseFaultKind(line.words[1], &fault.kind)) return options.Fail("unknown fault '" + line.words[1] + "'");
+  if (!ParseSimFaultName(line.words[1], &fault.kind)) return options.Fail("unknown fault '" + line.words[1] + "'");
   uint64_t count = 0, at = 0, ms = 0, block = 0, status = 0;
   if (!options.Allow({"path", "count", "at", "ms", "block", "gate", "root", "key", "value", "status"}) ||
       !options.Number("count", 0x7FFFFFFF, &count) || !options.Number("at", ~0ull, &at) ||

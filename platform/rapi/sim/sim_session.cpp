@@ -30,8 +30,14 @@ void CSimSession::CloseAll() {
   m_processes.clear();
 }
 
+void CSimSession::Cancel() {
+  m_cancelled = true;
+  std::lock_guard<std::mutex> lock(m_device->m_mutex);
+  m_device->m_changed.notify_all();
+}
+
 bool CSimSession::Ready(uint32_t* error) const {
-  if (!m_device->m_connected || m_device->m_generation != m_generation) {
+  if (m_cancelled || !m_device->m_connected || m_device->m_generation != m_generation) {
     *error = kSimErrNotConnected;
     return false;
   }
@@ -42,10 +48,7 @@ bool CSimSession::Ready(uint32_t* error) const {
   return true;
 }
 
-void CSimSession::SetLastError(uint32_t error) const {
-  std::lock_guard<std::mutex> lock(m_errorMutex);
-  m_lastErrors[std::this_thread::get_id()] = error;
-}
+void CSimSession::SetLastError(uint32_t error) const { m_lastErrors.Set(error); }
 
 bool CSimSession::Finish(const char* op, std::string args, uint64_t result, uint32_t error) const {
   m_device->Log(m_id, op, std::move(args), result, error);
@@ -53,11 +56,7 @@ bool CSimSession::Finish(const char* op, std::string args, uint64_t result, uint
   return error == kSimOk;
 }
 
-uint32_t CSimSession::CeGetLastError() const {
-  std::lock_guard<std::mutex> lock(m_errorMutex);
-  auto it = m_lastErrors.find(std::this_thread::get_id());
-  return it == m_lastErrors.end() ? kSimOk : it->second;
-}
+uint32_t CSimSession::CeGetLastError() const { return m_lastErrors.Get(); }
 
 uint32_t CSimSession::CeRapiInit() {
   std::lock_guard<std::mutex> lock(m_device->m_mutex);
