@@ -22,7 +22,7 @@
 #include "archive/storage_file.h"
 #include "archive/verifier.h"
 #include "bench/bench_data.h"
-#include "content/unpacker.h"
+#include "content/extract/unpacker.h"
 #include "foundation/sys/file.h"
 
 namespace {

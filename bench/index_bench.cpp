@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "content/items_list.h"
+#include "content/index/items_list.h"
 #include "testkit/index_writer.h"
 #include "testkit/memory_stream.h"
 

@@ -42,9 +42,10 @@ function(qor_add_library name)
   target_link_libraries(${name} PUBLIC qor_options ${ARG_LIBS})
 endfunction()
 
-# qor_add_test(name LABEL label... SOURCES ... [LIBS ...] [ENV VAR=value ...] [MACHINE_STATE])
+# qor_add_test(name LABEL label... SOURCES ... [LIBS ...] [ENV VAR=value ...] [ARGS ...] [MACHINE_STATE])
 #   One GoogleTest program and one ctest entry that runs it (under the
-#   cross-compiling emulator, Wine, in the win64 build).
+#   cross-compiling emulator, Wine, in the win64 build), with ARGS added to
+#   its command line.
 #   MACHINE_STATE: the test changes machine-wide state of the Wine prefix
 #   (HKLM or HKCR keys such as COM classes, App Paths, Uninstall entries or
 #   the settings that programs share, files in system32). It then holds the
@@ -52,23 +53,72 @@ endfunction()
 #   run at once on one prefix. What every test needs installed goes into
 #   wineprefix-setup/ instead (see tools/wine-run).
 function(qor_add_test name)
-  cmake_parse_arguments(ARG "MACHINE_STATE" "TIMEOUT" "LABEL;SOURCES;LIBS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "MACHINE_STATE" "TIMEOUT" "LABEL;SOURCES;LIBS;ENV;ARGS" ${ARGN})
   if(NOT QOR_BUILD_TESTS)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE qor_options ${ARG_LIBS} GTest::gtest GTest::gtest_main)
-  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+  set(machine)
+  if(ARG_MACHINE_STATE)
+    set(machine MACHINE_STATE)
+  endif()
+  qor_add_test_run(${name} PROGRAM ${name} LABEL ${ARG_LABEL} TIMEOUT "${ARG_TIMEOUT}" ENV ${ARG_ENV}
+                   ARGS ${ARG_ARGS} ${machine})
+endfunction()
+
+# qor_add_test_run(name PROGRAM target LABEL label... [ARGS ...] [ENV ...] [RUN_SERIAL] [MACHINE_STATE])
+#   A further ctest entry that runs the test program target with ARGS (a
+#   --gtest_filter, say), with the environment every test gets; RUN_SERIAL
+#   keeps every other test from running beside it; MACHINE_STATE as for
+#   qor_add_test.
+function(qor_add_test_run name)
+  cmake_parse_arguments(ARG "RUN_SERIAL;MACHINE_STATE" "PROGRAM;TIMEOUT" "LABEL;ENV;ARGS" ${ARGN})
+  if(NOT QOR_BUILD_TESTS)
+    return()
+  endif()
+  add_test(NAME ${name} COMMAND ${ARG_PROGRAM} --gtest_brief=1 ${ARG_ARGS})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()
   set(env "TZ=Europe/Berlin;LANG=C.UTF-8;LC_ALL=C.UTF-8")
   if(QOR_WINDOWS)
-    list(APPEND env "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix")
+    # WinINet under Wine follows the Linux http_proxy; tests talk to servers
+    # of their own on this machine, never through a proxy.
+    list(APPEND env "WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix" "no_proxy=127.0.0.1,localhost")
   endif()
   set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABEL}" TIMEOUT ${ARG_TIMEOUT}
                        ENVIRONMENT "${env};${ARG_ENV}")
+  if(ARG_RUN_SERIAL)
+    set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+  endif()
   if(ARG_MACHINE_STATE AND QOR_WINDOWS)
     set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK wineprefix-machine-state)
   endif()
+endfunction()
+
+# qor_add_program_resources(<target> PROGRAM <program> RC <file.rc> IMAGES <file>...)
+#   Windows only. resources/<program>/draw_images.py draws the IMAGES into
+#   <this build folder>/images at build time (target <target>_images), and
+#   resources/<program>/<file.rc> is compiled into the object library
+#   <target>, which finds the images, its resource.h and the generated
+#   resources/<program>/strings.rc through its include path. The .rc is
+#   compiled without the C++ options (windres takes no -Wall). Link
+#   $<TARGET_OBJECTS:<target>> into the program and its GUI tests.
+function(qor_add_program_resources target)
+  cmake_parse_arguments(ARG "" "PROGRAM;RC" "IMAGES" ${ARGN})
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
+  set(source ${PROJECT_SOURCE_DIR}/resources/${ARG_PROGRAM})
+  set(dir ${CMAKE_CURRENT_BINARY_DIR}/images)
+  list(TRANSFORM ARG_IMAGES PREPEND ${dir}/ OUTPUT_VARIABLE images)
+  add_custom_command(OUTPUT ${images}
+                     COMMAND Python3::Interpreter ${source}/draw_images.py ${dir}
+                     DEPENDS ${source}/draw_images.py ${PROJECT_SOURCE_DIR}/resources/imaging.py
+                     COMMENT "Drawing the icons and bitmaps of resources/${ARG_PROGRAM}")
+  add_custom_target(${target}_images DEPENDS ${images})
+  add_library(${target} OBJECT ${source}/${ARG_RC})
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR} ${dir})
+  set_source_files_properties(${source}/${ARG_RC} PROPERTIES OBJECT_DEPENDS
+      "${images};${source}/resource.h;${PROJECT_BINARY_DIR}/resources/${ARG_PROGRAM}/strings.rc")
+  add_dependencies(${target} ${target}_images)
 endfunction()

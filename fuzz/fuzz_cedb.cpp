@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "content/cedb_volume.h"
+#include "content/db/cedb_volume.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CCeDbVol volume;

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "content/edb_volume.h"
+#include "content/db/edb_volume.h"
 #include "fuzz/fuzz_edb_image.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "content/edb_pages.h"
+#include "content/db/edb_pages.h"
 #include "foundation/endian.h"
 
 namespace fuzz {

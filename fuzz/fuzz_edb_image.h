@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "content/edb_volume.h"
+#include "content/db/edb_volume.h"
 
 namespace fuzz {
 

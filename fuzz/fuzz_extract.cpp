@@ -21,7 +21,7 @@
 #include <string>
 #include <system_error>
 
-#include "content/unpacker.h"
+#include "content/extract/unpacker.h"
 #include "content/volume_records.h"
 #include "foundation/binary_buffer.h"
 #include "testkit/memory_stream.h"

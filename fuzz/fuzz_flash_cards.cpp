@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "content/flash_cards.h"
+#include "content/index/flash_cards.h"
 #include "testkit/memory_stream.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

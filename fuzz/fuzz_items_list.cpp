@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "content/items_list.h"
+#include "content/index/items_list.h"
 #include "content/stream_ids.h"
 #include "testkit/memory_stream.h"
 

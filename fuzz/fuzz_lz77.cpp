@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "content/lz77.h"
+#include "content/db/lz77.h"
 #include "foundation/endian.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "content/edb_volume.h"
-#include "content/pim_reader.h"
+#include "content/db/edb_volume.h"
+#include "content/pim/pim_reader.h"
 #include "fuzz/fuzz_edb_image.h"
 
 namespace {

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "content/reg_export.h"
-#include "content/reg_tree.h"
-#include "content/reg_tree_load.h"
-#include "content/unpacker.h"
+#include "content/export/reg_export.h"
+#include "content/extract/unpacker.h"
+#include "content/registry/reg_tree.h"
+#include "content/registry/reg_tree_load.h"
 #include "foundation/endian.h"
 #include "testkit/memory_stream.h"
 

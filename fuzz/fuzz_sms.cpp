@@ -8,8 +8,8 @@
 #include <set>
 #include <vector>
 
-#include "content/cedb_volume.h"
-#include "content/sms_reader.h"
+#include "content/db/cedb_volume.h"
+#include "content/pim/sms_reader.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "content/text_encode.h"
+#include "content/export/text_encode.h"
 #include "foundation/string.h"
 
 namespace {

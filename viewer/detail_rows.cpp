@@ -2,7 +2,7 @@
 
 #include "viewer/detail_rows.h"
 
-#include "foundation/localized_string.h"
+#include "foundation/sys/localized_string.h"
 #include "resources/viewer/strings.h"
 #include "viewer/time_text.h"
 

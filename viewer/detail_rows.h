@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "content/pim_reader.h"
+#include "content/pim/pim_reader.h"
 #include "foundation/string.h"
 
 // One row: the label's string id and the value shown beside it.

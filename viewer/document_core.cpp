@@ -6,7 +6,7 @@
 
 #include "archive/storage_format.h"
 #include "archive/storage_stream.h"
-#include "content/reg_export.h"
+#include "content/export/reg_export.h"
 #include "resources/viewer/strings.h"
 #include "viewer/password_wipe.h"
 

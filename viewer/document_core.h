@@ -15,11 +15,11 @@
 
 #include "archive/metainformation.h"
 #include "archive/storage_file.h"
-#include "content/cedb_volume.h"
-#include "content/edb_volume.h"
-#include "content/items_list.h"
-#include "content/reg_tree.h"
-#include "content/unpacker.h"
+#include "content/db/cedb_volume.h"
+#include "content/db/edb_volume.h"
+#include "content/extract/unpacker.h"
+#include "content/index/items_list.h"
+#include "content/registry/reg_tree.h"
 #include "foundation/string.h"
 #include "foundation/sys/file.h"
 

@@ -5,8 +5,8 @@
 
 #include "archive/storage_stream.h"
 #include "archive/verifier.h"
-#include "content/flash_cards.h"
-#include "content/reg_tree_load.h"
+#include "content/index/flash_cards.h"
+#include "content/registry/reg_tree_load.h"
 #include "content/stream_ids.h"
 #include "resources/viewer/strings.h"
 #include "viewer/document_core.h"

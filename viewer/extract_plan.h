@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "content/reg_tree.h"
-#include "content/unpacker.h"
+#include "content/extract/unpacker.h"
+#include "content/registry/reg_tree.h"
 #include "foundation/array.h"
 #include "foundation/string.h"
 
@@ -65,12 +65,6 @@ using CExtractAllPlan = CJyxObjArray<SExtractAllStep>;
 // empty) when folder is empty or the array cannot grow.
 bool MakeExtractAllPlan(const CString& folder, bool withFiles, const CRegTree* registry,
                         CExtractAllPlan& plan);
-
-// The system's filter list of a file dialog from a text such as "All
-// Files|*.*||": every "|" becomes a NUL, and the list always ends with two
-// NULs, whatever the (translated) text holds, so the dialog never reads past
-// it. False (list empty) when the array cannot grow.
-bool MakeFilterList(const CString& filter, CJyxArray<char16_t>& list);
 
 // Copies the non-null entries of from into to (emptied first), in order; the
 // entries stay owned by from's owner. False when to cannot grow (it is left

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "content/index_records.h"
-#include "foundation/localized_string.h"
+#include "foundation/sys/localized_string.h"
 #include "resources/viewer/strings.h"
 #include "viewer/cell_text.h"
 #include "viewer/time_text.h"

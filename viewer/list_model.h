@@ -11,10 +11,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "content/items_list.h"
-#include "content/pim_reader.h"
-#include "content/reg_tree.h"
-#include "content/sms_reader.h"
+#include "content/index/items_list.h"
+#include "content/pim/pim_reader.h"
+#include "content/pim/sms_reader.h"
+#include "content/registry/reg_tree.h"
 #include "foundation/string.h"
 #include "viewer/actions.h"
 #include "viewer/list_modes.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "foundation/localized_string.h"
+#include "foundation/sys/localized_string.h"
 #include "foundation/wstr.h"
 #include "resources/viewer/strings.h"
 #include "viewer/list_model.h"

@@ -3,7 +3,7 @@
 // panes go for a client size, how far the splitter may move, and what the
 // status bar says for a tree folder.
 
-#include "content/items_list.h"
+#include "content/index/items_list.h"
 #include "foundation/string.h"
 
 struct SPaneRect {

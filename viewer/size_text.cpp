@@ -2,7 +2,7 @@
 
 #include "viewer/size_text.h"
 
-#include "foundation/localized_string.h"
+#include "foundation/sys/localized_string.h"
 #include "resources/viewer/strings.h"
 
 CString FormatSummarySize(uint64_t size) {

@@ -2,8 +2,8 @@
 
 #include "viewer/time_text.h"
 
-#include "foundation/date_text.h"
-#include "foundation/localized_string.h"
+#include "foundation/sys/date_text.h"
+#include "foundation/sys/localized_string.h"
 #include "foundation/sys/time.h"
 #include "resources/viewer/strings.h"
 

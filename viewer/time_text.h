@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "content/pim_reader.h"
+#include "content/pim/pim_reader.h"
 #include "foundation/string.h"
 
 // The device writes 1 January 4501 for "no date"; it counts like 0.

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "foundation/localized_string.h"
+#include "foundation/sys/localized_string.h"
 #include "foundation/wstr.h"
 #include "resources/viewer/strings.h"
 #include "viewer/list_modes.h"

@@ -1,13 +1,11 @@
 #pragma once
-// Helpers shared by the content tests: text conversion, a canonical dump of
-// an item list, and temporary folders.
+// Helpers shared by the content tests: text conversion, temporary folders,
+// whole files and folder listings.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "content/index_records.h"
-#include "content/items_list.h"
 #include "foundation/string.h"
 #include "foundation/sys/file.h"
 #include "foundation/sys/temp.h"
@@ -24,45 +22,6 @@ inline std::string Narrow(const CString& text) { return Narrow(text.GetString())
 inline std::string Narrow(const std::u16string& text) { return Narrow(text.c_str()); }
 
 inline std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
-
-inline void DumpFolder(const CItemsList::CTreeItem* folder, int depth, std::string& out) {
-  for (; folder; folder = folder->GetNextSibling()) {
-    out += std::string(size_t(depth) * 2, ' ') + "D " + Narrow(folder->GetPath()) +
-           (folder->IsTreeOwned() ? " *" : "") + "\n";
-    for (auto* e = folder->GetFirstEntry(); e; e = e->GetNextEntry())
-      out += std::string(size_t(depth) * 2 + 2, ' ') + "E" + std::to_string(e->GetType()) + " " +
-             Narrow(e->GetName()) + "\n";
-    DumpFolder(folder->GetFirstChild(), depth + 1, out);
-  }
-}
-
-// Both trees (children and entries in list order, tree-owned folders marked
-// with *) and the item array, one line per item.
-inline std::string DumpList(const CItemsList& list) {
-  std::string out = "files:\n";
-  DumpFolder(list.GetFilesRoot(), 1, out);
-  out += "registry:\n";
-  DumpFolder(list.GetRegistryRoot(), 1, out);
-  out += "items:\n";
-  for (int i = 0; i < list.GetItemCount(); ++i) {
-    const CItemsList::CItem* item = list.GetItem(i);
-    const uint32_t type = item->GetType();
-    std::string line = "  " + std::to_string(type);
-    if (type == ITEM_GROUP) {
-      auto* group = static_cast<const CItemsList::CFakeItem*>(item);
-      line += " of " + std::to_string(group->GetItemType()) + " x" + std::to_string(group->GetCount());
-    } else if (type == ITEM_FOLDER || type == ITEM_REG_FOLDER) {
-      line += " " + Narrow(static_cast<const CItemsList::CTreeItem*>(item)->GetPath());
-    } else {
-      auto* entry = static_cast<const CItemsList::CTreeEntryItem*>(item);
-      line += " " + Narrow(entry->GetName()) + " in " + (entry->GetOwner() ? Narrow(entry->GetOwner()->GetPath()) : "-");
-    }
-    if (item->GetRecordPosition() != 0) line += " @" + std::to_string(item->GetRecordPosition());
-    if (item->GetVolumeStreamId() != 0) line += " v" + std::to_string(item->GetVolumeStreamId());
-    out += line + "\n";
-  }
-  return out;
-}
 
 // A temporary folder removed with everything in it at the end of the test.
 class CTempFolder {

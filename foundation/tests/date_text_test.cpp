@@ -1,14 +1,14 @@
 // Date and time texts: US English short formats natively, and the same under
 // the test prefix's user locale on Win32.
 
-#include "foundation/date_text.h"
+#include "foundation/sys/date_text.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "foundation/sys/codepage.h"
-#include "foundation/wait_cursor.h"
+#include "foundation/sys/wait_cursor.h"
 
 namespace {
 

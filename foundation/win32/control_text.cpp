@@ -2,7 +2,7 @@
 
 #include "foundation/win32/control_text.h"
 
-#include "foundation/win32/wide.h"
+#include "foundation/sys/win32/wide.h"
 #include "foundation/wstr.h"
 
 namespace {

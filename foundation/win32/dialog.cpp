@@ -2,7 +2,7 @@
 
 #include "foundation/win32/dialog.h"
 
-#include "foundation/win32/instance.h"
+#include "foundation/sys/win32/instance.h"
 
 CJyxDialog::~CJyxDialog() {
   if (hwnd && IsWindow(hwnd)) {

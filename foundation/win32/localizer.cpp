@@ -1,13 +1,14 @@
-// Translation of windows, combo boxes and menus. The string-table side
-// (LoadLocalizedString, GetLocalizer) is in foundation/sys/win32, so that
-// window-free code links without this library.
+// Translation of windows, combo boxes and menus, and the process-wide
+// localizer. The string-table side (LoadLocalizedString, CQorLocalizerAPI) is
+// in foundation/sys/win32, so that window-free code links without this
+// library.
 
 #include "foundation/win32/localizer.h"
 
 #include <algorithm>
 
+#include "foundation/sys/win32/wide.h"
 #include "foundation/win32/control_text.h"
-#include "foundation/win32/wide.h"
 #include "foundation/wstr.h"
 
 namespace {
@@ -41,6 +42,10 @@ void ReplaceComboItem(HWND combo, int index, const char16_t* translation) {
     SendMessageW(combo, CB_SETCURSEL, WPARAM(selected), 0);
 }
 
+INT_PTR CALLBACK IgnoreAllDialogProc(HWND, UINT, WPARAM, LPARAM) {
+  return FALSE;
+}
+
 bool IsComboBox(HWND window) {
   wchar_t name[kClassNameChars] = {};
   if (GetClassNameW(window, name, kClassNameChars) <= 0) return false;
@@ -68,14 +73,14 @@ bool ReadMenuString(HMENU menu, UINT position, CString& text, HMENU* submenu) {
 
 }  // namespace
 
-void CQorLocalizerAPI::TranslateWindowText(HWND window) const {
+void CQorLocalizerWTL::TranslateWindowText(HWND window) const {
   if (!IsWindow(window)) return;
   CString text;
   if (!ReadWindowText(text, window) || text.IsEmpty()) return;
   if (const char16_t* translation = Lookup(text)) SetWindowTextW(window, W(translation));
 }
 
-void CQorLocalizerAPI::TranslateComboBox(HWND combo) const {
+void CQorLocalizerWTL::TranslateComboBox(HWND combo) const {
   const LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
   CString text;
   for (int index = 0; index < count; ++index) {
@@ -84,7 +89,7 @@ void CQorLocalizerAPI::TranslateComboBox(HWND combo) const {
   }
 }
 
-void CQorLocalizerAPI::TranslateDialog(HWND window) const {
+void CQorLocalizerWTL::TranslateDialog(HWND window) const {
   if (!IsWindow(window)) return;
   TranslateWindowText(window);
   for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
@@ -93,7 +98,7 @@ void CQorLocalizerAPI::TranslateDialog(HWND window) const {
   }
 }
 
-void CQorLocalizerAPI::TranslateMenu(HMENU menu) const {
+void CQorLocalizerWTL::TranslateMenu(HMENU menu) const {
   if (!menu) return;
   const int count = GetMenuItemCount(menu);
   CString text;
@@ -110,4 +115,24 @@ void CQorLocalizerAPI::TranslateMenu(HMENU menu) const {
     }
     if (submenu) TranslateMenu(submenu);
   }
+}
+
+HWND CQorLocalizerWTL::CreateDialogFromTemplate(HINSTANCE instance, UINT templateId, HWND parent) {
+  return CreateDialogParamW(instance, MAKEINTRESOURCEW(templateId), parent, IgnoreAllDialogProc, 0);
+}
+
+namespace {
+
+// The process-wide localizer, whose translations LoadLocalizedString applies
+// from the moment it exists until process exit destroys it.
+class CProcessLocalizer : public CQorLocalizerWTL {
+ public:
+  CProcessLocalizer() { SetStringLocalizer(this); }
+};
+
+}  // namespace
+
+CQorLocalizerWTL& GetLocalizer() {
+  static CProcessLocalizer localizer;
+  return localizer;
 }

@@ -1,29 +1,26 @@
 #pragma once
-// The localizer's window side: string-table texts, dialogs, combo boxes and
-// menus translated by their whole English text, and the language settings.
+// The localizer's window side: dialogs, combo boxes and menus translated by
+// their whole English text, the process-wide localizer, and the language
+// settings. String-table texts are CQorLocalizerAPI's
+// (foundation/sys/win32/localizer_api.h).
 //
 // Language settings live in HKEY_LOCAL_MACHINE "SOFTWARE\Velmora\Qor Backup"
 // (Language, LocalizationPath, InstallDir) and are only read here.
 
 #include <windows.h>
 
-#include "foundation/localizer_core.h"
 #include "foundation/string.h"
+#include "foundation/sys/win32/localizer_api.h"
 
 inline constexpr wchar_t kQorSettingsKey[] = L"SOFTWARE\\Velmora\\Qor Backup";
 
-class CQorLocalizerAPI : public CQorLocalizerCore {
+// The localizer's window side, and the type of the process-wide localizer of
+// the viewer and the sync program.
+class CQorLocalizerWTL : public CQorLocalizerAPI {
  public:
-  CQorLocalizerAPI() = default;
-  ~CQorLocalizerAPI() override = default;
+  CQorLocalizerWTL() = default;
+  ~CQorLocalizerWTL() override = default;
 
-  // Buffer of LoadString; longer resource strings and translations are cut
-  // to kLoadStringChars - 1 characters.
-  static constexpr int kLoadStringChars = 2048;
-
-  // The string-table text of id from the program's instance, translated.
-  // Empty for a missing id.
-  CString LoadString(UINT id) const;
   // Replaces the window's text with its translation, when it has one.
   // Nothing for a handle that is no window.
   void TranslateWindowText(HWND window) const;
@@ -44,13 +41,8 @@ class CQorLocalizerAPI : public CQorLocalizerCore {
   virtual HWND CreateDialogFromTemplate(HINSTANCE instance, UINT templateId, HWND parent);
 };
 
-// The process-wide localizer of the viewer and the sync program.
-class CQorLocalizerWTL : public CQorLocalizerAPI {
- public:
-  ~CQorLocalizerWTL() override = default;
-};
-
-// The singleton, built on first use and destroyed at process exit. Start-up
+// The singleton, built on first use and destroyed at process exit; building it
+// makes it the localizer of LoadLocalizedString (SetStringLocalizer). Start-up
 // builds it before any other thread exists.
 CQorLocalizerWTL& GetLocalizer();
 

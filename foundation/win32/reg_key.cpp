@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "foundation/win32/wide.h"
+#include "foundation/sys/win32/wide.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <shlobj.h>
 
 #include "foundation/path.h"
-#include "foundation/win32/instance.h"
-#include "foundation/win32/wide.h"
+#include "foundation/sys/win32/instance.h"
+#include "foundation/sys/win32/wide.h"
 
 namespace {
 

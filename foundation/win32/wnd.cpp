@@ -5,7 +5,7 @@
 #include <cstring>
 #include <cwchar>
 
-#include "foundation/win32/instance.h"
+#include "foundation/sys/win32/instance.h"
 
 namespace {
 

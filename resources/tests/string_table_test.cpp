@@ -5,8 +5,8 @@
 
 #include <string>
 
-#include "foundation/localized_string.h"
 #include "foundation/sys/codepage.h"
+#include "foundation/sys/localized_string.h"
 #include "resources/test/strings.h"
 #include "resources/test/strings_table.h"
 
@@ -44,6 +44,7 @@ TEST_F(StringTableTest, LoadsEveryTextAsWritten) {
     SCOPED_TRACE(c.id);
     const CString text = LoadLocalizedString(c.id);
     EXPECT_EQ(std::u16string(text.GetString()), std::u16string(c.text)) << JyxUtf16ToUtf8(text.GetString());
+    EXPECT_EQ(std::u16string(LoadUntranslatedString(c.id).GetString()), std::u16string(c.text));
   }
 }
 
@@ -58,6 +59,7 @@ TEST_F(StringTableTest, TableHoldsTheFileInOrder) {
 TEST_F(StringTableTest, UnknownIdIsEmpty) {
   EXPECT_TRUE(LoadLocalizedString(999).IsEmpty());
   EXPECT_TRUE(LoadLocalizedString(IDS_TEST_PLAIN + 100).IsEmpty());
+  EXPECT_TRUE(LoadUntranslatedString(999).IsEmpty());
 }
 
 }  // namespace

@@ -5,10 +5,11 @@ The pictures are simple shapes on a magenta (255, 0, 255) background, which
 the program masks out. Usage: draw_images.py OUTPUT_FOLDER
 """
 import os
-import struct
 import sys
 
-MAGENTA = (255, 0, 255)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
+from imaging import MAGENTA, Canvas, bmp_bytes, ico_bytes, scaled, write  # noqa: E402
+
 BLACK = (0, 0, 0)
 WHITE = (255, 255, 255)
 YELLOW = (240, 200, 60)
@@ -19,45 +20,6 @@ GREEN = (40, 150, 70)
 RED = (200, 50, 40)
 GREY = (128, 128, 128)
 LIGHT_GREY = (200, 200, 200)
-
-
-class Canvas:
-    def __init__(self, width, height, background=MAGENTA):
-        self.width = width
-        self.height = height
-        self.pixels = [[background] * width for _ in range(height)]
-
-    def rect(self, x0, y0, x1, y1, colour):
-        """Fills x0..x1, y0..y1 inclusive, clipped to the canvas."""
-        for y in range(max(0, y0), min(self.height, y1 + 1)):
-            for x in range(max(0, x0), min(self.width, x1 + 1)):
-                self.pixels[y][x] = colour
-
-    def frame(self, x0, y0, x1, y1, fill, edge):
-        self.rect(x0, y0, x1, y1, edge)
-        self.rect(x0 + 1, y0 + 1, x1 - 1, y1 - 1, fill)
-
-    def paste(self, other, x, y):
-        for row in range(other.height):
-            for col in range(other.width):
-                self.pixels[y + row][x + col] = other.pixels[row][col]
-
-
-def scaled(draw, size):
-    """Runs a drawing made on a 16-pixel grid at size pixels."""
-    unit = size // 16
-    canvas = Canvas(size, size)
-
-    class Scaled:
-        def rect(self, x0, y0, x1, y1, colour):
-            canvas.rect(x0 * unit, y0 * unit, (x1 + 1) * unit - 1, (y1 + 1) * unit - 1, colour)
-
-        def frame(self, x0, y0, x1, y1, fill, edge):
-            self.rect(x0, y0, x1, y1, edge)
-            self.rect(x0 + 1, y0 + 1, x1 - 1, y1 - 1, fill)
-
-    draw(Scaled())
-    return canvas
 
 
 def folder(c):
@@ -190,62 +152,14 @@ def strip(drawings, size, grey=False):
     return canvas
 
 
-def bmp_bytes(canvas):
-    row_size = (canvas.width * 3 + 3) & ~3
-    pixels = bytearray()
-    for row in reversed(canvas.pixels):
-        line = bytearray()
-        for r, g, b in row:
-            line += bytes((b, g, r))
-        line += b"\0" * (row_size - len(line))
-        pixels += line
-    header = struct.pack("<IiiHHIIiiII", 40, canvas.width, canvas.height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
-    file_header = struct.pack("<2sIHHI", b"BM", 14 + len(header) + len(pixels), 0, 0, 14 + len(header))
-    return file_header + header + bytes(pixels)
-
-
-def icon_image(canvas):
-    """One 32-bit icon image with its AND mask, bottom-up."""
-    size = canvas.width
-    xor = bytearray()
-    mask = bytearray()
-    mask_row = ((size + 31) // 32) * 4
-    for row in reversed(canvas.pixels):
-        bits = bytearray(mask_row)
-        for x, p in enumerate(row):
-            if p == MAGENTA:
-                xor += b"\0\0\0\0"
-                bits[x // 8] |= 0x80 >> (x % 8)
-            else:
-                xor += bytes((p[2], p[1], p[0], 255))
-        mask += bits
-    header = struct.pack("<IiiHHIIiiII", 40, size, size * 2, 1, 32, 0, len(xor) + len(mask), 0, 0, 0, 0)
-    return header + bytes(xor) + bytes(mask)
-
-
 def main_icon(c):
     c.frame(1, 1, 14, 14, LIGHT_BLUE, BLUE)
     c.frame(4, 4, 11, 11, YELLOW, DARK_YELLOW)
     c.rect(7, 2, 8, 9, GREEN)
 
 
-def ico_bytes(drawing, sizes):
-    images = [icon_image(scaled(drawing, s)) for s in sizes]
-    out = struct.pack("<HHH", 0, 1, len(images))
-    offset = 6 + 16 * len(images)
-    for s, image in zip(sizes, images):
-        out += struct.pack("<BBBBHHII", s % 256, s % 256, 0, 0, 1, 32, len(image), offset)
-        offset += len(image)
-    return out + b"".join(images)
-
-
-def write(path, data):
-    if os.path.exists(path):
-        with open(path, "rb") as f:
-            if f.read() == data:
-                return
-    with open(path, "wb") as f:
-        f.write(data)
+def ico_bytes_of(drawing, sizes):
+    return ico_bytes([scaled(drawing, s) for s in sizes])
 
 
 def main():
@@ -255,7 +169,7 @@ def main():
     write(os.path.join(out, "list_images.bmp"), bmp_bytes(strip(LIST, 16)))
     write(os.path.join(out, "toolbar.bmp"), bmp_bytes(strip(TOOLBAR, 32)))
     write(os.path.join(out, "toolbar_disabled.bmp"), bmp_bytes(strip(TOOLBAR, 32, grey=True)))
-    write(os.path.join(out, "viewer.ico"), ico_bytes(main_icon, [16, 32]))
+    write(os.path.join(out, "viewer.ico"), ico_bytes_of(main_icon, [16, 32]))
 
 
 if __name__ == "__main__":

@@ -14,22 +14,23 @@
 #include <string>
 #include <vector>
 
-#include "foundation/localized_string.h"
 #include "foundation/sys/file.h"
+#include "foundation/sys/localized_string.h"
 #include "foundation/sys/temp.h"
+#include "foundation/sys/win32/wide.h"
 #include "foundation/win32/control_text.h"
+#include "foundation/win32/folder_browser.h"
 #include "foundation/win32/reg_key.h"
 #include "foundation/win32/system_paths.h"
-#include "foundation/win32/wide.h"
+#include "foundation/win32/ui_hooks.h"
 #include "resources/viewer/resource.h"
 #include "resources/viewer/strings.h"
 #include "testkit/pim_fixture.h"
 #include "testkit/sample_backup.h"
 #include "testkit/sms_fixture.h"
-#include "viewer/gui_tests/gui_test_util.h"
+#include "testkit/win32/gui_test_util.h"
 #include "viewer/list_modes.h"
 #include "viewer/win32/main_wnd.h"
-#include "viewer/win32/ui_hooks.h"
 #include "viewer/win32/wait_dialog.h"
 
 namespace {
@@ -708,6 +709,8 @@ TEST_F(ExtractFlowsTest, BrowserOpensOnTheLastFolderOrTheDocumentsFolder) {
   ASSERT_EQ(Prompts().messages.size(), 1u);
   EXPECT_EQ(Prompts().messages[0], Text(IDS_FOLDER_NOT_EXIST));
   EXPECT_EQ(Prompts().messageOwners[0], browser);
+  EXPECT_EQ(Prompts().messageCaptions[0], Text(IDS_APP_TITLE));
+  EXPECT_EQ(Prompts().messageTypes[0], UINT(MB_OK | MB_ICONWARNING));
   DestroyWindow(browser);
 }
 
@@ -759,7 +762,7 @@ TEST_F(ExtractFlowsTest, SystemBrowserOpensOnTheRememberedFolder) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   const std::u16string folder = ChooseNewFolder(u"remembered");
   ASSERT_EQ(std::u16string(window->BrowseForFolder().GetString()), folder);
-  SetViewerBrowseFolderHook(nullptr);
+  SetBrowseFolderHook(nullptr);
   const std::wstring path = Wide(CString(folder.c_str()));
   ReadFoldersOnThePath(path);
   // OK waits until the tree selects the remembered folder below the test's
@@ -807,7 +810,7 @@ TEST_F(ExtractFlowsTest, SystemSaveDialogListsTheFilterAndAppendsTheExtension) {
   };
   for (const SSaveDialogCase& c : cases) {
     SCOPED_TRACE(Wide(CString(c.filter)));
-    SetViewerSaveFileHook(nullptr);
+    SetSaveFileHook(nullptr);
     std::vector<std::wstring> types;
     const std::wstring typed = Wide(CString((out + u"\\card").c_str()));
     const ULONGLONG guard = GetTickCount64() + 30000;

@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "foundation/localized_string.h"
+#include "foundation/sys/localized_string.h"
+#include "foundation/sys/win32/wide.h"
 #include "foundation/win32/control_text.h"
 #include "foundation/win32/reg_key.h"
-#include "foundation/win32/wide.h"
 #include "resources/viewer/resource.h"
 #include "resources/viewer/strings.h"
 #include "testkit/cedb_builder.h"
 #include "testkit/sample_backup.h"
+#include "testkit/win32/gui_test_util.h"
 #include "viewer/command_line.h"
-#include "viewer/gui_tests/gui_test_util.h"
 #include "viewer/main_layout.h"
 #include "viewer/size_text.h"
 #include "viewer/win32/main_wnd.h"

@@ -12,19 +12,18 @@
 #include <string>
 #include <vector>
 
-#include "foundation/localized_string.h"
+#include "foundation/sys/localized_string.h"
+#include "foundation/sys/win32/wide.h"
 #include "foundation/win32/control_text.h"
-#include "foundation/win32/wide.h"
+#include "foundation/win32/ui_hooks.h"
 #include "resources/viewer/resource.h"
 #include "resources/viewer/strings.h"
 #include "testkit/archive_writer.h"
 #include "testkit/backup_builder.h"
 #include "testkit/pim_fixture.h"
 #include "testkit/sample_backup.h"
-#include "viewer/gui_tests/gui_test_util.h"
+#include "testkit/win32/gui_test_util.h"
 #include "viewer/win32/main_wnd.h"
-#include "viewer/win32/popup_menu.h"
-#include "viewer/win32/ui_hooks.h"
 
 namespace {
 
@@ -32,9 +31,6 @@ using gui_test::CTempFolder;
 using gui_test::PumpUntil;
 using gui_test::RunScript;
 using gui_test::Wide;
-
-std::vector<UINT> g_menus;
-void RecordMenu(UINT menuId) { g_menus.push_back(menuId); }
 
 std::wstring g_openAnswer;
 CString AnswerOpen(HWND, const CString&, const CString&) { return CString(U(g_openAnswer.c_str())); }
@@ -73,13 +69,10 @@ class TreeListTest : public ::testing::Test {
   void SetUp() override {
     gui_test::InstallPromptHooks();
     gui_test::Prompts().Reset();
-    SetViewerPopupMenuHook(RecordMenu);
-    g_menus.clear();
     window = new CMainWnd();
     ASSERT_TRUE(window->Create());
   }
   void TearDown() override {
-    SetViewerPopupMenuHook(nullptr);
     if (window->GetHwnd()) DestroyWindow(window->GetHwnd());
     gui_test::DrainMessages();
     delete window;
@@ -161,7 +154,7 @@ TEST_F(TreeListTest, RightClickOffersTheMenuOfItsItemAndExtractAgrees) {
   };
   for (const SMenuCase& c : cases) {
     const std::wstring name = c.treePath.back() + L" / " + c.row;
-    g_menus.clear();
+    gui_test::Prompts().menus.clear();
     ASSERT_NE(SelectPath(c.treePath), nullptr) << name;
     if (c.row.empty()) {
       SetFocus(window->GetTree());
@@ -173,7 +166,7 @@ TEST_F(TreeListTest, RightClickOffersTheMenuOfItsItemAndExtractAgrees) {
       SetFocus(window->GetList());
       RightClickRow(row);
     }
-    EXPECT_EQ(g_menus, c.menu ? std::vector<UINT>{c.menu} : std::vector<UINT>{}) << name;
+    EXPECT_EQ(gui_test::Prompts().menus, c.menu ? std::vector<UINT>{c.menu} : std::vector<UINT>{}) << name;
     EXPECT_EQ(ExtractEnabled(window), c.extract) << name;
   }
   SetFocus(window->GetSummary().GetHwnd());
@@ -252,7 +245,7 @@ TEST_F(TreeListTest, FolderNamedLikeThePlaceholderKeepsItsChildren) {
 
 TEST_F(TreeListTest, StandalonePimVolumeHasNoFilesNodeAndNoExtractAll) {
   g_openAnswer = folder.Write(L"pim.vol", testkit::BuildPimVolume(testkit::StandardPimTables()));
-  SetViewerOpenFileHook(AnswerOpen);
+  SetOpenFileHook(AnswerOpen);
   gui_test::DrainMessages();
   SendMessageW(window->GetHwnd(), WM_COMMAND, ID_FILE_OPEN_PIM_VOL, 0);
   ASSERT_TRUE(window->GetDocument().IsOpen());

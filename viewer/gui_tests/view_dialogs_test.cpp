@@ -13,12 +13,12 @@
 #include <thread>
 #include <vector>
 
-#include "content/db_common.h"
+#include "content/db/db_common.h"
 #include "foundation/sys/time.h"
+#include "foundation/sys/win32/wide.h"
 #include "foundation/win32/control_text.h"
-#include "foundation/win32/wide.h"
 #include "resources/viewer/resource.h"
-#include "viewer/gui_tests/gui_test_util.h"
+#include "testkit/win32/gui_test_util.h"
 #include "viewer/win32/view_dialogs.h"
 
 namespace {

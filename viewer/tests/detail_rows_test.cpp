@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "content/db_common.h"
+#include "content/db/db_common.h"
 #include "foundation/sys/time.h"
 #include "resources/viewer/strings.h"
 #include "viewer/detail_rows.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "foundation/localized_string.h"
 #include "foundation/sys/file.h"
+#include "foundation/sys/localized_string.h"
 #include "foundation/sys/temp.h"
 #include "resources/viewer/strings_table.h"
 

@@ -2,9 +2,9 @@
 
 #include "viewer/win32/about_dialog.h"
 
-#include "foundation/localized_string.h"
+#include "foundation/sys/localized_string.h"
+#include "foundation/sys/win32/wide.h"
 #include "foundation/win32/localizer.h"
-#include "foundation/win32/wide.h"
 #include "resources/viewer/resource.h"
 #include "resources/viewer/strings.h"
 

@@ -7,9 +7,9 @@
 
 #include <new>
 
-#include "foundation/win32/instance.h"
+#include "foundation/sys/win32/instance.h"
+#include "foundation/sys/win32/wide.h"
 #include "foundation/win32/localizer.h"
-#include "foundation/win32/wide.h"
 #include "viewer/command_line.h"
 #include "viewer/win32/main_wnd.h"
 

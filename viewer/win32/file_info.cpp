@@ -2,20 +2,17 @@
 
 #include "viewer/win32/file_info.h"
 
-#include "foundation/localized_string.h"
+#include "foundation/sys/localized_string.h"
 #include "resources/viewer/strings.h"
 #include "viewer/win32/password_dialog.h"
-#include "viewer/win32/ui_hooks.h"
+#include "viewer/win32/viewer_message.h"
 #include "viewer/win32/wait_dialog.h"
 
-CFileInfo::CFileInfo() {
-  doneEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-}
+CFileInfo::CFileInfo() : doneEvent(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
 
 CFileInfo::~CFileInfo() {
   StopJob();
   Close();
-  if (doneEvent) CloseHandle(doneEvent);
 }
 
 DWORD WINAPI CFileInfo::WorkerThreadProc(void* parameter) {
@@ -23,7 +20,7 @@ DWORD WINAPI CFileInfo::WorkerThreadProc(void* parameter) {
   if (self->jobHook) self->jobHook(self, self->jobHookContext);
   self->jobResult = self->job ? (self->*(self->job))() : true;
   // A stopped job reports nothing: only a job that ran to its end is done.
-  if (!self->IsStopRequested()) SetEvent(self->doneEvent);
+  if (!self->IsStopRequested()) SetEvent(self->doneEvent.Get());
   return 0;
 }
 
@@ -34,17 +31,16 @@ bool CFileInfo::StartJob(CJob newJob) {
   errorTextId = 0;
   job = newJob;
   ResetStop();
-  ResetEvent(doneEvent);
-  workerThread = CreateThread(nullptr, 0, WorkerThreadProc, this, 0, nullptr);
-  return workerThread != nullptr;
+  ResetEvent(doneEvent.Get());
+  workerThread.Reset(CreateThread(nullptr, 0, WorkerThreadProc, this, 0, nullptr));
+  return bool(workerThread);
 }
 
 void CFileInfo::StopJob() {
   if (!workerThread) return;
   RequestStop();
-  WaitForSingleObject(workerThread, INFINITE);
-  CloseHandle(workerThread);
-  workerThread = nullptr;
+  WaitForSingleObject(workerThread.Get(), INFINITE);
+  workerThread.Reset();
 }
 
 bool CFileInfo::WaitJob() {
@@ -52,16 +48,15 @@ bool CFileInfo::WaitJob() {
     errorTextId = IDS_UNEXPECTED_ERROR;
     return false;
   }
-  WaitForSingleObject(workerThread, INFINITE);
-  CloseHandle(workerThread);
-  workerThread = nullptr;
+  WaitForSingleObject(workerThread.Get(), INFINITE);
+  workerThread.Reset();
   return jobResult;
 }
 
 bool CFileInfo::RunJobWithProgress(CJob newJob, HWND owner, bool showErrors, uint32_t waitTextId) {
   CWaitDialog wait;
   if (!StartJob(newJob)) return false;
-  if (!wait.RunUntilSignalled(owner, doneEvent, LoadLocalizedString(waitTextId))) {
+  if (!wait.RunUntilSignalled(owner, doneEvent.Get(), LoadLocalizedString(waitTextId))) {
     StopJob();
     return false;
   }

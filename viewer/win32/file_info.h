@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "foundation/string.h"
+#include "foundation/win32/scoped_handle.h"
 #include "viewer/document_core.h"
 
 class CFileInfo : public CFileInfoCore {
@@ -46,7 +47,7 @@ class CFileInfo : public CFileInfoCore {
   // StopJob after Cancel). With showErrors a failed job shows its text.
   bool RunJobWithProgress(CJob job, HWND owner, bool showErrors, uint32_t waitTextId);
   // True from StartJob until the worker is joined.
-  bool IsJobRunning() const { return workerThread != nullptr; }
+  bool IsJobRunning() const { return bool(workerThread); }
 
   // Replaces the password dialog (null: the dialog again).
   void SetPasswordSource(IPasswordSource* source) { passwordSource = source; }
@@ -59,8 +60,8 @@ class CFileInfo : public CFileInfoCore {
   static DWORD WINAPI WorkerThreadProc(void* parameter);
   bool OpenStandalone(const CString& filePath, bool edb, HWND owner);
 
-  HANDLE workerThread = nullptr;
-  HANDLE doneEvent = nullptr;
+  CScopedHandle workerThread;
+  CScopedHandle doneEvent;
   CJob job = nullptr;
   bool jobResult = false;
   IPasswordSource* passwordSource = nullptr;

@@ -2,11 +2,11 @@
 
 #include "viewer/win32/main_wnd.h"
 
-#include "foundation/localized_string.h"
-#include "foundation/win32/instance.h"
+#include "foundation/sys/localized_string.h"
+#include "foundation/sys/win32/instance.h"
+#include "foundation/sys/win32/wide.h"
 #include "foundation/win32/localizer.h"
 #include "foundation/win32/system_paths.h"
-#include "foundation/win32/wide.h"
 #include "resources/viewer/resource.h"
 #include "resources/viewer/strings.h"
 #include "viewer/main_layout.h"
@@ -26,9 +26,8 @@ HMENU ChildId(int id) {
 
 HIMAGELIST LoadImageStrip(int bitmapId, int size) {
   HIMAGELIST list = ImageList_Create(size, size, ILC_COLORDDB | ILC_MASK, 1, 1);
-  HBITMAP bitmap = LoadBitmapW(GetProgramInstance(), MAKEINTRESOURCEW(bitmapId));
-  if (list && bitmap) ImageList_AddMasked(list, bitmap, kMaskColour);
-  if (bitmap) DeleteObject(bitmap);
+  const CScopedGdiObject<HBITMAP> bitmap(LoadBitmapW(GetProgramInstance(), MAKEINTRESOURCEW(bitmapId)));
+  if (list && bitmap) ImageList_AddMasked(list, bitmap.Get(), kMaskColour);
   return list;
 }
 
@@ -42,11 +41,6 @@ CMainWnd::~CMainWnd() {
   document.StopJob();
   if (hwnd && IsWindow(hwnd)) DestroyWindow(hwnd);
   document.Close();
-  if (menu) DestroyMenu(menu);
-  if (treeImages) ImageList_Destroy(treeImages);
-  if (listImages) ImageList_Destroy(listImages);
-  if (toolbarImages) ImageList_Destroy(toolbarImages);
-  if (toolbarDisabledImages) ImageList_Destroy(toolbarDisabledImages);
   DeleteViewTempFolder(viewTempFolder);
 }
 
@@ -56,13 +50,17 @@ bool CMainWnd::Create() {
       !g_mainClass.Register(L"QorBackupUnpack_{5B86509D-86AD-43F2-84C1-7D2E42BC3C6E}",
                             GetSysColorBrush(COLOR_BTNFACE), false, LoadCursorW(nullptr, IDC_ARROW)))
     return false;
-  if (!menu) menu = LoadMenuW(GetProgramInstance(), MAKEINTRESOURCEW(IDR_MAIN_MENU));
+  CScopedMenu menu(LoadMenuW(GetProgramInstance(), MAKEINTRESOURCEW(IDR_MAIN_MENU)));
   if (!menu) return false;
   const DWORD style = WS_VISIBLE | WS_CLIPCHILDREN | WS_CLIPSIBLINGS | WS_SYSMENU | WS_THICKFRAME |
                       WS_MINIMIZEBOX | WS_MAXIMIZEBOX | WS_CAPTION;
   const CString title = LoadLocalizedString(IDS_APP_TITLE);
-  return CJyxWnd::Create(&g_mainClass, 0, W(title), style, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                         CW_USEDEFAULT, nullptr, menu, GetProgramInstance());
+  const bool created = CJyxWnd::Create(&g_mainClass, 0, W(title), style, CW_USEDEFAULT, CW_USEDEFAULT,
+                                       CW_USEDEFAULT, CW_USEDEFAULT, nullptr, menu.Get(), GetProgramInstance());
+  // The window destroys its menu with itself, also when it was destroyed
+  // during a failed creation.
+  if (created || !IsMenu(menu.Get())) menu.Release();
+  return created;
 }
 
 bool CMainWnd::CreateChildren(int w, int h) {
@@ -94,21 +92,21 @@ bool CMainWnd::CreateChildren(int w, int h) {
 }
 
 void CMainWnd::CreateImageLists() {
-  if (!treeImages) treeImages = LoadImageStrip(IDB_TREE_IMAGES, 16);
-  TreeView_SetImageList(GetTree(), treeImages, TVSIL_NORMAL);
+  if (!treeImages) treeImages.Reset(LoadImageStrip(IDB_TREE_IMAGES, 16));
+  TreeView_SetImageList(GetTree(), treeImages.Get(), TVSIL_NORMAL);
   if (TreeView_GetItemHeight(GetTree()) < 18) TreeView_SetItemHeight(GetTree(), 18);
   ListView_SetExtendedListViewStyle(listView, LVS_EX_FULLROWSELECT);
-  if (!listImages) listImages = LoadImageStrip(IDB_LIST_IMAGES, 16);
-  ListView_SetImageList(listView, listImages, LVSIL_SMALL);
-  currentListImages = listImages;
+  if (!listImages) listImages.Reset(LoadImageStrip(IDB_LIST_IMAGES, 16));
+  ListView_SetImageList(listView, listImages.Get(), LVSIL_SMALL);
+  currentListImages = listImages.Get();
 }
 
 void CMainWnd::CreateToolbar() {
-  if (!toolbarImages) toolbarImages = LoadImageStrip(IDB_TOOLBAR, 32);
-  if (!toolbarDisabledImages) toolbarDisabledImages = LoadImageStrip(IDB_TOOLBAR_DISABLED, 32);
+  if (!toolbarImages) toolbarImages.Reset(LoadImageStrip(IDB_TOOLBAR, 32));
+  if (!toolbarDisabledImages) toolbarDisabledImages.Reset(LoadImageStrip(IDB_TOOLBAR_DISABLED, 32));
   SendMessageW(toolbar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
-  SendMessageW(toolbar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(toolbarImages));
-  SendMessageW(toolbar, TB_SETDISABLEDIMAGELIST, 0, reinterpret_cast<LPARAM>(toolbarDisabledImages));
+  SendMessageW(toolbar, TB_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(toolbarImages.Get()));
+  SendMessageW(toolbar, TB_SETDISABLEDIMAGELIST, 0, reinterpret_cast<LPARAM>(toolbarDisabledImages.Get()));
   const struct {
     int image;
     int command;
@@ -131,9 +129,9 @@ void CMainWnd::CreateToolbar() {
 }
 
 bool CMainWnd::OnCreate() {
-  icon = LoadIconW(GetProgramInstance(), MAKEINTRESOURCEW(IDI_MAIN));
-  SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-  SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+  icon.Reset(LoadIconW(GetProgramInstance(), MAKEINTRESOURCEW(IDI_MAIN)));
+  SendMessageW(hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon.Get()));
+  SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon.Get()));
   GetLocalizer().TranslateMenu(GetMenu(hwnd));
   RECT rc{};
   GetClientRect(hwnd, &rc);
@@ -158,8 +156,7 @@ void CMainWnd::OnDestroy() {
   CloseFile();
   SendMessageW(hwnd, WM_SETICON, ICON_BIG, 0);
   SendMessageW(hwnd, WM_SETICON, ICON_SMALL, 0);
-  if (icon) DestroyIcon(icon);
-  icon = nullptr;
+  icon.Reset();
   PostQuitMessage(0);
 }
 

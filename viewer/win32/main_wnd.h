@@ -14,9 +14,10 @@
 // After windows.h, which it needs.
 #include <commctrl.h>
 
-#include "content/pim_reader.h"
-#include "content/sms_reader.h"
+#include "content/pim/pim_reader.h"
+#include "content/pim/sms_reader.h"
 #include "foundation/string.h"
+#include "foundation/win32/scoped_handle.h"
 #include "foundation/win32/wnd.h"
 #include "viewer/list_modes.h"
 #include "viewer/win32/column_sizes.h"
@@ -44,8 +45,8 @@ inline constexpr wchar_t kUnpackSettingsKey[] = L"SOFTWARE\\Velmora\\Qor Backup\
 class CMainWnd : public CJyxWnd {
  public:
   CMainWnd();
-  // Closes the file, frees menu and image lists and removes the folder of
-  // viewed files.
+  // Closes the file, frees the image lists and removes the folder of viewed
+  // files.
   ~CMainWnd() override;
 
   // Registers the class and creates the visible top-level window with menu
@@ -174,8 +175,7 @@ class CMainWnd : public CJyxWnd {
   // asked). Volumes without that content leave them empty.
   void RefillReaders(bool messages, bool pim);
 
-  HMENU menu = nullptr;
-  HICON icon = nullptr;
+  CScopedIcon icon;
   CFixedTreeView treeView;
   HWND listView = nullptr;
   CSplitterWnd splitter;
@@ -186,11 +186,12 @@ class CMainWnd : public CJyxWnd {
   CInfoTextWnd infoText;
   CFileSummaryWnd summary;
   HWND commentButton = nullptr;
-  HIMAGELIST treeImages = nullptr;
-  HIMAGELIST listImages = nullptr;
+  CScopedImageList treeImages;
+  CScopedImageList listImages;
+  // The list's image list now: listImages or the system's (not owned).
   HIMAGELIST currentListImages = nullptr;
-  HIMAGELIST toolbarImages = nullptr;
-  HIMAGELIST toolbarDisabledImages = nullptr;
+  CScopedImageList toolbarImages;
+  CScopedImageList toolbarDisabledImages;
   CString toolbarTexts[3];
   CColumnSizes columnSizes;
   int listMode = LIST_MODE_NONE;

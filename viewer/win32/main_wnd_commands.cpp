@@ -3,18 +3,19 @@
 // viewer/actions.h), the open commands and the opening of a list row.
 
 #include "content/index_records.h"
-#include "foundation/localized_string.h"
-#include "foundation/wait_cursor.h"
+#include "foundation/sys/localized_string.h"
+#include "foundation/sys/wait_cursor.h"
+#include "foundation/sys/win32/wide.h"
 #include "foundation/win32/control_text.h"
-#include "foundation/win32/wide.h"
+#include "foundation/win32/popup_menu.h"
+#include "foundation/win32/ui_hooks.h"
 #include "resources/viewer/resource.h"
 #include "resources/viewer/strings.h"
 #include "viewer/actions.h"
 #include "viewer/win32/about_dialog.h"
 #include "viewer/win32/main_wnd.h"
-#include "viewer/win32/popup_menu.h"
-#include "viewer/win32/ui_hooks.h"
 #include "viewer/win32/view_dialogs.h"
+#include "viewer/win32/viewer_message.h"
 
 namespace {
 
@@ -160,7 +161,7 @@ void CMainWnd::ShowTreeContextMenu() {
   if (action.menu == 0) return;
   POINT point{treeView.rightClickX, treeView.rightClickY};
   MapWindowPoints(GetTree(), nullptr, &point, 1);
-  ShowViewerPopupMenu(hwnd, action.menu, point);
+  ShowPopupMenu(hwnd, action.menu, point);
 }
 
 void CMainWnd::ShowListContextMenu(const NMITEMACTIVATE* notify) {
@@ -169,7 +170,7 @@ void CMainWnd::ShowListContextMenu(const NMITEMACTIVATE* notify) {
   if (action.menu == 0) return;
   POINT point = notify->ptAction;
   MapWindowPoints(listView, nullptr, &point, 1);
-  ShowViewerPopupMenu(hwnd, action.menu, point);
+  ShowPopupMenu(hwnd, action.menu, point);
 }
 
 void CMainWnd::OnListItemActivate() {
@@ -224,8 +225,8 @@ void CMainWnd::OnFileOpen() {
     filePath = fileToOpen;
     fileToOpen.Empty();
   } else {
-    filePath = AskViewerOpenFileName(hwnd, LoadLocalizedString(IDS_FILTER_ALL_FILES),
-                                     LoadLocalizedString(IDS_OPEN_BACKUP_TITLE));
+    filePath = AskOpenFilePath(hwnd, LoadLocalizedString(IDS_FILTER_ALL_FILES),
+                               LoadLocalizedString(IDS_OPEN_BACKUP_TITLE));
     if (filePath.IsEmpty()) return;
   }
   CloseFile();
@@ -233,16 +234,16 @@ void CMainWnd::OnFileOpen() {
 }
 
 void CMainWnd::OnFileOpenPimVol() {
-  const CString filePath = AskViewerOpenFileName(hwnd, LoadLocalizedString(IDS_FILTER_VOLUMES),
-                                                 LoadLocalizedString(IDS_OPEN_PIM_VOL_TITLE));
+  const CString filePath = AskOpenFilePath(hwnd, LoadLocalizedString(IDS_FILTER_VOLUMES),
+                                           LoadLocalizedString(IDS_OPEN_PIM_VOL_TITLE));
   if (filePath.IsEmpty()) return;
   CloseFile();
   OpenPimVolFile(filePath);
 }
 
 void CMainWnd::OnFileOpenCemailVol() {
-  const CString filePath = AskViewerOpenFileName(hwnd, LoadLocalizedString(IDS_FILTER_VOLUMES),
-                                                 LoadLocalizedString(IDS_OPEN_CEMAIL_VOL_TITLE));
+  const CString filePath = AskOpenFilePath(hwnd, LoadLocalizedString(IDS_FILTER_VOLUMES),
+                                           LoadLocalizedString(IDS_OPEN_CEMAIL_VOL_TITLE));
   if (filePath.IsEmpty()) return;
   CloseFile();
   OpenCemailVolFile(filePath);

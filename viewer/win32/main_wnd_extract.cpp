@@ -2,25 +2,40 @@
 // file dialogs, extraction of a path, registry export, Extract All, the PIM
 // and message exports, and the viewing of a single file.
 
+#include <windows.h>
+// After windows.h, which it needs: BIF_*.
+#include <shlobj.h>
+
+#include "content/export/msg_export.h"
+#include "content/export/pim_export.h"
 #include "content/index_records.h"
-#include "content/msg_export.h"
-#include "content/pim_export.h"
-#include "foundation/localized_string.h"
+#include "foundation/sys/localized_string.h"
+#include "foundation/sys/win32/wide.h"
 #include "foundation/win32/control_text.h"
+#include "foundation/win32/folder_browser.h"
 #include "foundation/win32/system_paths.h"
-#include "foundation/win32/wide.h"
+#include "foundation/win32/ui_hooks.h"
 #include "resources/viewer/strings.h"
 #include "viewer/extract_plan.h"
 #include "viewer/view_temp_folder.h"
 #include "viewer/win32/main_wnd.h"
-#include "viewer/win32/ui_hooks.h"
+#include "viewer/win32/viewer_message.h"
 
 namespace {
 
-// The browser's messages go to the window whose BrowseForFolder opened it.
-int CALLBACK BrowseForFolderCallback(HWND window, UINT message, LPARAM, LPARAM data) {
-  if (!data) return 0;
-  return reinterpret_cast<CMainWnd*>(data)->OnBrowseMessage(window, message);
+// The folder browser of every extraction and folder export: file-system
+// folders with an edit box whose typed folder is validated, opened on
+// startFolder, with the viewer's warnings.
+SFolderBrowser ExtractFolderBrowser(const CString& startFolder) {
+  SFolderBrowser browser;
+  browser.title = LoadLocalizedString(IDS_BROWSE_FOLDER_TITLE);
+  browser.flags = BIF_RETURNONLYFSDIRS | BIF_EDITBOX | BIF_VALIDATE | BIF_NEWDIALOGSTYLE;
+  browser.startFolder = startFolder;
+  browser.captionId = IDS_APP_TITLE;
+  browser.outOfMemoryId = IDS_OUT_OF_MEMORY;
+  browser.invalidFolderId = IDS_INVALID_FOLDER;
+  browser.folderMissingId = IDS_FOLDER_NOT_EXIST;
+  return browser;
 }
 
 // The LPARAM of the list's first selected row; 0 without a selection.
@@ -73,8 +88,7 @@ bool CollectSelectedFolderMessages(HWND tree, HTREEITEM messagesRoot,
 CString CMainWnd::BrowseForFolder() {
   if (lastExtractDir.IsEmpty() || GetFileAttributesW(W(lastExtractDir)) == INVALID_FILE_ATTRIBUTES)
     lastExtractDir = GetDocumentsFolder();
-  const CString folder = AskViewerFolder(hwnd, LoadLocalizedString(IDS_BROWSE_FOLDER_TITLE), lastExtractDir,
-                                         BrowseForFolderCallback, reinterpret_cast<LPARAM>(this));
+  const CString folder = BrowseForFolderPath(hwnd, ExtractFolderBrowser(lastExtractDir));
   if (folder.IsEmpty()) return folder;
   lastExtractDir = folder;
   SaveLastExtractDir();
@@ -82,26 +96,16 @@ CString CMainWnd::BrowseForFolder() {
 }
 
 int CMainWnd::OnBrowseMessage(HWND browser, UINT message) {
-  switch (message) {
-    case BFFM_INITIALIZED:
-      SendMessageW(browser, BFFM_SETSELECTIONW, TRUE, reinterpret_cast<LPARAM>(W(lastExtractDir)));
-      return 0;
-    case BFFM_VALIDATEFAILEDW:
-      // Owned by the browser, which stays open for another try.
-      ShowViewerMessageId(browser, IDS_FOLDER_NOT_EXIST);
-      return 1;
-    default:
-      return 0;
-  }
+  return OnFolderBrowserMessage(browser, message, ExtractFolderBrowser(lastExtractDir));
 }
 
 CString CMainWnd::AskOpenFileName(const CString& filter, const CString& title) {
-  return AskViewerOpenFileName(hwnd, filter, title);
+  return AskOpenFilePath(hwnd, filter, title);
 }
 
 CString CMainWnd::AskSaveFileName(const CString& filter, const CString& title,
                                   const CString& defaultExtension) {
-  return AskViewerSaveFileName(hwnd, filter, title, defaultExtension);
+  return AskSaveFilePath(hwnd, filter, title, defaultExtension);
 }
 
 void CMainWnd::ExtractPath(const CString& sourcePath) {
@@ -204,7 +208,7 @@ void CMainWnd::OpenFileFromBackup(const CString& path) {
     return;
   }
   if (!document.ExtractFiles(hwnd, true, orders) || !hwnd) return;
-  OpenViewerFile(hwnd, target, viewTempFolder);
+  ShellOpenFile(hwnd, target, viewTempFolder);
 }
 
 void CMainWnd::OnExportContactVCard() {

@@ -1,10 +1,10 @@
 // The main window's layout and the states of its status bar and buttons.
 
-#include "foundation/localized_string.h"
+#include "foundation/sys/localized_string.h"
+#include "foundation/sys/win32/wide.h"
 #include "foundation/win32/control_text.h"
 #include "foundation/win32/reg_key.h"
 #include "foundation/win32/screen_dpi.h"
-#include "foundation/win32/wide.h"
 #include "resources/viewer/resource.h"
 #include "resources/viewer/strings.h"
 #include "viewer/actions.h"

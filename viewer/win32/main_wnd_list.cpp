@@ -6,9 +6,9 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
-#include "foundation/localized_string.h"
+#include "foundation/sys/localized_string.h"
+#include "foundation/sys/win32/wide.h"
 #include "foundation/win32/control_text.h"
-#include "foundation/win32/wide.h"
 #include "viewer/list_model.h"
 #include "viewer/win32/main_wnd.h"
 
@@ -80,7 +80,7 @@ void CMainWnd::ShowListContent(const SListContent& content) {
   ListView_DeleteAllItems(listView);
   SetListMode(content.mode);
   const bool systemIcons = content.mode == LIST_MODE_FILES;
-  HIMAGELIST images = systemIcons ? SystemImageList() : listImages;
+  HIMAGELIST images = systemIcons ? SystemImageList() : listImages.Get();
   if (images != currentListImages) {
     ListView_SetImageList(listView, images, LVSIL_SMALL);
     currentListImages = images;

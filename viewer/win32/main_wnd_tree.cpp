@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "foundation/localized_string.h"
+#include "foundation/sys/localized_string.h"
+#include "foundation/sys/win32/wide.h"
 #include "foundation/win32/control_text.h"
-#include "foundation/win32/wide.h"
 #include "resources/viewer/resource.h"
 #include "resources/viewer/strings.h"
 #include "viewer/tree_model.h"

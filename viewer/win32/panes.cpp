@@ -5,11 +5,11 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
-#include "foundation/date_text.h"
-#include "foundation/localized_string.h"
+#include "foundation/sys/date_text.h"
+#include "foundation/sys/localized_string.h"
 #include "foundation/sys/time.h"
-#include "foundation/win32/instance.h"
-#include "foundation/win32/wide.h"
+#include "foundation/sys/win32/instance.h"
+#include "foundation/sys/win32/wide.h"
 #include "resources/viewer/strings.h"
 #include "viewer/size_text.h"
 #include "viewer/time_text.h"
@@ -67,13 +67,10 @@ LRESULT CToolbarParentWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam
   return CJyxWnd::WindowProc(message, wParam, lParam);
 }
 
-CInfoTextWnd::CInfoTextWnd() {
-  font = MakePaneFont();
-}
+CInfoTextWnd::CInfoTextWnd() : font(MakePaneFont()) {}
 
 CInfoTextWnd::~CInfoTextWnd() {
   if (hwnd && IsWindow(hwnd)) DestroyWindow(hwnd);
-  if (font) DeleteObject(font);
 }
 
 bool CInfoTextWnd::Create(HWND parent) {
@@ -96,7 +93,7 @@ void CInfoTextWnd::Draw(HDC dc) const {
   rc.left += 32;
   rc.right -= 32;
   if (rc.right - rc.left < 32) return;
-  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  HGDIOBJ old = font ? SelectObject(dc, font.Get()) : nullptr;
   SetBkMode(dc, TRANSPARENT);
   RECT measure = rc;
   const UINT format = DT_CENTER | DT_WORDBREAK | DT_NOPREFIX;
@@ -128,13 +125,10 @@ LRESULT CInfoTextWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   return CJyxWnd::WindowProc(message, wParam, lParam);
 }
 
-CFileSummaryWnd::CFileSummaryWnd() {
-  font = MakePaneFont();
-}
+CFileSummaryWnd::CFileSummaryWnd() : font(MakePaneFont()) {}
 
 CFileSummaryWnd::~CFileSummaryWnd() {
   if (hwnd && IsWindow(hwnd)) DestroyWindow(hwnd);
-  if (font) DeleteObject(font);
 }
 
 bool CFileSummaryWnd::Create(HWND parent) {
@@ -195,7 +189,7 @@ void CFileSummaryWnd::Paint() {
   FillRect(dc, &client, GetSysColorBrush(COLOR_BTNFACE));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
-  HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+  HGDIOBJ old = font ? SelectObject(dc, font.Get()) : nullptr;
   int y = 10;
   const int width = client.right - 20;
   const UINT format = DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;

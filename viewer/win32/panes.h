@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "foundation/string.h"
+#include "foundation/win32/scoped_handle.h"
 #include "foundation/win32/wnd.h"
 
 // value given for 96 DPI scaled to the screen's vertical DPI, read once.
@@ -30,7 +31,7 @@ class CToolbarParentWnd : public CJyxWnd {
 class CInfoTextWnd : public CJyxWnd {
  public:
   CInfoTextWnd();
-  // Deletes the font.
+  // Destroys the window; the font goes with the object.
   ~CInfoTextWnd() override;
   // Creates the pane hidden, of size 0, in parent.
   bool Create(HWND parent);
@@ -42,7 +43,7 @@ class CInfoTextWnd : public CJyxWnd {
  private:
   void Draw(HDC dc) const;
 
-  HFONT font = nullptr;
+  CScopedGdiObject<HFONT> font;
   CString text;
 };
 
@@ -50,7 +51,7 @@ class CInfoTextWnd : public CJyxWnd {
 class CFileSummaryWnd : public CJyxWnd {
  public:
   CFileSummaryWnd();
-  // Deletes the font.
+  // Destroys the window; the font goes with the object.
   ~CFileSummaryWnd() override;
   // Creates the pane visible with a sunken edge, of size 0, in parent.
   bool Create(HWND parent);
@@ -64,7 +65,7 @@ class CFileSummaryWnd : public CJyxWnd {
   void SetPlatform(const CString& value);
   // The line texts as drawn ("File: C:\b.qorbkp"), for tests.
   CString GetLineText(int line) const;
-  HFONT GetFont() const { return font; }
+  HFONT GetFont() const { return font.Get(); }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
   static constexpr int kLineCount = 5;
@@ -73,7 +74,7 @@ class CFileSummaryWnd : public CJyxWnd {
   void Paint();
   void Changed() const;
 
-  HFONT font = nullptr;
+  CScopedGdiObject<HFONT> font;
   CString values[kLineCount];
 };
 

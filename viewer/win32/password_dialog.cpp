@@ -7,7 +7,7 @@
 #include "resources/viewer/resource.h"
 #include "resources/viewer/strings.h"
 #include "viewer/password_wipe.h"
-#include "viewer/win32/ui_hooks.h"
+#include "viewer/win32/viewer_message.h"
 
 CPasswordDialog::~CPasswordDialog() {
   WipeString(password);

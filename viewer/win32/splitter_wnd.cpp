@@ -4,7 +4,8 @@
 
 #include <windowsx.h>
 
-#include "foundation/win32/instance.h"
+#include "foundation/sys/win32/instance.h"
+#include "foundation/win32/scoped_handle.h"
 
 namespace {
 
@@ -148,13 +149,11 @@ LRESULT CSplitterWnd::CDragWnd::WindowProc(UINT message, WPARAM wParam, LPARAM l
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
   const WORD pattern[2] = {0xAAAA, 0x5555};
-  HBITMAP bitmap = CreateBitmap(2, 2, 1, 1, pattern);
-  HBRUSH brush = bitmap ? CreatePatternBrush(bitmap) : nullptr;
+  const CScopedGdiObject<HBITMAP> bitmap(CreateBitmap(2, 2, 1, 1, pattern));
+  const CScopedGdiObject<HBRUSH> brush(bitmap ? CreatePatternBrush(bitmap.Get()) : nullptr);
   RECT rc{};
   GetClientRect(hwnd, &rc);
-  if (brush) FillRect(dc, &rc, brush);
-  if (brush) DeleteObject(brush);
-  if (bitmap) DeleteObject(bitmap);
+  if (brush) FillRect(dc, &rc, brush.Get());
   EndPaint(hwnd, &ps);
   return 0;
 }

@@ -8,11 +8,11 @@
 
 #include <cstring>
 
-#include "foundation/localized_string.h"
+#include "foundation/sys/localized_string.h"
+#include "foundation/sys/win32/wide.h"
 #include "foundation/win32/control_text.h"
-#include "foundation/win32/instance.h"
 #include "foundation/win32/localizer.h"
-#include "foundation/win32/wide.h"
+#include "foundation/win32/popup_menu.h"
 #include "resources/viewer/resource.h"
 #include "resources/viewer/strings.h"
 #include "viewer/detail_rows.h"
@@ -184,13 +184,9 @@ void CViewCommonDialog::AddRow(UINT labelId, const CString& value) {
 
 void CViewCommonDialog::ShowContextMenu(const NMHDR* header) {
   if (SendMessageW(list, LVM_GETNEXTITEM, WPARAM(-1), LVNI_SELECTED) < 0) return;
-  HMENU menu = LoadMenuW(GetProgramInstance(), MAKEINTRESOURCEW(IDR_MENU_DETAILS));
-  if (!menu) return;
-  GetLocalizer().TranslateMenu(menu);
   POINT point = reinterpret_cast<const NMITEMACTIVATE*>(header)->ptAction;
   ClientToScreen(list, &point);
-  TrackPopupMenu(GetSubMenu(menu, 0), TPM_LEFTBUTTON, point.x, point.y, 0, hwnd, nullptr);
-  DestroyMenu(menu);
+  ShowPopupMenu(hwnd, IDR_MENU_DETAILS, point);
 }
 
 void CViewCommonDialog::CopyToClipboard() {

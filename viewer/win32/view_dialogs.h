@@ -7,8 +7,8 @@
 
 #include <windows.h>
 
-#include "content/pim_reader.h"
-#include "content/sms_reader.h"
+#include "content/pim/pim_reader.h"
+#include "content/pim/sms_reader.h"
 #include "foundation/string.h"
 #include "foundation/win32/dialog.h"
 

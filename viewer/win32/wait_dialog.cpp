@@ -2,8 +2,8 @@
 
 #include "viewer/win32/wait_dialog.h"
 
+#include "foundation/sys/win32/wide.h"
 #include "foundation/win32/localizer.h"
-#include "foundation/win32/wide.h"
 #include "resources/viewer/resource.h"
 
 namespace {

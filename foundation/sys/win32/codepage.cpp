@@ -13,7 +13,7 @@ std::u16string JyxAnsiToUtf16(const char* text, size_t length) {
   const int need = MultiByteToWideChar(CP_ACP, 0, text, int(length), nullptr, 0);
   if (need <= 0) return out;
   out.resize(size_t(need));
-  const int got = MultiByteToWideChar(CP_ACP, 0, text, int(length), reinterpret_cast<wchar_t*>(out.data()), need);
+  const int got = MultiByteToWideChar(CP_ACP, 0, text, int(length), W(out.data()), need);
   out.resize(got > 0 ? size_t(got) : 0);
   return out;
 }
@@ -23,7 +23,7 @@ std::string JyxUtf16ToAnsi(const char16_t* text, size_t length) {
   if (!text || length == 0 || length > INT_MAX) return out;
   // Without best-fit mapping a character the code page lacks becomes the
   // default '?', instead of a look-alike letter.
-  const wchar_t* wide = jyx_win32::Wide(text);
+  const wchar_t* wide = W(text);
   const int need = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, int(length), nullptr, 0, nullptr, nullptr);
   if (need <= 0) return out;
   out.resize(size_t(need));

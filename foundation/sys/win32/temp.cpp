@@ -24,11 +24,11 @@ bool RemoveEntry(const std::u16string& path, EJyxSysError* error);
 
 bool RemoveFolderContent(const std::u16string& path, EJyxSysError* error) {
   WIN32_FIND_DATAW found;
-  HANDLE h = FindFirstFileW(jyx_win32::Wide((path + u"\\*").c_str()), &found);
+  HANDLE h = FindFirstFileW(W((path + u"\\*").c_str()), &found);
   if (h == INVALID_HANDLE_VALUE) return jyx_win32::FailWithLastError(error);
   std::vector<std::u16string> names;
   do {
-    const std::u16string name(jyx_win32::FromWide(found.cFileName));
+    const std::u16string name(U(found.cFileName));
     if (name != u"." && name != u"..") names.push_back(name);
   } while (FindNextFileW(h, &found));
   FindClose(h);
@@ -39,7 +39,7 @@ bool RemoveFolderContent(const std::u16string& path, EJyxSysError* error) {
 }
 
 bool RemoveEntry(const std::u16string& path, EJyxSysError* error) {
-  const wchar_t* wide = jyx_win32::Wide(path.c_str());
+  const wchar_t* wide = W(path.c_str());
   const DWORD attributes = GetFileAttributesW(wide);
   if (attributes == INVALID_FILE_ATTRIBUTES) return jyx_win32::FailWithLastError(error);
   if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(wide, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
@@ -58,12 +58,12 @@ bool JyxCreateTempFolder(std::u16string& path, EJyxSysError* error) {
   wchar_t base[MAX_PATH + 16];
   const DWORD length = GetTempPathW(MAX_PATH + 16, base);
   if (length == 0 || length > MAX_PATH + 15) return jyx_win32::FailWithLastError(error);
-  std::u16string root(jyx_win32::FromWide(base), length);
+  std::u16string root(U(base), length);
   if (root.back() != u'\\') root += u'\\';
   for (int attempt = 0; attempt < 100; ++attempt) {
     const uint64_t stamp = (uint64_t(GetCurrentProcessId()) << 32) ^ GetTickCount64() ^ (++g_tempCounter * 0x9E3779B9u);
     const std::u16string candidate = root + u"qor-" + Hex(stamp);
-    if (CreateDirectoryW(jyx_win32::Wide(candidate.c_str()), nullptr)) {
+    if (CreateDirectoryW(W(candidate.c_str()), nullptr)) {
       path = candidate;
       JyxSetSysError(error, EJyxSysError::Ok);
       return true;

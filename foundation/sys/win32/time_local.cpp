@@ -7,32 +7,6 @@ namespace {
 
 constexpr uint64_t kTicksPerMs = 10000;
 
-SYSTEMTIME ToSystemTime(const SJyxSystemTime& t) {
-  SYSTEMTIME s;
-  s.wYear = t.year;
-  s.wMonth = t.month;
-  s.wDayOfWeek = t.dayOfWeek;
-  s.wDay = t.day;
-  s.wHour = t.hour;
-  s.wMinute = t.minute;
-  s.wSecond = t.second;
-  s.wMilliseconds = t.milliseconds;
-  return s;
-}
-
-SJyxSystemTime FromSystemTime(const SYSTEMTIME& s) {
-  SJyxSystemTime t;
-  t.year = s.wYear;
-  t.month = s.wMonth;
-  t.dayOfWeek = s.wDayOfWeek;
-  t.day = s.wDay;
-  t.hour = s.wHour;
-  t.minute = s.wMinute;
-  t.second = s.wSecond;
-  t.milliseconds = s.wMilliseconds;
-  return t;
-}
-
 }  // namespace
 
 // FileTimeToLocalFileTime would apply today's offset to every date (a summer
@@ -41,11 +15,11 @@ SJyxSystemTime FromSystemTime(const SYSTEMTIME& s) {
 bool JyxFileTimeToLocalFileTime(uint64_t utc, uint64_t* local) {
   SJyxSystemTime parts;
   if (!local || !JyxFileTimeToSystemTime(utc, &parts)) return false;
-  const SYSTEMTIME utcTime = ToSystemTime(parts);
+  const SYSTEMTIME utcTime = jyx_win32::ToSystemTime(parts);
   SYSTEMTIME localTime;
   if (!SystemTimeToTzSpecificLocalTime(nullptr, &utcTime, &localTime)) return false;
   uint64_t result = 0;
-  if (!JyxSystemTimeToFileTime(FromSystemTime(localTime), &result)) return false;
+  if (!JyxSystemTimeToFileTime(jyx_win32::FromSystemTime(localTime), &result)) return false;
   *local = result + utc % kTicksPerMs;  // the part below a millisecond, dropped by SYSTEMTIME
   return true;
 }

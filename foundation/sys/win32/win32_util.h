@@ -4,16 +4,37 @@
 #include <windows.h>
 
 #include "foundation/sys/error.h"
+#include "foundation/sys/time.h"
+#include "foundation/sys/win32/wide.h"
 
 namespace jyx_win32 {
 
-// Our UTF-16 text as the W functions take it; the same units, no copy.
-inline const wchar_t* Wide(const char16_t* text) {
-  static_assert(sizeof(wchar_t) == sizeof(char16_t), "Win32 wide text is UTF-16");
-  return reinterpret_cast<const wchar_t*>(text);
+// Our broken-down time as the system's, field by field.
+inline SYSTEMTIME ToSystemTime(const SJyxSystemTime& time) {
+  SYSTEMTIME st{};
+  st.wYear = time.year;
+  st.wMonth = time.month;
+  st.wDayOfWeek = time.dayOfWeek;
+  st.wDay = time.day;
+  st.wHour = time.hour;
+  st.wMinute = time.minute;
+  st.wSecond = time.second;
+  st.wMilliseconds = time.milliseconds;
+  return st;
 }
 
-inline const char16_t* FromWide(const wchar_t* text) { return reinterpret_cast<const char16_t*>(text); }
+inline SJyxSystemTime FromSystemTime(const SYSTEMTIME& st) {
+  SJyxSystemTime time;
+  time.year = st.wYear;
+  time.month = st.wMonth;
+  time.dayOfWeek = st.wDayOfWeek;
+  time.day = st.wDay;
+  time.hour = st.wHour;
+  time.minute = st.wMinute;
+  time.second = st.wSecond;
+  time.milliseconds = st.wMilliseconds;
+  return time;
+}
 
 inline EJyxSysError ErrorFromCode(DWORD code) {
   switch (code) {

@@ -7,12 +7,12 @@
 
 #include <string>
 
-#include "foundation/localized_string.h"
+#include "foundation/sys/localized_string.h"
 #include "foundation/sys/temp.h"
+#include "foundation/sys/win32/instance.h"
+#include "foundation/sys/win32/wide.h"
 #include "foundation/win32/dialog.h"
-#include "foundation/win32/instance.h"
 #include "foundation/win32/tests/test_windows.h"
-#include "foundation/win32/wide.h"
 #include "resources/test/strings.h"
 
 namespace {
@@ -50,14 +50,14 @@ class LocalizerTest : public ::testing::Test {
 
   std::u16string folder_;
   std::u16string path_;
-  CQorLocalizerAPI localizer_;
+  CQorLocalizerWTL localizer_;
 };
 
 // A dialog that only translates itself on WM_INITDIALOG, after adding a
 // grandchild to its static control.
 class CTranslatedDialog : public CJyxDialog {
  public:
-  explicit CTranslatedDialog(const CQorLocalizerAPI& localizer) : localizer_(localizer) {}
+  explicit CTranslatedDialog(const CQorLocalizerWTL& localizer) : localizer_(localizer) {}
   HWND grandchild = nullptr;
 
   INT_PTR DialogProc(UINT message, WPARAM, LPARAM) override {
@@ -77,7 +77,7 @@ class CTranslatedDialog : public CJyxDialog {
   }
 
  private:
-  const CQorLocalizerAPI& localizer_;
+  const CQorLocalizerWTL& localizer_;
 };
 
 TEST_F(LocalizerTest, DialogTranslatedFromLanguageFile) {
@@ -190,6 +190,10 @@ TEST_F(LocalizerTest, StringTableTextsTranslated) {
             u"%d von %d Dateien kopiert (50%%)");
   EXPECT_EQ(std::u16string(LoadLocalizedString(IDS_TEST_MNEMONIC).GetString()), u"&Save as...");
   EXPECT_TRUE(LoadLocalizedString(999).IsEmpty());
+  // Texts used as stored stay English with a language file loaded.
+  EXPECT_EQ(std::u16string(LoadUntranslatedString(IDS_TEST_PLAIN).GetString()), u"Open");
+  EXPECT_EQ(std::u16string(LoadUntranslatedString(IDS_TEST_MNEMONIC).GetString()), u"&Save as...");
+  EXPECT_TRUE(LoadUntranslatedString(999).IsEmpty());
   GetLocalizer().Clear();
   EXPECT_EQ(std::u16string(LoadLocalizedString(IDS_TEST_PLAIN).GetString()), u"Open");
 }

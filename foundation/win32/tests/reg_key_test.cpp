@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "foundation/sys/win32/wide.h"
 #include "foundation/win32/localizer.h"
-#include "foundation/win32/wide.h"
 
 namespace {
 

@@ -8,14 +8,14 @@
 #include <thread>
 
 #include "foundation/sys/temp.h"
-#include "foundation/wait_cursor.h"
+#include "foundation/sys/wait_cursor.h"
+#include "foundation/sys/win32/instance.h"
+#include "foundation/sys/win32/wide.h"
 #include "foundation/win32/control_text.h"
 #include "foundation/win32/file_mapping.h"
-#include "foundation/win32/instance.h"
 #include "foundation/win32/screen_dpi.h"
 #include "foundation/win32/system_paths.h"
 #include "foundation/win32/tests/test_windows.h"
-#include "foundation/win32/wide.h"
 #include "foundation/win32/window_placement.h"
 
 namespace {

@@ -73,11 +73,3 @@ std::string Utf16LanguageFile(const std::u16string& text) {
   }
   return bytes;
 }
-
-void PumpMessages() {
-  MSG msg;
-  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-}

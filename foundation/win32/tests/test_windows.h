@@ -1,6 +1,6 @@
 #pragma once
 // Helpers of the Win32 foundation tests: dialog templates built in memory,
-// scratch folders and files, and a pump for posted messages.
+// window texts, and scratch files.
 
 #include <windows.h>
 
@@ -42,6 +42,3 @@ bool WriteTestFile(const std::u16string& path, const std::string& bytes);
 
 // A UTF-16 LE language file image with its FF FE mark.
 std::string Utf16LanguageFile(const std::u16string& text);
-
-// Handles every message waiting for this thread.
-void PumpMessages();

@@ -6,8 +6,8 @@
 
 #include <vector>
 
+#include "foundation/sys/win32/instance.h"
 #include "foundation/win32/dialog.h"
-#include "foundation/win32/instance.h"
 #include "foundation/win32/tests/test_windows.h"
 
 namespace {

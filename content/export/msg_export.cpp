@@ -1,0 +1,136 @@
+// Text messages as mail files and as CSV.
+
+#include "content/export/msg_export.h"
+
+#include "content/export/pim_export.h"
+#include "content/export/text_encode.h"
+#include "content/export/text_encode_file.h"
+#include "foundation/sys/date_text.h"
+#include "foundation/sys/time.h"
+
+namespace {
+
+constexpr uint64_t kFileTimePerMinute = 600000000ull;
+constexpr int kHeaderLineLimit = 76;
+
+bool IsPlainAscii(const CString& text) {
+  for (int i = 0; i < text.GetLength(); ++i)
+    if (text[i] < 32 || text[i] >= 127) return false;
+  return true;
+}
+
+// The display name of an address: kept when it is plain ASCII and, when
+// quoted, a sound quoted string; otherwise encoded without its quotes.
+std::string EncodePhrase(const CString& name, int used, int* lastLine) {
+  const bool quoted = name.GetLength() >= 2 && name[0] == u'"' && name[name.GetLength() - 1] == u'"';
+  const CString inner = quoted ? name.Mid(1, name.GetLength() - 2) : name;
+  bool sound = IsPlainAscii(name);
+  for (int i = 0; sound && quoted && i < inner.GetLength(); ++i) sound = inner[i] != u'"' && inner[i] != u'\\';
+  if (sound) return EncodeHeaderText(name, used, lastLine);
+  return EncodeHeaderWords(inner, used, lastLine);
+}
+
+// Every lone CR or LF of text as CR LF, in UTF-8.
+std::string BodyBytes(const CString& text) {
+  CString body;
+  for (int i = 0; i < text.GetLength(); ++i) {
+    const char16_t c = text[i];
+    if (c == u'\r' || c == u'\n') {
+      if (c == u'\r' && text[i + 1] == u'\n') ++i;
+      body += u"\r\n";
+    } else {
+      body += c;
+    }
+  }
+  return ToUtf8ByteString(body);
+}
+
+bool WriteHeaders(CExportFile& file, const CSmsReader::CSmsMsg& m) {
+  bool ok = file.WriteLine("Subject: " + EncodeHeaderText(m.GetDisplayText(), 9));
+  const CString date = m.m_sent != 0 ? FormatMailDate(m.m_sent) : CString();
+  if (ok && !date.IsEmpty()) ok = file.WriteTextLine(CString(u"Date: ") + date, false);
+  const char* name = m.IsOutgoing() ? "To: " : "From: ";
+  const int used = m.IsOutgoing() ? 4 : 6;
+  return ok && file.WriteLine(name + EncodeAddressHeader(m.GetAddress(), used)) &&
+         file.WriteLine("MIME-Version: 1.0") && file.WriteLine("Content-Type: text/plain;") &&
+         file.WriteLine("\tcharset=\"utf-8\"") && file.WriteLine("Content-Transfer-Encoding: 8bit");
+}
+
+const char16_t* const kDays[] = {u"Sun", u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat"};
+const char16_t* const kMonths[] = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
+                                   u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
+
+}  // namespace
+
+std::string EncodeAddressHeader(const CString& text, int used) {
+  const int open = text.ReverseFind(u'<');
+  const int close = text.ReverseFind(u'>');
+  if (open <= 0 || text[open - 1] != u' ' || close < open) return EncodeHeaderText(text, used);
+  int line = 0;
+  std::string out = EncodePhrase(text.Left(open - 1), used, &line);
+  const CString address = text.Mid(open);
+  const bool fold = line + 1 + address.GetLength() > kHeaderLineLimit;
+  out += fold ? "\r\n " : " ";
+  return out + EncodeHeaderText(address, fold ? 1 : line + 1);
+}
+
+CString FormatMailDate(uint64_t fileTime) {
+  uint64_t local = 0;
+  SJyxSystemTime t;
+  if (!JyxFileTimeToLocalFileTime(fileTime, &local) || !JyxFileTimeToSystemTime(local, &t)) return CString();
+  if (t.dayOfWeek > 6 || t.month < 1 || t.month > 12) return CString();
+  const int64_t offset = (int64_t(local / kFileTimePerMinute) - int64_t(fileTime / kFileTimePerMinute));
+  const int64_t minutes = offset < 0 ? -offset : offset;
+  CString text;
+  text.Format(u"%s, %u %s %u %02u:%02u:%02u %s%02u%02u", kDays[t.dayOfWeek], unsigned(t.day), kMonths[t.month - 1],
+              unsigned(t.year), unsigned(t.hour), unsigned(t.minute), unsigned(t.second),
+              offset < 0 ? u"-" : u"+", unsigned(minutes / 60), unsigned(minutes % 60));
+  return text;
+}
+
+CString FormatLocalDateTime(uint64_t fileTime) {
+  uint64_t local = 0;
+  SJyxSystemTime t;
+  if (fileTime == 0 || !JyxFileTimeToLocalFileTime(fileTime, &local) || !JyxFileTimeToSystemTime(local, &t))
+    return CString();
+  return FormatDate(t) + u" " + FormatTime(t);
+}
+
+bool ExportSmsToEml(const CSmsReader::CSmsMsg* message, const char16_t* path) {
+  if (!message) return false;
+  CExportFile file;
+  if (!file.Create(path)) return false;
+  const bool ok = WriteHeaders(file, *message) && file.WriteLine("") && file.WriteLine(BodyBytes(message->m_text));
+  return file.Finish() && ok;
+}
+
+bool ExportSmsFolderToEml(const CJyxArray<CSmsReader::CSmsMsg*>& messages, const char16_t* folder) {
+  bool ok = true;
+  for (int i = 0; i < messages.count; ++i) {
+    const CSmsReader::CSmsMsg* message = messages.data[i];
+    if (!message) continue;
+    const CString name = MakeUniqueFileName(message->GetDisplayText(), folder, u"eml");
+    if (name.IsEmpty() || !ExportSmsToEml(message, name)) ok = false;
+  }
+  return ok;
+}
+
+bool ExportSmsToCsv(const CJyxArray<CSmsReader::CSmsMsg*>& messages, const char16_t* path) {
+  CExportFile file;
+  if (!file.Create(path)) return false;
+  CString fields[4] = {LoadExportHeader(IDS_CSV_ADDRESS, u"Address"),
+                       LoadExportHeader(IDS_CSV_SENT_DATE, u"Sent Date"),
+                       LoadExportHeader(IDS_CSV_RECEIVED_DATE, u"Received Date"),
+                       LoadExportHeader(IDS_CSV_TEXT, u"Text")};
+  bool ok = WriteCsvRecord(file, fields, 4);
+  for (int i = 0; ok && i < messages.count; ++i) {
+    const CSmsReader::CSmsMsg* m = messages.data[i];
+    if (!m) continue;
+    fields[0] = m->m_address;
+    fields[1] = FormatLocalDateTime(m->m_sent);
+    fields[2] = FormatLocalDateTime(m->m_received);
+    fields[3] = m->m_text;
+    ok = WriteCsvRecord(file, fields, 4);
+  }
+  return file.Finish() && ok;
+}

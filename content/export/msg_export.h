@@ -1,0 +1,51 @@
+#pragma once
+// Exporters of the text messages: one message as an RFC 5322 mail file
+// (".eml", MIME 1.0, UTF-8 body), the messages of a folder as one mail file
+// each, and a list of messages as one CSV file. Every exporter creates its
+// file anew and stops at the first failed write; a file that could not be
+// written whole is deleted. Messages are only read. Runs on the
+// user-interface thread.
+
+#include <cstdint>
+#include <string>
+
+#include "content/pim/sms_reader.h"
+#include "foundation/array.h"
+#include "foundation/string.h"
+
+// String ids of the messages CSV header, with the English texts used when
+// the string table has none.
+inline constexpr uint32_t IDS_CSV_ADDRESS = 302;
+inline constexpr uint32_t IDS_CSV_SENT_DATE = 303;
+inline constexpr uint32_t IDS_CSV_TEXT = 304;
+inline constexpr uint32_t IDS_CSV_RECEIVED_DATE = 305;
+
+// Writes one message as a mail file: Subject (the display text), Date (the
+// sent time with its numeric zone; none without a sent time), To for an
+// outgoing message or From, MIME-Version, Content-Type text/plain UTF-8,
+// Content-Transfer-Encoding 8bit, an empty line and the text as UTF-8 with
+// its line breaks as CR LF. False for a null message or when the file
+// cannot be written.
+bool ExportSmsToEml(const CSmsReader::CSmsMsg* message, const char16_t* path);
+// One mail file per message (null entries skipped) into folder, named by
+// MakeUniqueFileName(display text, folder, "eml"); a message that gets no
+// name or fails counts as a failure and the next one follows. True when
+// every message was written.
+bool ExportSmsFolderToEml(const CJyxArray<CSmsReader::CSmsMsg*>& messages, const char16_t* folder);
+// All messages (null entries skipped) as one CSV file in the ANSI code
+// page: a header row, then address, sent date, received date and text per
+// message, quoted by QuoteCsvField and separated by ";".
+bool ExportSmsToCsv(const CJyxArray<CSmsReader::CSmsMsg*>& messages, const char16_t* path);
+
+// An address header value (after "<name>: ", used characters): a text of
+// the form 'name <address>' gives the name as a phrase (encoded words when
+// it is not plain ASCII; surrounding double quotes are then dropped, since
+// an encoded word may not stand inside a quoted string), a blank or a fold,
+// and the address part; any other text is encoded whole.
+std::string EncodeAddressHeader(const CString& text, int used);
+// The local time of a FILETIME as a mail date with its numeric zone:
+// "Tue, 5 Mar 2024 13:05:09 +0100". Empty when it cannot be converted.
+CString FormatMailDate(uint64_t fileTime);
+// The local time as FormatDate, a blank and FormatTime; empty for 0 and for
+// a FILETIME that cannot be converted.
+CString FormatLocalDateTime(uint64_t fileTime);

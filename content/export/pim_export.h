@@ -1,0 +1,71 @@
+#pragma once
+// Exporters of the PIM records: contacts as vCard 2.1 files (one, or one
+// per contact into a folder) and as one CSV file; appointments as iCalendar
+// 2.0 files (one, or one per appointment into a folder); and the unique file
+// names of the batch exports.
+//
+// Every exporter creates its file anew, writes it and stops at the first
+// failed write; a file that could not be written whole is deleted. Text of
+// the vCard that is not ASCII is written as UTF-8 and named so
+// (CHARSET=UTF-8); the CSV file is in the system's ANSI code page, where
+// characters it lacks become its default character. Records are only read.
+// Runs on the user-interface thread.
+
+#include <cstdint>
+
+#include "content/pim/pim_reader.h"
+#include "foundation/array.h"
+#include "foundation/string.h"
+
+// String ids of the contacts CSV header, with the English texts used when
+// the string table has none.
+inline constexpr uint32_t IDS_CSV_NAME = 272;
+inline constexpr uint32_t IDS_CSV_EMAIL = 273;
+inline constexpr uint32_t IDS_CSV_STREET = 274;
+inline constexpr uint32_t IDS_CSV_CITY = 275;
+inline constexpr uint32_t IDS_CSV_ZIP = 276;
+inline constexpr uint32_t IDS_CSV_STATE = 277;
+inline constexpr uint32_t IDS_CSV_COUNTRY = 278;
+inline constexpr uint32_t IDS_CSV_HOME_PHONE = 279;
+inline constexpr uint32_t IDS_CSV_WORK_STREET = 280;
+inline constexpr uint32_t IDS_CSV_WORK_CITY = 281;
+inline constexpr uint32_t IDS_CSV_WORK_ZIP = 282;
+inline constexpr uint32_t IDS_CSV_WORK_STATE = 283;
+inline constexpr uint32_t IDS_CSV_WORK_COUNTRY = 284;
+inline constexpr uint32_t IDS_CSV_WORK_PHONE = 285;
+inline constexpr uint32_t IDS_CSV_COMPANY = 286;
+inline constexpr uint32_t IDS_CSV_JOB_TITLE = 287;
+inline constexpr uint32_t IDS_CSV_HOME_FAX = 288;
+inline constexpr uint32_t IDS_CSV_MOBILE_PHONE = 289;
+inline constexpr uint32_t IDS_CSV_WORK_FAX = 290;
+
+// The localized text of id; english when the string table has no text.
+CString LoadExportHeader(uint32_t id, const char16_t* english);
+
+// Writes one contact as a vCard 2.1 file at path. False when the file
+// cannot be created or written (no file is left then).
+bool ExportContactToVCard(const CPimReader::CContact& contact, const char16_t* path);
+// One vCard per contact (null entries skipped) into folder, named by
+// MakeUniqueFileName(file-as name, folder, "vcf"). A contact that gets no
+// name or fails counts as a failure and the next one follows; true when
+// every contact was written.
+bool ExportContactsToVCards(const CJyxArray<CPimReader::CContact*>& contacts, const char16_t* folder);
+// All contacts (null entries skipped) as one CSV file: a header row and one
+// row per contact, fields separated by ";" and quoted by QuoteCsvField.
+bool ExportContactsToCsv(const CJyxArray<CPimReader::CContact*>& contacts, const char16_t* path);
+// One appointment as an iCalendar 2.0 file (RFC 5545: UTF-8, escaped text,
+// folded lines, a UID from the global id or, without one, from the record).
+// False for a null appointment or when the file cannot be written.
+bool ExportAppointmentToICalendar(const CPimReader::CAppointment* appointment, const char16_t* path);
+// One iCalendar file per appointment into folder, named by
+// MakeUniqueFileName(subject, folder, "ics"); as ExportContactsToVCards.
+bool ExportAppointmentsToICalendar(const CJyxArray<CPimReader::CAppointment*>& appointments, const char16_t* folder);
+
+// A file name in folder made from title that names no existing file:
+// "<folder>\<base>.<extension>", else "<folder>\<base> (<i>).<extension>"
+// for i = 1 .. 32767. The base is the title cut to 128 characters (plus
+// "___" when cut), with \ / : * ? " < > | and control characters made "_",
+// trailing dots and blanks dropped, "_" for an empty base and "_" before a
+// reserved device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9). "" when every
+// candidate exists.
+CString MakeUniqueFileName(const CString& title, const char16_t* folder, const char16_t* extension);

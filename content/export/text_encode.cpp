@@ -1,0 +1,236 @@
+// Text encoders of the exporters (vCard, iCalendar, CSV, mail).
+
+#include "content/export/text_encode.h"
+
+#include "foundation/sys/codepage.h"
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+constexpr char kBase64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+// Lines holding encoded words may be this long (RFC 2047, 2), and each
+// word no longer than 75 characters.
+constexpr int kEncodedLineLimit = 76;
+constexpr int kEncodedWordLimit = 75;
+constexpr int kEncodedWordOverhead = 12;  // "=?utf-8?B?" and "?="
+
+void AppendHexTriple(std::string& out, unsigned char c) {
+  out += '=';
+  out += kHexDigits[c >> 4];
+  out += kHexDigits[c & 15];
+}
+
+bool HasNonAscii(const CString& text) {
+  for (int i = 0; i < text.GetLength(); ++i)
+    if (text[i] > 127) return true;
+  return false;
+}
+
+// The units of text as bytes: UTF-8 when utf8, else the low byte of each
+// unit (the caller knows they are all ASCII).
+std::string TextBytes(const CString& text, bool utf8) {
+  if (utf8) return ToUtf8ByteString(text);
+  std::string out;
+  out.reserve(size_t(text.GetLength()));
+  for (int i = 0; i < text.GetLength(); ++i) out += char(text[i]);
+  return out;
+}
+
+bool NeedsQuotedPrintable(const std::string& raw) {
+  for (unsigned char c : raw)
+    if (c < 32 || c >= 128) return true;
+  return !raw.empty() && (raw.back() == ' ' || raw.back() == '\t');
+}
+
+std::string QuotedPrintable(const std::string& raw) {
+  size_t keep = raw.size();
+  while (keep > 0 && (raw[keep - 1] == ' ' || raw[keep - 1] == '\t')) --keep;
+  std::string out;
+  for (size_t i = 0; i < raw.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(raw[i]);
+    if (c < 32 || c >= 128 || c == '=' || i >= keep)
+      AppendHexTriple(out, c);
+    else
+      out += char(c);
+  }
+  return out;
+}
+
+// Length in bytes of the UTF-8 sequence that starts with lead.
+size_t Utf8SequenceLength(unsigned char lead) {
+  if (lead < 0xC0) return 1;
+  if (lead < 0xE0) return 2;
+  if (lead < 0xF0) return 3;
+  return 4;
+}
+
+// Encoded words over bytes: the first one of at most first characters on
+// a line that holds used characters before it, the others on lines of
+// their own.
+std::string EncodedWords(const std::string& bytes, int used, int first, int* lastLine) {
+  std::string out;
+  // No bytes give no words: the line keeps what was on it.
+  if (lastLine) *lastLine = used;
+  int budget = first, before = used;
+  size_t start = 0;
+  while (start < bytes.size()) {
+    // Bytes a word of that budget can carry: 4 characters per 3 bytes.
+    const int room = budget - kEncodedWordOverhead;
+    const size_t capacity = room > 0 ? size_t(room / 4 * 3) : 0;
+    if (Utf8SequenceLength(static_cast<unsigned char>(bytes[start])) > capacity) {
+      // Not even one character fits on what is left of the first line: the
+      // words begin on a continuation line (whose budget always takes one).
+      out += "\r\n ";
+      budget = kEncodedWordLimit;
+      before = 1;
+      continue;
+    }
+    size_t end = start;
+    while (end < bytes.size()) {
+      const size_t step = Utf8SequenceLength(static_cast<unsigned char>(bytes[end]));
+      if (end + step - start > capacity && end > start) break;
+      end += step;
+    }
+    if (end > bytes.size()) end = bytes.size();
+    const std::string word = "=?utf-8?B?" + Base64Encode(std::string_view(bytes).substr(start, end - start)) + "?=";
+    if (start > 0) out += "\r\n ";
+    out += word;
+    if (lastLine) *lastLine = before + int(word.size());
+    start = end;
+    budget = kEncodedWordLimit;
+    before = 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string ToUtf8ByteString(const CString& text) {
+  return JyxUtf16ToUtf8(text.GetString(), size_t(text.GetLength()));
+}
+
+std::string Base64Encode(std::string_view bytes) {
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    const size_t n = bytes.size() - i < 3 ? bytes.size() - i : 3;
+    uint32_t group = uint32_t(static_cast<unsigned char>(bytes[i])) << 16;
+    if (n > 1) group |= uint32_t(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    if (n > 2) group |= uint32_t(static_cast<unsigned char>(bytes[i + 2]));
+    out += kBase64Alphabet[(group >> 18) & 63];
+    out += kBase64Alphabet[(group >> 12) & 63];
+    out += n > 1 ? kBase64Alphabet[(group >> 6) & 63] : '=';
+    out += n > 2 ? kBase64Alphabet[group & 63] : '=';
+  }
+  return out;
+}
+
+SVCardValue EncodeVCardList(const CString* parts, int count) {
+  SVCardValue value;
+  for (int i = 0; i < count; ++i) value.utf8 = value.utf8 || HasNonAscii(parts[i]);
+  std::string raw;
+  for (int i = 0; i < count; ++i) {
+    if (i > 0) raw += ';';
+    for (char c : TextBytes(parts[i], value.utf8)) {
+      if (c == '\\' || c == ';') raw += '\\';
+      raw += c;
+    }
+  }
+  value.quotedPrintable = NeedsQuotedPrintable(raw);
+  value.text = value.quotedPrintable ? QuotedPrintable(raw) : raw;
+  return value;
+}
+
+std::string MakeVCardLine(std::string_view name, const SVCardValue& value) {
+  std::string line(name);
+  if (value.utf8) line += ";CHARSET=UTF-8";
+  if (value.quotedPrintable) line += ";ENCODING=QUOTED-PRINTABLE";
+  line += ':';
+  line += value.text;
+  if (!value.quotedPrintable) return line + "\r\n";
+  constexpr size_t kPiece = 75;
+  std::string out;
+  size_t start = 0;
+  while (line.size() - start > kPiece) {
+    size_t cut = start + kPiece;
+    // Keep an "=XX" triple whole: end the piece before its "=".
+    for (size_t back = 1; back <= 2; ++back)
+      if (line[cut - back] == '=') {
+        cut -= back;
+        break;
+      }
+    out.append(line, start, cut - start);
+    out += "=\r\n";
+    start = cut;
+  }
+  out.append(line, start, std::string::npos);
+  return out + "\r\n";
+}
+
+std::string EscapeICalText(const CString& text) {
+  CString escaped;
+  for (int i = 0; i < text.GetLength(); ++i) {
+    const char16_t c = text[i];
+    if (c == u'\\' || c == u';' || c == u',') {
+      escaped += u'\\';
+      escaped += c;
+    } else if (c == u'\r' || c == u'\n') {
+      if (c == u'\r' && text[i + 1] == u'\n') ++i;
+      escaped += u"\\n";
+    } else if (c < 32 && c != u'\t') {
+      escaped += u' ';
+    } else {
+      escaped += c;
+    }
+  }
+  return ToUtf8ByteString(escaped);
+}
+
+std::string FoldICalLine(std::string_view line) {
+  constexpr size_t kOctets = 75;
+  std::string out;
+  size_t lineLength = 0;
+  size_t i = 0;
+  while (i < line.size()) {
+    size_t step = Utf8SequenceLength(static_cast<unsigned char>(line[i]));
+    if (i + step > line.size()) step = line.size() - i;
+    if (lineLength + step > kOctets) {
+      out += "\r\n ";
+      lineLength = 1;
+    }
+    out.append(line.substr(i, step));
+    lineLength += step;
+    i += step;
+  }
+  return out + "\r\n";
+}
+
+CString QuoteCsvField(const CString& text) {
+  CString out;
+  bool quote = false;
+  for (int i = 0; i < text.GetLength(); ++i) {
+    const char16_t c = text[i];
+    if (c == u'"') out += u'"';
+    if (c == u'"' || c == u'\r' || c == u'\n' || c == u';') quote = true;
+    out += c;
+  }
+  return quote ? CString(u"\"") + out + u"\"" : out;
+}
+
+std::string EncodeHeaderText(const CString& text, int used, int* lastLine) {
+  bool plain = true;
+  for (int i = 0; i < text.GetLength() && plain; ++i)
+    plain = text[i] >= 32 && text[i] < 127 && !(text[i] == u'=' && text[i + 1] == u'?');
+  if (plain) {
+    if (lastLine) *lastLine = used + text.GetLength();
+    return TextBytes(text, false);
+  }
+  return EncodeHeaderWords(text, used, lastLine);
+}
+
+std::string EncodeHeaderWords(const CString& text, int used, int* lastLine) {
+  int first = kEncodedLineLimit - used;
+  if (first > kEncodedWordLimit) first = kEncodedWordLimit;
+  return EncodedWords(ToUtf8ByteString(text), used, first, lastLine);
+}

@@ -1,0 +1,339 @@
+// Extraction from whole archives: walking streams by content flags and
+// leaping to records by item positions must give the same files.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "archive/metainformation.h"
+#include "archive/storage_file.h"
+#include "archive/storage_stream.h"
+#include "content/extract/unpacker.h"
+#include "content/index/flash_cards.h"
+#include "content/index/items_list.h"
+#include "content/stream_ids.h"
+#include "content/tests/content_test_util.h"
+#include "testkit/archive_writer.h"
+#include "testkit/backup_builder.h"
+
+namespace {
+
+using content_test::CTempFolder;
+using content_test::ReadWholeFile;
+using testkit::CBackupBuilder;
+
+std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+
+std::vector<uint8_t> Pattern(size_t size, uint32_t seed) {
+  std::vector<uint8_t> out(size);
+  uint32_t x = seed;
+  for (size_t i = 0; i < size; ++i) {
+    x = x * 1103515245u + 12345u;
+    out[i] = uint8_t(x >> 16);
+  }
+  return out;
+}
+
+// The archive on disk, opened as the viewer opens it.
+struct SOpenedArchive {
+  CJyxFile file;
+  CStorageFile archive;
+  CStorageFileMetainformation meta;
+
+  bool Open(const std::u16string& path, const char16_t* password) {
+    uint32_t base = 0;
+    if (!file.OpenRead(path.c_str()) || !FindStorageTrailer(&file, &base) || !archive.Open(&file, base) ||
+        !meta.Read(archive))
+      return false;
+    archive.SetDefaultMethod(meta.GetMethod());
+    archive.SetEncryptSwitch(meta.IsEncrypted());
+    return !meta.IsEncrypted() || archive.SetPassword(password);
+  }
+};
+
+// Loads every index stream of the archive the way the document does.
+bool LoadIndex(CStorageFile& archive, CItemsList& list) {
+  for (int i = 0; i < kMainVolumeStreamCount; ++i) {
+    CStorageStream* stream = archive.OpenStream(kMainIndexStreamIds[i]);
+    if (!stream) continue;
+    const bool ok = list.Load(nullptr, stream, kMainVolumeStreamIds[i]);
+    archive.CloseStream(stream);
+    if (!ok) return false;
+  }
+  CFlashCardsStore cards;
+  CStorageStream* stream = archive.OpenStream(STREAM_ID_FLASH_CARDS);
+  if (!stream) return true;
+  const bool loaded = cards.Load(stream);
+  archive.CloseStream(stream);
+  for (int i = 0; loaded && i < cards.GetCardCount(); ++i) {
+    CStorageStream* index = archive.OpenStream(cards.GetCardIndexStreamId(i));
+    if (!index) return false;
+    const bool ok = list.Load(nullptr, index, cards.GetCardVolumeStreamId(i));
+    archive.CloseStream(index);
+    if (!ok) return false;
+  }
+  return loaded;
+}
+
+std::vector<std::string> Listing(const std::u16string& root) {
+  std::vector<std::string> out;
+  content_test::ListTree(root, u"", out);
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+void AddOrder(CUnpacker::CExtractOrders& orders, const std::u16string& source, const std::u16string& target) {
+  CUnpacker::SExtractFileInfo order;
+  order.source = source.c_str();
+  order.target = target.c_str();
+  orders.Add(order);
+}
+
+const std::vector<uint8_t> kBig1 = Pattern(1536 * 1024, 1);
+const std::vector<uint8_t> kBig2 = Pattern(2600 * 1024, 2);
+
+// Stream 2 indexed with positions, stream 3 zlib + AES with positions,
+// stream 4 indexed without positions, a storage card with positions.
+void FillBackup(CBackupBuilder& b) {
+  testkit::SStreamOptions secret;
+  secret.compression = testkit::ECompression::Zlib;
+  secret.encrypt = true;
+  b.SetStreamOptions(3, secret);
+  b.SetIndexMode(4, testkit::EIndexMode::NoPositionsLiBG);
+  b.BeginDirectory(2, u"\\Windows");
+  b.AddFile(2, u"small.txt", Bytes("small"));
+  b.AddFile(2, u"big1.bin", kBig1);
+  b.AddSubdirectory(2, u"sub");
+  b.EndDirectory(2);
+  b.BeginDirectory(2, u"\\Windows\\sub");
+  b.AddFile(2, u"c.txt", Bytes("C"));
+  b.EndDirectory(2);
+  b.AddRegistryKey(2, 0x80000002u, u"Software\\Qor", u"", {{u"v", 4, {1, 0, 0, 0}}});
+  b.AddVolumeFile(2, u"\\cemail.vol", Bytes("MAIL"));
+  b.AddBlob(2, 100);
+  b.BeginDirectory(3, u"\\My Documents");
+  b.AddFile(3, u"big2.bin", kBig2);
+  b.AddFile(3, u"note.txt", Bytes("note"));
+  b.EndDirectory(3);
+  b.AddSingleFile(3, u"\\Temp", u"x.txt", Bytes("X"));
+  b.AddVolumeFile(3, u"\\pim.vol", Bytes("PIM"));
+  b.AddDbVolume(3, u"\\db.vol", {u"one"});
+  b.BeginDirectory(4, u"\\Plain");
+  b.AddFile(4, u"e.txt", Bytes("E"));
+  b.EndDirectory(4);
+  b.AddCard(u"Storage Card", 300, 301);
+  b.BeginDirectory(300, u"\\Storage Card");
+  b.AddFile(300, u"card.txt", Bytes("CARD"));
+  b.EndDirectory(300);
+}
+
+const std::vector<std::string> kAllFiles = {
+    "My Documents\\",   "My Documents\\big2.bin", "My Documents\\note.txt", "Plain\\",    "Plain\\e.txt",
+    "Storage Card\\",   "Storage Card\\card.txt", "Temp\\",                 "Temp\\x.txt", "Windows\\",
+    "Windows\\big1.bin", "Windows\\small.txt",     "Windows\\sub\\",         "Windows\\sub\\c.txt", "cemail.vol",
+    "pim.vol"};
+
+class UnpackerArchiveTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(temp_.ok());
+    CBackupBuilder builder;
+    FillBackup(builder);
+    testkit::CArchiveWriter writer;
+    writer.SetPassword(u"pw");
+    testkit::SMetainformation meta;
+    meta.encrypted = true;
+    builder.AddTo(writer, meta);
+    path_ = temp_.Sub(u"backup.qbk");
+    ASSERT_TRUE(content_test::WriteWholeFile(path_, writer.Build().bytes));
+    ASSERT_TRUE(opened_.Open(path_, u"pw"));
+    ASSERT_TRUE(LoadIndex(opened_.archive, list_));
+  }
+
+  CTempFolder temp_;
+  std::u16string path_;
+  SOpenedArchive opened_;
+  CItemsList list_;
+};
+
+TEST_F(UnpackerArchiveTest, IndexPositionsKnownPerStream) {
+  EXPECT_TRUE(list_.ArePositionsKnown(2));
+  EXPECT_TRUE(list_.ArePositionsKnown(3));
+  EXPECT_FALSE(list_.ArePositionsKnown(4));
+  EXPECT_TRUE(list_.ArePositionsKnown(300));
+  EXPECT_NE(list_.FindFilesFolder(u"\\storage card"), nullptr);
+  EXPECT_NE(list_.FindRegistryFolder(u"\\REG:\\HKEY_LOCAL_MACHINE\\Software\\Qor"), nullptr);
+}
+
+struct SModeCase {
+  const char* name;
+  std::vector<std::pair<std::u16string, std::u16string>> orders;
+  std::vector<std::string> listing;
+};
+
+const SModeCase kModeCases[] = {
+    {"All", {{u"\\", u""}}, kAllFiles},
+    {"Folder", {{u"\\My Documents", u"docs"}}, {"docs\\", "docs\\big2.bin", "docs\\note.txt"}},
+    {"File", {{u"\\Windows\\big1.bin", u"one.bin"}}, {"one.bin"}},
+    {"Prefix", {{u"\\Windows\\sub", u"s"}, {u"\\Plain", u"p"}}, {"p\\", "p\\e.txt", "s\\", "s\\c.txt"}},
+    {"Card", {{u"\\Storage Card\\", u"card"}}, {"card\\", "card\\card.txt"}},
+};
+
+class UnpackerModeTest : public UnpackerArchiveTest, public testing::WithParamInterface<SModeCase> {};
+
+TEST_P(UnpackerModeTest, StreamModeAndItemModeGiveTheSameFiles) {
+  const std::u16string byStreams = temp_.Sub(u"streams");
+  const std::u16string byItems = temp_.Sub(u"items");
+  CUnpacker::CExtractOrders streamOrders;
+  CUnpacker::CExtractOrders itemOrders;
+  for (const auto& [source, target] : GetParam().orders) {
+    AddOrder(streamOrders, source, target.empty() ? byStreams : byStreams + u"\\" + target);
+    AddOrder(itemOrders, source, target.empty() ? byItems : byItems + u"\\" + target);
+  }
+  CUnpacker unpacker;
+  EXPECT_TRUE(unpacker.ExtractAllVolumes(opened_.archive, opened_.meta, streamOrders));
+  EXPECT_TRUE(unpacker.ExtractItems(opened_.archive, list_, itemOrders));
+  const std::vector<std::string> listing = Listing(byStreams);
+  EXPECT_EQ(listing, GetParam().listing);
+  EXPECT_EQ(Listing(byItems), listing);
+  for (const std::string& file : listing) {
+    if (file.back() == '\\') continue;
+    const std::u16string rel = content_test::Wide(file);
+    bool okStream = false;
+    bool okItem = false;
+    EXPECT_EQ(ReadWholeFile(byStreams + u"\\" + rel, &okStream), ReadWholeFile(byItems + u"\\" + rel, &okItem)) << file;
+    EXPECT_TRUE(okStream && okItem) << file;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnpackerModeTest, testing::ValuesIn(kModeCases),
+                         [](const testing::TestParamInfo<SModeCase>& info) { return std::string(info.param.name); });
+
+TEST_F(UnpackerArchiveTest, LargeFilesThroughZlibAndAesKeepTheirBytes) {
+  const std::u16string root = temp_.Sub(u"T");
+  CUnpacker::CExtractOrders orders;
+  AddOrder(orders, u"\\", root);
+  CUnpacker unpacker;
+  ASSERT_TRUE(unpacker.ExtractItems(opened_.archive, list_, orders));
+  EXPECT_EQ(ReadWholeFile(root + u"\\My Documents\\big2.bin"), kBig2);
+  EXPECT_EQ(ReadWholeFile(root + u"\\Windows\\big1.bin"), kBig1);
+  EXPECT_EQ(ReadWholeFile(root + u"\\pim.vol"), Bytes("PIM"));
+}
+
+TEST_F(UnpackerArchiveTest, FailedTargetDoesNotStopLaterStreamsAndCards) {
+  const std::u16string root = temp_.Sub(u"T");
+  ASSERT_TRUE(JyxCreateFolderPath((root + u"\\Windows\\small.txt").c_str()));
+  CUnpacker::CExtractOrders orders;
+  AddOrder(orders, u"\\", root);
+  CUnpacker unpacker;
+  EXPECT_FALSE(unpacker.ExtractAllVolumes(opened_.archive, opened_.meta, orders));
+  EXPECT_EQ(ReadWholeFile(root + u"\\Windows\\big1.bin"), kBig1);
+  EXPECT_EQ(ReadWholeFile(root + u"\\Storage Card\\card.txt"), Bytes("CARD"));
+  EXPECT_EQ(ReadWholeFile(root + u"\\Plain\\e.txt"), Bytes("E"));
+  const std::u16string again = temp_.Sub(u"U");
+  ASSERT_TRUE(JyxCreateFolderPath((again + u"\\Windows\\small.txt").c_str()));
+  CUnpacker::CExtractOrders itemOrders;
+  AddOrder(itemOrders, u"\\", again);
+  EXPECT_FALSE(unpacker.ExtractItems(opened_.archive, list_, itemOrders));
+  EXPECT_EQ(ReadWholeFile(again + u"\\My Documents\\note.txt"), Bytes("note"));
+  EXPECT_EQ(ReadWholeFile(again + u"\\Storage Card\\card.txt"), Bytes("CARD"));
+  EXPECT_EQ(ReadWholeFile(again + u"\\Plain\\e.txt"), Bytes("E"));
+}
+
+TEST_F(UnpackerArchiveTest, VolumeImagesByStreamsAndByItems) {
+  for (int byItems = 0; byItems < 2; ++byItems) {
+    CJyxBinaryBuffer mail;
+    CJyxBinaryBuffer pim;
+    CUnpacker::CVolumeOrders orders;
+    CUnpacker::SExtractVolumeInfo order;
+    order.path = u"\\cemail.vol";
+    order.buffer = &mail;
+    orders.Add(order);
+    order.path = u"\\pim.vol";
+    order.buffer = &pim;
+    orders.Add(order);
+    CUnpacker unpacker;
+    if (byItems) {
+      ASSERT_TRUE(unpacker.LoadVolumeImageItems(opened_.archive, list_, orders));
+    } else {
+      ASSERT_TRUE(unpacker.LoadVolumeImagesFromStream(opened_.archive, 2, orders));
+      ASSERT_TRUE(unpacker.LoadVolumeImagesFromStream(opened_.archive, 3, orders));
+    }
+    EXPECT_EQ(std::vector<uint8_t>(mail.data, mail.data + mail.size), Bytes("MAIL")) << byItems;
+    EXPECT_EQ(std::vector<uint8_t>(pim.data, pim.data + pim.size), Bytes("PIM")) << byItems;
+  }
+}
+
+TEST_F(UnpackerArchiveTest, SpecialAndMissingStreamsAreNotOpenedAsVolumes) {
+  CUnpacker::CExtractOrders orders;
+  AddOrder(orders, u"\\", temp_.Sub(u"T"));
+  CUnpacker unpacker;
+  EXPECT_FALSE(unpacker.ExtractStream(opened_.archive, STREAM_ID_INDEX_2, orders));
+  EXPECT_FALSE(unpacker.ExtractStream(opened_.archive, STREAM_ID_METAINFORMATION, orders));
+  EXPECT_FALSE(unpacker.ExtractStream(opened_.archive, 5, orders));
+  CStorageStream* open = opened_.archive.OpenStream(2);
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(CUnpacker::OpenVolumeStream(opened_.archive, 2), nullptr);
+  opened_.archive.CloseStream(open);
+  EXPECT_TRUE(unpacker.ExtractStream(opened_.archive, 2, orders));
+  EXPECT_EQ(Listing(temp_.Sub(u"T")),
+            (std::vector<std::string>{"Windows\\", "Windows\\big1.bin", "Windows\\small.txt", "Windows\\sub\\",
+                                      "Windows\\sub\\c.txt", "cemail.vol"}));
+}
+
+}  // namespace
+
+namespace {
+
+// An index whose items go backwards in one volume stream, and one whose
+// position points into the middle of a record.
+TEST(UnpackerItemsTest, PositionsGoingBackwardsReopenTheStreamAndBadPositionsFail) {
+  CTempFolder temp;
+  ASSERT_TRUE(temp.ok());
+  testkit::CVolumeWriter volume;
+  volume.BeginDirectory(u"\\d");
+  const uint32_t first = volume.FileEntry({}, u"first.txt", Bytes("1"));
+  const uint32_t second = volume.FileEntry({}, u"second.txt", Bytes("2"));
+  volume.EndDirectory();
+  volume.End();
+  const std::vector<uint8_t> find = testkit::FindDataBytes({});
+  testkit::CIndexWriter backwards;
+  backwards.BeginLiB2(true);
+  backwards.Folder(u"\\d", 4);
+  backwards.File(u"second.txt", find, second);
+  backwards.File(u"first.txt", find, first);
+  backwards.End();
+  testkit::CIndexWriter damaged;
+  damaged.BeginLiB2(true);
+  damaged.Folder(u"\\d", 4);
+  damaged.File(u"first.txt", find, first + 3);
+  damaged.End();
+  for (int variant = 0; variant < 2; ++variant) {
+    testkit::CArchiveWriter writer;
+    writer.AddStream(2, volume.Bytes());
+    writer.AddStream(259, variant == 0 ? backwards.Bytes() : damaged.Bytes());
+    testkit::SMetainformation meta;
+    meta.contentFlags[0] = true;
+    meta.contentFlags[9] = true;
+    writer.SetMetainformation(meta);
+    const std::u16string path = temp.Sub(u"b" + content_test::Wide(std::to_string(variant)) + u".qbk");
+    ASSERT_TRUE(content_test::WriteWholeFile(path, writer.Build().bytes));
+    SOpenedArchive opened;
+    ASSERT_TRUE(opened.Open(path, u""));
+    CItemsList list;
+    ASSERT_TRUE(LoadIndex(opened.archive, list));
+    const std::u16string root = temp.Sub(u"T" + content_test::Wide(std::to_string(variant)));
+    CUnpacker::CExtractOrders orders;
+    AddOrder(orders, u"\\", root);
+    CUnpacker unpacker;
+    EXPECT_EQ(unpacker.ExtractItems(opened.archive, list, orders), variant == 0);
+    if (variant == 0) {
+      EXPECT_EQ(Listing(root), (std::vector<std::string>{"d\\", "d\\first.txt", "d\\second.txt"}));
+      EXPECT_EQ(ReadWholeFile(root + u"\\d\\first.txt"), Bytes("1"));
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,154 @@
+#pragma once
+// CUnpacker: walks the tagged records of volume streams (content/
+// volume_records.h). It extracts files, folders and database volume files
+// to a folder on the PC, either by walking whole streams or by leaping to
+// the records the item index knows the positions of, and copies database
+// volume files into memory.
+//
+// Archive paths are outside input: a record's path below its order's source
+// is split on '\' and '/', every component is checked (content/safe_path.h)
+// and only checked components are joined below the order's target. A
+// refused record counts as a failed file: its data is skipped and nothing
+// is created, cleared or deleted for it.
+//
+// Failures: a record that cannot be read (short read, bad tag, damaged
+// length, failed skip) ends the walk of its stream; a file, folder or volume
+// file that cannot be written, closed or moved into place is a failed target:
+// its data is passed and the walk goes on through every remaining record,
+// stream and card; the call then returns false. Partly written files stay;
+// no temporary volume file is left behind; an existing target is replaced
+// only by a replacing move, so a failed move leaves it as it was.
+//
+// Cancel: the event is looked at without waiting on entry of every step and
+// skip operation, after every record tag, before every item and whenever a
+// copy crosses a 256 KiB boundary; a set event makes the call return false.
+//
+// One thread at a time (the document's worker thread).
+
+#include <cstdint>
+
+#include "archive/stream.h"
+#include "content/index/items_list.h"
+#include "foundation/array.h"
+#include "foundation/binary_buffer.h"
+#include "foundation/string.h"
+#include "foundation/sys/sync.h"
+
+class CStorageFile;
+class CStorageFileMetainformation;
+class CStorageStream;
+
+class CUnpacker : public IStreamProgressCallback {
+ public:
+  // One extraction order: a path inside the backup ("\" for everything) and
+  // a path on disk. A file source maps that file to the target itself; a
+  // folder source maps the folder to the target folder.
+  struct SExtractFileInfo {
+    CString source;
+    CString target;
+  };
+  // One in-memory volume order: the volume's path inside the backup and the
+  // caller's buffer that receives the image (null: not wanted).
+  struct SExtractVolumeInfo {
+    CString path;
+    CJyxBinaryBuffer* buffer = nullptr;
+  };
+  using CExtractOrders = CJyxObjArray<SExtractFileInfo>;
+  using CVolumeOrders = CJyxObjArray<SExtractVolumeInfo>;
+
+  // Takes ownership of cancelEvent (created with new; may be null: never
+  // cancelled); the destructor deletes it.
+  explicit CUnpacker(CJyxEvent* cancelEvent = nullptr);
+  ~CUnpacker() override;
+  CUnpacker(const CUnpacker&) = delete;
+  CUnpacker& operator=(const CUnpacker&) = delete;
+
+  CJyxEvent* GetCancelEvent() const { return m_pCancel; }
+  bool IsCancelled() const { return m_pCancel && m_pCancel->IsSet(); }
+
+  // Walks the volume streams the content flags name (2, 3, 4, 5, 10), then,
+  // with the storage-card flag, the card list and each card's volume stream.
+  // A missing stream or card list, or a stream that cannot be read to its
+  // end, ends the call; failed targets do not. True when everything was
+  // extracted without a failure.
+  bool ExtractAllVolumes(CStorageFile& archive, const CStorageFileMetainformation& meta,
+                         const CExtractOrders& orders);
+  // Opens, walks and closes one volume stream. False when it is missing or
+  // any failure happened.
+  bool ExtractStream(CStorageFile& archive, uint32_t streamId, const CExtractOrders& orders);
+  // Walks an open stream up to its end record. *streamFailed (may be null)
+  // is set when the walk could not reach the end record, *writeFailed when
+  // some target failed. True when neither happened.
+  bool ExtractVolumeStream(CJyxStream* stream, const CExtractOrders& orders, bool* streamFailed = nullptr,
+                           bool* writeFailed = nullptr);
+  // Extracts the files, directories and volume files of the list that the
+  // orders contain, leaping to their records in streams whose index carried
+  // positions and walking the streams whose index did not. A record that
+  // cannot be read, or a stream that cannot be opened, ends the call; failed
+  // targets do not. True when everything was extracted without a failure.
+  bool ExtractItems(CStorageFile& archive, const CItemsList& list, const CExtractOrders& orders);
+
+  // Fills the buffers of the orders from the tag 7 records of one volume
+  // stream (open, ScanVolumeFiles, close). False when the stream is missing
+  // or a record cannot be read.
+  bool LoadVolumeImagesFromStream(CStorageFile& archive, uint32_t streamId, const CVolumeOrders& orders);
+  // The same through the item list's volume entries (type 264).
+  bool LoadVolumeImageItems(CStorageFile& archive, const CItemsList& list, const CVolumeOrders& orders);
+  // Walks an open stream and loads every tag 7 record an order wants. The
+  // last record of a path wins; a record with complete flag 0 leaves the
+  // image empty.
+  bool ScanVolumeFiles(CJyxStream* stream, const CVolumeOrders& orders);
+
+  // Progress of a copy: false (stop) when a 256 KiB boundary was crossed and
+  // the cancel event is set.
+  bool OnProgress(uint32_t total, uint32_t doneBefore, uint32_t doneAfter, bool* flag) override;
+
+  // Skip operations: each passes one record payload (after its tag) with
+  // everything nested in it, moving over data with CJyxStream::Skip. False
+  // on a short read, a tag that does not belong, or a set cancel event.
+  bool SkipDbVolume(CJyxStream* stream);    // tag 2
+  bool SkipDatabase(CJyxStream* stream);    // tag 3
+  bool SkipVolumeFile(CJyxStream* stream);  // tag 7
+  bool SkipRegKey(CJyxStream* stream);      // tag 8
+  bool SkipDirectory(CJyxStream* stream);   // tag 14
+  bool SkipSingleFile(CJyxStream* stream);  // tag 18
+  bool SkipFile(CJyxStream* stream);        // a tag 16 payload
+  bool SkipBlob(CJyxStream* stream);        // tag 19
+
+  // Opens a volume stream for reading; null when it is missing, names one
+  // of the archive's special streams, or is open already.
+  static CStorageStream* OpenVolumeStream(CStorageFile& archive, uint32_t streamId);
+
+ private:
+  struct SStepResult {
+    bool streamFailed = false;  // the record could not be read to its end
+    bool writeFailed = false;   // a target failed
+  };
+  enum class EMapping { None, Target, Refused };
+
+  void DirectoryStep(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r);
+  void SingleFileStep(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r);
+  void FileEntryStep(CJyxStream* stream, const CString& folder, const CExtractOrders& orders, SStepResult& r);
+  void WriteDirectory(const CString& target, SStepResult& r);
+  void WriteFileEntry(CJyxStream* stream, const CString& target, SStepResult& r);
+  void VolumeFileStep(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r);
+  bool WriteStreamToFile(CJyxStream* source, uint32_t n, const CString& path, SStepResult& r);
+  bool LoadVolumeFileRecord(CJyxStream* stream, const CVolumeOrders& orders);
+  bool ExtractStreamImpl(CStorageFile& archive, uint32_t streamId, const CExtractOrders& orders, SStepResult& r);
+  bool ExtractPositionedItems(CStorageFile& archive, const CItemsList& list, const CExtractOrders& orders,
+                              SStepResult& r);
+  bool WalkStreamsWithoutPositions(CStorageFile& archive, const CItemsList& list, const CExtractOrders& orders,
+                                   SStepResult& r);
+
+  static EMapping MapTarget(const CExtractOrders& orders, const CString& devicePath, CString& target);
+  static bool SkipBytes(CJyxStream* stream, uint64_t n);
+  static bool ReadBytes(CJyxStream* stream, void* buffer, uint32_t n);
+  static bool FitsInStream(CJyxStream* stream, uint32_t n);
+
+  CJyxEvent* m_pCancel;
+  bool m_bCopyCancelled = false;  // the last copy was stopped by OnProgress
+};
+
+// Creates every missing folder of path; results are ignored (existing
+// folders stay). True when the folder exists afterwards.
+bool CreateDirectoryPath(const char16_t* path);

@@ -1,0 +1,228 @@
+// Extraction by walking volume records: the record steps, the mapping of
+// device paths to checked target paths, and the writing of targets.
+
+#include "archive/file_stream.h"
+#include "content/extract/unpacker.h"
+#include "content/safe_path.h"
+#include "content/volume_records.h"
+#include "foundation/file_name.h"
+#include "foundation/path.h"
+#include "foundation/sys/file.h"
+
+namespace {
+
+// The event is looked at when a copy crosses a multiple of this.
+constexpr uint32_t kCancelCopyInterval = 0x40000;
+
+// Clears the attributes (a read-only file could not be replaced) and
+// deletes a file; both results are ignored, as the path may not exist.
+void ClearAndDelete(const CString& path) {
+  JyxSetFileAttributes(path, kJyxAttrNormal);
+  JyxDeleteFile(path);
+}
+
+}  // namespace
+
+bool CreateDirectoryPath(const char16_t* path) { return JyxCreateFolderPath(path); }
+
+CUnpacker::CUnpacker(CJyxEvent* cancelEvent) : m_pCancel(cancelEvent) {}
+
+CUnpacker::~CUnpacker() { delete m_pCancel; }
+
+bool CUnpacker::OnProgress(uint32_t, uint32_t doneBefore, uint32_t doneAfter, bool*) {
+  if (doneBefore / kCancelCopyInterval == doneAfter / kCancelCopyInterval) return true;
+  if (!IsCancelled()) return true;
+  m_bCopyCancelled = true;
+  return false;
+}
+
+CUnpacker::EMapping CUnpacker::MapTarget(const CExtractOrders& orders, const CString& devicePath, CString& target) {
+  target.Empty();
+  for (int i = 0; i < orders.count; ++i) {
+    const SExtractFileInfo& order = orders[i];
+    CString rest;
+    if (!DevicePathInSource(devicePath, order.source, &rest)) continue;
+    if (rest.IsEmpty()) {
+      target = order.target;
+      return target.IsEmpty() ? EMapping::Refused : EMapping::Target;
+    }
+    return JoinSafeTargetPath(order.target, rest, target) ? EMapping::Target : EMapping::Refused;
+  }
+  return EMapping::None;
+}
+
+bool CUnpacker::ExtractVolumeStream(CJyxStream* stream, const CExtractOrders& orders, bool* streamFailed,
+                                    bool* writeFailed) {
+  SStepResult r;
+  r.streamFailed = !stream || IsCancelled();
+  bool ended = false;
+  while (!r.streamFailed && !ended) {
+    uint32_t tag = 0;
+    if (!stream->ReadDWORD(&tag) || IsCancelled()) {
+      r.streamFailed = true;
+      break;
+    }
+    switch (tag) {
+      case VREC_END: ended = true; break;
+      case VREC_DB_VOLUME: r.streamFailed = !SkipDbVolume(stream); break;
+      case VREC_DATABASE: r.streamFailed = !SkipDatabase(stream); break;
+      case VREC_REG_KEY: r.streamFailed = !SkipRegKey(stream); break;
+      case VREC_BLOB: r.streamFailed = !SkipBlob(stream); break;
+      case VREC_VOLUME_FILE: VolumeFileStep(stream, orders, r); break;
+      case VREC_DIRECTORY: DirectoryStep(stream, orders, r); break;
+      case VREC_SINGLE_FILE: SingleFileStep(stream, orders, r); break;
+      default: r.streamFailed = true; break;
+    }
+  }
+  if (streamFailed) *streamFailed = r.streamFailed;
+  if (writeFailed) *writeFailed = r.writeFailed;
+  return !r.streamFailed && !r.writeFailed;
+}
+
+void CUnpacker::DirectoryStep(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r) {
+  CString folder;
+  uint32_t opaque = 0;
+  if (IsCancelled() || !stream->ReadCountedString(folder) || !stream->ReadDWORD(&opaque)) {
+    r.streamFailed = true;
+    return;
+  }
+  while (!r.streamFailed) {
+    uint32_t tag = 0;
+    if (!stream->ReadDWORD(&tag) || IsCancelled()) {
+      r.streamFailed = true;
+      return;
+    }
+    if (tag == VREC_DIRECTORY_END) return;
+    if (tag == VREC_DIRECTORY_NOTE) {
+      CString note;
+      r.streamFailed = !stream->ReadCountedString(note);
+    } else if (tag == VREC_FILE) {
+      FileEntryStep(stream, folder, orders, r);
+    } else {
+      r.streamFailed = true;
+    }
+  }
+}
+
+void CUnpacker::SingleFileStep(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r) {
+  CString folder;
+  uint32_t marker = 0;
+  if (IsCancelled() || !stream->ReadCountedString(folder) || !stream->ReadDWORD(&marker) || marker != VREC_FILE) {
+    r.streamFailed = true;
+    return;
+  }
+  FileEntryStep(stream, folder, orders, r);
+}
+
+void CUnpacker::FileEntryStep(CJyxStream* stream, const CString& folder, const CExtractOrders& orders,
+                              SStepResult& r) {
+  uint8_t find[kFindDataSize];
+  CString name;
+  bool present = false;
+  if (IsCancelled() || !ReadBytes(stream, find, kFindDataSize) || !stream->ReadCountedString(name) ||
+      !stream->ReadBool(&present)) {
+    r.streamFailed = true;
+    return;
+  }
+  if (!present) return;
+  const bool directory = (find[kFindDataAttributesOffset] & kFindAttrDirectory) != 0;
+  CString target;
+  EMapping mapping = MapTarget(orders, AddBackslash(folder) + name, target);
+  // A name holding a separator would be split differently from the index's
+  // view of the same entry; it is refused like any other bad component.
+  if (mapping == EMapping::Target && !IsSafePathComponent(name)) mapping = EMapping::Refused;
+  if (directory) {
+    if (mapping == EMapping::Refused) r.writeFailed = true;
+    if (mapping == EMapping::Target) WriteDirectory(target, r);
+    return;
+  }
+  uint32_t n = 0;
+  if (!stream->ReadDWORD(&n) || !FitsInStream(stream, n)) {
+    r.streamFailed = true;
+    return;
+  }
+  if (mapping != EMapping::Target) {
+    if (mapping == EMapping::Refused) r.writeFailed = true;
+    if (!stream->Skip(n)) r.streamFailed = true;
+    return;
+  }
+  CString targetFolder;
+  CString targetName;
+  SplitPath(target, targetFolder, targetName);
+  // An existing folder needs no walk over every part of its path: one look
+  // instead of one per part, for each of many files in the same folder.
+  if (!JyxIsFolder(targetFolder)) CreateDirectoryPath(targetFolder);
+  ClearAndDelete(target);
+  WriteStreamToFile(stream, n, target, r);
+}
+
+void CUnpacker::WriteDirectory(const CString& target, SStepResult& r) {
+  CreateDirectoryPath(target);
+  if (!JyxIsFolder(target)) r.writeFailed = true;
+}
+
+bool CUnpacker::WriteStreamToFile(CJyxStream* source, uint32_t n, const CString& path, SStepResult& r) {
+  const uint32_t start = source->GetPosition();
+  CFileStream file(path);
+  if (!file.IsOpen()) {
+    r.writeFailed = true;
+    if (!source->Skip(n)) r.streamFailed = true;
+    return false;
+  }
+  m_bCopyCancelled = false;
+  uint32_t done = 0;
+  bool readFailed = false;
+  if (!CopyStreamData(source, this, &file, n, &done, &readFailed)) {
+    file.Close();
+    if (readFailed || m_bCopyCancelled) {
+      r.streamFailed = true;
+      return false;
+    }
+    // The target failed: pass the rest of its data and go on.
+    r.writeFailed = true;
+    const uint32_t consumed = source->GetPosition() - start;
+    if (consumed > n || !source->Skip(n - consumed)) r.streamFailed = true;
+    return false;
+  }
+  if (!file.Close()) {
+    r.writeFailed = true;
+    return false;
+  }
+  return true;
+}
+
+void CUnpacker::VolumeFileStep(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r) {
+  CString devicePath;
+  uint32_t n = 0;
+  if (IsCancelled() || !stream->ReadCountedString(devicePath) || !stream->ReadDWORD(&n) || !FitsInStream(stream, n)) {
+    r.streamFailed = true;
+    return;
+  }
+  CString target;
+  const EMapping mapping = MapTarget(orders, devicePath, target);
+  uint32_t complete = 0;
+  if (mapping != EMapping::Target) {
+    if (mapping == EMapping::Refused) r.writeFailed = true;
+    if (!stream->Skip(n) || !stream->ReadDWORD(&complete)) r.streamFailed = true;
+    return;
+  }
+  CString folder;
+  CString name;
+  SplitPath(target, folder, name);
+  CreateDirectoryPath(folder);
+  const CString temp = AddBackslash(folder) + kVolumeTempFileName;
+  ClearAndDelete(temp);
+  const bool written = WriteStreamToFile(stream, n, temp, r);
+  if (!r.streamFailed && !stream->ReadDWORD(&complete)) r.streamFailed = true;
+  if (!written || r.streamFailed || complete == 0) {
+    JyxDeleteFile(temp);
+    return;
+  }
+  // A replacing move: the old target stays whole until the new one is in
+  // place. Only its read-only attribute is cleared so that it can be replaced.
+  JyxSetFileAttributes(target, kJyxAttrNormal);
+  if (!JyxMoveFileReplace(temp, target)) {
+    JyxDeleteFile(temp);
+    r.writeFailed = true;
+  }
+}

@@ -1,0 +1,305 @@
+#pragma once
+// CItemsList: the index of a backup's content, read from the item index
+// streams. It holds two trees for the viewer (files under "\", registry
+// under "\REG:") and a flat array of every item in record order, with the
+// volume stream and record position of each, for the extraction engine.
+//
+// Ownership: the item array owns every item in it (and every group); the
+// trees own only the folders they made themselves (the two roots when no
+// record named them, and intermediate folders), marked tree-owned. Child
+// and entry lists are singly linked, newest first. Paths compare without
+// regard to case.
+//
+// Index streams are outside input: paths with empty, "." or ".." components
+// fail the load, trees are built and freed without recursion, folders are
+// found through a hash index by folded path and the names of each folder's
+// entries through a table of that folder, so neither deep nor wide trees
+// make loading slow or the stack deep.
+//
+// The items a load makes, and the folders the trees make, live in an arena
+// owned by the list (few large blocks instead of one allocation each); they
+// are destroyed and their memory freed by Clear. Items constructed by
+// anyone else are ordinary objects.
+//
+// Built on the document's worker thread; read by the user-interface thread
+// while no job runs. Not thread-safe.
+
+#include <cstdint>
+#include <utility>
+
+#include "archive/stream.h"
+#include "content/index/items_arena.h"
+#include "foundation/array.h"
+#include "foundation/string.h"
+#include "foundation/sys/sync.h"
+
+// "HKEY_CLASSES_ROOT" ... "HKEY_USERS" (longForm) or "HKCR", "HKCU", "HKLM",
+// "HKU" for the root keys 0x80000000 to 0x80000003; "" for any other value.
+CString GetRegistryRootName(uint32_t rootKey, bool longForm);
+
+class CItemsList {
+ public:
+  class CItem;
+  class CTreeItem;
+  class CTreeEntryItem;
+  class CFolderIndex;
+
+ private:
+  // The names of the entries linked into one folder, by folded name: slots
+  // of a name hash and the entry's position in the item array.
+  class CEntryNames {
+   public:
+    CEntryNames() = default;
+    CEntryNames(const CEntryNames&) = delete;
+    CEntryNames& operator=(const CEntryNames&) = delete;
+    ~CEntryNames();
+    // Hash of name with every unit folded to lower case.
+    static uint32_t Hash(const CString& name);
+    // Whether an entry of items whose name equals name without regard to
+    // case was added; hash is Hash(name).
+    bool Contains(uint32_t hash, const CString& name, const CArenaArray<CItem*>& items) const;
+    // Adds the entry items[itemIndex] under hash (Hash of its name) unless
+    // Contains would say true for its name; *present says which. False
+    // (table unchanged) when the table cannot grow.
+    bool Insert(uint32_t hash, int itemIndex, const CArenaArray<CItem*>& items, bool* present);
+
+   private:
+    struct SSlot {
+      uint32_t hash;
+      uint32_t item;  // position in the item array + 1; 0 for a free slot
+    };
+    // The free slot where a name not present would go, or -1 when it is
+    // present or there are no slots.
+    int Find(uint32_t hash, const CString& name, const CArenaArray<CItem*>& items) const;
+    bool Grow();
+    SSlot* m_pSlots = nullptr;
+    uint32_t m_dwMask = 0;  // slot count - 1; 0 while there are no slots
+    uint32_t m_dwCount = 0;
+  };
+
+ public:
+  // Every item: its type, whether the tree owns it, and where its record is.
+  class CItem {
+   public:
+    CItem() = default;
+    CItem(const CItem&) = delete;
+    CItem& operator=(const CItem&) = delete;
+    virtual ~CItem() = default;
+    // One of the ITEM_* types of content/index_records.h.
+    virtual uint32_t GetType() const = 0;
+
+    // True for folders the tree made itself; they are never in the array.
+    virtual bool IsTreeOwned() const { return false; }
+    // Logical offset of the item's record in its volume stream; 0 unknown.
+    uint32_t GetRecordPosition() const { return m_dwRecordPosition; }
+    // The volume stream whose index named the item; 0 for tree-owned folders.
+    uint32_t GetVolumeStreamId() const { return m_dwVolumeStreamId; }
+
+   protected:
+    friend class CItemsList;
+    uint32_t m_dwRecordPosition = 0;
+    uint32_t m_dwVolumeStreamId = 0;
+  };
+
+  // A run of consecutive index records of one type that made no item.
+  class CFakeItem : public CItem {
+   public:
+    CFakeItem(uint32_t type, uint32_t count) : m_dwItemType(type), m_dwCount(count) {}
+    uint32_t GetType() const override;  // ITEM_GROUP
+    uint32_t GetItemType() const { return m_dwItemType; }
+    uint32_t GetCount() const { return m_dwCount; }
+
+   private:
+    friend class CItemsList;
+    uint32_t m_dwItemType;
+    uint32_t m_dwCount;
+  };
+
+  // A folder of either tree.
+  class CTreeItem : public CItem {
+   public:
+    // path is the full path; the name is the part after its last backslash.
+    CTreeItem(bool registry, const CString& path);
+    uint32_t GetType() const override;  // ITEM_REG_FOLDER or ITEM_FOLDER
+    bool IsTreeOwned() const override { return m_bTreeOwned; }
+    bool IsRegistry() const { return m_bRegistry; }
+    const CString& GetPath() const { return m_path; }
+    const CString& GetName() const { return m_name; }
+    CTreeItem* GetNextSibling() const { return m_pNext; }
+    CTreeItem* GetFirstChild() const { return m_pFirstChild; }
+    CTreeEntryItem* GetFirstEntry() const { return m_pFirstEntry; }
+
+   private:
+    friend class CItemsList;
+    bool m_bRegistry;
+    bool m_bTreeOwned = false;
+    CString m_path;
+    CString m_name;
+    CTreeItem* m_pNext = nullptr;
+    CTreeItem* m_pFirstChild = nullptr;
+    CTreeEntryItem* m_pFirstEntry = nullptr;
+    CEntryNames m_entryNames;
+  };
+
+  // An entry inside a folder: a file or directory, a volume file, a
+  // registry key or value.
+  class CTreeEntryItem : public CItem {
+   public:
+    explicit CTreeEntryItem(CString name) : m_name(std::move(name)) {}
+    const CString& GetName() const { return m_name; }
+    // The folder the entry was placed in; null when it was not placed.
+    CTreeItem* GetOwner() const { return m_pOwner; }
+    CTreeEntryItem* GetNextEntry() const { return m_pNext; }
+    // AddBackslash(owner's path) + name; the bare name without an owner.
+    virtual CString GetFullPath() const;
+
+   private:
+    friend class CItemsList;
+    CString m_name;
+    CTreeItem* m_pOwner = nullptr;
+    CTreeEntryItem* m_pNext = nullptr;
+  };
+
+  // A file, or a directory when attribute bit 0x10 is set (type 259).
+  class CDirectoryEntryItem : public CTreeEntryItem {
+   public:
+    // findData: the 36 bytes of find data as stored.
+    CDirectoryEntryItem(CString name, const uint8_t* findData);
+    uint32_t GetType() const override;  // ITEM_FILE
+    const uint8_t* GetFindData() const { return m_findData; }
+    uint32_t GetAttributes() const;
+    bool IsDirectory() const;
+    uint64_t GetCreationTime() const;
+    uint64_t GetLastAccessTime() const;
+    uint64_t GetLastWriteTime() const;
+    // Size high part << 32 | low part.
+    uint64_t GetFileSize() const;
+
+   private:
+    uint8_t m_findData[36];
+  };
+
+  // A database volume file (type 264).
+  class CVolumeEntryItem : public CTreeEntryItem {
+   public:
+    CVolumeEntryItem(CString name, uint32_t size) : CTreeEntryItem(std::move(name)), m_dwSize(size) {}
+    uint32_t GetType() const override;  // ITEM_VOLUME
+    uint32_t GetSize() const { return m_dwSize; }
+
+   private:
+    uint32_t m_dwSize;
+  };
+
+  // A registry key (262) or value (263).
+  class CRegistryEntryItem : public CTreeEntryItem {
+   public:
+    CRegistryEntryItem(CString name, bool value) : CTreeEntryItem(std::move(name)), m_bValue(value) {}
+    uint32_t GetType() const override;  // ITEM_REG_VALUE or ITEM_REG_KEY
+    bool IsValue() const { return m_bValue; }
+
+   private:
+    bool m_bValue;
+  };
+
+  CItemsList();
+  CItemsList(const CItemsList&) = delete;
+  CItemsList& operator=(const CItemsList&) = delete;
+  // Clear.
+  virtual ~CItemsList();
+
+  // Options, all true by default.
+  bool longRegistryRootNames = true;
+  bool keepRegistryValues = true;
+  bool keepDirectoryEntries = true;
+  bool keepVolumeEntries = true;
+
+  // Reads one item index stream (opened and closed by the caller) and adds
+  // its items, marking them with volumeStreamId. cancel (may be null) is
+  // tested without waiting once per 1024 records. False on a bad or missing
+  // tag, an unknown header id, a short read, an entry without its folder, a
+  // path with an empty, "." or ".." component, an allocation failure or a
+  // set cancel event: the whole list is then empty, including what earlier
+  // calls loaded.
+  bool Load(const CJyxEvent* cancel, CJyxStream* stream, uint32_t volumeStreamId);
+  // Makes the four hive folders below the registry root (tree-owned), for
+  // archives without index streams. False when memory runs out (what was
+  // made stays).
+  bool CreateRegistryRoots();
+  // Makes the file-system root "\" (tree-owned) when missing.
+  bool EnsureFilesRoot();
+  // Deletes both trees and every item; both roots are forgotten.
+  void Clear();
+
+  CTreeItem* GetFilesRoot() const { return m_pFilesRoot; }
+  CTreeItem* GetRegistryRoot() const { return m_pRegistryRoot; }
+  int GetItemCount() const { return m_items.GetCount(); }
+  // Item i of the array (0 <= i < GetItemCount()).
+  CItem* GetItem(int i) const { return m_items[i]; }
+  // The folder of the file-system (registry) tree with that path, or null.
+  CTreeItem* FindFilesFolder(const char16_t* path) const;
+  CTreeItem* FindRegistryFolder(const char16_t* path) const;
+
+  // Whether the last loaded index stream carried record positions.
+  bool ArePositionsKnown() const { return m_bPositionsKnown; }
+  // Whether the index of that volume stream carried positions (false for a
+  // volume stream no index was loaded for).
+  bool ArePositionsKnown(uint32_t volumeStreamId) const;
+  // Whether some loaded index carried no positions (its volume stream must
+  // be walked to extract its items).
+  bool HasStreamsWithoutPositions() const;
+  // The volume streams of the loaded indexes, in load order.
+  int GetIndexedStreamCount() const { return m_streams.count; }
+  uint32_t GetIndexedStreamId(int i) const { return m_streams.data[i].volumeStreamId; }
+
+  // "\REG:\<root name>" and "\<subkey>" when the subkey is not empty; "" for
+  // an unknown root key. The root name is in the list's form.
+  CString MakeRegistryFolderPath(uint32_t rootKey, const CString& subkey) const;
+
+ private:
+  struct SStreamPositions {
+    uint32_t volumeStreamId;
+    bool positionsKnown;
+  };
+  class CLoader;
+  friend class CLoader;
+
+  // Add a folder made from a record to its tree. *placed receives the node
+  // that stands for the folder's path from then on: the folder itself, or
+  // the node that was there already.
+  bool AddFilesFolder(CTreeItem* folder, CTreeItem** placed);
+  bool AddRegistryFolder(CTreeItem* folder, CTreeItem** placed);
+  bool EnsureRegistryRoot();
+  // Place the entry at items[itemIndex] into the folder of that path of
+  // the file-system (registry) tree, making the folder when missing.
+  bool PlaceFileEntry(const CString& folderPath, int itemIndex, bool container);
+  bool PlaceRegistryEntry(const CString& folderPath, int itemIndex, bool container);
+  // Place the entry at items[itemIndex] into folder (a node of a tree):
+  // linked in front when it is no container, not linked when the folder
+  // already holds an entry of that name. False when memory runs out.
+  bool PlaceEntryIn(CTreeItem* folder, int itemIndex, bool container);
+  bool NoteStreamPositions(uint32_t volumeStreamId, bool known);
+
+  // A folder in the arena, tree-owned or not; null when memory runs out.
+  CTreeItem* NewFolder(bool registry, const CString& path, bool treeOwned);
+  // Destroys an object of the arena (its memory stays until Clear).
+  static void Destroy(CItem* item) { item->~CItem(); }
+
+  // Tree operations on one tree (root and its index).
+  // Links folder into the tree under root, making missing intermediate
+  // folders. *placed receives the node that now stands for folder's path:
+  // folder itself when it was adopted, or a node already there.
+  bool AddChild(CTreeItem* root, CFolderIndex* index, CTreeItem* folder, CTreeItem** placed);
+  bool AddEntry(CTreeItem* root, CFolderIndex* index, const CString& path, int itemIndex, bool container);
+  // Unlinks the tree and destroys its tree-owned folders.
+  static void DeleteTree(CTreeItem* root);
+
+  bool m_bPositionsKnown = false;
+  CTreeItem* m_pFilesRoot = nullptr;
+  CTreeItem* m_pRegistryRoot = nullptr;
+  CFolderIndex* m_pFilesIndex = nullptr;
+  CFolderIndex* m_pRegistryIndex = nullptr;
+  // Holds the items, the chunks of m_items and the tree-owned folders.
+  CItemsArena m_arena;
+  CArenaArray<CItem*> m_items{m_arena};
+  CJyxArray<SStreamPositions> m_streams;
+};

@@ -1,0 +1,163 @@
+// The arena of the item index: pieces across growing blocks, pieces of
+// their own, refused requests, release; the chunked array kept in it.
+#include "content/index/items_arena.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+bool IsAligned(const void* p, size_t align) {
+  return uintptr_t(p) % align == 0;
+}
+
+TEST(ItemsArena, PiecesFillGrowingBlocksAndStayPut) {
+  CItemsArena arena;
+  EXPECT_EQ(arena.GetBlockCount(), 0u);
+  struct SPiece {
+    unsigned char* p;
+    size_t size;
+  };
+  std::vector<SPiece> pieces;
+  // Sizes 1..97 bytes with every alignment in turn, past several blocks.
+  size_t total = 0;
+  for (int i = 0; total < 3 * CItemsArena::kMaxBlockBytes; ++i) {
+    const size_t size = size_t(1 + i % 97);
+    const size_t align = size_t(1) << (i % 5);
+    auto* p = static_cast<unsigned char*>(arena.Allocate(size, align));
+    ASSERT_NE(p, nullptr) << i;
+    EXPECT_TRUE(IsAligned(p, align)) << i;
+    std::memset(p, i & 0xFF, size);
+    pieces.push_back({p, size});
+    total += size;
+  }
+  // Blocks double from the first size up to the largest, then stay there:
+  // as many as the bytes need, at least without and at most with the
+  // alignment padding (under 16 bytes a piece).
+  auto blocksFor = [](size_t bytes) {
+    size_t capacity = 0;
+    size_t blocks = 0;
+    for (size_t b = CItemsArena::kFirstBlockBytes; capacity < bytes;
+         b = b < CItemsArena::kMaxBlockBytes ? 2 * b : b) {
+      capacity += b;
+      ++blocks;
+    }
+    return blocks;
+  };
+  EXPECT_GE(arena.GetBlockCount(), blocksFor(total));
+  EXPECT_LE(arena.GetBlockCount(), blocksFor(total + 16 * pieces.size()));
+  EXPECT_GE(arena.GetReservedBytes(), total);
+  // No piece was overwritten by a later one.
+  for (size_t i = 0; i < pieces.size(); ++i)
+    for (size_t k = 0; k < pieces[i].size; ++k) ASSERT_EQ(pieces[i].p[k], i & 0xFF) << i;
+  arena.Release();
+  EXPECT_EQ(arena.GetBlockCount(), 0u);
+  EXPECT_EQ(arena.GetReservedBytes(), 0u);
+  EXPECT_NE(arena.Allocate(8, 8), nullptr);
+  EXPECT_EQ(arena.GetBlockCount(), 1u);
+}
+
+TEST(ItemsArena, LargePieceGetsABlockOfItsOwnAndTheCurrentBlockGoesOn) {
+  CItemsArena arena;
+  auto* first = static_cast<unsigned char*>(arena.Allocate(16, 8));
+  ASSERT_NE(first, nullptr);
+  const size_t large = CItemsArena::kMaxBlockBytes + 1;
+  auto* big = static_cast<unsigned char*>(arena.Allocate(large, 16));
+  ASSERT_NE(big, nullptr);
+  EXPECT_TRUE(IsAligned(big, 16));
+  std::memset(big, 0xAB, large);
+  EXPECT_EQ(arena.GetBlockCount(), 2u);
+  // The next small piece still comes from the first block, right behind.
+  auto* second = static_cast<unsigned char*>(arena.Allocate(16, 8));
+  EXPECT_EQ(second, first + 16);
+  EXPECT_EQ(arena.GetBlockCount(), 2u);
+}
+
+TEST(ItemsArena, LargePieceAsTheFirstBlock) {
+  CItemsArena arena;
+  ASSERT_NE(arena.Allocate(CItemsArena::kMaxBlockBytes * 2, 8), nullptr);
+  ASSERT_NE(arena.Allocate(24, 8), nullptr);
+  EXPECT_EQ(arena.GetBlockCount(), 2u);
+}
+
+struct SRefusedCase {
+  const char* name;
+  size_t size;
+  size_t align;
+};
+
+const SRefusedCase kRefusedCases[] = {
+    {"ZeroSize", 0, 8},
+    {"ZeroAlignment", 8, 0},
+    {"AlignmentNotAPowerOfTwo", 8, 12},
+    {"AlignmentBeyondMaxAlign", 8, alignof(std::max_align_t) * 2},
+    {"SizeThatOverflowsWithTheHeader", SIZE_MAX - 4, 8},
+};
+
+class ItemsArenaRefusedTest : public testing::TestWithParam<SRefusedCase> {};
+
+TEST_P(ItemsArenaRefusedTest, GivesNullAndLeavesTheArenaAsItWas) {
+  CItemsArena arena;
+  ASSERT_NE(arena.Allocate(8, 8), nullptr);
+  const size_t blocks = arena.GetBlockCount();
+  const size_t reserved = arena.GetReservedBytes();
+  EXPECT_EQ(arena.Allocate(GetParam().size, GetParam().align), nullptr);
+  EXPECT_EQ(arena.GetBlockCount(), blocks);
+  EXPECT_EQ(arena.GetReservedBytes(), reserved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ItemsArenaRefusedTest, testing::ValuesIn(kRefusedCases),
+                         [](const testing::TestParamInfo<SRefusedCase>& info) {
+                           return std::string(info.param.name);
+                         });
+
+// Counts its live instances, to see that the owner destroys what it made.
+struct SCounted {
+  explicit SCounted(int* live) : live(live) { ++*live; }
+  ~SCounted() { --*live; }
+  int* live;
+  uint64_t payload[3] = {1, 2, 3};
+};
+
+TEST(ItemsArena, NewConstructsInPlaceAndTheOwnerDestroys) {
+  int live = 0;
+  CItemsArena arena;
+  std::vector<SCounted*> made;
+  for (int i = 0; i < 10000; ++i) {
+    SCounted* c = arena.New<SCounted>(&live);
+    ASSERT_NE(c, nullptr);
+    EXPECT_TRUE(IsAligned(c, alignof(SCounted)));
+    made.push_back(c);
+  }
+  EXPECT_EQ(live, 10000);
+  EXPECT_EQ(made[9999]->payload[2], 3u);
+  for (SCounted* c : made) c->~SCounted();
+  EXPECT_EQ(live, 0);
+  arena.Release();
+}
+
+TEST(ArenaArray, GrowsAcrossChunksWithoutMovingElements) {
+  CItemsArena arena;
+  CArenaArray<uint32_t> array(arena);
+  constexpr int kCount = 3 * CArenaArray<uint32_t>::kChunkSize + 5;
+  std::vector<const uint32_t*> where;
+  for (int i = 0; i < kCount; ++i) {
+    ASSERT_EQ(array.Add(uint32_t(i * 7)), i);
+    where.push_back(&array[i]);
+  }
+  ASSERT_EQ(array.GetCount(), kCount);
+  for (int i = 0; i < kCount; ++i) {
+    ASSERT_EQ(array[i], uint32_t(i * 7)) << i;
+    ASSERT_EQ(&array[i], where[size_t(i)]) << i;
+  }
+  array.Reset();
+  EXPECT_EQ(array.GetCount(), 0);
+  arena.Release();
+  EXPECT_EQ(array.Add(5u), 0);
+  EXPECT_EQ(array[0], 5u);
+}
+
+}  // namespace

@@ -1,0 +1,313 @@
+// Building the registry tree from a backup: walking the volume streams and
+// leaping to the records the item index knows must give the same tree.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "archive/metainformation.h"
+#include "archive/storage_file.h"
+#include "archive/storage_stream.h"
+#include "content/extract/unpacker.h"
+#include "content/index/flash_cards.h"
+#include "content/index/items_list.h"
+#include "content/registry/reg_tree.h"
+#include "content/registry/reg_tree_load.h"
+#include "content/stream_ids.h"
+#include "content/tests/content_test_util.h"
+#include "testkit/archive_writer.h"
+#include "testkit/backup_builder.h"
+#include "testkit/memory_stream.h"
+#include "testkit/volume_writer.h"
+
+namespace {
+
+using content_test::CTempFolder;
+using content_test::Narrow;
+using testkit::CBackupBuilder;
+using testkit::SRegValue;
+
+std::vector<uint8_t> Sz(const std::u16string& text) {
+  std::vector<uint8_t> out;
+  for (char16_t c : text) {
+    out.push_back(uint8_t(c));
+    out.push_back(uint8_t(c >> 8));
+  }
+  out.push_back(0);
+  out.push_back(0);
+  return out;
+}
+
+// Every key depth first with its values in list order; class names only
+// when asked for.
+std::string DumpTree(const CRegTree& tree, bool classNames) {
+  std::string out;
+  const CRegTree::CNode* root = &tree.GetRoot();
+  const CRegTree::CNode* node = root->m_pFirstChild;
+  while (node) {
+    out += "[" + Narrow(node->GetFullPath()) + "]";
+    if (classNames) out += " class=" + Narrow(node->m_className);
+    out += "\n";
+    for (const CRegTree::CValue* v = node->m_pFirstValue; v; v = v->m_pNext) {
+      out += "  " + Narrow(v->m_name) + " t" + std::to_string(v->m_type) + ":";
+      for (uint32_t i = 0; i < v->m_data.size; ++i) out += " " + std::to_string(v->m_data.data[i]);
+      out += "\n";
+    }
+    if (node->m_pFirstChild) {
+      node = node->m_pFirstChild;
+      continue;
+    }
+    while (node && node != root && !node->m_pNextSibling) node = node->m_pParent;
+    node = node && node != root ? node->m_pNextSibling : nullptr;
+  }
+  return out;
+}
+
+struct SOpenedArchive {
+  CJyxFile file;
+  CStorageFile archive;
+  CStorageFileMetainformation meta;
+
+  bool Open(const std::u16string& path, const char16_t* password) {
+    uint32_t base = 0;
+    if (!file.OpenRead(path.c_str()) || !FindStorageTrailer(&file, &base) || !archive.Open(&file, base) ||
+        !meta.Read(archive))
+      return false;
+    archive.SetDefaultMethod(meta.GetMethod());
+    archive.SetEncryptSwitch(meta.IsEncrypted());
+    return !meta.IsEncrypted() || archive.SetPassword(password);
+  }
+};
+
+bool LoadIndexStream(CStorageFile& archive, CItemsList& list, uint32_t indexId, uint32_t volumeId) {
+  CStorageStream* stream = archive.OpenStream(indexId);
+  if (!stream) return true;
+  const bool ok = list.Load(nullptr, stream, volumeId);
+  archive.CloseStream(stream);
+  return ok;
+}
+
+bool LoadIndex(CStorageFile& archive, CItemsList& list) {
+  for (int i = 0; i < kMainVolumeStreamCount; ++i)
+    if (!LoadIndexStream(archive, list, kMainIndexStreamIds[i], kMainVolumeStreamIds[i])) return false;
+  CFlashCardsStore cards;
+  CStorageStream* stream = archive.OpenStream(STREAM_ID_FLASH_CARDS);
+  if (!stream) return true;
+  const bool loaded = cards.Load(stream);
+  archive.CloseStream(stream);
+  for (int i = 0; loaded && i < cards.GetCardCount(); ++i)
+    if (!LoadIndexStream(archive, list, cards.GetCardIndexStreamId(i), cards.GetCardVolumeStreamId(i))) return false;
+  return loaded;
+}
+
+// Stream 2 with positions, stream 3 compressed and encrypted with
+// positions, stream 4 indexed without positions, a storage card with
+// positions; keys spread over them, files and blobs between the keys.
+void FillBackup(CBackupBuilder& b) {
+  testkit::SStreamOptions secret;
+  secret.compression = testkit::ECompression::Zlib;
+  secret.encrypt = true;
+  b.SetStreamOptions(3, secret);
+  b.SetIndexMode(4, testkit::EIndexMode::NoPositionsLiBG);
+  b.BeginDirectory(2, u"\\Windows");
+  b.AddFile(2, u"a.txt", {'a'});
+  b.EndDirectory(2);
+  b.AddRegistryKey(2, 0x80000002u, u"Software\\Qor", u"QorClass",
+                   {{u"a", 1, Sz(u"first")}, {u"b", 4, {1, 0, 0, 0}}, {u"c", 3, {9, 8, 7}}, {u"A", 3, {5}}});
+  b.AddRegistryKey(2, 0x80000002u, u"Software\\Qor\\Sub", u"", {{u"", 1, Sz(u"default")}}, {u"Child"});
+  b.Volume(2).AbsentRegKey(0x80000002u, u"Software\\Gone");
+  b.AddBlob(2, 64);
+  b.AddRegistryKey(2, 0x80000001u, u"Control Panel\\Desktop", u"DeskClass", {{u"Wallpaper", 1, Sz(u"\\w.bmp")}});
+  b.AddRegistryKey(3, 0x80000002u, u"Software\\Qor", u"", {{u"fromThree", 4, {3, 0, 0, 0}}});
+  b.AddVolumeFile(3, u"\\pim.vol", {'P'});
+  b.AddRegistryKey(3, 0x80000000u, u".txt", u"", {{u"", 1, Sz(u"txtfile")}});
+  b.AddRegistryKey(4, 0x80000003u, u"S-1-5\\Env", u"", {{u"Path", 2, Sz(u"%X%")}});
+  b.AddCard(u"Storage Card", 300, 301);
+  b.AddRegistryKey(300, 0x80000002u, u"Card", u"", {{u"On", 4, {1, 0, 0, 0}}});
+}
+
+class RegLoadTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(temp_.ok());
+    CBackupBuilder builder;
+    FillBackup(builder);
+    testkit::CArchiveWriter writer;
+    writer.SetPassword(u"pw");
+    testkit::SMetainformation meta;
+    meta.encrypted = true;
+    builder.AddTo(writer, meta);
+    const std::u16string path = temp_.Sub(u"backup.qbk");
+    ASSERT_TRUE(content_test::WriteWholeFile(path, writer.Build().bytes));
+    ASSERT_TRUE(opened_.Open(path, u"pw"));
+    ASSERT_TRUE(LoadIndex(opened_.archive, list_));
+  }
+
+  CTempFolder temp_;
+  SOpenedArchive opened_;
+  CItemsList list_;
+};
+
+const char kExpectedTree[] =
+    "[HKEY_LOCAL_MACHINE]\n"
+    "[HKEY_LOCAL_MACHINE\\Software]\n"
+    "[HKEY_LOCAL_MACHINE\\Software\\Qor]\n"
+    "  fromThree t4: 3 0 0 0\n"
+    "  c t3: 9 8 7\n"
+    "  b t4: 1 0 0 0\n"
+    "  a t3: 5\n"
+    "[HKEY_LOCAL_MACHINE\\Software\\Qor\\Sub]\n"
+    "   t1: 100 0 101 0 102 0 97 0 117 0 108 0 116 0 0 0\n"
+    "[HKEY_LOCAL_MACHINE\\Card]\n"
+    "  On t4: 1 0 0 0\n"
+    "[HKEY_CURRENT_USER]\n"
+    "[HKEY_CURRENT_USER\\Control Panel]\n"
+    "[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"
+    "  Wallpaper t1: 92 0 119 0 46 0 98 0 109 0 112 0 0 0\n"
+    "[HKEY_CLASSES_ROOT]\n"
+    "[HKEY_CLASSES_ROOT\\.txt]\n"
+    "   t1: 116 0 120 0 116 0 102 0 105 0 108 0 101 0 0 0\n"
+    "[HKEY_USERS]\n"
+    "[HKEY_USERS\\S-1-5]\n"
+    "[HKEY_USERS\\S-1-5\\Env]\n"
+    "  Path t2: 37 0 88 0 37 0 0 0\n";
+
+TEST_F(RegLoadTest, StreamWalkAndItemIndexGiveTheSameTree) {
+  EXPECT_TRUE(list_.ArePositionsKnown(2));
+  EXPECT_FALSE(list_.ArePositionsKnown(4));
+  CUnpacker unpacker;
+  CRegTree walked;
+  ASSERT_TRUE(LoadRegistry(unpacker, opened_.archive, opened_.meta, walked));
+  CRegTree indexed;
+  ASSERT_TRUE(LoadRegistryItems(unpacker, opened_.archive, list_, indexed));
+  EXPECT_EQ(DumpTree(walked, false), kExpectedTree);
+  EXPECT_EQ(DumpTree(indexed, false), DumpTree(walked, false));
+  // Only the walk sees the class names of the key records.
+  const CRegTree::CNode* desk = walked.GetRoot().FindPath(CString(u"HKEY_CURRENT_USER\\Control Panel\\Desktop"));
+  ASSERT_NE(desk, nullptr);
+  EXPECT_EQ(Narrow(desk->m_className), "DeskClass");
+  // A later key record of the same key sets its class name again.
+  const CRegTree::CNode* qor = walked.GetRoot().FindPath(CString(u"HKEY_LOCAL_MACHINE\\Software\\Qor"));
+  ASSERT_NE(qor, nullptr);
+  EXPECT_EQ(Narrow(qor->m_className), "");
+  // The absent key record added nothing.
+  EXPECT_EQ(walked.GetRoot().FindPath(CString(u"HKEY_LOCAL_MACHINE\\Software\\Gone")), nullptr);
+}
+
+TEST_F(RegLoadTest, ReloadingStartsFromAnEmptyTree) {
+  CUnpacker unpacker;
+  CRegTree tree;
+  tree.GetRoot().AddPath(CString(u"HKEY_USERS\\Stale"), CString());
+  ASSERT_TRUE(LoadRegistryItems(unpacker, opened_.archive, list_, tree));
+  ASSERT_TRUE(LoadRegistry(unpacker, opened_.archive, opened_.meta, tree));
+  EXPECT_EQ(DumpTree(tree, false), kExpectedTree);
+}
+
+TEST_F(RegLoadTest, SetCancelEventStopsBothPasses) {
+  CJyxEvent* cancel = new CJyxEvent(false);
+  CUnpacker unpacker(cancel);
+  cancel->Set();
+  CRegTree tree;
+  EXPECT_FALSE(LoadRegistry(unpacker, opened_.archive, opened_.meta, tree));
+  EXPECT_FALSE(LoadRegistryItems(unpacker, opened_.archive, list_, tree));
+}
+
+// One hand-made volume stream and the exact result of walking it.
+struct SStreamCase {
+  const char* label;
+  void (*fill)(testkit::CVolumeWriter& w);
+  bool ok;
+  const char* tree;
+};
+
+const SStreamCase kStreamCases[] = {
+    {"AbsentKeyAddsNothing",
+     [](testkit::CVolumeWriter& w) {
+       w.AbsentRegKey(0x80000002u, u"X");
+       w.RegKey(0x80000003u, u"Y", u"", {{u"v", 4, {2, 0, 0, 0}}}, true);
+       w.End();
+     },
+     true, "[HKEY_USERS]\n[HKEY_USERS\\Y]\n  v t4: 2 0 0 0\n"},
+    {"SameValueTwiceKeepsTheLast",
+     [](testkit::CVolumeWriter& w) {
+       w.RegKey(0x80000003u, u"Y", u"", {{u"v", 4, {2, 0, 0, 0}}, {u"V", 3, {7}}});
+       w.End();
+     },
+     true, "[HKEY_USERS]\n[HKEY_USERS\\Y]\n  v t3: 7\n"},
+    {"UnknownRootGivesAKeyWithAnEmptyName",
+     [](testkit::CVolumeWriter& w) {
+       w.RegKey(0x80000004u, u"S", u"", {{u"v", 3, {1}}});
+       w.End();
+     },
+     true, "[]\n[S]\n  v t3: 1\n"},
+    {"ForeignTagInsideAKey",
+     [](testkit::CVolumeWriter& w) {
+       w.U32(8);
+       w.U32(0x80000002u);
+       w.String(u"K");
+       w.U32(1);
+       w.String(u"");
+       w.U32(14);
+     },
+     false, "[HKEY_LOCAL_MACHINE]\n[HKEY_LOCAL_MACHINE\\K]\n"},
+    {"ValueLongerThanTheStream",
+     [](testkit::CVolumeWriter& w) {
+       w.U32(8);
+       w.U32(0x80000002u);
+       w.String(u"K");
+       w.U32(1);
+       w.String(u"");
+       w.U32(10);
+       w.String(u"v");
+       w.U32(3);
+       w.U32(0x7FFFFFF0u);
+       w.Zeros(8);
+     },
+     false, "[HKEY_LOCAL_MACHINE]\n[HKEY_LOCAL_MACHINE\\K]\n"},
+    {"TruncatedKeyHeader",
+     [](testkit::CVolumeWriter& w) {
+       w.U32(8);
+       w.U32(0x80000002u);
+     },
+     false, ""},
+    {"ForeignTopLevelTag",
+     [](testkit::CVolumeWriter& w) {
+       w.RegKey(0x80000003u, u"Y", u"", {});
+       w.U32(13);
+     },
+     false, "[HKEY_USERS]\n[HKEY_USERS\\Y]\n"},
+    {"NoEndRecord", [](testkit::CVolumeWriter& w) { w.RegKey(0x80000003u, u"Y", u"", {}); }, false,
+     "[HKEY_USERS]\n[HKEY_USERS\\Y]\n"},
+    {"OtherRecordsAreSkipped",
+     [](testkit::CVolumeWriter& w) {
+       w.BeginDirectory(u"\\D");
+       w.FileEntry({}, u"f", {1, 2, 3});
+       w.EndDirectory();
+       w.VolumeFile(u"\\x.vol", {4, 5});
+       w.Blob(9);
+       w.DbVolume(u"\\d.vol", {u"t"}, 2, 4);
+       w.Database(u"top", 1, 3);
+       w.SingleFile(u"\\S", {}, u"g", {6});
+       w.RegKey(0x80000000u, u"Z", u"", {});
+       w.End();
+     },
+     true, "[HKEY_CLASSES_ROOT]\n[HKEY_CLASSES_ROOT\\Z]\n"},
+};
+
+class RegStreamTest : public testing::TestWithParam<SStreamCase> {};
+
+TEST_P(RegStreamTest, WalksTheStream) {
+  testkit::CVolumeWriter w;
+  GetParam().fill(w);
+  testkit::CMemoryStream stream(w.Bytes());
+  CUnpacker unpacker;
+  CRegTree tree;
+  EXPECT_EQ(LoadRegistryStream(unpacker, &stream, tree), GetParam().ok);
+  EXPECT_EQ(DumpTree(tree, false), GetParam().tree);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RegStreamTest, testing::ValuesIn(kStreamCases),
+                         [](const testing::TestParamInfo<SStreamCase>& info) { return info.param.label; });
+
+}  // namespace
