@@ -10,8 +10,8 @@
 // other calls here are the fixture and test side.
 //
 // Threads: every call may come from any thread. One lock guards all state;
-// waits (delays, gates, programs' blocks) happen outside it. Sessions and
-// programs keep the device alive; the destructor stops the programs.
+// waits (delays, gates, programs' blocks) happen outside it. Sessions keep
+// the device alive; the destructor stops the programs and waits for them.
 //
 // Connection: a device is connected or not. Disconnect ends every session (its
 // calls then fail with kSimErrNotConnected, also those waiting at a gate or

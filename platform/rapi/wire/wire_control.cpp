@@ -170,47 +170,10 @@ bool CWireControl::Run(const std::string& command, std::vector<std::string>* dat
     line.words.erase(line.words.begin());
   }
   if (line.words.empty()) return Fail(error, "no command");
-  const std::string& name = line.words[0];
-  if (key.empty() && name == "ping") return true;
-  if (key.empty() && name == "quit") {
-    m_quit = true;
-    return true;
-  }
-  if (key.empty() && name == "wait-init") {
-    uint32_t ms = 0;
-    uint64_t count = 1;
-    auto it = line.options.find("count");
-    if (it != line.options.end() && (!ParseSimNumber(it->second, &count) || count > 1000)) {
-      return Fail(error, "bad value for 'count'");
-    }
-    return WaitOption(line, &ms, error) &&
-           (m_hub.WaitInitWaiters(static_cast<int>(count), ms) || Fail(error, "timeout"));
-  }
-  if (key.empty() && name == "devices") {
-    const std::vector<uint32_t> connected = m_hub.Connected();
-    for (const auto& [id, deviceKey] : m_hub.Devices()) {
-      const bool on = std::find(connected.begin(), connected.end(), id) != connected.end();
-      data->push_back(std::to_string(id) + " " + deviceKey + (on ? " connected" : " disconnected"));
-    }
-    return true;
-  }
-  if (key.empty() && name == "add") {
-    if (line.words.size() != 2 || !IsValidKey(line.words[1])) {
-      return Fail(error, "add KEY [connected=yes|no] [fixture=FILE]");
-    }
-    for (const auto& [option, value] : line.options) {
-      if (option != "fixture" && option != "connected") return Fail(error, "unknown option '" + option + "'");
-    }
-    std::string fixture;
-    auto it = line.options.find("fixture");
-    if (it != line.options.end() && !ReadHostFile(it->second, &fixture, error)) return false;
-    it = line.options.find("connected");
-    if (it != line.options.end() && it->second != "yes" && it->second != "no") {
-      return Fail(error, "bad value for 'connected'");
-    }
-    const bool connected = it == line.options.end() || it->second == "yes";
-    const std::u16string folder = m_deviceRoot + u"\\" + JyxUtf8ToUtf16(line.words[1]);
-    return m_hub.Add(line.words[1], folder, fixture, connected, error) != 0;
+  bool handled = false;
+  if (key.empty()) {
+    const bool ok = RunHubCommand(line, data, error, &handled);
+    if (handled) return ok;
   }
   uint32_t id = 0;
   std::shared_ptr<CSimDevice> device;
@@ -222,4 +185,55 @@ bool CWireControl::Run(const std::string& command, std::vector<std::string>* dat
   }
   if (!device) return Fail(error, key.empty() ? "no device" : "no device '" + key + "'");
   return RunDeviceCommand(*device, line, data, error);
+}
+
+bool CWireControl::RunHubCommand(const SSimLine& line, std::vector<std::string>* data, std::string* error,
+                                 bool* handled) {
+  const std::string& name = line.words[0];
+  *handled = true;
+  if (name == "ping") return true;
+  if (name == "quit") {
+    m_quit = true;
+    return true;
+  }
+  if (name == "add") return Add(line, error);
+  if (name == "wait-init") {
+    uint32_t ms = 0;
+    uint64_t count = 1;
+    auto it = line.options.find("count");
+    if (it != line.options.end() && (!ParseSimNumber(it->second, &count) || count > 1000)) {
+      return Fail(error, "bad value for 'count'");
+    }
+    return WaitOption(line, &ms, error) &&
+           (m_hub.WaitInitWaiters(static_cast<int>(count), ms) || Fail(error, "timeout"));
+  }
+  if (name == "devices") {
+    const std::vector<uint32_t> connected = m_hub.Connected();
+    for (const auto& [id, deviceKey] : m_hub.Devices()) {
+      const bool on = std::find(connected.begin(), connected.end(), id) != connected.end();
+      data->push_back(std::to_string(id) + " " + deviceKey + (on ? " connected" : " disconnected"));
+    }
+    return true;
+  }
+  *handled = false;
+  return false;
+}
+
+bool CWireControl::Add(const SSimLine& line, std::string* error) {
+  if (line.words.size() != 2 || !IsValidKey(line.words[1])) {
+    return Fail(error, "add KEY [connected=yes|no] [fixture=FILE]");
+  }
+  for (const auto& [option, value] : line.options) {
+    if (option != "fixture" && option != "connected") return Fail(error, "unknown option '" + option + "'");
+  }
+  std::string fixture;
+  auto it = line.options.find("fixture");
+  if (it != line.options.end() && !ReadHostFile(it->second, &fixture, error)) return false;
+  it = line.options.find("connected");
+  if (it != line.options.end() && it->second != "yes" && it->second != "no") {
+    return Fail(error, "bad value for 'connected'");
+  }
+  const bool connected = it == line.options.end() || it->second == "yes";
+  const std::u16string folder = m_deviceRoot + u"\\" + JyxUtf8ToUtf16(line.words[1]);
+  return m_hub.Add(line.words[1], folder, fixture, connected, error) != 0;
 }

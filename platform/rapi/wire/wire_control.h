@@ -15,6 +15,7 @@
 #include <vector>
 
 class CSimHub;
+struct SSimLine;
 
 class CWireControl {
  public:
@@ -28,6 +29,10 @@ class CWireControl {
   bool QuitRequested() const { return m_quit; }
 
  private:
+  // The commands without a device (ping, quit, add, wait-init, devices).
+  bool RunHubCommand(const SSimLine& line, std::vector<std::string>* data, std::string* error, bool* handled);
+  bool Add(const SSimLine& line, std::string* error);
+
   CSimHub& m_hub;
   std::u16string m_deviceRoot;
   std::atomic<bool> m_quit{false};
