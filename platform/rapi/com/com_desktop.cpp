@@ -89,10 +89,13 @@ HRESULT CRapiDesktop::Advise(IRAPISink* sink, DWORD* cookie) {
   if (m_hasAddress && !m_listening) {
     // Without a host there is nothing to hear; the sink stays registered.
     std::shared_ptr<CNoticeRelay> relay = m_relay;
-    m_listening = m_listener.Start(m_address, [relay](uint32_t id, bool connected) { relay->Post(id, connected); });
+    m_listening =
+        m_listener.Start(m_address, [relay](uint32_t id, bool connected) { relay->Post(id, connected); });
   }
   *cookie = m_relay->Add(sink, window);
   return S_OK;
 }
 
-HRESULT CRapiDesktop::UnAdvise(DWORD cookie) { return m_relay->Remove(cookie) ? S_OK : E_INVALIDARG; }
+HRESULT CRapiDesktop::UnAdvise(DWORD cookie) {
+  return m_relay->Remove(cookie) ? S_OK : E_INVALIDARG;
+}

@@ -44,9 +44,15 @@ CClassFactory g_factory;
 
 }  // namespace
 
-void ComObjectCreated() { ++g_objects; }
-void ComObjectDestroyed() { --g_objects; }
-HINSTANCE ComModuleInstance() { return g_instance; }
+void ComObjectCreated() {
+  ++g_objects;
+}
+void ComObjectDestroyed() {
+  --g_objects;
+}
+HINSTANCE ComModuleInstance() {
+  return g_instance;
+}
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   if (reason == DLL_PROCESS_ATTACH) {

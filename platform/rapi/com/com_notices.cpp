@@ -53,19 +53,22 @@ HWND NoticeWindowOfThisThread() {
   std::lock_guard<std::mutex> lock(g_mutex);
   auto it = g_windows.find(thread);
   // A window of an ended thread, whose id came round again, is made anew.
-  if (it != g_windows.end() && IsWindow(it->second) && GetWindowThreadProcessId(it->second, nullptr) == thread) {
+  if (it != g_windows.end() && IsWindow(it->second) &&
+      GetWindowThreadProcessId(it->second, nullptr) == thread) {
     return it->second;
   }
   if (!RegisterNoticeClass()) return nullptr;
-  HWND window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, ComModuleInstance(),
-                                nullptr);
+  HWND window = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                ComModuleInstance(), nullptr);
   if (!window) return nullptr;
   g_made = true;
   g_windows[thread] = window;
   return window;
 }
 
-bool NoticeWindowsMade() { return g_made; }
+bool NoticeWindowsMade() {
+  return g_made;
+}
 
 DWORD CNoticeRelay::Add(IRAPISink* sink, HWND window) {
   sink->AddRef();
@@ -102,7 +105,8 @@ void CNoticeRelay::Post(uint32_t id, bool connected) {
   for (const auto& [cookie, entry] : m_sinks) {
     SNotice* notice = new (std::nothrow) SNotice{shared_from_this(), cookie, id, connected};
     // A window whose thread has ended drops the notice.
-    if (notice && !PostMessageW(entry.window, kNoticeMessage, 0, reinterpret_cast<LPARAM>(notice))) delete notice;
+    if (notice && !PostMessageW(entry.window, kNoticeMessage, 0, reinterpret_cast<LPARAM>(notice)))
+      delete notice;
   }
 }
 

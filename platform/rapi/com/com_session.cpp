@@ -7,7 +7,9 @@
 
 namespace {
 
-const char16_t* Text(LPCWSTR text) { return reinterpret_cast<const char16_t*>(text); }
+const char16_t* Text(LPCWSTR text) {
+  return reinterpret_cast<const char16_t*>(text);
+}
 
 void FillFindData(const SSimFindData& entry, LPCE_FIND_DATA out) {
   out->dwFileAttributes = entry.attributes;
@@ -50,8 +52,8 @@ class CRapiSession : public CComBase<IRAPISession> {
   LONG STDMETHODCALLTYPE CeRegQueryValueEx(HKEY key, LPCWSTR name, LPDWORD, LPDWORD type, LPBYTE data,
                                            LPDWORD size) override {
     uint32_t valueType = 0, valueSize = size ? *size : 0;
-    const uint32_t status = m_s->CeRegQueryValueEx(DeviceKey(key), Text(name), type ? &valueType : nullptr, data,
-                                                   size ? &valueSize : nullptr);
+    const uint32_t status = m_s->CeRegQueryValueEx(DeviceKey(key), Text(name), type ? &valueType : nullptr,
+                                                   data, size ? &valueSize : nullptr);
     if (type && (status == ERROR_SUCCESS || status == ERROR_MORE_DATA)) *type = valueType;
     if (size && (status == ERROR_SUCCESS || status == ERROR_MORE_DATA)) *size = valueSize;
     return static_cast<LONG>(status);
@@ -70,7 +72,9 @@ class CRapiSession : public CComBase<IRAPISession> {
   DWORD STDMETHODCALLTYPE CeGetTempPath(DWORD length, LPWSTR buffer) override {
     return m_s->CeGetTempPath(length, reinterpret_cast<char16_t*>(buffer));
   }
-  DWORD STDMETHODCALLTYPE CeGetFileAttributes(LPCWSTR path) override { return m_s->CeGetFileAttributes(Text(path)); }
+  DWORD STDMETHODCALLTYPE CeGetFileAttributes(LPCWSTR path) override {
+    return m_s->CeGetFileAttributes(Text(path));
+  }
   HANDLE STDMETHODCALLTYPE CeFindFirstFile(LPCWSTR pattern, LPCE_FIND_DATA data) override {
     SSimFindData entry;
     const uint32_t handle = m_s->CeFindFirstFile(Text(pattern), data ? &entry : nullptr);
@@ -106,7 +110,8 @@ class CRapiSession : public CComBase<IRAPISession> {
   }
   DWORD STDMETHODCALLTYPE CeSetFilePointer(HANDLE file, LONG low, PLONG high, DWORD method) override {
     int32_t distanceHigh = high ? *high : 0;
-    const uint32_t result = m_s->CeSetFilePointer(DeviceHandle(file), low, high ? &distanceHigh : nullptr, method);
+    const uint32_t result =
+        m_s->CeSetFilePointer(DeviceHandle(file), low, high ? &distanceHigh : nullptr, method);
     if (high) *high = distanceHigh;
     return result;
   }
@@ -134,13 +139,19 @@ class CRapiSession : public CComBase<IRAPISession> {
     return m_s->CeSetFileTime(DeviceHandle(file), creation ? &c : nullptr, access ? &a : nullptr,
                               write ? &w : nullptr);
   }
-  BOOL STDMETHODCALLTYPE CeCloseHandle(HANDLE handle) override { return m_s->CeCloseHandle(DeviceHandle(handle)); }
-  BOOL STDMETHODCALLTYPE CeSetEndOfFile(HANDLE file) override { return m_s->CeSetEndOfFile(DeviceHandle(file)); }
+  BOOL STDMETHODCALLTYPE CeCloseHandle(HANDLE handle) override {
+    return m_s->CeCloseHandle(DeviceHandle(handle));
+  }
+  BOOL STDMETHODCALLTYPE CeSetEndOfFile(HANDLE file) override {
+    return m_s->CeSetEndOfFile(DeviceHandle(file));
+  }
   BOOL STDMETHODCALLTYPE CeDeleteFile(LPCWSTR path) override { return m_s->CeDeleteFile(Text(path)); }
   BOOL STDMETHODCALLTYPE CeCreateDirectory(LPCWSTR path, LPSECURITY_ATTRIBUTES) override {
     return m_s->CeCreateDirectory(Text(path));
   }
-  BOOL STDMETHODCALLTYPE CeMoveFile(LPCWSTR from, LPCWSTR to) override { return m_s->CeMoveFile(Text(from), Text(to)); }
+  BOOL STDMETHODCALLTYPE CeMoveFile(LPCWSTR from, LPCWSTR to) override {
+    return m_s->CeMoveFile(Text(from), Text(to));
+  }
   BOOL STDMETHODCALLTYPE CeCreateProcess(LPCWSTR application, LPCWSTR commandLine, LPSECURITY_ATTRIBUTES,
                                          LPSECURITY_ATTRIBUTES, BOOL, DWORD, LPVOID, LPCWSTR, LPSTARTUPINFOW,
                                          LPPROCESS_INFORMATION information) override {

@@ -13,8 +13,12 @@ bool ReadRapiAddress(SWireAddress* address);
 
 // Registry keys: the predefined roots keep their low 32 bits (0x80000002),
 // opened keys are the device's handle values.
-inline uint32_t DeviceKey(HKEY key) { return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(key)); }
-inline HKEY HostKey(uint32_t key) { return reinterpret_cast<HKEY>(static_cast<uintptr_t>(key)); }
+inline uint32_t DeviceKey(HKEY key) {
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(key));
+}
+inline HKEY HostKey(uint32_t key) {
+  return reinterpret_cast<HKEY>(static_cast<uintptr_t>(key));
+}
 
 // File, find and process handles; INVALID_HANDLE_VALUE is the device's
 // kSimInvalidValue.
@@ -23,7 +27,8 @@ inline uint32_t DeviceHandle(HANDLE handle) {
                                         : static_cast<uint32_t>(reinterpret_cast<uintptr_t>(handle));
 }
 inline HANDLE HostHandle(uint32_t handle) {
-  return handle == kSimInvalidValue ? INVALID_HANDLE_VALUE : reinterpret_cast<HANDLE>(static_cast<uintptr_t>(handle));
+  return handle == kSimInvalidValue ? INVALID_HANDLE_VALUE
+                                    : reinterpret_cast<HANDLE>(static_cast<uintptr_t>(handle));
 }
 
 inline uint64_t DeviceTime(const FILETIME& time) {

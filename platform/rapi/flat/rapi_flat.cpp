@@ -85,7 +85,9 @@ ISimSession* ThisSession() {
   return it == g_threads.end() ? nullptr : it->second.session.get();
 }
 
-bool Busy(const SThreadState& state) { return state.session || state.wait || state.event; }
+bool Busy(const SThreadState& state) {
+  return state.session || state.wait || state.event;
+}
 
 }  // namespace
 
@@ -191,7 +193,8 @@ extern "C" LONG WINAPI CeRegCreateKeyEx(HKEY key, LPCWSTR subKey, DWORD, LPWSTR,
   return static_cast<LONG>(status);
 }
 
-extern "C" LONG WINAPI CeRegSetValueEx(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data, DWORD size) {
+extern "C" LONG WINAPI CeRegSetValueEx(HKEY key, LPCWSTR name, DWORD, DWORD type, const BYTE* data,
+                                       DWORD size) {
   ISimSession* session = ThisSession();
   if (!session) return static_cast<LONG>(kSimErrNotReady);
   return static_cast<LONG>(

@@ -109,7 +109,8 @@ int Serve(int argc, char** argv) {
     } else if (arg == "--device" && i + 1 < argc) {
       const std::string spec = argv[++i];
       const size_t equals = spec.find('=');
-      devices.emplace_back(spec.substr(0, equals), equals == std::string::npos ? "" : spec.substr(equals + 1));
+      devices.emplace_back(spec.substr(0, equals),
+                           equals == std::string::npos ? "" : spec.substr(equals + 1));
     } else if (arg == "--disconnected" && i + 1 < argc) {
       disconnected.push_back(argv[++i]);
     } else {
@@ -129,7 +130,8 @@ int Serve(int argc, char** argv) {
     for (const std::string& off : disconnected) connected = connected && off != key;
     std::string error;
     if (!ok || hub.Add(key, folder + u"\\" + JyxUtf8ToUtf16(key), fixture, connected, &error) == 0) {
-      std::fprintf(stderr, "qor_rapi_device: device %s: %s\n", key.c_str(), ok ? error.c_str() : "no fixture");
+      std::fprintf(stderr, "qor_rapi_device: device %s: %s\n", key.c_str(),
+                   ok ? error.c_str() : "no fixture");
       if (madeFolder) JyxRemoveTree(folder.c_str());
       return 1;
     }

@@ -152,8 +152,8 @@ bool CSimDevice::PutRegValue(uint32_t root, std::u16string_view path, std::u16st
   return m_registry.PutValue(root, path, name, type, bytes);
 }
 
-bool CSimDevice::GetRegValue(uint32_t root, std::u16string_view path, std::u16string_view name, uint32_t* type,
-                             std::string* bytes) const {
+bool CSimDevice::GetRegValue(uint32_t root, std::u16string_view path, std::u16string_view name,
+                             uint32_t* type, std::string* bytes) const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_registry.GetValue(root, path, name, type, bytes);
 }

@@ -68,8 +68,8 @@ class CSimDevice : public std::enable_shared_from_this<CSimDevice> {
 
   // Fixture and test side; each takes the lock. Errors are the device's codes.
   uint32_t PutFolder(const std::vector<std::u16string>& parts, const SSimEntrySpec& spec);
-  uint32_t PutFile(const std::vector<std::u16string>& parts, const SSimContent& content, const SSimEntrySpec& spec,
-                   std::string* error);
+  uint32_t PutFile(const std::vector<std::u16string>& parts, const SSimContent& content,
+                   const SSimEntrySpec& spec, std::string* error);
   uint32_t Stat(std::u16string_view path, SSimFindData* entry, std::u16string* hostPath = nullptr);
   uint32_t ReadFileContent(std::u16string_view path, std::string* content);
   bool PutRegKey(uint32_t root, std::u16string_view path);
@@ -126,10 +126,12 @@ class CSimDevice : public std::enable_shared_from_this<CSimDevice> {
   void NotifyConnection(bool connected);
   uint32_t MakeTempFolder();
   // Waits at a gate; false when abort() turned true first. The lock is held.
-  bool PassGate(std::unique_lock<std::mutex>& lock, const std::string& name, const std::function<bool()>& abort);
+  bool PassGate(std::unique_lock<std::mutex>& lock, const std::string& name,
+                const std::function<bool()>& abort);
   // Sleeps up to ms; false when abort() turned true first. The lock is held.
   bool Pause(std::unique_lock<std::mutex>& lock, uint32_t ms, const std::function<bool()>& abort);
-  uint32_t StartProgram(const std::u16string& application, const std::u16string& commandLine, uint32_t* runId);
+  uint32_t StartProgram(const std::u16string& application, const std::u16string& commandLine,
+                        uint32_t* runId);
   uint32_t NextOwner() { return ++m_nextOwner; }
 
   mutable std::mutex m_mutex;

@@ -9,13 +9,20 @@ namespace {
 const struct {
   const char* name;
   ESimFault kind;
-} kFaultNames[] = {{"read-error", ESimFault::ReadError},       {"short-read", ESimFault::ShortRead},
-                   {"short-write", ESimFault::ShortWrite},     {"time-error", ESimFault::TimeError},
-                   {"huge-size", ESimFault::HugeSize},         {"delay", ESimFault::Delay},
-                   {"gate", ESimFault::Gate},                  {"disconnect", ESimFault::Disconnect},
-                   {"refuse-session", ESimFault::RefuseSession}, {"undeletable", ESimFault::Undeletable},
-                   {"status", ESimFault::Status},              {"init-hang", ESimFault::InitHang},
-                   {"initex-fail", ESimFault::InitExFail},     {"initex-silent", ESimFault::InitExSilent}};
+} kFaultNames[] = {{"read-error", ESimFault::ReadError},
+                   {"short-read", ESimFault::ShortRead},
+                   {"short-write", ESimFault::ShortWrite},
+                   {"time-error", ESimFault::TimeError},
+                   {"huge-size", ESimFault::HugeSize},
+                   {"delay", ESimFault::Delay},
+                   {"gate", ESimFault::Gate},
+                   {"disconnect", ESimFault::Disconnect},
+                   {"refuse-session", ESimFault::RefuseSession},
+                   {"undeletable", ESimFault::Undeletable},
+                   {"status", ESimFault::Status},
+                   {"init-hang", ESimFault::InitHang},
+                   {"initex-fail", ESimFault::InitExFail},
+                   {"initex-silent", ESimFault::InitExSilent}};
 
 }  // namespace
 

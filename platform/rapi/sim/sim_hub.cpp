@@ -73,7 +73,8 @@ void CSimHub::AddInitWaiter(int delta) {
 
 bool CSimHub::WaitInitWaiters(int count, uint32_t timeoutMs) const {
   std::unique_lock<std::mutex> lock(m_mutex);
-  return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return m_initWaiters >= count; });
+  return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                            [&] { return m_initWaiters >= count; });
 }
 
 int CSimHub::Subscribe(std::function<void(uint32_t, bool)> observer) {

@@ -8,7 +8,9 @@
 
 namespace {
 
-std::u16string_view NameOrDefault(const char16_t* name) { return name ? std::u16string_view(name) : u""; }
+std::u16string_view NameOrDefault(const char16_t* name) {
+  return name ? std::u16string_view(name) : u"";
+}
 
 }  // namespace
 
@@ -48,7 +50,9 @@ bool CSimSession::Ready(uint32_t* error) const {
   return true;
 }
 
-void CSimSession::SetLastError(uint32_t error) const { m_lastErrors.Set(error); }
+void CSimSession::SetLastError(uint32_t error) const {
+  m_lastErrors.Set(error);
+}
 
 bool CSimSession::Finish(const char* op, std::string args, uint64_t result, uint32_t error) const {
   m_device->Log(m_id, op, std::move(args), result, error);
@@ -56,7 +60,9 @@ bool CSimSession::Finish(const char* op, std::string args, uint64_t result, uint
   return error == kSimOk;
 }
 
-uint32_t CSimSession::CeGetLastError() const { return m_lastErrors.Get(); }
+uint32_t CSimSession::CeGetLastError() const {
+  return m_lastErrors.Get();
+}
 
 uint32_t CSimSession::CeRapiInit() {
   std::lock_guard<std::mutex> lock(m_device->m_mutex);
@@ -139,8 +145,9 @@ uint32_t CSimSession::CeRegSetValueEx(uint32_t key, const char16_t* name, uint32
     error = OwnsKey(key) ? m_device->m_registry.SetValue(key, NameOrDefault(name), type, data, size)
                          : kSimErrInvalidHandle;
   }
-  Finish("CeRegSetValueEx", SimHex(key) + " " + QuoteSimText(name) + " type " + std::to_string(type) + " size " +
-                                std::to_string(size),
+  Finish("CeRegSetValueEx",
+         SimHex(key) + " " + QuoteSimText(name) + " type " + std::to_string(type) + " size " +
+             std::to_string(size),
          0, error);
   return error;
 }
@@ -302,8 +309,7 @@ bool CSimSession::CeCreateProcess(const char16_t* application, const char16_t* c
     m_processes.insert(info->process);
     m_processes.insert(info->thread);
   }
-  return Finish("CeCreateProcess", QuoteSimText(application) + " " + QuoteSimText(commandLine), runId,
-                error);
+  return Finish("CeCreateProcess", QuoteSimText(application) + " " + QuoteSimText(commandLine), runId, error);
 }
 
 bool CSimSession::CeCloseHandle(uint32_t handle) {

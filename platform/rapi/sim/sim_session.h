@@ -105,7 +105,8 @@ class CSimSession : public ISimSession {
   bool OwnsFile(uint32_t handle) const { return m_files.count(handle) != 0; }
   bool OwnsKey(uint32_t key) const;
   // CeRegOpenKeyEx, or CeRegCreateKeyEx when op names it.
-  uint32_t OpenKey(const char* op, uint32_t key, const char16_t* subKey, uint32_t* result, uint32_t* disposition);
+  uint32_t OpenKey(const char* op, uint32_t key, const char16_t* subKey, uint32_t* result,
+                   uint32_t* disposition);
   uint32_t Transfer(uint32_t handle, bool write, uint8_t* buffer, uint32_t count, uint32_t* done);
   void CloseAll();
 

@@ -48,7 +48,8 @@ class ISimSession {
   virtual uint32_t CeSetFilePointer(uint32_t handle, int32_t distanceLow, int32_t* distanceHigh,
                                     uint32_t method) = 0;
   virtual uint32_t CeGetFileSize(uint32_t handle, uint32_t* sizeHigh) = 0;
-  virtual bool CeGetFileTime(uint32_t handle, uint64_t* creation, uint64_t* lastAccess, uint64_t* lastWrite) = 0;
+  virtual bool CeGetFileTime(uint32_t handle, uint64_t* creation, uint64_t* lastAccess,
+                             uint64_t* lastWrite) = 0;
   virtual bool CeSetFileTime(uint32_t handle, const uint64_t* creation, const uint64_t* lastAccess,
                              const uint64_t* lastWrite) = 0;
   virtual bool CeCloseHandle(uint32_t handle) = 0;

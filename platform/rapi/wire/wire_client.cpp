@@ -27,7 +27,9 @@ bool CWireConnection::Call(const CWireWriter& request, std::vector<uint8_t>* ans
   return SendWireFrame(m_socket, request) && ReceiveWireFrame(m_socket, answer);
 }
 
-bool CWireConnection::Receive(std::vector<uint8_t>* frame) { return ReceiveWireFrame(m_socket, frame); }
+bool CWireConnection::Receive(std::vector<uint8_t>* frame) {
+  return ReceiveWireFrame(m_socket, frame);
+}
 
 bool CWireClient::Ask(const CWireWriter& request, std::vector<uint8_t>* answer) {
   std::lock_guard<std::mutex> lock(m_mutex);

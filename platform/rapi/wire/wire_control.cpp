@@ -77,12 +77,15 @@ bool StatLine(CSimDevice& device, const SSimLine& line, std::vector<std::string>
   return true;
 }
 
-bool RegGetLine(CSimDevice& device, const SSimLine& line, std::vector<std::string>* data, std::string* error) {
+bool RegGetLine(CSimDevice& device, const SSimLine& line, std::vector<std::string>* data,
+                std::string* error) {
   uint32_t root = 0;
-  if (line.words.size() != 4 || !ParseSimRoot(line.words[1], &root)) return Fail(error, "reg-get ROOT KEY NAME");
+  if (line.words.size() != 4 || !ParseSimRoot(line.words[1], &root))
+    return Fail(error, "reg-get ROOT KEY NAME");
   uint32_t type = 0;
   std::string bytes;
-  if (!device.GetRegValue(root, JyxUtf8ToUtf16(line.words[2]), JyxUtf8ToUtf16(line.words[3]), &type, &bytes)) {
+  if (!device.GetRegValue(root, JyxUtf8ToUtf16(line.words[2]), JyxUtf8ToUtf16(line.words[3]), &type,
+                          &bytes)) {
     return Fail(error, "no such value");
   }
   data->push_back("type=" + std::to_string(type) + " " + Hex(bytes));
@@ -119,7 +122,8 @@ bool RunQuery(CSimDevice& device, const SSimLine& line, std::vector<std::string>
   if (name == "content") {
     std::string bytes;
     if (line.words.size() != 2) return Fail(error, "content PATH");
-    if (device.ReadFileContent(JyxUtf8ToUtf16(line.words[1]), &bytes) != kSimOk) return Fail(error, "cannot read");
+    if (device.ReadFileContent(JyxUtf8ToUtf16(line.words[1]), &bytes) != kSimOk)
+      return Fail(error, "cannot read");
     data->push_back(Hex(bytes));
     return true;
   }
@@ -135,8 +139,10 @@ bool RunDeviceCommand(CSimDevice& device, const SSimLine& line, std::vector<std:
   static const struct {
     const char* name;
     void (CSimDevice::*action)();
-  } kActions[] = {{"connect", &CSimDevice::Connect},          {"disconnect", &CSimDevice::Disconnect},
-                  {"clear-faults", &CSimDevice::ClearFaults}, {"clear-log", &CSimDevice::ClearCalls},
+  } kActions[] = {{"connect", &CSimDevice::Connect},
+                  {"disconnect", &CSimDevice::Disconnect},
+                  {"clear-faults", &CSimDevice::ClearFaults},
+                  {"clear-log", &CSimDevice::ClearCalls},
                   {"stop-programs", &CSimDevice::StopPrograms}};
   for (const auto& entry : kActions) {
     if (oneWord && name == entry.name) {

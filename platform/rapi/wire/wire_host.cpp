@@ -52,9 +52,12 @@ bool CWireSessionSlot::Cancelled() const {
   return m_cancelled;
 }
 
-CWireHost::CWireHost(CSimHub& hub, std::u16string deviceRoot) : m_hub(hub), m_control(hub, std::move(deviceRoot)) {}
+CWireHost::CWireHost(CSimHub& hub, std::u16string deviceRoot)
+    : m_hub(hub), m_control(hub, std::move(deviceRoot)) {}
 
-CWireHost::~CWireHost() { Stop(); }
+CWireHost::~CWireHost() {
+  Stop();
+}
 
 bool CWireHost::Start(std::string* address) {
   if (!m_listener.Listen(&m_port)) return false;

@@ -113,8 +113,10 @@ bool CRapiServer::DeviceCall(uint16_t op, CWireReader& in, CWireWriter& out) {
     uint8_t mode = kFlatProceed;
     const std::vector<uint32_t> ids = m_hub.Connected();
     if (std::shared_ptr<CSimDevice> first = ids.empty() ? nullptr : m_hub.Device(ids.front())) {
-      if (first->TakeFault(ESimFault::InitExFail)) mode = kFlatFail;
-      else if (first->TakeFault(ESimFault::InitExSilent)) mode = kFlatSilent;
+      if (first->TakeFault(ESimFault::InitExFail))
+        mode = kFlatFail;
+      else if (first->TakeFault(ESimFault::InitExSilent))
+        mode = kFlatSilent;
     }
     out.U8(mode);
     return in.Done();
@@ -201,19 +203,32 @@ bool CRapiServer::SessionCall(uint16_t op, CWireReader& in, CWireWriter& out) {
     uint16_t op;
     Handler handler;
   } kHandlers[] = {
-      {kOpRapiInit, &CRapiServer::RapiInit},       {kOpRapiUninit, &CRapiServer::RapiUninit},
-      {kOpRegOpen, &CRapiServer::RegOpen},         {kOpRegCreate, &CRapiServer::RegCreate},
-      {kOpRegQuery, &CRapiServer::RegQuery},       {kOpRegSet, &CRapiServer::RegSet},
-      {kOpRegDelete, &CRapiServer::RegDelete},     {kOpRegClose, &CRapiServer::RegClose},
-      {kOpTempPath, &CRapiServer::TempPath},       {kOpAttributes, &CRapiServer::Attributes},
-      {kOpFindFirst, &CRapiServer::FindFirst},     {kOpFindNext, &CRapiServer::FindNext},
-      {kOpFindClose, &CRapiServer::FindClose},     {kOpCreateFile, &CRapiServer::OpenFile},
-      {kOpRead, &CRapiServer::Read},               {kOpWrite, &CRapiServer::Write},
-      {kOpSeek, &CRapiServer::Seek},               {kOpSize, &CRapiServer::Size},
-      {kOpGetTimes, &CRapiServer::GetTimes},       {kOpSetTimes, &CRapiServer::SetTimes},
-      {kOpCloseHandle, &CRapiServer::CloseHandle}, {kOpSetEnd, &CRapiServer::SetEnd},
-      {kOpDelete, &CRapiServer::Delete},           {kOpCreateDirectory, &CRapiServer::MakeDirectory},
-      {kOpMove, &CRapiServer::Move},               {kOpCreateProcess, &CRapiServer::StartProcess},
+      {kOpRapiInit, &CRapiServer::RapiInit},
+      {kOpRapiUninit, &CRapiServer::RapiUninit},
+      {kOpRegOpen, &CRapiServer::RegOpen},
+      {kOpRegCreate, &CRapiServer::RegCreate},
+      {kOpRegQuery, &CRapiServer::RegQuery},
+      {kOpRegSet, &CRapiServer::RegSet},
+      {kOpRegDelete, &CRapiServer::RegDelete},
+      {kOpRegClose, &CRapiServer::RegClose},
+      {kOpTempPath, &CRapiServer::TempPath},
+      {kOpAttributes, &CRapiServer::Attributes},
+      {kOpFindFirst, &CRapiServer::FindFirst},
+      {kOpFindNext, &CRapiServer::FindNext},
+      {kOpFindClose, &CRapiServer::FindClose},
+      {kOpCreateFile, &CRapiServer::OpenFile},
+      {kOpRead, &CRapiServer::Read},
+      {kOpWrite, &CRapiServer::Write},
+      {kOpSeek, &CRapiServer::Seek},
+      {kOpSize, &CRapiServer::Size},
+      {kOpGetTimes, &CRapiServer::GetTimes},
+      {kOpSetTimes, &CRapiServer::SetTimes},
+      {kOpCloseHandle, &CRapiServer::CloseHandle},
+      {kOpSetEnd, &CRapiServer::SetEnd},
+      {kOpDelete, &CRapiServer::Delete},
+      {kOpCreateDirectory, &CRapiServer::MakeDirectory},
+      {kOpMove, &CRapiServer::Move},
+      {kOpCreateProcess, &CRapiServer::StartProcess},
       {kOpMetrics, &CRapiServer::Metrics},
   };
   for (const auto& entry : kHandlers) {
@@ -269,8 +284,9 @@ bool CRapiServer::RegQuery(CWireReader& in, CWireWriter& out) {
   // At least one byte, so that a buffer given stays told apart from none.
   std::vector<uint8_t> data(withData ? std::max<uint32_t>(1, size) : 0);
   uint32_t type = 0;
-  const uint32_t status = m_session->CeRegQueryValueEx(key, name.Get(), (wants & 1) ? &type : nullptr,
-                                                       withData ? data.data() : nullptr, (wants & 4) ? &size : nullptr);
+  const uint32_t status =
+      m_session->CeRegQueryValueEx(key, name.Get(), (wants & 1) ? &type : nullptr,
+                                   withData ? data.data() : nullptr, (wants & 4) ? &size : nullptr);
   const uint32_t copied = status == kSimOk && withData ? size : 0;
   out.U32(status).U32(type).U32(size).Bytes(data.data(), copied);
   return true;

@@ -3,8 +3,8 @@
 bool ParseWireAddress(std::string_view text, SWireAddress* address) {
   const size_t colon = text.find(':');
   const size_t slash = text.find('/', colon == std::string_view::npos ? 0 : colon);
-  if (colon == std::string_view::npos || slash == std::string_view::npos || colon == 0 || slash == colon + 1 ||
-      slash + 1 >= text.size()) {
+  if (colon == std::string_view::npos || slash == std::string_view::npos || colon == 0 ||
+      slash == colon + 1 || slash + 1 >= text.size()) {
     return false;
   }
   uint32_t port = 0;

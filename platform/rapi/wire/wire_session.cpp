@@ -31,8 +31,12 @@ uint32_t CWireSession::HrCall(EWireOp op) {
   return in.Done() ? hr : kSimHrFail;
 }
 
-uint32_t CWireSession::CeRapiInit() { return HrCall(kOpRapiInit); }
-uint32_t CWireSession::CeRapiUninit() { return HrCall(kOpRapiUninit); }
+uint32_t CWireSession::CeRapiInit() {
+  return HrCall(kOpRapiInit);
+}
+uint32_t CWireSession::CeRapiUninit() {
+  return HrCall(kOpRapiUninit);
+}
 
 uint32_t CWireSession::CeRegOpenKeyEx(uint32_t key, const char16_t* subKey, uint32_t* result) {
   std::vector<uint8_t> answer;
@@ -82,7 +86,13 @@ uint32_t CWireSession::CeRegSetValueEx(uint32_t key, const char16_t* name, uint3
                                        uint32_t size) {
   std::vector<uint8_t> answer;
   CWireWriter request;
-  request.U16(kOpRegSet).U32(key).Text(name).U32(type).U8(data ? 1 : 0).Bytes(data, data ? size : 0).U32(size);
+  request.U16(kOpRegSet)
+      .U32(key)
+      .Text(name)
+      .U32(type)
+      .U8(data ? 1 : 0)
+      .Bytes(data, data ? size : 0)
+      .U32(size);
   if (!Call(request, &answer)) return kLost;
   CWireReader in(answer);
   const uint32_t status = in.U32();
@@ -127,7 +137,9 @@ uint32_t CWireSession::PathValueCall(EWireOp op, const char16_t* path) {
   return in.Done() ? value : kSimInvalidValue;
 }
 
-uint32_t CWireSession::CeGetFileAttributes(const char16_t* path) { return PathValueCall(kOpAttributes, path); }
+uint32_t CWireSession::CeGetFileAttributes(const char16_t* path) {
+  return PathValueCall(kOpAttributes, path);
+}
 
 uint32_t CWireSession::CeFindFirstFile(const char16_t* pattern, SSimFindData* data) {
   std::vector<uint8_t> answer;
@@ -159,9 +171,15 @@ bool CWireSession::FlagCall(EWireOp op, uint32_t handle) {
   return in.Done() && ok;
 }
 
-bool CWireSession::CeFindClose(uint32_t handle) { return FlagCall(kOpFindClose, handle); }
-bool CWireSession::CeCloseHandle(uint32_t handle) { return FlagCall(kOpCloseHandle, handle); }
-bool CWireSession::CeSetEndOfFile(uint32_t handle) { return FlagCall(kOpSetEnd, handle); }
+bool CWireSession::CeFindClose(uint32_t handle) {
+  return FlagCall(kOpFindClose, handle);
+}
+bool CWireSession::CeCloseHandle(uint32_t handle) {
+  return FlagCall(kOpCloseHandle, handle);
+}
+bool CWireSession::CeSetEndOfFile(uint32_t handle) {
+  return FlagCall(kOpSetEnd, handle);
+}
 
 bool CWireSession::PathFlagCall(EWireOp op, const char16_t* path, const char16_t* second) {
   std::vector<uint8_t> answer;
@@ -174,14 +192,18 @@ bool CWireSession::PathFlagCall(EWireOp op, const char16_t* path, const char16_t
   return in.Done() && ok;
 }
 
-bool CWireSession::CeDeleteFile(const char16_t* path) { return PathFlagCall(kOpDelete, path, nullptr); }
+bool CWireSession::CeDeleteFile(const char16_t* path) {
+  return PathFlagCall(kOpDelete, path, nullptr);
+}
 bool CWireSession::CeCreateDirectory(const char16_t* path) {
   return PathFlagCall(kOpCreateDirectory, path, nullptr);
 }
-bool CWireSession::CeMoveFile(const char16_t* from, const char16_t* to) { return PathFlagCall(kOpMove, from, to); }
+bool CWireSession::CeMoveFile(const char16_t* from, const char16_t* to) {
+  return PathFlagCall(kOpMove, from, to);
+}
 
-uint32_t CWireSession::CeCreateFile(const char16_t* path, uint32_t access, uint32_t share, uint32_t disposition,
-                                    uint32_t attributes) {
+uint32_t CWireSession::CeCreateFile(const char16_t* path, uint32_t access, uint32_t share,
+                                    uint32_t disposition, uint32_t attributes) {
   std::vector<uint8_t> answer;
   CWireWriter request;
   request.U16(kOpCreateFile).Text(path).U32(access).U32(share).U32(disposition).U32(attributes);
@@ -244,7 +266,8 @@ uint32_t CWireSession::CeGetFileSize(uint32_t handle, uint32_t* sizeHigh) {
   return low;
 }
 
-bool CWireSession::CeGetFileTime(uint32_t handle, uint64_t* creation, uint64_t* lastAccess, uint64_t* lastWrite) {
+bool CWireSession::CeGetFileTime(uint32_t handle, uint64_t* creation, uint64_t* lastAccess,
+                                 uint64_t* lastWrite) {
   const uint8_t mask = (creation ? 1 : 0) | (lastAccess ? 2 : 0) | (lastWrite ? 4 : 0);
   std::vector<uint8_t> answer;
   if (!Call(CWireWriter().U16(kOpGetTimes).U32(handle).U8(mask), &answer)) return false;

@@ -10,7 +10,9 @@ constexpr size_t kChunk = 65536;
 
 }  // namespace
 
-CWireSocket::~CWireSocket() { Close(); }
+CWireSocket::~CWireSocket() {
+  Close();
+}
 
 CWireSocket::CWireSocket(CWireSocket&& other) noexcept
     : m_socket(other.m_socket), m_shutDown(other.m_shutDown.load()), m_pending(std::move(other.m_pending)) {
@@ -53,7 +55,9 @@ bool CWireSocket::ReceiveAll(void* data, size_t size) {
   return true;
 }
 
-bool CWireSocket::WaitReadable(uint32_t ms) { return !m_pending.empty() || WaitReadableRaw(ms); }
+bool CWireSocket::WaitReadable(uint32_t ms) {
+  return !m_pending.empty() || WaitReadableRaw(ms);
+}
 
 bool CWireLineReader::ReadLine(std::string* line, size_t maxLength) {
   while (true) {

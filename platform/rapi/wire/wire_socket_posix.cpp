@@ -13,7 +13,9 @@
 
 namespace {
 
-int Fd(intptr_t socket) { return static_cast<int>(socket); }
+int Fd(intptr_t socket) {
+  return static_cast<int>(socket);
+}
 
 void SetNoDelay(int fd) {
   const int on = 1;

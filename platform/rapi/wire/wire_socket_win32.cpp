@@ -9,7 +9,9 @@
 
 namespace {
 
-SOCKET Sock(intptr_t socket) { return static_cast<SOCKET>(socket); }
+SOCKET Sock(intptr_t socket) {
+  return static_cast<SOCKET>(socket);
+}
 
 // Winsock is started once per process and left running: the sockets of the
 // stand-in may be used until the process ends.
@@ -26,7 +28,9 @@ void SetNoDelay(SOCKET s) {
   setsockopt(s, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&on), sizeof(on));
 }
 
-intptr_t Wrap(SOCKET s) { return s == INVALID_SOCKET ? -1 : static_cast<intptr_t>(s); }
+intptr_t Wrap(SOCKET s) {
+  return s == INVALID_SOCKET ? -1 : static_cast<intptr_t>(s);
+}
 
 constexpr uint32_t kFlagLookMs = 50;
 
@@ -114,7 +118,9 @@ int64_t CWireSocket::ReceiveRaw(void* data, size_t size) {
   return n == SOCKET_ERROR ? -1 : n;
 }
 
-bool CWireSocket::WaitReadableRaw(uint32_t ms) { return m_shutDown || Readable(Sock(m_socket), ms) != 0; }
+bool CWireSocket::WaitReadableRaw(uint32_t ms) {
+  return m_shutDown || Readable(Sock(m_socket), ms) != 0;
+}
 
 void CWireSocket::Shutdown() {
   m_shutDown = true;

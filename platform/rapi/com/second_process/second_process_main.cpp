@@ -29,8 +29,8 @@ int Run() {
     std::wprintf(L"name=%ls\n", info.bstrName);
     char text[64] = {};
     DWORD done = 0;
-    HANDLE first = session->CeCreateFile(L"\\first.txt", GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                                         nullptr);
+    HANDLE first = session->CeCreateFile(L"\\first.txt", GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                         OPEN_EXISTING, 0, nullptr);
     const bool read = first != INVALID_HANDLE_VALUE && session->CeReadFile(first, text, 63, &done, nullptr);
     session->CeCloseHandle(first);
     std::printf("first=%s\n", text);
@@ -46,7 +46,8 @@ int Run() {
   if (device) device->Release();
   if (devices) devices->Release();
   desktop->Release();
-  if (result == 0 && !(SUCCEEDED(CeRapiInit()) && CeDeleteFile(L"\\delete-me.txt") && SUCCEEDED(CeRapiUninit()))) {
+  if (result == 0 &&
+      !(SUCCEEDED(CeRapiInit()) && CeDeleteFile(L"\\delete-me.txt") && SUCCEEDED(CeRapiUninit()))) {
     result = 5;
   }
   return result;

@@ -22,7 +22,9 @@ class CRecordingSink : public IRAPISink {
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return ++m_references; }
   ULONG STDMETHODCALLTYPE Release() override { return --m_references; }
-  HRESULT STDMETHODCALLTYPE OnDeviceConnected(IRAPIDevice* device) override { return Hear(device, "connected"); }
+  HRESULT STDMETHODCALLTYPE OnDeviceConnected(IRAPIDevice* device) override {
+    return Hear(device, "connected");
+  }
   HRESULT STDMETHODCALLTYPE OnDeviceDisconnected(IRAPIDevice* device) override {
     return Hear(device, "disconnected");
   }
@@ -83,7 +85,8 @@ TEST_F(ComDesktopTest, TheClassIsRegisteredMachineWideForEveryThread) {
   std::thread([&] {
     CoInitializeEx(nullptr, COINIT_MULTITHREADED);
     IRAPIDesktop* other = nullptr;
-    fromMta = CoCreateInstance(CLSID_RAPI, nullptr, CLSCTX_ALL, IID_IRAPIDesktop, reinterpret_cast<void**>(&other));
+    fromMta =
+        CoCreateInstance(CLSID_RAPI, nullptr, CLSCTX_ALL, IID_IRAPIDesktop, reinterpret_cast<void**>(&other));
     if (other) other->Release();
     CoUninitialize();
   }).join();

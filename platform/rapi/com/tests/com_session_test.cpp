@@ -14,7 +14,9 @@ class ComSessionTest : public ComTest {
     ComTest::SetUp();
     Control("add a");
     Control("reg HKLM \"Software\\Velmora\\Qor Backup\" InstallDir sz \"\\Program Files\\Qor Backup\"");
-    Control("file \\Backups\\Backup_20090101.exe size=70000 marker=yes times=2009-01-01T10:00:00 attributes=0x22");
+    Control(
+        "file \\Backups\\Backup_20090101.exe size=70000 marker=yes times=2009-01-01T10:00:00 "
+        "attributes=0x22");
     Control("file \\Backups name=\"..\\x.exe\" text=hostile");
     Control("program \"\\Program Files\\Qor Backup\\QORBackup.exe\" backup size=1000 gate=g gate-block=1");
     m_desktop = NewDesktop();
@@ -35,7 +37,8 @@ class ComSessionTest : public ComTest {
 TEST_F(ComSessionTest, RegistryCalls) {
   IRAPISession* s = m_session;
   HKEY key = nullptr;
-  ASSERT_EQ(s->CeRegOpenKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Velmora\\Qor Backup", 0, 0, &key), ERROR_SUCCESS);
+  ASSERT_EQ(s->CeRegOpenKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Velmora\\Qor Backup", 0, 0, &key),
+            ERROR_SUCCESS);
   BYTE data[260];
   DWORD type = 0, size = 10;
   EXPECT_EQ(s->CeRegQueryValueEx(key, L"InstallDir", nullptr, &type, data, &size), ERROR_MORE_DATA);
@@ -54,8 +57,9 @@ TEST_F(ComSessionTest, RegistryCalls) {
             ERROR_SUCCESS);
   DWORD finished = 0;
   size = 4;
-  EXPECT_EQ(s->CeRegQueryValueEx(sub, L"Finished", nullptr, nullptr, reinterpret_cast<BYTE*>(&finished), &size),
-            ERROR_SUCCESS);
+  EXPECT_EQ(
+      s->CeRegQueryValueEx(sub, L"Finished", nullptr, nullptr, reinterpret_cast<BYTE*>(&finished), &size),
+      ERROR_SUCCESS);
   EXPECT_EQ(finished, 1u);
   EXPECT_EQ(s->CeRegDeleteValue(sub, L"Finished"), ERROR_SUCCESS);
   EXPECT_EQ(s->CeRegDeleteValue(sub, L"Finished"), ERROR_FILE_NOT_FOUND);
@@ -135,8 +139,8 @@ TEST_F(ComSessionTest, ProcessesAndTheEndOfTheSession) {
   IRAPISession* s = m_session;
   PROCESS_INFORMATION process{};
   ASSERT_TRUE(s->CeCreateProcess(L"\\Program Files\\Qor Backup\\QORBackup.exe",
-                                 L"/full_backup \"\\Backups\\Backup_20091231.exe\"", nullptr, nullptr, FALSE, 0,
-                                 nullptr, nullptr, nullptr, &process));
+                                 L"/full_backup \"\\Backups\\Backup_20091231.exe\"", nullptr, nullptr, FALSE,
+                                 0, nullptr, nullptr, nullptr, &process));
   EXPECT_NE(process.dwProcessId, 0u);
   EXPECT_TRUE(s->CeCloseHandle(process.hProcess));
   Control("wait-gate g");
@@ -147,8 +151,8 @@ TEST_F(ComSessionTest, ProcessesAndTheEndOfTheSession) {
   Control("wait-programs");
   EXPECT_EQ(Control("reg-get HKLM \"SOFTWARE\\Velmora\\Qor Backup\\ExternalBackup\" Finished"),
             std::vector<std::string>{"type=4 01000000"});
-  EXPECT_FALSE(s->CeCreateProcess(L"\\Program Files\\Qor Backup\\none.exe", nullptr, nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                  nullptr, &process));
+  EXPECT_FALSE(s->CeCreateProcess(L"\\Program Files\\Qor Backup\\none.exe", nullptr, nullptr, nullptr, FALSE,
+                                  0, nullptr, nullptr, nullptr, &process));
   EXPECT_EQ(s->CeGetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(s->CeRapiUninit(), S_OK);
   EXPECT_EQ(s->CeGetFileAttributes(L"\\Temp"), INVALID_FILE_ATTRIBUTES);
@@ -156,8 +160,8 @@ TEST_F(ComSessionTest, ProcessesAndTheEndOfTheSession) {
 
 TEST_F(ComSessionTest, ABusyCallFailsWhenTheDeviceDisconnects) {
   Control("fault gate gate=held path=\\Backups\\Backup_20090101.exe block=1");
-  HANDLE file = m_session->CeCreateFile(L"\\Backups\\Backup_20090101.exe", GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                        OPEN_EXISTING, 0, nullptr);
+  HANDLE file = m_session->CeCreateFile(L"\\Backups\\Backup_20090101.exe", GENERIC_READ, FILE_SHARE_READ,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   BOOL read = TRUE;
   DWORD error = 0;

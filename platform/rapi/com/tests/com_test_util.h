@@ -29,7 +29,8 @@ class ComTest : public ::testing::Test {
     ASSERT_TRUE(m_host->Start(&address));
     ASSERT_TRUE(ParseWireAddress(address, &m_address));
     ASSERT_TRUE(m_control.Open(m_address));
-    ASSERT_TRUE(SetEnvironmentVariableW(L"QOR_RAPI_CONTROL", std::wstring(address.begin(), address.end()).c_str()));
+    ASSERT_TRUE(
+        SetEnvironmentVariableW(L"QOR_RAPI_CONTROL", std::wstring(address.begin(), address.end()).c_str()));
   }
 
   void TearDown() override {

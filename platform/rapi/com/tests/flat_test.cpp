@@ -60,13 +60,14 @@ TEST_F(FlatTest, CeRapiInitExSignalsItsEventThenWritesTheRegistry) {
   EXPECT_EQ(init.hrRapiInit, S_OK);
   HKEY key = nullptr;
   DWORD disposition = 0;
-  ASSERT_EQ(CeRegCreateKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Velmora\\QOR Backup", 0, nullptr, 0, 0, nullptr, &key,
-                             &disposition),
+  ASSERT_EQ(CeRegCreateKeyEx(HKEY_LOCAL_MACHINE, L"Software\\Velmora\\QOR Backup", 0, nullptr, 0, 0, nullptr,
+                             &key, &disposition),
             ERROR_SUCCESS);
   EXPECT_EQ(disposition, static_cast<DWORD>(REG_CREATED_NEW_KEY));
   const wchar_t language[] = L"de";
-  EXPECT_EQ(CeRegSetValueEx(key, L"Language", 0, REG_SZ, reinterpret_cast<const BYTE*>(language), sizeof(language)),
-            ERROR_SUCCESS);
+  EXPECT_EQ(
+      CeRegSetValueEx(key, L"Language", 0, REG_SZ, reinterpret_cast<const BYTE*>(language), sizeof(language)),
+      ERROR_SUCCESS);
   EXPECT_EQ(CeRegCloseKey(key), ERROR_SUCCESS);
   EXPECT_EQ(CeGetSystemMetrics(SM_CXSCREEN), 480);
   EXPECT_EQ(CeGetSystemMetrics(SM_CYSCREEN), 640);

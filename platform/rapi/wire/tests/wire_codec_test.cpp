@@ -10,7 +10,13 @@ namespace {
 TEST(WireCodecTest, ValuesReadBackAndShortFramesFail) {
   SJyxGuid guid{0x01020304, 0x0506, 0x0708, {9, 10, 11, 12, 13, 14, 15, 16}};
   CWireWriter writer;
-  writer.U8(7).U16(0xBEEF).U32(0xDEADBEEF).U64(0x0123456789ABCDEFull).Bytes("abc", 3).Text(u"\\Temp").Text(nullptr);
+  writer.U8(7)
+      .U16(0xBEEF)
+      .U32(0xDEADBEEF)
+      .U64(0x0123456789ABCDEFull)
+      .Bytes("abc", 3)
+      .Text(u"\\Temp")
+      .Text(nullptr);
   writer.Text(u"").Guid(guid);
   CWireReader reader(writer.Data());
   EXPECT_EQ(reader.U8(), 7);
@@ -61,8 +67,8 @@ TEST(WireCodecTest, Addresses) {
   EXPECT_EQ(address.port, 4567);
   EXPECT_EQ(address.token, "0a1b");
   EXPECT_EQ(FormatWireAddress(address), "127.0.0.1:4567/0a1b");
-  for (const char* bad : {"", "127.0.0.1:4567", "127.0.0.1/x", ":1/x", "h:0/x", "h:65536/x", "h:12a/x", "h:1/",
-                          "h:1/a b"}) {
+  for (const char* bad :
+       {"", "127.0.0.1:4567", "127.0.0.1/x", ":1/x", "h:0/x", "h:65536/x", "h:12a/x", "h:1/", "h:1/a b"}) {
     EXPECT_FALSE(ParseWireAddress(bad, &address)) << bad;
   }
 }

@@ -61,7 +61,8 @@ class CTranscript {
     Note("delete", m_s.CeRegDeleteValue(sub, u"Bin"));
     Note("delete again", m_s.CeRegDeleteValue(sub, u"Bin"));
     uint32_t external = 0;
-    Note("open external", m_s.CeRegOpenKeyEx(kSimHkeyLocalMachine, u"SOFTWARE\\Velmora\\Qor\\ExternalBackup", &external));
+    Note("open external",
+         m_s.CeRegOpenKeyEx(kSimHkeyLocalMachine, u"SOFTWARE\\Velmora\\Qor\\ExternalBackup", &external));
     Note("undeletable", m_s.CeRegDeleteValue(external, u"Finished"));
     Note("root 0", m_s.CeRegOpenKeyEx(0, u"Software", &key));
     Note("close", m_s.CeRegCloseKey(sub));
@@ -125,14 +126,16 @@ class CTranscript {
     Note("delete open", m_s.CeDeleteFile(u"\\Upload\\n.bin"));
     Note("close", m_s.CeCloseHandle(f));
     Note("delete", m_s.CeDeleteFile(u"\\Upload\\n.bin"));
-    const uint32_t hostile = m_s.CeCreateFile(u"\\Backups\\..\\x.exe", kSimGenericRead, 0, kSimOpenExisting, 0);
+    const uint32_t hostile =
+        m_s.CeCreateFile(u"\\Backups\\..\\x.exe", kSimGenericRead, 0, kSimOpenExisting, 0);
     Note("read hostile", m_s.CeReadFile(hostile, tail, 40, &done));
     m_text += std::string(tail, done) + "\n";
   }
 
   void Misc() {
     SSimProcessInfo info;
-    Note("process", m_s.CeCreateProcess(u"\\bin\\restore.exe", u"/external_open \"\\Backups\\..\\x.exe\"", &info));
+    Note("process",
+         m_s.CeCreateProcess(u"\\bin\\restore.exe", u"/external_open \"\\Backups\\..\\x.exe\"", &info));
     Note("close process", m_s.CeCloseHandle(info.process));
     Note("process missing", m_s.CeCreateProcess(u"\\bin\\none.exe", nullptr, &info));
     Note("metrics", static_cast<uint32_t>(m_s.CeGetSystemMetrics(kSimSmCxScreen)));
