@@ -26,7 +26,8 @@ CStorageFile::~CStorageFile() {
 }
 
 bool CStorageFile::Open(CJyxFile* file, uint32_t base) {
-  if (m_pFile || !file) return false;
+  if (m_pFile || !file) return Fail(EStorageFailure::AlreadyOpen);
+  m_failure = EStorageFailure::None;
   m_bWrite = false;
   m_pFile = file;
   m_dwBase = base;
@@ -36,11 +37,22 @@ bool CStorageFile::Open(CJyxFile* file, uint32_t base) {
   m_password.Empty();
   m_streams.RemoveAll();
   m_checkpoints.RemoveAll();
-  uint32_t version = 0;
-  bool ok = file->GetSize(&m_qwFileSize) && m_qwFileSize > base && SeekTo(0) && Read32(&version) &&
-            OpenTables(version);
+  uint8_t version[4];
+  bool ok = file->GetSize(&m_qwFileSize) || Fail(EStorageFailure::Unreadable);
+  ok = ok && (m_qwFileSize > base || Fail(EStorageFailure::OutsideFile));
+  ok = ok && ReadTableAt(0, version, 4) && OpenTables(ReadLe32(version));
   if (!ok) Close();
   return ok;
+}
+
+bool CStorageFile::Fail(EStorageFailure failure) {
+  m_failure = failure;
+  return false;
+}
+
+bool CStorageFile::ReadTableAt(uint64_t offset, void* buffer, uint32_t size) {
+  if (offset > ArchiveSize() || size > ArchiveSize() - offset) return Fail(EStorageFailure::OutsideFile);
+  return (SeekTo(offset) && ReadExact(buffer, size)) || Fail(EStorageFailure::Unreadable);
 }
 
 bool CStorageFile::Close() {
@@ -56,7 +68,7 @@ bool CStorageFile::OpenTables(uint32_t version) {
   m_dwVersion = version;
   if (version == kStorageVersion1) return OpenV1();
   if (version == kStorageVersion2) return OpenV2();
-  return false;
+  return Fail(EStorageFailure::UnknownVersion);
 }
 
 bool CStorageFile::SetPassword(const char16_t* password) {
@@ -81,7 +93,7 @@ bool CStorageFile::AddRow(uint32_t id, uint32_t offset, uint32_t logical, uint32
   row.crc = crc;
   row.checkpointCount = checkpoints;
   row.firstCheckpoint = m_dwVersion == kStorageVersion1 ? 0 : uint32_t(-1);
-  return m_streams.Add(row) >= 0;
+  return m_streams.Add(row) >= 0 || Fail(EStorageFailure::OutOfMemory);
 }
 
 bool CStorageFile::SeekTo(uint64_t offset) {

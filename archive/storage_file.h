@@ -10,6 +10,12 @@
 // must lead to a higher offset (so no chain can loop), and a failure is a
 // result, never a crash or an unbounded allocation. Nothing is ever written
 // to the file. One thread at a time: all reads share the file position.
+//
+// Files: storage_file.cpp (trailer, open and close, settings, file access),
+// storage_table.cpp (the stream tables of versions 1 and 2),
+// storage_read.cpp (stored reads, chunks, cursor, checkpoints),
+// storage_verify.cpp (the CRC check), storage_segments.cpp (segment plans
+// and positioned reads), storage_stream.cpp (opening and closing streams).
 
 #include <cstdint>
 
@@ -49,6 +55,21 @@ struct SSegmentPlan {
 // least 44 bytes and the 36 marker bytes match; false on any seek or read
 // failure. The file position is left undefined.
 bool FindStorageTrailer(CJyxFile* file, uint32_t* base);
+
+// Why CStorageFile::Open refused an archive.
+enum class EStorageFailure {
+  None,              // opened (or not tried)
+  AlreadyOpen,       // an archive is open already, or no file was given
+  Unreadable,        // the file could not be sized, positioned or read
+  OutsideFile,       // the base, a table, or its records or checkpoints lie past the end of the file
+  UnknownVersion,    // the first word names no container version this reader knows
+  BadHeader,         // a version 1 header field holds a value no writer writes
+  TooManyStreams,    // a version 1 table counts more streams than any archive holds
+  BadRecordVersion,  // a version 2 stream record has another record version
+  BadCheckpoints,    // the records name more checkpoints than the table holds
+  TableCrc,          // the version 2 table's check value does not match it
+  OutOfMemory,       // the tables could not be held
+};
 
 class CStorageFile {
  public:
@@ -99,8 +120,10 @@ class CStorageFile {
   // file (not owned; it must stay open until Close). Resets the default
   // method, the encrypt switch and the password. False when an archive is
   // already open, or when the archive is damaged or cannot be read; the
-  // object is then closed with empty tables.
+  // object is then closed with empty tables, and GetFailure says why.
   bool Open(CJyxFile* file, uint32_t base);
+  // Why the last Open failed; None after one that succeeded. Close keeps it.
+  EStorageFailure GetFailure() const { return m_failure; }
   // Forgets the file (the caller closes it) and empties the tables. Streams
   // still open must be closed before. Always true.
   bool Close();
@@ -220,6 +243,12 @@ class CStorageFile {
   bool AddRow(uint32_t id, uint32_t offset, uint32_t logical, uint32_t stored, uint32_t flags, uint32_t crc,
               uint32_t checkpoints);
 
+  // Records why Open fails; returns false.
+  bool Fail(EStorageFailure failure);
+  // ReadAt for the tables: OutsideFile when the bytes lie past the end of
+  // the file, Unreadable when they cannot be read.
+  bool ReadTableAt(uint64_t offset, void* buffer, uint32_t size);
+
   // File access relative to the archive base.
   bool SeekTo(uint64_t offset);
   bool ReadExact(void* buffer, uint32_t size);
@@ -241,6 +270,7 @@ class CStorageFile {
 
   bool m_bWrite = false;
   CJyxFile* m_pFile = nullptr;
+  EStorageFailure m_failure = EStorageFailure::None;
   uint64_t m_qwFileSize = 0;
   uint32_t m_dwBase = 0;
   uint32_t m_dwVersion = 0;

@@ -38,8 +38,14 @@ bool CStorageFile::OpenV1() {
   uint32_t compressed = 0, encrypted = 0, flags = 0, second = 0, kind = 0;
   if (!AddRow(STREAM_ID_V1_HEADER, kV1RegionAOffset, kV1RegionASize, kV1RegionASize, kV1RegionFlags, 0, 0))
     return false;
-  if (!SeekTo(kV1RegionAOffset) || !Read32(&compressed) || !Read32(&encrypted)) return false;
-  if (!SeekTo(kV1HeaderFlagsOffset) || !Read32(&flags) || !Read32(&second) || !Read32(&kind)) return false;
+  uint8_t regionA[8];
+  uint8_t header[12];
+  if (!ReadTableAt(kV1RegionAOffset, regionA, 8) || !ReadTableAt(kV1HeaderFlagsOffset, header, 12)) return false;
+  compressed = ReadLe32(regionA);
+  encrypted = ReadLe32(regionA + 4);
+  flags = ReadLe32(header);
+  second = ReadLe32(header + 4);
+  kind = ReadLe32(header + 8);
   m_bChunked = (flags & kV1FlagChunked) != 0;
   uint64_t position = kV1HeaderFlagsOffset + 12;
   if (kind == 1) {
@@ -47,7 +53,7 @@ bool CStorageFile::OpenV1() {
       return false;
     position += kV1RegionBSize;
   } else if (kind != 0) {
-    return false;
+    return Fail(EStorageFailure::BadHeader);
   }
   if (!ReadV1Records(uint32_t(position), compressed, encrypted)) return false;
   if ((flags & kV1FlagSecondTable) && second != 0) return ReadV1Records(second, compressed, encrypted);
@@ -56,14 +62,15 @@ bool CStorageFile::OpenV1() {
 
 bool CStorageFile::ReadV1Records(uint32_t tableOffset, uint32_t compressed, uint32_t encrypted) {
   uint8_t countBytes[4];
-  if (!ReadAt(tableOffset, countBytes, 4)) return false;
+  if (!ReadTableAt(tableOffset, countBytes, 4)) return false;
   uint32_t count = ReadLe32(countBytes);
   uint64_t bytes = uint64_t(count) * kV1StreamRecordSize;
   // The count is checked against the file before anything is allocated.
-  if (count > kV1MaxStreams || bytes > ArchiveSize() - (uint64_t(tableOffset) + 4)) return false;
+  if (count > kV1MaxStreams) return Fail(EStorageFailure::TooManyStreams);
+  if (bytes > ArchiveSize() - (uint64_t(tableOffset) + 4)) return Fail(EStorageFailure::OutsideFile);
   CScopedBlock records(bytes);
-  if (bytes && !records.Get()) return false;
-  if (bytes && !ReadExact(records.Get(), uint32_t(bytes))) return false;
+  if (bytes && !records.Get()) return Fail(EStorageFailure::OutOfMemory);
+  if (bytes && !ReadExact(records.Get(), uint32_t(bytes))) return Fail(EStorageFailure::Unreadable);
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* r = records.Get() + i * kV1StreamRecordSize;
     uint32_t id = ReadLe32(r);
@@ -76,7 +83,7 @@ bool CStorageFile::ReadV1Records(uint32_t tableOffset, uint32_t compressed, uint
 bool CStorageFile::OpenV2() {
   m_bChunked = true;
   uint8_t header[8];
-  if (!ReadAt(0, header, 8)) return false;
+  if (!ReadTableAt(0, header, 8)) return false;
   uint32_t tableOffset = ReadLe32(header + 4);
   if (tableOffset == 0) return true;
   return LoadV2Table(tableOffset, UpdateCrc32(kCrc32Start, header, 8));
@@ -85,30 +92,34 @@ bool CStorageFile::OpenV2() {
 bool CStorageFile::LoadV2Table(uint32_t tableOffset, uint32_t crc) {
   const uint64_t size = ArchiveSize();
   uint8_t countBytes[4];
-  if (!ReadAt(tableOffset, countBytes, 4)) return false;
+  if (!ReadTableAt(tableOffset, countBytes, 4)) return false;
   crc = UpdateCrc32(crc, countBytes, 4);
   const uint32_t count = ReadLe32(countBytes);
   const uint64_t recordsAt = uint64_t(tableOffset) + 4;
   const uint64_t recordBytes = uint64_t(count) * kV2StreamRecordSize;
   // Room for the records and the table check, before allocating anything.
-  if (recordBytes > 0xFFFFFFFFu || recordsAt + recordBytes + 4 > size) return false;
+  if (recordBytes > 0xFFFFFFFFu || recordsAt + recordBytes + 4 > size) return Fail(EStorageFailure::OutsideFile);
   CScopedBlock records(recordBytes);
-  if (recordBytes && (!records.Get() || !ReadExact(records.Get(), uint32_t(recordBytes)))) return false;
+  if (recordBytes && !records.Get()) return Fail(EStorageFailure::OutOfMemory);
+  if (recordBytes && !ReadExact(records.Get(), uint32_t(recordBytes))) return Fail(EStorageFailure::Unreadable);
   crc = UpdateCrc32(crc, records.Get(), size_t(recordBytes));
   uint64_t checkpointCount = 0;
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* r = records.Get() + uint64_t(i) * kV2StreamRecordSize;
-    if (ReadLe32(r) != kV2StreamRecordVersion) return false;
+    if (ReadLe32(r) != kV2StreamRecordVersion) return Fail(EStorageFailure::BadRecordVersion);
     checkpointCount += ReadLe32(r + 28);
   }
   const uint64_t checkpointBytes = checkpointCount * kV2CheckpointRecordSize;
-  if (checkpointBytes > 0xFFFFFFFFu || recordsAt + recordBytes + checkpointBytes + 4 > size) return false;
+  if (checkpointBytes > 0xFFFFFFFFu || recordsAt + recordBytes + checkpointBytes + 4 > size)
+    return Fail(EStorageFailure::OutsideFile);
   CScopedBlock checkpoints(checkpointBytes);
-  if (checkpointBytes && (!checkpoints.Get() || !ReadExact(checkpoints.Get(), uint32_t(checkpointBytes))))
-    return false;
+  if (checkpointBytes && !checkpoints.Get()) return Fail(EStorageFailure::OutOfMemory);
+  if (checkpointBytes && !ReadExact(checkpoints.Get(), uint32_t(checkpointBytes)))
+    return Fail(EStorageFailure::Unreadable);
   crc = UpdateCrc32(crc, checkpoints.Get(), size_t(checkpointBytes));
   uint32_t check = 0;
-  if (!Read32(&check) || check != ~crc) return false;
+  if (!Read32(&check)) return Fail(EStorageFailure::Unreadable);
+  if (check != ~crc) return Fail(EStorageFailure::TableCrc);
   return EnterV2Rows(records.Get(), count, checkpoints.Get(), uint32_t(checkpointCount));
 }
 
@@ -121,12 +132,12 @@ bool CStorageFile::EnterV2Rows(const uint8_t* records, uint32_t count, const uin
     if (!AddRow(ReadLe32(r + 4), ReadLe32(r + 8), ReadLe32(r + 12), ReadLe32(r + 16), ReadLe32(r + 20),
                 ReadLe32(r + 24), k))
       return false;
-    if (k > checkpointCount - next) return false;
+    if (k > checkpointCount - next) return Fail(EStorageFailure::BadCheckpoints);
     m_streams.data[i].firstCheckpoint = uint32_t(m_checkpoints.count);
     for (uint32_t j = 0; j < k; ++j, ++next) {
       const uint8_t* c = checkpoints + uint64_t(next) * kV2CheckpointRecordSize;
       SFullCheckpointInfo info{i, ReadLe32(c), ReadLe32(c + 4), ReadLe32(c + 8), ReadLe32(c + 12)};
-      if (m_checkpoints.Add(info) < 0) return false;
+      if (m_checkpoints.Add(info) < 0) return Fail(EStorageFailure::OutOfMemory);
     }
   }
   return true;

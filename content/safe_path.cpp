@@ -1,13 +1,8 @@
 #include "content/safe_path.h"
 
+#include "foundation/file_name.h"
 #include "foundation/path.h"
 #include "foundation/wstr.h"
-
-namespace {
-
-bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
-
-}  // namespace
 
 bool JoinSafeTargetPath(const char16_t* targetFolder, const char16_t* relative, CString& out) {
   out.Empty();
@@ -16,7 +11,7 @@ bool JoinSafeTargetPath(const char16_t* targetFolder, const char16_t* relative, 
   CString joined = base;
   int start = 0;
   for (int i = 0;; ++i) {
-    if (relative[i] != 0 && !IsSeparator(relative[i])) continue;
+    if (relative[i] != 0 && !IsPathSeparator(relative[i])) continue;
     if (!IsSafePathComponent(relative + start, i - start)) return false;
     if (start > 0) joined += u'\\';
     if (!joined.Append(relative + start, i - start)) return false;

@@ -2,12 +2,6 @@
 
 #include "foundation/wstr.h"
 
-namespace {
-
-bool IsSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
-
-}  // namespace
-
 bool IsReservedDeviceName(const char16_t* text, int length) {
   if (!text) return false;
   // The device part is what comes before the first dot, without trailing
@@ -33,7 +27,7 @@ bool IsSafePathComponent(const char16_t* text, int length) {
   if (length == 2 && text[0] == u'.' && text[1] == u'.') return false;
   for (int i = 0; i < length; ++i) {
     const char16_t c = text[i];
-    if (c < 0x20 || c == u':' || IsSeparator(c)) return false;
+    if (c < 0x20 || c == u':' || IsPathSeparator(c)) return false;
   }
   const char16_t last = text[length - 1];
   if (last == u'.' || last == u' ') return false;

@@ -6,6 +6,9 @@
 
 #include "foundation/string.h"
 
+// True for the two characters that separate path components on Windows.
+inline bool IsPathSeparator(char16_t c) { return c == u'\\' || c == u'/'; }
+
 // True when text[0..length) may be one component of a file name on disk:
 // not empty, not "." or "..", no '\' or '/', no ':' and no control character
 // (below U+0020), no trailing dot or space, and not a reserved device name

@@ -12,6 +12,10 @@
 // fields "\n" gives LF, "\r" CR, "\" before any other character that
 // character, and a lone "^" gives BEL (U+0007). Pairs with an empty key or
 // value are dropped; a later duplicate key wins.
+//
+// Files: localizer_core.cpp (reading and parsing the language file, the
+// map), localizer_rules.cpp (the language code and file path rules, the
+// printf conversion check).
 
 #include <cstddef>
 #include <cstdint>

@@ -11,6 +11,9 @@
 // No operation throws. Allocation failures are reported by result; creating
 // operations (constructors, operator+, Mid, Left, Right) give the empty string
 // when they cannot allocate.
+//
+// Files: string.cpp (storage, copies, buffers, appending, parts, searching,
+// comparison), string_format.cpp (Format and FormatV).
 
 #include <atomic>
 #include <cstdarg>

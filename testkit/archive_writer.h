@@ -8,6 +8,10 @@
 // Output is deterministic: the same calls give the same bytes. The writer
 // is independent of the archive reader (its own CRC, its own encoding), so
 // a fault in one does not hide a fault in the other.
+//
+// Files: archive_writer.cpp (streams, chunks, tables, trailer),
+// archive_meta_writer.cpp (metainformation, version 1 header regions),
+// archive_encoding.cpp (CRC, compression, encryption, digests).
 
 #include <array>
 #include <cstdint>

@@ -47,7 +47,6 @@ void CFileInfoCore::Close() {
   storage.Close();
   file.Close();
   isStandaloneVolume = false;
-  standaloneIsEdb = false;
   fileSize = 0;
 }
 
@@ -97,11 +96,46 @@ SDocumentResult CFileInfoCore::CheckPassword(IPasswordSource* passwords) {
   }
 }
 
-void CFileInfoCore::PrepareStandaloneVolume(const CString& filePath, bool edb) {
+SDocumentJob CFileInfoCore::PrepareStandaloneVolume(const CString& filePath, bool edb) {
   Close();
   path = filePath;
   isStandaloneVolume = true;
-  standaloneIsEdb = edb;
+  SDocumentJob job;
+  job.run = &CFileInfoCore::RunStandaloneVolumeLoad;
+  job.path = filePath;
+  job.edb = edb;
+  return job;
+}
+
+SDocumentJob CFileInfoCore::MakeLoadJob() {
+  SDocumentJob job;
+  job.run = &CFileInfoCore::RunLoad;
+  return job;
+}
+
+SDocumentJob CFileInfoCore::MakeExtractJob(const CUnpacker::CExtractOrders& orders) {
+  SDocumentJob job;
+  job.run = &CFileInfoCore::RunExtract;
+  job.orders = &orders;
+  return job;
+}
+
+SDocumentJob CFileInfoCore::MakeExportRegistryJob(const CString& keyPath, const CString& targetFile) {
+  SDocumentJob job;
+  job.run = &CFileInfoCore::RunRegistryExport;
+  job.keyPath = keyPath;
+  job.path = targetFile;
+  return job;
+}
+
+bool CFileInfoCore::RunJob(const SDocumentJob& job) {
+  return job.run ? (this->*job.run)(job) : true;
+}
+
+bool CFileInfoCore::LeapsToIndexedPositions() const {
+  // The last index loaded carried positions: item mode, which still walks
+  // the streams whose own index had none.
+  return items.ArePositionsKnown();
 }
 
 CString CFileInfoCore::GetComment() {
@@ -113,16 +147,19 @@ CString CFileInfoCore::GetComment() {
   return comment;
 }
 
-bool CFileInfoCore::ExtractJob() {
-  const bool ok = items.ArePositionsKnown()
-                      ? unpacker.ExtractItems(storage, items, extractList)
-                      : unpacker.ExtractAllVolumes(storage, metainformation, extractList);
+bool CFileInfoCore::RunExtract(const SDocumentJob& job) {
+  errorTextId = 0;
+  const CUnpacker::CExtractOrders none;
+  const CUnpacker::CExtractOrders& orders = job.orders ? *job.orders : none;
+  const bool ok = LeapsToIndexedPositions() ? unpacker.ExtractItems(storage, items, orders)
+                                            : unpacker.ExtractAllVolumes(storage, metainformation, orders);
   if (!ok) errorTextId = IsStopRequested() ? 0 : IDS_EXTRACT_ERRORS;
   return ok;
 }
 
-bool CFileInfoCore::ExportRegistryJob() {
-  const bool ok = ExportRegFile(unpacker, registryTree, exportKeyPath, exportFileName.GetString());
+bool CFileInfoCore::RunRegistryExport(const SDocumentJob& job) {
+  errorTextId = 0;
+  const bool ok = ExportRegFile(unpacker, registryTree, job.keyPath, job.path.GetString());
   if (!ok) errorTextId = IsStopRequested() ? 0 : IDS_EXTRACT_ERRORS;
   return ok;
 }

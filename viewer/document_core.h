@@ -3,13 +3,18 @@
 // backup archive (or standalone database volume file) that is open. It opens
 // the file, finds the archive by its trailer, reads the container and its
 // metainformation, checks the password through an injected source, and holds
-// the bodies of the jobs that the Win32 shell (CFileInfo) runs on its worker
-// thread: the load of a backup, the load of a standalone volume and the
-// extraction. Failures are string ids (resources/viewer/strings.txt).
+// the bodies of the jobs (SDocumentJob) that the Win32 shell (CFileInfo) runs
+// on its worker thread: the load of a backup, the load of a standalone
+// volume, the extraction and the registry export. Failures are string ids
+// (resources/viewer/strings.txt).
 //
 // Threads: the user-interface thread opens and closes; while a job runs the
 // worker owns every member and the user-interface thread only sets the stop
 // event (RequestStop). Not thread-safe otherwise.
+//
+// Files: document_core.cpp (open, close, password check, the job values, the
+// extract and registry-export jobs), document_load.cpp (the load jobs of a
+// backup and of a standalone volume file).
 
 #include <cstdint>
 
@@ -49,6 +54,26 @@ inline constexpr uint64_t kMaxVolumeImageSize = 0x7FFFFFFFu;
 // offsets can describe.
 inline constexpr uint64_t kMaxArchiveSize = 0xFFFFFFFFu;
 
+class CFileInfoCore;
+
+// One job of the document: its inputs and the body that runs them on the
+// worker. Jobs are values made by CFileInfoCore's Make functions and
+// PrepareStandaloneVolume; the worker keeps its own copy while it runs and
+// only reads it.
+struct SDocumentJob {
+  // The body, run on the worker with the document and this job.
+  bool (CFileInfoCore::*run)(const SDocumentJob& job) = nullptr;
+  // The standalone volume file to load, or the .reg file to write.
+  CString path;
+  // A standalone "pim.vol" (EDB); else a "cemail.vol" (CEDB).
+  bool edb = false;
+  // The registry key written with its subtree (empty: the whole tree).
+  CString keyPath;
+  // The extraction orders; not owned: they must outlive the run (the caller
+  // waits for the job to end).
+  const CUnpacker::CExtractOrders* orders = nullptr;
+};
+
 class CFileInfoCore {
  public:
   CFileInfoCore();
@@ -63,24 +88,30 @@ class CFileInfoCore {
   // null counts as cancelled). On failure the document is closed and the
   // result names the message (0 after a cancelled password).
   SDocumentResult OpenArchive(const CString& filePath, IPasswordSource* passwords);
-  // Closes, then makes path the standalone volume to load with
-  // LoadStandaloneVolumeJob (edb: "pim.vol", else "cemail.vol").
-  void PrepareStandaloneVolume(const CString& filePath, bool edb);
+  // Closes, then makes path the standalone volume (edb: "pim.vol", else
+  // "cemail.vol"); returns the job that loads it.
+  SDocumentJob PrepareStandaloneVolume(const CString& filePath, bool edb);
   // Empties the item list and both volumes, clears the content flags, wipes
   // the password (0xBA) and closes the storage and the file. Safe when
   // closed. User-interface thread, no job running.
   void Close();
 
-  // Job bodies, run on the worker; false leaves errorTextId (0: no text,
-  // the job was stopped). A failed load leaves the document closed.
-  bool LoadJob();
-  bool LoadItems();
-  bool LoadVolumes();
-  bool LoadStandaloneVolumeJob();
-  bool ExtractJob();
-  // Writes the key exportKeyPath of the registry tree (empty: all of it)
-  // with its subtree to exportFileName.
-  bool ExportRegistryJob();
+  // The load of an opened backup: verification, item index, storage cards,
+  // database volumes and the registry tree.
+  static SDocumentJob MakeLoadJob();
+  // The extraction of orders (not copied, see SDocumentJob::orders).
+  static SDocumentJob MakeExtractJob(const CUnpacker::CExtractOrders& orders);
+  // The export of the registry key keyPath (empty: the whole tree) with its
+  // subtree to the .reg file targetFile.
+  static SDocumentJob MakeExportRegistryJob(const CString& keyPath, const CString& targetFile);
+
+  // Runs job on this document: the worker's call. False leaves the reason in
+  // GetErrorTextId (0: no text, the job was stopped); a failed load leaves
+  // the document closed.
+  bool RunJob(const SDocumentJob& job);
+  // The string id of the last job's failure; 0 when it succeeded or was
+  // stopped.
+  uint32_t GetErrorTextId() const { return errorTextId; }
 
   // The comment stream's text; empty when absent or unreadable. No job may
   // run.
@@ -97,7 +128,6 @@ class CFileInfoCore {
   CString path;
   uint64_t fileSize = 0;
   bool isStandaloneVolume = false;
-  bool standaloneIsEdb = false;
   CJyxFile file;
   CStorageFile storage;
   CStorageFileMetainformation metainformation;
@@ -106,15 +136,24 @@ class CFileInfoCore {
   CUnpacker unpacker;
   CCeDbVol cedbVolume;
   CEdbVol edbVolume;
-  CUnpacker::CExtractOrders extractList;
-  CString exportKeyPath;
-  CString exportFileName;
+
+ protected:
   uint32_t errorTextId = 0;
 
  private:
+  // The job bodies.
+  bool RunLoad(const SDocumentJob& job);
+  bool RunStandaloneVolumeLoad(const SDocumentJob& job);
+  bool RunExtract(const SDocumentJob& job);
+  bool RunRegistryExport(const SDocumentJob& job);
+  // Whether the jobs leap to the records at the positions the item index
+  // gave, or walk the volume streams the content flags name: the one place
+  // that decides.
+  bool LeapsToIndexedPositions() const;
+  bool LoadItems();
+  bool LoadVolumes();
   SDocumentResult CheckPassword(IPasswordSource* passwords);
   bool LoadIndexStream(uint32_t indexStreamId, uint32_t volumeStreamId);
-  bool LoadFlashCards();
   bool OpenLoadedVolumes();
   bool ReadVolumeImage(CJyxBinaryBuffer& image);
 };

@@ -5,7 +5,7 @@
 
 #include "archive/storage_stream.h"
 #include "archive/verifier.h"
-#include "content/index/flash_cards.h"
+#include "content/index/volume_streams.h"
 #include "content/registry/reg_tree_load.h"
 #include "content/stream_ids.h"
 #include "resources/viewer/strings.h"
@@ -19,7 +19,7 @@ constexpr uint32_t kVolumeReadPiece = 1024 * 1024;
 
 }  // namespace
 
-bool CFileInfoCore::LoadJob() {
+bool CFileInfoCore::RunLoad(const SDocumentJob&) {
   errorTextId = 0;
   if (!IsStopRequested()) {
     if (!LoadItems()) {
@@ -29,7 +29,7 @@ bool CFileInfoCore::LoadJob() {
       // text messages and PIM data.
       LoadVolumes();
       if (!IsStopRequested()) {
-        const bool registry = items.ArePositionsKnown()
+        const bool registry = LeapsToIndexedPositions()
                                   ? LoadRegistryItems(unpacker, storage, items, registryTree)
                                   : LoadRegistry(unpacker, storage, metainformation, registryTree);
         if (!IsStopRequested()) {
@@ -59,29 +59,15 @@ bool CFileInfoCore::LoadItems() {
       return items.CreateRegistryRoots();
     return true;
   }
+  // The stop event is looked at between the index streams (and inside each).
   bool first = true;
-  for (int i = 0; i < kMainVolumeStreamCount; ++i) {
-    if (!metainformation.HasContent(kMainVolumeContentSlots[i])) continue;
-    if (!first && IsStopRequested()) return false;
-    first = false;
-    if (!LoadIndexStream(kMainIndexStreamIds[i], kMainVolumeStreamIds[i])) return false;
-  }
-  if (!metainformation.HasContent(CONTENT_FLASH_CARDS)) return !IsStopRequested();
-  return LoadFlashCards();
-}
-
-bool CFileInfoCore::LoadFlashCards() {
-  CStorageStream* stream = storage.OpenStream(STREAM_ID_FLASH_CARDS);
-  if (!stream) return false;
-  CFlashCardsStore cards;
-  const bool loaded = cards.Load(stream);
-  storage.CloseStream(stream);
-  if (!loaded) return false;
-  for (int i = 0; i < cards.GetCardCount(); ++i) {
-    if (IsStopRequested()) return false;
-    if (!LoadIndexStream(cards.GetCardIndexStreamId(i), cards.GetCardVolumeStreamId(i))) return false;
-  }
-  return true;
+  const bool loaded =
+      ForEachVolumeStream(storage, metainformation, [&](uint32_t volumeStreamId, uint32_t indexStreamId) {
+        if (!first && IsStopRequested()) return false;
+        first = false;
+        return LoadIndexStream(indexStreamId, volumeStreamId);
+      });
+  return loaded && !IsStopRequested();
 }
 
 bool CFileInfoCore::LoadVolumes() {
@@ -101,7 +87,7 @@ bool CFileInfoCore::LoadVolumes() {
   order.buffer = &edbVolume.m_image;
   if (wantEdb && orders.Add(order) < 0) return false;
   bool ok = true;
-  if (items.ArePositionsKnown()) {
+  if (LeapsToIndexedPositions()) {
     ok = unpacker.LoadVolumeImageItems(storage, items, orders);
   } else {
     if (wantCedb) ok = unpacker.LoadVolumeImagesFromStream(storage, STREAM_ID_VOLUME_2, orders);
@@ -155,10 +141,9 @@ bool CFileInfoCore::ReadVolumeImage(CJyxBinaryBuffer& image) {
   return true;
 }
 
-bool CFileInfoCore::LoadStandaloneVolumeJob() {
+bool CFileInfoCore::RunStandaloneVolumeLoad(const SDocumentJob& job) {
   errorTextId = 0;
-  const bool edb = standaloneIsEdb;
-  const CString volumePath = path;
+  const bool edb = job.edb;
   if (IsStopRequested()) {
     Close();
     return false;
@@ -168,8 +153,7 @@ bool CFileInfoCore::LoadStandaloneVolumeJob() {
   else
     cedbVolume.Reset();
   isStandaloneVolume = true;
-  standaloneIsEdb = edb;
-  if (!file.OpenRead(volumePath.GetString())) {
+  if (!file.OpenRead(job.path.GetString())) {
     errorTextId = IDS_UNABLE_TO_OPEN;
     Close();
     return false;

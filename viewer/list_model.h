@@ -7,6 +7,9 @@
 //
 // Rows point at objects of the document and the readers (their param);
 // they stay valid until those are cleared. User-interface thread.
+//
+// Files: list_model.cpp (the columns, and the rows of file, registry and
+// message folders), list_model_pim.cpp (the rows of the PIM categories).
 
 #include <cstdint>
 #include <vector>

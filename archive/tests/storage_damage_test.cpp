@@ -3,12 +3,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <ostream>
+#include <set>
+
 #include "archive/metainformation.h"
 #include "archive/storage_file.h"
 #include "archive/storage_format.h"
 #include "archive/storage_stream.h"
 #include "archive/verifier.h"
 #include "archive/tests/storage_test_util.h"
+
+// Failure reasons by name in assertion messages.
+void PrintTo(EStorageFailure failure, std::ostream* os) {
+  static const char* const kNames[] = {"None",           "AlreadyOpen",      "Unreadable",     "OutsideFile",
+                                       "UnknownVersion", "BadHeader",        "TooManyStreams", "BadRecordVersion",
+                                       "BadCheckpoints", "TableCrc",         "OutOfMemory"};
+  *os << kNames[int(failure)];
+}
 
 namespace {
 
@@ -42,9 +54,30 @@ class StorageDamageTest : public ::testing::Test {
   CStorageFile archive_;
 };
 
+// The reasons a flipped byte of the version 2 header or table may give: the
+// version word names no version, a record's version field no record version;
+// the table offset, the stream count and the checkpoint counts move what is
+// read next (past the end of the file, onto bytes that are no record, or
+// onto a table whose check fails); every other byte only fails the check.
+std::set<EStorageFailure> FlipFailures(const SBuiltArchive& built, size_t at) {
+  using F = EStorageFailure;
+  const size_t header = at - built.base;
+  if (header < 4) return {F::UnknownVersion};
+  if (header < 8) return {F::OutsideFile, F::BadRecordVersion, F::TableCrc};
+  const size_t table = at - built.base - built.tableOffset;
+  if (table < 4) return {F::OutsideFile, F::BadRecordVersion, F::TableCrc};
+  const size_t records = 32 * built.streams.size();
+  if (table - 4 >= records) return {F::TableCrc};
+  const size_t field = (table - 4) % 32;
+  if (field < 4) return {F::BadRecordVersion};
+  if (field >= 28) return {F::OutsideFile, F::TableCrc};
+  return {F::TableCrc};
+}
+
 TEST_F(StorageDamageTest, EveryFlippedHeaderOrTableByteFailsTheOpen) {
   const SBuiltArchive built = SmallArchive();
   ASSERT_TRUE(OpenBuilt(built));
+  EXPECT_EQ(archive_.GetFailure(), EStorageFailure::None);
   ASSERT_GT(archive_.GetCheckpointCount(), 2);
   std::vector<size_t> positions;
   for (size_t i = 0; i < 8; ++i) positions.push_back(built.base + i);
@@ -54,6 +87,8 @@ TEST_F(StorageDamageTest, EveryFlippedHeaderOrTableByteFailsTheOpen) {
       SBuiltArchive damaged = built;
       damaged.bytes[at] ^= mask;
       EXPECT_FALSE(OpenBuilt(damaged)) << at << " " << int(mask);
+      EXPECT_EQ(FlipFailures(built, at).count(archive_.GetFailure()), 1u)
+          << at << " " << int(mask) << ": " << testing::PrintToString(archive_.GetFailure());
       EXPECT_EQ(archive_.GetStreamCount(), 0);
       EXPECT_FALSE(archive_.IsOpen());
     }
@@ -70,6 +105,9 @@ TEST_F(StorageDamageTest, CountsNeedingMoreBytesThanTheFileFailBeforeAllocating)
     storage_test::Put32At(damaged.bytes, table, count);
     storage_test::FixTableCheck(damaged);
     EXPECT_FALSE(OpenBuilt(damaged)) << count;
+    // One record more than written reads the first checkpoint as a record.
+    EXPECT_EQ(archive_.GetFailure(), count == 3 ? EStorageFailure::BadRecordVersion : EStorageFailure::OutsideFile)
+        << count;
   }
   // Checkpoint count of the first record.
   for (uint32_t count : {0x0FFFFFFFu, 0xFFFFFFFFu, 1000u}) {
@@ -77,11 +115,13 @@ TEST_F(StorageDamageTest, CountsNeedingMoreBytesThanTheFileFailBeforeAllocating)
     storage_test::Put32At(damaged.bytes, table + 4 + 28, count);
     storage_test::FixTableCheck(damaged);
     EXPECT_FALSE(OpenBuilt(damaged)) << count;
+    EXPECT_EQ(archive_.GetFailure(), EStorageFailure::OutsideFile) << count;
   }
   // Table offset beyond the file.
   SBuiltArchive far = built;
   storage_test::Put32At(far.bytes, far.base + 4, uint32_t(far.bytes.size()));
   EXPECT_FALSE(OpenBuilt(far));
+  EXPECT_EQ(archive_.GetFailure(), EStorageFailure::OutsideFile);
 }
 
 TEST_F(StorageDamageTest, Version1CountBeyondTheFileFails) {
@@ -91,6 +131,47 @@ TEST_F(StorageDamageTest, Version1CountBeyondTheFileFails) {
   SBuiltArchive built = writer.Build();
   storage_test::Put32At(built.bytes, built.base + built.tableOffset, 4000);
   EXPECT_FALSE(OpenBuilt(built));
+  EXPECT_EQ(archive_.GetFailure(), EStorageFailure::OutsideFile);
+}
+
+enum class EOpenDamage { HeaderWord, TableCount, BaseAtTheEnd };
+
+struct SOpenCase {
+  const char* name;
+  uint32_t version;  // of the archive written
+  EOpenDamage damage;
+  size_t at;         // HeaderWord: from the base
+  uint32_t value;
+  EStorageFailure failure;
+};
+
+// Header values no writer writes, and an archive whose base lies at the end
+// of the file.
+TEST_F(StorageDamageTest, OpenNamesTheHeaderValueItRefuses) {
+  const SOpenCase cases[] = {
+      {"version 3", 2, EOpenDamage::HeaderWord, 0, 3, EStorageFailure::UnknownVersion},
+      {"version 0", 1, EOpenDamage::HeaderWord, 0, 0, EStorageFailure::UnknownVersion},
+      {"version 1 header kind 2", 1, EOpenDamage::HeaderWord, 3228 + 8, 2, EStorageFailure::BadHeader},
+      {"version 1 table of 4097 streams", 1, EOpenDamage::TableCount, 0, 4097, EStorageFailure::TooManyStreams},
+      {"base at the end of the file", 2, EOpenDamage::BaseAtTheEnd, 0, 0, EStorageFailure::OutsideFile},
+  };
+  for (const SOpenCase& c : cases) {
+    CArchiveWriter writer;
+    writer.SetVersion(c.version);
+    writer.AddStream(2, {1, 2, 3});
+    SBuiltArchive built = writer.Build();
+    if (c.damage == EOpenDamage::HeaderWord) storage_test::Put32At(built.bytes, built.base + c.at, c.value);
+    if (c.damage == EOpenDamage::TableCount)
+      storage_test::Put32At(built.bytes, built.base + built.tableOffset, c.value);
+    if (c.damage == EOpenDamage::BaseAtTheEnd) built.base = uint32_t(built.bytes.size());
+    EXPECT_FALSE(OpenBuilt(built)) << c.name;
+    EXPECT_EQ(archive_.GetFailure(), c.failure) << c.name;
+  }
+  // A second open of an open archive is refused, and leaves it open.
+  ASSERT_TRUE(OpenBuilt(SmallArchive()));
+  EXPECT_FALSE(archive_.Open(&disk_.File(), 0));
+  EXPECT_EQ(archive_.GetFailure(), EStorageFailure::AlreadyOpen);
+  EXPECT_TRUE(archive_.IsOpen());
 }
 
 struct SChainCase {
@@ -232,7 +313,11 @@ void SweepPrefixes(const SBuiltArchive& built, const std::vector<std::vector<uin
     uint32_t base = 0;
     EXPECT_EQ(FindStorageTrailer(&disk.File(), &base), length == built.bytes.size()) << length;
     CStorageFile archive;
-    if (!archive.Open(&disk.File(), built.base)) continue;
+    if (!archive.Open(&disk.File(), built.base)) {
+      // Whatever is cut off, the open finds something past the end.
+      EXPECT_EQ(archive.GetFailure(), EStorageFailure::OutsideFile) << length;
+      continue;
+    }
     CStorageFileMetainformation meta;
     meta.Read(archive);
     CStorageFileVerifier::Verify(archive);

@@ -49,10 +49,17 @@ void CCeDbVol::Reset() {
   m_image.Free();
 }
 
+bool CCeDbVol::Fail(ECeDbFailure failure) {
+  if (m_failure == ECeDbFailure::None) m_failure = failure;
+  return false;
+}
+
 bool CCeDbVol::Open() {
   Clear();
+  m_failure = ECeDbFailure::None;
   const uint8_t* p = m_image.data;
-  if (!p || m_image.size < kMinImage || ReadLe16(p) != kVolumeMark || ReadLe32(p + 8) != kSignature) return false;
+  if (!p || m_image.size < kMinImage || ReadLe16(p) != kVolumeMark || ReadLe32(p + 8) != kSignature)
+    return Fail(ECeDbFailure::NotAVolume);
   m_base = kBase;
   if (ReadDirectory() && ReadDatabases() && ReadRecordLists()) return true;
   Clear();
@@ -88,13 +95,14 @@ bool CCeDbVol::ReadDirectory() {
   bool ok = true;
   for (uint32_t i = 0; kSlotTable + 4 * i < kSlotTableEnd; ++i) {
     const uint64_t slot = kSlotTable + 4 * uint64_t(i);
-    if (slot + 4 > m_image.size) return false;
+    if (slot + 4 > m_image.size) return Fail(ECeDbFailure::DirectoryOutsideImage);
     const uint32_t v = ReadLe32(m_image.data + slot);
     if (i > 0 && v == 0) break;
     CBlock block;
-    if (!ReadBlock(uint64_t(m_base) + v, block) || block.type != kTypeDirectory) return false;
+    if (!ReadBlock(uint64_t(m_base) + v, block)) return Fail(ECeDbFailure::DirectoryOutsideImage);
+    if (block.type != kTypeDirectory) return Fail(ECeDbFailure::NotADirectory);
     const uint32_t n = block.size / 4;
-    if (n > m_entriesLeft) return false;
+    if (n > m_entriesLeft) return Fail(ECeDbFailure::TooManyEntries);
     m_entriesLeft -= n;
     if (!ReadDirectoryBlock(block)) ok = false;
   }
@@ -115,20 +123,21 @@ bool CCeDbVol::ReadDirectoryBlock(const CBlock& block) {
 
 bool CCeDbVol::AddObject(uint32_t entry, uint32_t position) {
   const uint64_t offset = uint64_t(entry & 0x0FFFFFFE) + m_base;
-  if (offset + kHeaderSize > m_image.size) return false;
+  if (offset + kHeaderSize > m_image.size) return Fail(ECeDbFailure::ObjectOutsideImage);
   const uint32_t stored_id = ReadLe32(m_image.data + offset + 8);
   uint32_t known = 0;
-  if (m_objectByStoredId.LookupValue(stored_id, known)) return false;
+  if (m_objectByStoredId.LookupValue(stored_id, known)) return Fail(ECeDbFailure::DuplicateId);
   const uint32_t identifier = 0x30000000u | ((entry >> 4) & 0x0F000000u) | stored_id;
   // Two objects under one identifier would make ReadRecord answer with
   // whichever came last; such a directory is as inconsistent as a repeated
   // stored id.
-  if (m_objectById.LookupValue(identifier, known)) return false;
+  if (m_objectById.LookupValue(identifier, known)) return Fail(ECeDbFailure::DuplicateId);
   const SOffsetInfo info{uint32_t(offset), position, identifier, stored_id};
   const int index = m_objects.Add(info);
-  if (index < 0) return false;
+  if (index < 0) return Fail(ECeDbFailure::OutOfMemory);
   const uint32_t at = uint32_t(index);
-  return m_objectById.SetValue(identifier, at) && m_objectByStoredId.SetValue(stored_id, at);
+  return (m_objectById.SetValue(identifier, at) && m_objectByStoredId.SetValue(stored_id, at)) ||
+         Fail(ECeDbFailure::OutOfMemory);
 }
 
 bool CCeDbVol::ReadDatabases() {
@@ -142,7 +151,8 @@ bool CCeDbVol::ReadDatabases() {
 
 bool CCeDbVol::AddDatabase(const SOffsetInfo& object) {
   CBlock block;
-  if (!ReadBlock(object.offset, block) || block.size < kMinDatabaseData) return false;
+  if (!ReadBlock(object.offset, block)) return Fail(ECeDbFailure::ObjectOutsideImage);
+  if (block.size < kMinDatabaseData) return Fail(ECeDbFailure::BadDatabase);
   char16_t units[kNameUnits];
   int length = 0;
   while (length < kNameUnits) {
@@ -151,18 +161,18 @@ bool CCeDbVol::AddDatabase(const SOffsetInfo& object) {
     ++length;
   }
   CDbInfo* info = new (std::nothrow) CDbInfo();
-  if (!info) return false;
+  if (!info) return Fail(ECeDbFailure::OutOfMemory);
   info->m_name = CString(units, length);
   if (info->m_name.GetLength() != length) {
     delete info;
-    return false;
+    return Fail(ECeDbFailure::OutOfMemory);
   }
   const int index = m_databases.Add(info);
   if (index < 0) {
     delete info;
-    return false;
+    return Fail(ECeDbFailure::OutOfMemory);
   }
-  return m_databaseById.SetValue(object.identifier, uint32_t(index));
+  return m_databaseById.SetValue(object.identifier, uint32_t(index)) || Fail(ECeDbFailure::OutOfMemory);
 }
 
 bool CCeDbVol::ReadRecordLists() {
@@ -176,14 +186,16 @@ bool CCeDbVol::ReadRecordLists() {
 
 bool CCeDbVol::AddRecordToList(const SOffsetInfo& object) {
   CBlock block;
-  if (!ReadBlock(object.offset, block) || block.size < kMinRecordListData) return false;
+  if (!ReadBlock(object.offset, block)) return Fail(ECeDbFailure::ObjectOutsideImage);
+  if (block.size < kMinRecordListData) return Fail(ECeDbFailure::BadRecord);
   const uint32_t database_stored_id = ReadLe32(block.data);
   uint32_t owner = 0;
   uint32_t database = 0;
-  if (!m_objectByStoredId.LookupValue(database_stored_id, owner)) return false;
-  if (!m_databaseById.LookupValue(m_objects.data[owner].identifier, database)) return false;
+  if (!m_objectByStoredId.LookupValue(database_stored_id, owner) ||
+      !m_databaseById.LookupValue(m_objects.data[owner].identifier, database))
+    return Fail(ECeDbFailure::UnknownDatabase);
   CDbInfo* info = m_databases.data[database];
-  return info && info->m_records.Add(object.identifier) >= 0;
+  return (info && info->m_records.Add(object.identifier) >= 0) || Fail(ECeDbFailure::OutOfMemory);
 }
 
 int CCeDbVol::FindDatabase(const char16_t* name) const {

@@ -13,6 +13,9 @@
 // The image is untrusted: every offset, size and count in it is checked
 // before use, and a failed check makes the volume (Open) or the record
 // (ReadRecord) count as absent.
+//
+// Files: cedb_volume.cpp (open, directory, databases, record lists),
+// cedb_record.cpp (decoding record objects), cedb_codec.* (the value codec).
 
 #include <cstddef>
 #include <cstdint>
@@ -22,6 +25,21 @@
 #include "foundation/binary_buffer.h"
 #include "foundation/map.h"
 #include "foundation/string.h"
+
+// Why CCeDbVol::Open refused its image: the first check that failed.
+enum class ECeDbFailure {
+  None,                   // opened (or not tried)
+  NotAVolume,             // no image, shorter than 12 bytes, or no volume mark and signature
+  DirectoryOutsideImage,  // a directory slot or block lies past the end of the image
+  NotADirectory,          // a slot names an object that is no directory block
+  TooManyEntries,         // the directory blocks list more entries than the image can hold
+  ObjectOutsideImage,     // an object's header or data lies past the end of the image
+  DuplicateId,            // two objects share a stored id or an identifier
+  BadDatabase,            // a database object is too short to hold its name
+  BadRecord,              // a record object is too short to name its database
+  UnknownDatabase,        // a record names an object that is no database
+  OutOfMemory,            // the directory or the databases could not be held
+};
 
 class CCeDbVol {
  public:
@@ -83,8 +101,11 @@ class CCeDbVol {
 
   // Clears the derived state, then checks and parses m_image. true when the
   // whole volume was understood; on false the derived state is cleared
-  // again (the image stays).
+  // again (the image stays) and GetFailure says why.
   bool Open();
+  // Why the last Open failed; None after one that succeeded. Clear and
+  // Reset keep it.
+  ECeDbFailure GetFailure() const { return m_failure; }
   // Deletes the databases, empties the objects and maps, base 0; keeps the
   // image.
   void Clear();
@@ -128,7 +149,10 @@ class CCeDbVol {
   bool ReadBlock(uint64_t position, CBlock& block) const;
   uint32_t TypeAt(uint32_t offset) const;
   void DeleteDatabases();
+  // Keeps the first failure of an Open; returns false.
+  bool Fail(ECeDbFailure failure);
 
+  ECeDbFailure m_failure = ECeDbFailure::None;
   uint32_t m_base = 0;
   uint64_t m_entriesLeft = 0;
   CJyxArray<SOffsetInfo> m_objects;

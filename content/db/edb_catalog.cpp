@@ -73,7 +73,7 @@ bool ColumnBefore(const CEdbVol::CDbInfo::SColumnInfo& a, const CEdbVol::CDbInfo
 template <class F>
 bool CEdbVol::ForEachCatalogRecord(F fn) {
   const CPageList* pages = FindPageList(kCatalogTableId);
-  if (!pages) return false;
+  if (!pages) return Fail(EEdbFailure::NoCatalog);
   CJyxBinaryBuffer bytes;
   for (int k = 0; k < pages->count; ++k) {
     uint32_t physical = 0;

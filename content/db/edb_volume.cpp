@@ -70,14 +70,24 @@ const uint8_t* CEdbVol::ReadPage(uint32_t physical) const {
   return verdict == kVerdictGood ? page : nullptr;
 }
 
+bool CEdbVol::Fail(EEdbFailure failure) {
+  if (m_failure == EEdbFailure::None) m_failure = failure;
+  return false;
+}
+
 bool CEdbVol::Open() {
   Clear();
-  if (!m_image.data) return false;
+  m_failure = EEdbFailure::None;
+  if (!m_image.data || m_image.size < kEdbPageSize) return Fail(EEdbFailure::NotAVolume);
   m_pageCount = uint32_t(m_image.size / kEdbPageSize);
-  if (!m_pageVerdicts.SetSize(int(m_pageCount))) return false;
+  if (!m_pageVerdicts.SetSize(int(m_pageCount))) {
+    Clear();
+    return Fail(EEdbFailure::OutOfMemory);
+  }
   const uint8_t* page0 = ReadPage(0);
   if (!page0 || ReadLe32(page0 + 4) != 0 || ReadLe32(page0 + 16) != kSignature || ReadLe32(page0 + 20) != kVersion ||
       (ReadLe32(page0 + 56) & 1) != 0) {
+    Fail(page0 ? EEdbFailure::NotAVolume : EEdbFailure::BadChecksum);
     Clear();
     return false;
   }
@@ -87,16 +97,26 @@ bool CEdbVol::Open() {
   return false;
 }
 
+const uint8_t* CEdbVol::ReadMapPageAt(uint32_t physical) {
+  if (physical >= m_pageCount) {
+    Fail(EEdbFailure::MapOutsideImage);
+    return nullptr;
+  }
+  const uint8_t* page = ReadPage(physical);
+  if (!page) Fail(EEdbFailure::BadChecksum);
+  return page;
+}
+
 bool CEdbVol::ReadPageMap(uint32_t root) {
   m_pageHeaders.RemoveAll();
   ResetDbMap(m_physicalByLogical);
-  const uint8_t* root_page = ReadPage(root);
-  if (!root_page || !m_pageHeaders.SetSize(int(m_pageCount))) return false;
+  const uint8_t* root_page = ReadMapPageAt(root);
+  if (!root_page) return false;
+  if (!m_pageHeaders.SetSize(int(m_pageCount))) return Fail(EEdbFailure::OutOfMemory);
   for (uint32_t i = 0; i < kRootEntries; ++i) {
     const uint32_t v = GetPacked20(root_page + kPackedOffset, i);
     if (v == 0) continue;
-    if (v >= m_pageCount) return false;
-    const uint8_t* map_page = ReadPage(v);
+    const uint8_t* map_page = ReadMapPageAt(v);
     if (!map_page || !ReadMapPage(map_page)) return false;
   }
   return true;
@@ -106,7 +126,7 @@ bool CEdbVol::ReadMapPage(const uint8_t* map_page) {
   for (uint32_t j = 0; j < kMapEntries; ++j) {
     const uint32_t e = GetPacked20(map_page + kPackedOffset, j);
     if (e == 0) continue;
-    if (e >= m_pageCount) return false;
+    if (e >= m_pageCount) return Fail(EEdbFailure::MapOutsideImage);
     // Only the header word is needed here; the page's checksum is checked
     // when its content is read.
     const uint32_t word = ReadLe32(m_image.data + size_t(e) * kEdbPageSize + 4);
@@ -116,9 +136,9 @@ bool CEdbVol::ReadMapPage(const uint8_t* map_page) {
       continue;
     }
     uint32_t known = 0;
-    if (m_physicalByLogical.LookupValue(id, known)) return false;
+    if (m_physicalByLogical.LookupValue(id, known)) return Fail(EEdbFailure::DuplicateLogicalId);
     m_pageHeaders.data[e] = word;
-    if (!m_physicalByLogical.SetValue(id, e)) return false;
+    if (!m_physicalByLogical.SetValue(id, e)) return Fail(EEdbFailure::OutOfMemory);
   }
   return true;
 }
@@ -152,13 +172,13 @@ bool CEdbVol::ReadTablePages() {
     const uint32_t header = m_pageHeaders.data[p];
     const uint32_t kind = EdbPageKind(header);
     if (kind == kEdbPageKindTable) {
-      if (!FindOrAddPageList(EdbPageLogicalId(header))) return false;
+      if (!FindOrAddPageList(EdbPageLogicalId(header))) return Fail(EEdbFailure::OutOfMemory);
     } else if (kind == kEdbPageKindTableData) {
       const uint32_t owner = EdbPageLogicalId(ReadLe32(m_image.data + size_t(p) * kEdbPageSize + 16));
       uint32_t owner_page = 0;
       if (!PhysicalPage(owner, &owner_page)) continue;
       CPageList* list = FindOrAddPageList(owner);
-      if (!list || list->Add(EdbPageLogicalId(header)) < 0) return false;
+      if (!list || list->Add(EdbPageLogicalId(header)) < 0) return Fail(EEdbFailure::OutOfMemory);
     }
   }
   return true;
@@ -184,7 +204,7 @@ bool CEdbVol::ListTableRecords(CDbInfo& table, const CPageList& pages) {
     for (uint32_t i = 0; i < slots; ++i) {
       if ((EdbSlotEntry(page, i) & kEdbSlotStartsRecord) == 0) continue;
       const CDbInfo::SRecordInfo info{((logical | 0x40000u) << 12) | i, physical, i};
-      if (table.m_records.Add(info) < 0) return false;
+      if (table.m_records.Add(info) < 0) return Fail(EEdbFailure::OutOfMemory);
     }
   }
   return true;

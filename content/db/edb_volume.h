@@ -12,6 +12,11 @@
 // The image is untrusted: every offset, size, count and link in it is
 // checked before use. Structural damage (page 0, the page map, no catalog)
 // fails Open; damaged catalog entries, pages and records are left out.
+//
+// Files: edb_volume.cpp (open, page map, table pages, record lists),
+// edb_catalog.cpp (the system catalog's tables and columns), edb_record.cpp
+// (records: chains of pieces, decompression, columns), edb_pages.* (the page
+// format).
 
 #include <cstddef>
 #include <cstdint>
@@ -21,6 +26,17 @@
 #include "foundation/binary_buffer.h"
 #include "foundation/map.h"
 #include "foundation/string.h"
+
+// Why CEdbVol::Open refused its image: the first check that failed.
+enum class EEdbFailure {
+  None,                // opened (or not tried)
+  NotAVolume,          // no whole page, or page 0 has another id, signature, version or flags
+  BadChecksum,         // page 0, the page map's root or one of its pages fails its checksum
+  MapOutsideImage,     // the page map names a page past the end of the image
+  DuplicateLogicalId,  // the page map gives one logical page id to two pages
+  NoCatalog,           // no table pages for the system catalog
+  OutOfMemory,         // the page map or the tables could not be held
+};
 
 class CEdbVol {
  public:
@@ -66,8 +82,12 @@ class CEdbVol {
 
   // Clears, verifies page 0 and reads the page map, table pages, tables,
   // columns and record lists of m_image. true when all steps succeed; on
-  // false the derived state is cleared again (the image stays).
+  // false the derived state is cleared again (the image stays) and
+  // GetFailure says why.
   bool Open();
+  // Why the last Open failed; None after one that succeeded. Clear and
+  // Reset keep it.
+  EEdbFailure GetFailure() const { return m_failure; }
   // Deletes tables, page lists, maps and page verdicts; keeps the image.
   void Clear();
   // Clear, then frees the image.
@@ -114,12 +134,18 @@ class CEdbVol {
   bool DecodeRecord(const CDbInfo& table, const uint8_t* bytes, size_t size, CDbCommon::CRecord& record) const;
   void DeleteTables();
   void FreePieceOwners();
+  // Keeps the first failure of an Open; returns false.
+  bool Fail(EEdbFailure failure);
+  // The page at physical for the page map: MapOutsideImage or BadChecksum
+  // (recorded) when it cannot be used.
+  const uint8_t* ReadMapPageAt(uint32_t physical);
 
   // The catalog walk: fn(record bytes, size) for every live slot of every
   // readable catalog page. false when there is no catalog.
   template <class F>
   bool ForEachCatalogRecord(F fn);
 
+  EEdbFailure m_failure = EEdbFailure::None;
   uint32_t m_pageCount = 0;
   CJyxArray<uint32_t> m_pageHeaders;
   CScalarMap<uint32_t, uint32_t> m_physicalByLogical{5};

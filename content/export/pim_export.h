@@ -10,6 +10,10 @@
 // (CHARSET=UTF-8); the CSV file is in the system's ANSI code page, where
 // characters it lacks become its default character. Records are only read.
 // Runs on the user-interface thread.
+//
+// Files: pim_export.cpp (vCard and CSV of contacts), pim_export_ical.cpp
+// (iCalendar of appointments), pim_export_files.cpp (batch exports into a
+// folder, unique file names, header texts).
 
 #include <cstdint>
 

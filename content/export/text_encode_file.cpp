@@ -50,15 +50,6 @@ bool CExportFile::Finish() {
   return true;
 }
 
-bool WriteCsvRow(CExportFile& file, const CString* fields, int count) {
-  CString row;
-  for (int i = 0; i < count; ++i) {
-    if (i > 0) row += u";";
-    row += fields[i];
-  }
-  return file.WriteTextLine(row, true);
-}
-
 bool WriteCsvRecord(CExportFile& file, const CString* fields, int count) {
   CString row;
   for (int i = 0; i < count; ++i) {

@@ -43,7 +43,6 @@ class CExportFile {
   bool m_bOpen = false;
 };
 
-// The fields joined by ";" and written as one ANSI text line.
-bool WriteCsvRow(CExportFile& file, const CString* fields, int count);
-// The same with every field quoted by QuoteCsvField first.
+// The fields, each quoted by QuoteCsvField, joined by ";" and written as
+// one ANSI text line.
 bool WriteCsvRecord(CExportFile& file, const CString* fields, int count);

@@ -24,6 +24,11 @@
 // copy crosses a 256 KiB boundary; a set event makes the call return false.
 //
 // One thread at a time (the document's worker thread).
+//
+// Files: unpacker_extract.cpp (the record steps of a walk, target mapping,
+// writing targets), unpacker_items.cpp (whole streams by content flags,
+// extraction by item positions, in-memory volume images), unpacker_skip.cpp
+// (the skip operations).
 
 #include <cstdint>
 
@@ -141,7 +146,6 @@ class CUnpacker : public IStreamProgressCallback {
                                    SStepResult& r);
 
   static EMapping MapTarget(const CExtractOrders& orders, const CString& devicePath, CString& target);
-  static bool SkipBytes(CJyxStream* stream, uint64_t n);
   static bool ReadBytes(CJyxStream* stream, void* buffer, uint32_t n);
   static bool FitsInStream(CJyxStream* stream, uint32_t n);
 

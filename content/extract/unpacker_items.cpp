@@ -5,7 +5,8 @@
 #include "archive/storage_file.h"
 #include "archive/storage_stream.h"
 #include "content/extract/unpacker.h"
-#include "content/index/flash_cards.h"
+#include "content/extract/volume_stream_cursor.h"
+#include "content/index/volume_streams.h"
 #include "content/index_records.h"
 #include "content/safe_path.h"
 #include "content/stream_ids.h"
@@ -46,35 +47,6 @@ bool HoldsWantedVolume(const CItemsList& list, uint32_t id, const CUnpacker::CVo
   return false;
 }
 
-// Keeps one volume stream open while the items' positions grow.
-class CStreamCursor {
- public:
-  explicit CStreamCursor(CStorageFile& archive) : m_archive(archive) {}
-  ~CStreamCursor() { Close(); }
-  // The stream of id, moved forward to position; reopened from its start
-  // when the position lies behind. Null when it cannot be opened or reached.
-  CJyxStream* At(uint32_t id, uint32_t position) {
-    if (!m_pStream || m_id != id || m_pStream->GetPosition() > position) {
-      Close();
-      m_pStream = CUnpacker::OpenVolumeStream(m_archive, id);
-      m_id = id;
-      if (!m_pStream) return nullptr;
-    }
-    if (!m_pStream->Skip(position - m_pStream->GetPosition())) return nullptr;
-    return m_pStream;
-  }
-  void Close() {
-    m_archive.CloseStream(m_pStream);
-    m_pStream = nullptr;
-    m_id = 0;
-  }
-
- private:
-  CStorageFile& m_archive;
-  CStorageStream* m_pStream = nullptr;
-  uint32_t m_id = 0;
-};
-
 }  // namespace
 
 CStorageStream* CUnpacker::OpenVolumeStream(CStorageFile& archive, uint32_t streamId) {
@@ -109,25 +81,15 @@ bool CUnpacker::ExtractStream(CStorageFile& archive, uint32_t streamId, const CE
 bool CUnpacker::ExtractAllVolumes(CStorageFile& archive, const CStorageFileMetainformation& meta,
                                   const CExtractOrders& orders) {
   SStepResult r;
-  for (int i = 0; i < kMainVolumeStreamCount; ++i) {
-    if (meta.HasContent(kMainVolumeContentSlots[i]) && !ExtractStreamImpl(archive, kMainVolumeStreamIds[i], orders, r))
-      return false;
-  }
-  if (meta.HasContent(CONTENT_FLASH_CARDS)) {
-    CFlashCardsStore cards;
-    CStorageStream* list = archive.OpenStream(STREAM_ID_FLASH_CARDS);
-    const bool loaded = list && cards.Load(list);
-    archive.CloseStream(list);
-    if (!loaded) return false;
-    for (int i = 0; i < cards.GetCardCount(); ++i)
-      if (!ExtractStreamImpl(archive, cards.GetCardVolumeStreamId(i), orders, r)) return false;
-  }
-  return !r.streamFailed && !r.writeFailed;
+  const bool walked = ForEachVolumeStream(archive, meta, [&](uint32_t volumeStreamId, uint32_t) {
+    return ExtractStreamImpl(archive, volumeStreamId, orders, r);
+  });
+  return walked && !r.streamFailed && !r.writeFailed;
 }
 
 bool CUnpacker::ExtractPositionedItems(CStorageFile& archive, const CItemsList& list, const CExtractOrders& orders,
                                        SStepResult& r) {
-  CStreamCursor cursor(archive);
+  CVolumeStreamCursor cursor(archive);
   for (int i = 0; i < list.GetItemCount(); ++i) {
     if (IsCancelled()) return false;
     const CItemsList::CItem* item = list.GetItem(i);
@@ -217,7 +179,7 @@ bool CUnpacker::LoadVolumeImagesFromStream(CStorageFile& archive, uint32_t strea
 }
 
 bool CUnpacker::LoadVolumeImageItems(CStorageFile& archive, const CItemsList& list, const CVolumeOrders& orders) {
-  CStreamCursor cursor(archive);
+  CVolumeStreamCursor cursor(archive);
   for (int i = 0; i < list.GetItemCount(); ++i) {
     if (IsCancelled()) return false;
     const CItemsList::CItem* item = list.GetItem(i);

@@ -22,15 +22,6 @@ bool SkipCounted(CJyxStream* stream) {
 
 }  // namespace
 
-bool CUnpacker::SkipBytes(CJyxStream* stream, uint64_t n) {
-  while (n > 0) {
-    const uint32_t step = n > 0x40000000u ? 0x40000000u : uint32_t(n);
-    if (!stream->Skip(step)) return false;
-    n -= step;
-  }
-  return true;
-}
-
 bool CUnpacker::ReadBytes(CJyxStream* stream, void* buffer, uint32_t n) {
   uint32_t done = 0;
   return n == 0 || (stream->ReadFiltered(buffer, n, &done) && done == n);

@@ -59,36 +59,56 @@ class CItemsList::CLoader {
   }
 
   bool Run() {
-    if (!m_stream || !ReadStreamHeader()) return false;
-    if (!m_list.NoteStreamPositions(m_volumeStreamId, m_bPositions)) return false;
+    if (!m_stream) return Fail(EItemsFailure::NoStream);
+    if (!ReadStreamHeader()) return false;
+    if (!m_list.NoteStreamPositions(m_volumeStreamId, m_bPositions)) return Fail(EItemsFailure::OutOfMemory);
     for (;;) {
       if (m_cancel && ++m_cancelCount == kCancelCheckInterval) {
         m_cancelCount = 0;
-        if (m_cancel->IsSet()) return false;
+        if (m_cancel->IsSet()) return Fail(EItemsFailure::Cancelled);
       }
       uint32_t tag = m_dwNextTag;
-      if (!m_bNextTagRead && !m_stream->ReadDWORD(&tag)) return false;
+      if (!m_bNextTagRead && !m_stream->ReadDWORD(&tag)) return ReadFailed();
       m_bNextTagRead = false;
       if (tag == INDEX_TAG_END) return FlushGroup();
-      if (tag != INDEX_TAG_ITEM || !ReadItem()) return false;
+      if (tag != INDEX_TAG_ITEM) return Fail(EItemsFailure::BadTag);
+      if (!ReadItem()) return false;
     }
   }
 
   bool PositionsKnown() const { return m_bPositions; }
 
  private:
+  bool Fail(EItemsFailure failure) { return m_list.Fail(failure); }
+  // A read of the stream failed: it ran out, or memory did.
+  bool ReadFailed() {
+    return Fail(m_stream->GetLastError() == kStreamErrorOutOfMemory ? EItemsFailure::OutOfMemory
+                                                                    : EItemsFailure::Unreadable);
+  }
+  // CJyxStream::ReadString of a string of units units whose count was read
+  // already. A count that needs more bytes than the stream has left is
+  // damage, whatever error the stream gives it.
+  bool ReadText(uint32_t units, CString& text) {
+    const uint32_t position = m_stream->GetPosition();
+    const uint32_t length = m_stream->GetLength();
+    const uint64_t left = position <= length ? length - position : 0;
+    if (m_stream->ReadString(units, text)) return true;
+    return 2 * uint64_t(units) > left ? Fail(EItemsFailure::Unreadable) : ReadFailed();
+  }
+
   bool ReadStreamHeader() {
     uint32_t tag = 0;
-    if (!m_stream->ReadDWORD(&tag)) return false;
+    if (!m_stream->ReadDWORD(&tag)) return ReadFailed();
     if (tag == INDEX_TAG_LIBG) return true;
-    if (tag != INDEX_TAG_LIB2) return false;
+    if (tag != INDEX_TAG_LIB2) return Fail(EItemsFailure::BadHeader);
     for (;;) {
-      if (!m_stream->ReadDWORD(&tag)) return false;
+      if (!m_stream->ReadDWORD(&tag)) return ReadFailed();
       if (tag == INDEX_TAG_HEADER_END) return true;
+      if (tag != INDEX_TAG_HEADER) return Fail(EItemsFailure::BadHeader);
       uint32_t id = 0;
       uint32_t value = 0;
-      if (tag != INDEX_TAG_HEADER || !m_stream->ReadDWORD(&id) || !m_stream->ReadDWORD(&value)) return false;
-      if (id != INDEX_HEADER_POSITIONS) return false;
+      if (!m_stream->ReadDWORD(&id) || !m_stream->ReadDWORD(&value)) return ReadFailed();
+      if (id != INDEX_HEADER_POSITIONS) return Fail(EItemsFailure::BadHeader);
       m_bPositions = value != 0;
     }
   }
@@ -100,7 +120,7 @@ class CItemsList::CLoader {
   bool ReadItem() {
     uint8_t head[12];
     const uint32_t headSize = m_bPositions ? 12 : 8;
-    if (!ReadExact(m_stream, head, headSize)) return false;
+    if (!ReadExact(m_stream, head, headSize)) return ReadFailed();
     const uint32_t type = ReadLe32(head);
     const uint32_t position = m_bPositions ? ReadLe32(head + 4) : 0;
     const uint32_t first = ReadLe32(head + headSize - 4);
@@ -125,7 +145,7 @@ class CItemsList::CLoader {
       case ITEM_STRING_265:
       case ITEM_STRING_266: {
         CString text;
-        return m_stream->ReadString(first, text) && CountIntoGroup(type);
+        return ReadText(first, text) && CountIntoGroup(type);
       }
       default:
         m_dwNextTag = first;
@@ -138,7 +158,7 @@ class CItemsList::CLoader {
   // record's payload starts with.
   bool ReadFolder(uint32_t count, uint32_t position) {
     CString path;
-    if (!m_stream->ReadString(count, path)) return false;
+    if (!ReadText(count, path)) return false;
     CTreeItem* folder = m_list.NewFolder(false, path, false);
     if (!Keep(folder, position)) return false;
     m_pFolder = folder;
@@ -152,8 +172,8 @@ class CItemsList::CLoader {
     CString name;
     uint8_t find[kFindDataSize];
     if (!ReadName(count, name, find, kFindDataSize)) return false;
-    if (!m_pFolder && !m_bParentPending) return false;
-    if (IsBadEntryName(name)) return false;
+    if (!m_pFolder && !m_bParentPending) return Fail(EItemsFailure::Orphan);
+    if (IsBadEntryName(name)) return Fail(EItemsFailure::BadPath);
     int index = -1;
     CDirectoryEntryItem* entry = m_list.m_arena.New<CDirectoryEntryItem>(std::move(name), find);
     if (!Keep(entry, position, &index)) return false;
@@ -174,14 +194,14 @@ class CItemsList::CLoader {
   }
 
   bool ReadParentPath(uint32_t count) {
-    if (!m_stream->ReadString(count, m_parentPath)) return false;
+    if (!ReadText(count, m_parentPath)) return false;
     m_bParentPending = true;
     return true;
   }
 
   bool ReadRegFolder(uint32_t root, uint32_t position) {
     CString subkey;
-    if (!m_stream->ReadCountedString(subkey)) return false;
+    if (!m_stream->ReadCountedString(subkey)) return ReadFailed();
     const CString path = m_list.MakeRegistryFolderPath(root, subkey);
     if (path.IsEmpty()) return CountIntoGroup(ITEM_REG_FOLDER);
     CTreeItem* folder = m_list.NewFolder(true, path, false);
@@ -195,7 +215,8 @@ class CItemsList::CLoader {
 
   bool ReadRegKey(uint32_t count, uint32_t position) {
     CString name;
-    if (!m_stream->ReadString(count, name) || !m_pRegFolder) return false;
+    if (!ReadText(count, name)) return false;
+    if (!m_pRegFolder) return Fail(EItemsFailure::Orphan);
     return PlaceRegistryEntry(m_list.m_arena.New<CRegistryEntryItem>(std::move(name), false), position, true);
   }
 
@@ -204,7 +225,7 @@ class CItemsList::CLoader {
     uint8_t dropped[4];
     if (!ReadName(count, name, dropped, sizeof dropped)) return false;
     if (!m_list.keepRegistryValues) return CountIntoGroup(ITEM_REG_VALUE);
-    if (!m_pRegFolder) return false;
+    if (!m_pRegFolder) return Fail(EItemsFailure::Orphan);
     return PlaceRegistryEntry(m_list.m_arena.New<CRegistryEntryItem>(std::move(name), true), position, false);
   }
 
@@ -220,12 +241,13 @@ class CItemsList::CLoader {
   bool ReadVolume(uint32_t count, uint32_t position) {
     CString path;
     uint32_t size = 0;
-    if (!m_stream->ReadString(count, path) || !m_stream->ReadDWORD(&size)) return false;
+    if (!ReadText(count, path)) return false;
+    if (!m_stream->ReadDWORD(&size)) return ReadFailed();
     if (!m_list.keepVolumeEntries) return CountIntoGroup(ITEM_VOLUME);
     CString folder;
     CString name;
     SplitPath(path, folder, name);
-    if (IsBadEntryName(name)) return false;
+    if (IsBadEntryName(name)) return Fail(EItemsFailure::BadPath);
     int index = -1;
     CVolumeEntryItem* entry = m_list.m_arena.New<CVolumeEntryItem>(std::move(name), size);
     return Keep(entry, position, &index) && m_list.PlaceFileEntry(folder, index, false);
@@ -237,15 +259,15 @@ class CItemsList::CLoader {
   // name, its stored terminator and the bytes after it are read in one
   // piece. False when anything is missing.
   bool ReadName(uint32_t units, CString& text, uint8_t* after, uint32_t n) {
-    if (n > kFindDataSize) return false;
-    if (units > kShortNameUnits) return m_stream->ReadString(units, text) && ReadExact(m_stream, after, n);
+    if (n > kFindDataSize) return Fail(EItemsFailure::Unreadable);
+    if (units > kShortNameUnits) return ReadText(units, text) && (ReadExact(m_stream, after, n) || ReadFailed());
     const uint32_t position = m_stream->GetPosition();
     const uint32_t length = m_stream->GetLength();
-    if (position > length || 2 * units + 2 > length - position) return false;
+    if (position > length || 2 * units + 2 > length - position) return Fail(EItemsFailure::Unreadable);
     char16_t* buffer = units > 0 ? text.GetBuffer(int(units)) : nullptr;
     if (units > 0 && !buffer) {
       m_stream->SetError(kStreamErrorOutOfMemory);
-      return false;
+      return Fail(EItemsFailure::OutOfMemory);
     }
     uint8_t piece[2 * kInlineNameUnits + 2 + kFindDataSize];
     const uint8_t* raw = piece;
@@ -260,7 +282,7 @@ class CItemsList::CLoader {
     }
     if (!ok) {
       if (buffer) text.ReleaseBuffer(0);
-      return false;
+      return ReadFailed();
     }
     for (uint32_t i = 0; i < units; ++i) buffer[i] = char16_t(ReadLe16(raw + 2 * i));
     if (buffer) text.ReleaseBuffer(int(units));
@@ -274,13 +296,13 @@ class CItemsList::CLoader {
   // a tree, so that a failed placement cannot lose it. A null item (memory
   // ran out) fails.
   bool Keep(CItem* item, uint32_t position, int* index = nullptr) {
-    if (!item) return false;
+    if (!item) return Fail(EItemsFailure::OutOfMemory);
     item->m_dwRecordPosition = position;
     item->m_dwVolumeStreamId = m_volumeStreamId;
     const int at = FlushGroup() ? m_list.m_items.Add(item) : -1;
     if (at < 0) {
       Destroy(item);
-      return false;
+      return Fail(EItemsFailure::OutOfMemory);
     }
     if (index) *index = at;
     return true;
@@ -293,12 +315,12 @@ class CItemsList::CLoader {
     }
     if (!FlushGroup()) return false;
     m_pGroup = m_list.m_arena.New<CFakeItem>(type, 1);
-    return m_pGroup != nullptr;
+    return m_pGroup != nullptr || Fail(EItemsFailure::OutOfMemory);
   }
 
   bool FlushGroup() {
     if (!m_pGroup) return true;
-    if (m_list.m_items.Add(m_pGroup) < 0) return false;
+    if (m_list.m_items.Add(m_pGroup) < 0) return Fail(EItemsFailure::OutOfMemory);
     m_pGroup = nullptr;
     return true;
   }
@@ -323,8 +345,14 @@ class CItemsList::CLoader {
   CFakeItem* m_pGroup = nullptr;
 };
 
+bool CItemsList::Fail(EItemsFailure failure) {
+  m_failure = failure;
+  return false;
+}
+
 bool CItemsList::Load(const CJyxEvent* cancel, CJyxStream* stream, uint32_t volumeStreamId) {
   m_bPositionsKnown = false;
+  m_failure = EItemsFailure::None;
   bool ok = false;
   bool positions = false;
   {

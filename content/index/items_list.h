@@ -23,6 +23,10 @@
 //
 // Built on the document's worker thread; read by the user-interface thread
 // while no job runs. Not thread-safe.
+//
+// Files: items_list.cpp (reading index streams), items_tree.cpp (the two
+// trees: folders, entries, lookup, freeing), items_names.cpp (the entry-name
+// table of each folder), items_arena.* (the arena).
 
 #include <cstdint>
 #include <utility>
@@ -36,6 +40,19 @@
 // "HKEY_CLASSES_ROOT" ... "HKEY_USERS" (longForm) or "HKCR", "HKCU", "HKLM",
 // "HKU" for the root keys 0x80000000 to 0x80000003; "" for any other value.
 CString GetRegistryRootName(uint32_t rootKey, bool longForm);
+
+// Why CItemsList::Load refused an index stream.
+enum class EItemsFailure {
+  None,         // loaded (or not tried)
+  NoStream,     // no stream was given
+  Cancelled,    // the cancel event was set
+  Unreadable,   // the stream ended inside a record, or could not be read or decoded
+  BadHeader,    // the stream starts with another tag, or its header names an unknown setting
+  BadTag,       // a record has another tag than an item or the end
+  BadPath,      // a path outside its tree, or with an empty, "." or ".." component
+  Orphan,       // an entry, key or value record comes without the folder it belongs to
+  OutOfMemory,  // an item, a folder or a name could not be held
+};
 
 class CItemsList {
  public:
@@ -219,8 +236,10 @@ class CItemsList {
   // tag, an unknown header id, a short read, an entry without its folder, a
   // path with an empty, "." or ".." component, an allocation failure or a
   // set cancel event: the whole list is then empty, including what earlier
-  // calls loaded.
+  // calls loaded, and GetFailure says why.
   bool Load(const CJyxEvent* cancel, CJyxStream* stream, uint32_t volumeStreamId);
+  // Why the last Load failed; None after one that succeeded. Clear keeps it.
+  EItemsFailure GetFailure() const { return m_failure; }
   // Makes the four hive folders below the registry root (tree-owned), for
   // archives without index streams. False when memory runs out (what was
   // made stays).
@@ -244,9 +263,6 @@ class CItemsList {
   // Whether the index of that volume stream carried positions (false for a
   // volume stream no index was loaded for).
   bool ArePositionsKnown(uint32_t volumeStreamId) const;
-  // Whether some loaded index carried no positions (its volume stream must
-  // be walked to extract its items).
-  bool HasStreamsWithoutPositions() const;
   // The volume streams of the loaded indexes, in load order.
   int GetIndexedStreamCount() const { return m_streams.count; }
   uint32_t GetIndexedStreamId(int i) const { return m_streams.data[i].volumeStreamId; }
@@ -279,6 +295,8 @@ class CItemsList {
   bool PlaceEntryIn(CTreeItem* folder, int itemIndex, bool container);
   bool NoteStreamPositions(uint32_t volumeStreamId, bool known);
 
+  // Records why a load fails; returns false.
+  bool Fail(EItemsFailure failure);
   // A folder in the arena, tree-owned or not; null when memory runs out.
   CTreeItem* NewFolder(bool registry, const CString& path, bool treeOwned);
   // Destroys an object of the arena (its memory stays until Clear).
@@ -294,6 +312,7 @@ class CItemsList {
   static void DeleteTree(CTreeItem* root);
 
   bool m_bPositionsKnown = false;
+  EItemsFailure m_failure = EItemsFailure::None;
   CTreeItem* m_pFilesRoot = nullptr;
   CTreeItem* m_pRegistryRoot = nullptr;
   CFolderIndex* m_pFilesIndex = nullptr;

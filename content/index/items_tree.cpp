@@ -124,23 +124,23 @@ bool CItemsList::AddChild(CTreeItem* root, CFolderIndex* index, CTreeItem* folde
     return true;
   }
   CString rest;
-  if (!DevicePathInSource(path, root->GetPath(), &rest) || rest.IsEmpty()) return false;
+  if (!DevicePathInSource(path, root->GetPath(), &rest) || rest.IsEmpty()) return Fail(EItemsFailure::BadPath);
   CTreeItem* current = root;
   const char16_t* text = rest.GetString();
   int start = 0;
   for (int i = 0;; ++i) {
     if (text[i] != 0 && text[i] != u'\\') continue;
-    if (!IsTreeComponent(text + start, i - start)) return false;
+    if (!IsTreeComponent(text + start, i - start)) return Fail(EItemsFailure::BadPath);
     const bool last = text[i] == 0;
     CString childPath = AddBackslash(current->GetPath());
-    if (!childPath.Append(text + start, i - start)) return false;
+    if (!childPath.Append(text + start, i - start)) return Fail(EItemsFailure::OutOfMemory);
     CTreeItem* found = index->FindFolder(childPath);
     if (!found) {
       CTreeItem* child = last ? folder : NewFolder(root->IsRegistry(), childPath, true);
-      if (!child) return false;
+      if (!child) return Fail(EItemsFailure::OutOfMemory);
       if (!index->AddFolder(child)) {
         if (!last) Destroy(child);
-        return false;
+        return Fail(EItemsFailure::OutOfMemory);
       }
       child->m_pNext = current->m_pFirstChild;
       current->m_pFirstChild = child;
@@ -160,7 +160,7 @@ bool CItemsList::AddEntry(CTreeItem* root, CFolderIndex* index, const CString& p
   CTreeItem* folder = index->FindFolder(path);
   if (!folder) {
     CTreeItem* made = NewFolder(root->IsRegistry(), path, true);
-    if (!made) return false;
+    if (!made) return Fail(EItemsFailure::OutOfMemory);
     // The tree may already hold the folder under another spelling; then the
     // new node was not adopted and the existing one takes the entry.
     if (!AddChild(root, index, made, &folder)) {
@@ -180,7 +180,7 @@ bool CItemsList::PlaceEntryIn(CTreeItem* folder, int itemIndex, bool container) 
     if (folder->m_entryNames.Contains(hash, entry->GetName(), m_items)) return true;
   } else {
     bool present = false;
-    if (!folder->m_entryNames.Insert(hash, itemIndex, m_items, &present)) return false;
+    if (!folder->m_entryNames.Insert(hash, itemIndex, m_items, &present)) return Fail(EItemsFailure::OutOfMemory);
     if (present) return true;
     entry->m_pNext = folder->m_pFirstEntry;
     folder->m_pFirstEntry = entry;
@@ -215,13 +215,13 @@ void CItemsList::DeleteTree(CTreeItem* root) {
 bool CItemsList::EnsureFilesRoot() {
   if (m_pFilesRoot) return true;
   CFolderIndex* index = m_pFilesIndex ? m_pFilesIndex : new (std::nothrow) CFolderIndex();
-  if (!index) return false;
+  if (!index) return Fail(EItemsFailure::OutOfMemory);
   m_pFilesIndex = index;
   CTreeItem* root = NewFolder(false, u"\\", true);
-  if (!root) return false;
+  if (!root) return Fail(EItemsFailure::OutOfMemory);
   if (!index->AddFolder(root)) {
     Destroy(root);
-    return false;
+    return Fail(EItemsFailure::OutOfMemory);
   }
   m_pFilesRoot = root;
   return true;
@@ -231,7 +231,7 @@ bool CItemsList::AddFilesFolder(CTreeItem* folder, CTreeItem** placed) {
   *placed = nullptr;
   if (!m_pFilesRoot && folder->GetPath() == u"\\") {
     if (!m_pFilesIndex) m_pFilesIndex = new (std::nothrow) CFolderIndex();
-    if (!m_pFilesIndex || !m_pFilesIndex->AddFolder(folder)) return false;
+    if (!m_pFilesIndex || !m_pFilesIndex->AddFolder(folder)) return Fail(EItemsFailure::OutOfMemory);
     m_pFilesRoot = folder;
     *placed = folder;
     return true;
@@ -242,13 +242,13 @@ bool CItemsList::AddFilesFolder(CTreeItem* folder, CTreeItem** placed) {
 bool CItemsList::EnsureRegistryRoot() {
   if (m_pRegistryRoot) return true;
   CFolderIndex* index = m_pRegistryIndex ? m_pRegistryIndex : new (std::nothrow) CFolderIndex();
-  if (!index) return false;
+  if (!index) return Fail(EItemsFailure::OutOfMemory);
   m_pRegistryIndex = index;
   CTreeItem* root = NewFolder(true, u"\\REG:", true);
-  if (!root) return false;
+  if (!root) return Fail(EItemsFailure::OutOfMemory);
   if (!index->AddFolder(root)) {
     Destroy(root);
-    return false;
+    return Fail(EItemsFailure::OutOfMemory);
   }
   m_pRegistryRoot = root;
   return true;
@@ -272,7 +272,7 @@ bool CItemsList::CreateRegistryRoots() {
   static const uint32_t kRoots[] = {kRegRootClassesRoot, kRegRootCurrentUser, kRegRootLocalMachine, kRegRootUsers};
   for (uint32_t root : kRoots) {
     CTreeItem* hive = NewFolder(true, MakeRegistryFolderPath(root, CString()), true);
-    if (!hive) return false;
+    if (!hive) return Fail(EItemsFailure::OutOfMemory);
     CTreeItem* placed = nullptr;
     const bool added = AddRegistryFolder(hive, &placed);
     // A hive that exists already keeps its folder; this one was not linked.
@@ -330,11 +330,5 @@ bool CItemsList::NoteStreamPositions(uint32_t volumeStreamId, bool known) {
 bool CItemsList::ArePositionsKnown(uint32_t volumeStreamId) const {
   for (int i = 0; i < m_streams.count; ++i)
     if (m_streams.data[i].volumeStreamId == volumeStreamId) return m_streams.data[i].positionsKnown;
-  return false;
-}
-
-bool CItemsList::HasStreamsWithoutPositions() const {
-  for (int i = 0; i < m_streams.count; ++i)
-    if (!m_streams.data[i].positionsKnown) return true;
   return false;
 }

@@ -6,9 +6,9 @@
 #include "archive/storage_file.h"
 #include "archive/storage_stream.h"
 #include "content/extract/unpacker.h"
-#include "content/index/flash_cards.h"
+#include "content/extract/volume_stream_cursor.h"
+#include "content/index/volume_streams.h"
 #include "content/index_records.h"
-#include "content/stream_ids.h"
 #include "content/volume_records.h"
 #include "foundation/binary_buffer.h"
 #include "foundation/sys/wait_cursor.h"
@@ -80,32 +80,6 @@ void LoadRegKeyRecord(CUnpacker& unpacker, CJyxStream* stream, CRegTree& tree, S
   ReadKeyBody(unpacker, stream, *key, r);
 }
 
-// Keeps one volume stream open while the items' positions grow.
-class CRegStreamCursor {
- public:
-  explicit CRegStreamCursor(CStorageFile& archive) : m_archive(archive) {}
-  ~CRegStreamCursor() { Close(); }
-  CJyxStream* At(uint32_t id, uint32_t position) {
-    if (!m_pStream || m_id != id || m_pStream->GetPosition() > position) {
-      Close();
-      m_pStream = CUnpacker::OpenVolumeStream(m_archive, id);
-      m_id = id;
-      if (!m_pStream) return nullptr;
-    }
-    return m_pStream->Skip(position - m_pStream->GetPosition()) ? m_pStream : nullptr;
-  }
-  void Close() {
-    if (m_pStream) m_archive.CloseStream(m_pStream);
-    m_pStream = nullptr;
-    m_id = 0;
-  }
-
- private:
-  CStorageFile& m_archive;
-  CStorageStream* m_pStream = nullptr;
-  uint32_t m_id = 0;
-};
-
 // The registry folder an item adds to, or null when it adds nothing. The
 // list places only the first value of a name in its folder; a later value
 // of the same name belongs to the key record read just before (current),
@@ -120,7 +94,7 @@ const CItemsList::CTreeItem* ItemFolder(const CItemsList::CItem* item, const CIt
 }
 
 bool LoadPositionedItems(CUnpacker& unpacker, CStorageFile& archive, const CItemsList& list, CRegTree& tree) {
-  CRegStreamCursor cursor(archive);
+  CVolumeStreamCursor cursor(archive);
   const CItemsList::CTreeItem* lastFolder = nullptr;
   CRegTree::CNode* key = nullptr;
   for (int i = 0; i < list.GetItemCount(); ++i) {
@@ -204,19 +178,9 @@ bool LoadRegistryFromStream(CUnpacker& unpacker, CStorageFile& archive, uint32_t
 bool LoadRegistry(CUnpacker& unpacker, CStorageFile& archive, const CStorageFileMetainformation& meta, CRegTree& tree) {
   CWaitCursor wait;
   tree.GetRoot().Clear();
-  for (int i = 0; i < kMainVolumeStreamCount; ++i)
-    if (meta.HasContent(kMainVolumeContentSlots[i]) &&
-        !LoadRegistryFromStream(unpacker, archive, kMainVolumeStreamIds[i], tree))
-      return false;
-  if (!meta.HasContent(CONTENT_FLASH_CARDS)) return true;
-  CFlashCardsStore cards;
-  CStorageStream* list = archive.OpenStream(STREAM_ID_FLASH_CARDS);
-  const bool loaded = list && cards.Load(list);
-  if (list) archive.CloseStream(list);
-  if (!loaded) return false;
-  for (int i = 0; i < cards.GetCardCount(); ++i)
-    if (!LoadRegistryFromStream(unpacker, archive, cards.GetCardVolumeStreamId(i), tree)) return false;
-  return true;
+  return ForEachVolumeStream(archive, meta, [&](uint32_t volumeStreamId, uint32_t) {
+    return LoadRegistryFromStream(unpacker, archive, volumeStreamId, tree);
+  });
 }
 
 bool LoadRegistryItems(CUnpacker& unpacker, CStorageFile& archive, const CItemsList& list, CRegTree& tree) {

@@ -108,8 +108,8 @@ TEST_F(DocumentCoreTest, PlainBackupOpensAndLoadsItsIndex) {
   const SDocumentResult result = doc.OpenArchive(Write(u"plain.qorbkp", bytes), nullptr);
   ASSERT_TRUE(result.ok);
   EXPECT_EQ(doc.fileSize, bytes.size());
-  ASSERT_TRUE(doc.LoadJob());
-  EXPECT_EQ(doc.errorTextId, 0u);
+  ASSERT_TRUE(doc.RunJob(CFileInfoCore::MakeLoadJob()));
+  EXPECT_EQ(doc.GetErrorTextId(), 0u);
   ASSERT_NE(doc.items.GetFilesRoot(), nullptr);
   EXPECT_NE(doc.items.FindFilesFolder(u"\\My Documents\\Photos"), nullptr);
   EXPECT_NE(doc.items.FindRegistryFolder(u"\\REG:\\HKEY_LOCAL_MACHINE\\Software\\Velmora"), nullptr);
@@ -142,22 +142,20 @@ TEST_F(DocumentCoreTest, RegistryTreeIsBuiltAndExportedWithOrWithoutTheIndex) {
     SSampleBackupOptions options;
     options.itemIndex = c.itemIndex;
     ASSERT_TRUE(doc.OpenArchive(Write(u"registry.qorbkp", BuildSampleBackup(options)), nullptr).ok);
-    ASSERT_TRUE(doc.LoadJob());
+    ASSERT_TRUE(doc.RunJob(CFileInfoCore::MakeLoadJob()));
     const CRegTree::CNode* key =
         doc.registryTree.GetRoot().FindPath(CString(u"HKEY_LOCAL_MACHINE\\Software\\Velmora"));
     ASSERT_NE(key, nullptr);
     EXPECT_NE(key->FindValue(CString(u"Counter")), nullptr);
     const std::u16string target = folder.Sub(u"hklm.reg");
-    doc.exportKeyPath = u"HKEY_LOCAL_MACHINE";
-    doc.exportFileName = target.c_str();
-    ASSERT_TRUE(doc.ExportRegistryJob());
+    const CString file(target.c_str());
+    ASSERT_TRUE(doc.RunJob(CFileInfoCore::MakeExportRegistryJob(CString(u"HKEY_LOCAL_MACHINE"), file)));
     const std::string text = ReadFileText(target);
     EXPECT_NE(text.find("Windows Registry Editor Version 5.00"), std::string::npos);
     EXPECT_NE(text.find("[HKEY_LOCAL_MACHINE\\Software\\Velmora]"), std::string::npos);
     EXPECT_EQ(text.find("HKEY_CURRENT_USER"), std::string::npos);
-    doc.exportKeyPath = u"HKEY_LOCAL_MACHINE\\Nowhere";
-    EXPECT_FALSE(doc.ExportRegistryJob());
-    EXPECT_EQ(doc.errorTextId, uint32_t(IDS_EXTRACT_ERRORS));
+    EXPECT_FALSE(doc.RunJob(CFileInfoCore::MakeExportRegistryJob(CString(u"HKEY_LOCAL_MACHINE\\Nowhere"), file)));
+    EXPECT_EQ(doc.GetErrorTextId(), uint32_t(IDS_EXTRACT_ERRORS));
     doc.Close();
     EXPECT_EQ(doc.registryTree.GetRoot().FindPath(CString(u"HKEY_LOCAL_MACHINE")), nullptr);
   }
@@ -165,13 +163,14 @@ TEST_F(DocumentCoreTest, RegistryTreeIsBuiltAndExportedWithOrWithoutTheIndex) {
 
 TEST_F(DocumentCoreTest, ExtractJobWritesTheOrderedFiles) {
   ASSERT_TRUE(doc.OpenArchive(Write(u"extract.qorbkp", BuildSampleBackup({})), nullptr).ok);
-  ASSERT_TRUE(doc.LoadJob());
+  ASSERT_TRUE(doc.RunJob(CFileInfoCore::MakeLoadJob()));
   CUnpacker::SExtractFileInfo order;
   order.source = u"\\My Documents";
   const std::u16string target = folder.Sub(u"out");
   order.target = target.c_str();
-  ASSERT_GE(doc.extractList.Add(order), 0);
-  ASSERT_TRUE(doc.ExtractJob());
+  CUnpacker::CExtractOrders orders;
+  ASSERT_GE(orders.Add(order), 0);
+  ASSERT_TRUE(doc.RunJob(CFileInfoCore::MakeExtractJob(orders)));
   EXPECT_TRUE(JyxFileExists((target + u"\\notes.txt").c_str()));
   EXPECT_TRUE(JyxFileExists((target + u"\\Photos\\trip.jpg").c_str()));
   EXPECT_FALSE(JyxFileExists((target + u"\\startup.ini").c_str()));
@@ -184,8 +183,8 @@ TEST_F(DocumentCoreTest, DamagedStreamFailsTheLoadAsCorrupted) {
   bytes[40] ^= 0x5A;
   const SDocumentResult result = doc.OpenArchive(Write(u"damaged.qorbkp", bytes), nullptr);
   ASSERT_TRUE(result.ok);
-  EXPECT_FALSE(doc.LoadJob());
-  EXPECT_EQ(doc.errorTextId, uint32_t(IDS_FILE_CORRUPTED));
+  EXPECT_FALSE(doc.RunJob(CFileInfoCore::MakeLoadJob()));
+  EXPECT_EQ(doc.GetErrorTextId(), uint32_t(IDS_FILE_CORRUPTED));
   EXPECT_FALSE(doc.IsOpen());
 }
 
@@ -227,7 +226,7 @@ TEST_F(DocumentCoreTest, PasswordLoopAsksUntilTheDigestMatchesOrTheUserCancels) 
     EXPECT_EQ(doc.IsOpen(), c.ok);
     if (!c.ok) continue;
     EXPECT_EQ(std::u16string(doc.storage.GetPassword().GetString()), u"s3cret");
-    ASSERT_TRUE(doc.LoadJob());
+    ASSERT_TRUE(doc.RunJob(CFileInfoCore::MakeLoadJob()));
     EXPECT_NE(doc.items.FindFilesFolder(u"\\Windows"), nullptr);
     doc.Close();
     EXPECT_TRUE(doc.storage.GetPassword().IsEmpty());
@@ -239,7 +238,7 @@ TEST_F(DocumentCoreTest, NoItemIndexGivesTheBareRoots) {
   options.itemIndex = false;
   ASSERT_TRUE(doc.OpenArchive(Write(u"noindex.qorbkp", BuildSampleBackup(options)), nullptr).ok);
   EXPECT_FALSE(doc.metainformation.HasContent(CONTENT_ITEM_INDEX));
-  ASSERT_TRUE(doc.LoadJob());
+  ASSERT_TRUE(doc.RunJob(CFileInfoCore::MakeLoadJob()));
   ASSERT_NE(doc.items.GetFilesRoot(), nullptr);
   EXPECT_EQ(doc.items.GetFilesRoot()->GetFirstChild(), nullptr);
   ASSERT_NE(doc.items.GetRegistryRoot(), nullptr);
@@ -265,7 +264,7 @@ TEST_F(DocumentCoreTest, DatabaseVolumesLoadOnlyFromDevicesOfVersionFiveOn) {
     options.osMajor = c.osMajor;
     options.cemailVolume = SmallCemailVolume();
     ASSERT_TRUE(doc.OpenArchive(Write(u"os.qorbkp", BuildSampleBackup(options)), nullptr).ok);
-    ASSERT_TRUE(doc.LoadJob());
+    ASSERT_TRUE(doc.RunJob(CFileInfoCore::MakeLoadJob()));
     EXPECT_NE(doc.items.FindFilesFolder(u"\\My Documents"), nullptr);
     EXPECT_EQ(doc.cedbVolume.GetDatabaseCount() == 1, c.volumeLoaded);
     EXPECT_EQ(doc.cedbVolume.FindDatabase(u"Messages") == 0, c.volumeLoaded);
@@ -276,7 +275,7 @@ TEST_F(DocumentCoreTest, UnreadableVolumeStillOpensTheBackup) {
   SSampleBackupOptions options;
   options.cemailVolume = TextBytes("not a database volume");
   ASSERT_TRUE(doc.OpenArchive(Write(u"badvol.qorbkp", BuildSampleBackup(options)), nullptr).ok);
-  ASSERT_TRUE(doc.LoadJob());
+  ASSERT_TRUE(doc.RunJob(CFileInfoCore::MakeLoadJob()));
   EXPECT_EQ(doc.cedbVolume.GetDatabaseCount(), 0);
   EXPECT_EQ(doc.cedbVolume.m_image.size, 0u);
   EXPECT_TRUE(doc.IsOpen());
@@ -286,8 +285,8 @@ TEST_F(DocumentCoreTest, StopRequestedBeforeTheLoadClosesSilently) {
   ASSERT_TRUE(doc.OpenArchive(Write(u"stop.qorbkp", BuildSampleBackup({})), nullptr).ok);
   doc.RequestStop();
   EXPECT_TRUE(doc.IsStopRequested());
-  EXPECT_FALSE(doc.LoadJob());
-  EXPECT_EQ(doc.errorTextId, 0u);
+  EXPECT_FALSE(doc.RunJob(CFileInfoCore::MakeLoadJob()));
+  EXPECT_EQ(doc.GetErrorTextId(), 0u);
   EXPECT_FALSE(doc.IsOpen());
   doc.ResetStop();
   EXPECT_FALSE(doc.IsStopRequested());
@@ -329,10 +328,10 @@ TEST_F(DocumentCoreTest, StandaloneVolumeFilesLoadOrNameTheirFailure) {
     } else {
       ASSERT_TRUE(WriteFileBytes(path, c.bytes));
     }
-    doc.PrepareStandaloneVolume(CString(path.c_str()), c.edb);
+    const SDocumentJob job = doc.PrepareStandaloneVolume(CString(path.c_str()), c.edb);
     EXPECT_TRUE(doc.isStandaloneVolume);
-    EXPECT_EQ(doc.LoadStandaloneVolumeJob(), c.ok);
-    EXPECT_EQ(doc.errorTextId, c.error);
+    EXPECT_EQ(doc.RunJob(job), c.ok);
+    EXPECT_EQ(doc.GetErrorTextId(), c.error);
     EXPECT_EQ(doc.IsOpen(), c.ok);
     EXPECT_EQ(doc.isStandaloneVolume, c.ok);
     if (c.ok) {
@@ -344,9 +343,8 @@ TEST_F(DocumentCoreTest, StandaloneVolumeFilesLoadOrNameTheirFailure) {
 }
 
 TEST_F(DocumentCoreTest, MissingStandaloneVolumeCannotBeOpened) {
-  doc.PrepareStandaloneVolume(CString(folder.Sub(u"none.vol").c_str()), true);
-  EXPECT_FALSE(doc.LoadStandaloneVolumeJob());
-  EXPECT_EQ(doc.errorTextId, uint32_t(IDS_UNABLE_TO_OPEN));
+  EXPECT_FALSE(doc.RunJob(doc.PrepareStandaloneVolume(CString(folder.Sub(u"none.vol").c_str()), true)));
+  EXPECT_EQ(doc.GetErrorTextId(), uint32_t(IDS_UNABLE_TO_OPEN));
 }
 
 TEST(PasswordWipeTest, TextHeldAloneIsOverwrittenAndSharedTextIsNot) {

@@ -53,7 +53,7 @@ class TreeListModelTest : public ::testing::Test {
     doc.Close();
     ASSERT_TRUE(viewer_test::WriteFileBytes(path, bytes));
     ASSERT_TRUE(doc.OpenArchive(CString(path.c_str()), nullptr).ok);
-    ASSERT_TRUE(doc.LoadJob());
+    ASSERT_TRUE(doc.RunJob(CFileInfoCore::MakeLoadJob()));
     sms.SetRepairedItemsName(LoadLocalizedString(IDS_REPAIRED_ITEMS));
     const uint32_t account = sms.FindSmsFolderId(doc.cedbVolume);
     if (account != 0) {

@@ -18,13 +18,13 @@ CFileInfo::~CFileInfo() {
 DWORD WINAPI CFileInfo::WorkerThreadProc(void* parameter) {
   CFileInfo* self = static_cast<CFileInfo*>(parameter);
   if (self->jobHook) self->jobHook(self, self->jobHookContext);
-  self->jobResult = self->job ? (self->*(self->job))() : true;
+  self->jobResult = self->RunJob(self->job);
   // A stopped job reports nothing: only a job that ran to its end is done.
   if (!self->IsStopRequested()) SetEvent(self->doneEvent.Get());
   return 0;
 }
 
-bool CFileInfo::StartJob(CJob newJob) {
+bool CFileInfo::StartJob(const SDocumentJob& newJob) {
   if (workerThread || !doneEvent || !unpacker.GetCancelEvent() || !unpacker.GetCancelEvent()->IsValid())
     return false;
   jobResult = false;
@@ -41,6 +41,7 @@ void CFileInfo::StopJob() {
   RequestStop();
   WaitForSingleObject(workerThread.Get(), INFINITE);
   workerThread.Reset();
+  job = SDocumentJob();
 }
 
 bool CFileInfo::WaitJob() {
@@ -50,10 +51,12 @@ bool CFileInfo::WaitJob() {
   }
   WaitForSingleObject(workerThread.Get(), INFINITE);
   workerThread.Reset();
+  job = SDocumentJob();  // its orders are the caller's
   return jobResult;
 }
 
-bool CFileInfo::RunJobWithProgress(CJob newJob, HWND owner, bool showErrors, uint32_t waitTextId) {
+bool CFileInfo::RunJobWithProgress(const SDocumentJob& newJob, HWND owner, bool showErrors,
+                                   uint32_t waitTextId) {
   CWaitDialog wait;
   if (!StartJob(newJob)) return false;
   if (!wait.RunUntilSignalled(owner, doneEvent.Get(), LoadLocalizedString(waitTextId))) {
@@ -75,15 +78,14 @@ bool CFileInfo::Open(const CString& filePath, HWND owner) {
     if (opened.messageId != 0) ShowViewerMessageId(owner, opened.messageId);
     return false;
   }
-  if (RunJobWithProgress(&CFileInfoCore::LoadJob, owner, true, IDS_WAIT_LOADING)) return true;
+  if (RunJobWithProgress(MakeLoadJob(), owner, true, IDS_WAIT_LOADING)) return true;
   Close();
   return false;
 }
 
 bool CFileInfo::OpenStandalone(const CString& filePath, bool edb, HWND owner) {
   if (IsJobRunning()) return false;
-  PrepareStandaloneVolume(filePath, edb);
-  if (RunJobWithProgress(&CFileInfoCore::LoadStandaloneVolumeJob, owner, true, IDS_WAIT_LOADING_FILE))
+  if (RunJobWithProgress(PrepareStandaloneVolume(filePath, edb), owner, true, IDS_WAIT_LOADING_FILE))
     return true;
   Close();
   return false;
@@ -99,18 +101,12 @@ bool CFileInfo::OpenCeDbVolumeFile(const CString& filePath, HWND owner) {
 
 bool CFileInfo::ExtractFiles(HWND owner, bool showErrors, const CUnpacker::CExtractOrders& orders) {
   if (IsJobRunning()) return false;
-  extractList.RemoveAll();
-  if (orders.count > 0 && extractList.Append(orders) < 0) {
-    if (showErrors) ShowViewerMessageId(owner, IDS_OUT_OF_MEMORY);
-    return false;
-  }
-  return RunJobWithProgress(&CFileInfoCore::ExtractJob, owner, showErrors, IDS_WAIT_EXTRACTING);
+  // The orders stay the caller's: the job ends before this returns.
+  return RunJobWithProgress(MakeExtractJob(orders), owner, showErrors, IDS_WAIT_EXTRACTING);
 }
 
 bool CFileInfo::ExportRegistry(HWND owner, bool showErrors, const CString& keyPath,
                                const CString& targetFile) {
   if (IsJobRunning()) return false;
-  exportKeyPath = keyPath;
-  exportFileName = targetFile;
-  return RunJobWithProgress(&CFileInfoCore::ExportRegistryJob, owner, showErrors, IDS_WAIT_EXPORTING);
+  return RunJobWithProgress(MakeExportRegistryJob(keyPath, targetFile), owner, showErrors, IDS_WAIT_EXPORTING);
 }

@@ -14,7 +14,6 @@
 
 class CFileInfo : public CFileInfoCore {
  public:
-  using CJob = bool (CFileInfoCore::*)();
   // Test seam: called on the worker before every job, with the document.
   using CJobHook = void (*)(CFileInfo* document, void* context);
 
@@ -29,23 +28,23 @@ class CFileInfo : public CFileInfoCore {
   // Opens a standalone "pim.vol" / "cemail.vol" file through its load job.
   bool OpenEdbVolumeFile(const CString& filePath, HWND owner);
   bool OpenCeDbVolumeFile(const CString& filePath, HWND owner);
-  // Extracts the orders (copied) through the extract job.
+  // Extracts the orders through the extract job.
   bool ExtractFiles(HWND owner, bool showErrors, const CUnpacker::CExtractOrders& orders);
 
   // Exports the registry key keyPath (empty: the whole tree) to the file
   // targetFile through the export job.
   bool ExportRegistry(HWND owner, bool showErrors, const CString& keyPath, const CString& targetFile);
 
-  // Starts job on a new worker; false while a worker exists, without the
-  // events, or when the thread cannot be made.
-  bool StartJob(CJob job);
+  // Starts a copy of job on a new worker; false while a worker exists,
+  // without the events, or when the thread cannot be made.
+  bool StartJob(const SDocumentJob& job);
   // Sets the stop event and joins the worker; nothing without one.
   void StopJob();
   // Joins a finished worker; its result. Without one: IDS_UNEXPECTED_ERROR.
   bool WaitJob();
   // StartJob, the wait dialog until the done event, then WaitJob (or
   // StopJob after Cancel). With showErrors a failed job shows its text.
-  bool RunJobWithProgress(CJob job, HWND owner, bool showErrors, uint32_t waitTextId);
+  bool RunJobWithProgress(const SDocumentJob& job, HWND owner, bool showErrors, uint32_t waitTextId);
   // True from StartJob until the worker is joined.
   bool IsJobRunning() const { return bool(workerThread); }
 
@@ -62,7 +61,7 @@ class CFileInfo : public CFileInfoCore {
 
   CScopedHandle workerThread;
   CScopedHandle doneEvent;
-  CJob job = nullptr;
+  SDocumentJob job;  // the running job's own copy
   bool jobResult = false;
   IPasswordSource* passwordSource = nullptr;
   CJobHook jobHook = nullptr;

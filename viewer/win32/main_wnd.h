@@ -9,6 +9,14 @@
 // close request then cancels the job first and closes once it has ended,
 // and commands and notifications that would touch the document are ignored.
 // User-interface thread only.
+//
+// Files: main_wnd.cpp (creation, the window procedure, the end of the
+// window), main_wnd_commands.cpp (the command table, notifications, the
+// Extract command, context menus, the open commands, the opening of a list
+// row), main_wnd_extract.cpp (folder browser and file dialogs, extraction,
+// registry export, Extract All, the export commands, viewing a file),
+// main_wnd_layout.cpp (layout, status bar, buttons, the remembered folder),
+// main_wnd_tree.cpp (the tree) and main_wnd_list.cpp (the list).
 
 #include <windows.h>
 // After windows.h, which it needs.
@@ -19,6 +27,7 @@
 #include "foundation/string.h"
 #include "foundation/win32/scoped_handle.h"
 #include "foundation/win32/wnd.h"
+#include "viewer/export_commands.h"
 #include "viewer/list_modes.h"
 #include "viewer/win32/column_sizes.h"
 #include "viewer/win32/file_info.h"
@@ -59,7 +68,11 @@ class CMainWnd : public CJyxWnd {
 
   // Commands and notifications (the command table).
   void OnCommand(UINT id);
+  // A notification of the tree or the list (to OnTreeNotify, OnListNotify);
+  // true when handled, with *result its answer (always 0).
   bool OnNotify(const NMHDR* header, LRESULT* result);
+  bool OnTreeNotify(const NMHDR* header);
+  bool OnListNotify(const NMHDR* header);
   void OnFileOpen();
   void OnFileOpenPimVol();
   void OnFileOpenCemailVol();
@@ -116,14 +129,9 @@ class CMainWnd : public CJyxWnd {
   void OnTreeExport();
   void OnListExport();
   void OnExtractAll();
-  void OnExportContactVCard();
-  void OnExportContactsVCards();
-  void OnExportContactsCsv();
-  void OnExportSmsEml();
-  void OnExportSmsEmlFiles();
-  void OnExportSmsCsv();
-  void OnExportAppointmentICalendar();
-  void OnExportAppointmentsICalendar();
+  // One export command of the table (viewer/export_commands.h): its items,
+  // its target, the exporter and the failure message.
+  void RunExportCommand(const SExportCommand& command);
   void OpenFileFromBackup(const CString& path);
 
   // Layout and states.
@@ -166,6 +174,9 @@ class CMainWnd : public CJyxWnd {
   void CreateImageLists();
   void CreateToolbar();
   void ShowSummary(bool backup);
+  // The items of an export command's source; false when there is none
+  // (then nothing is asked and nothing written).
+  bool CollectExportItems(EExportSource source, SExportItems& items) const;
   // Copies a list model into the list: mode, image list, rows and cells.
   void ShowListContent(const SListContent& content);
   // What the Extract action and the context menus look at for focus.

@@ -61,70 +61,68 @@ void CMainWnd::OnCommand(UINT id) {
     case ID_HELP_ABOUT: OnAbout(); break;
     case ID_VIEW_COMMENT: OnViewComment(); break;
     case ID_EXTRACT_ALL: OnExtractAll(); break;
-    case ID_EXPORT_CONTACT_VCARD: OnExportContactVCard(); break;
-    case ID_EXPORT_CONTACTS_CSV: OnExportContactsCsv(); break;
-    case ID_EXPORT_CONTACTS_VCARDS: OnExportContactsVCards(); break;
     case ID_FILE_OPEN_PIM_VOL: OnFileOpenPimVol(); break;
     case ID_FILE_OPEN_CEMAIL_VOL: OnFileOpenCemailVol(); break;
-    case ID_EXPORT_SMS_EML: OnExportSmsEml(); break;
-    case ID_EXPORT_SMS_CSV: OnExportSmsCsv(); break;
-    case ID_EXPORT_SMS_EMLS: OnExportSmsEmlFiles(); break;
-    case ID_EXPORT_APPOINTMENTS_ICALENDAR: OnExportAppointmentsICalendar(); break;
-    case ID_EXPORT_APPOINTMENT_ICALENDAR: OnExportAppointmentICalendar(); break;
-    default: break;
+    default:
+      if (const SExportCommand* exportCommand = FindExportCommand(id)) RunExportCommand(*exportCommand);
+      break;
   }
 }
 
 bool CMainWnd::OnNotify(const NMHDR* header, LRESULT* result) {
   if (!header || document.IsJobRunning()) return false;
   *result = 0;
-  if (header->hwndFrom == GetTree()) {
-    switch (header->code) {
-      case TVN_ITEMEXPANDINGW:
-        OnTreeItemExpanding(reinterpret_cast<const NMTREEVIEWW*>(header));
-        return true;
-      case TVN_SELCHANGINGW: {
-        HTREEITEM item = reinterpret_cast<const NMTREEVIEWW*>(header)->itemNew.hItem;
-        FillList(item);
-        UpdateStatusBar(item);
-        return true;
-      }
-      case TVN_SELCHANGEDW:
-      case NM_KILLFOCUS:
-        UpdateExtractButton();
-        return true;
-      case NM_SETFOCUS:
-        lastFocus = GetTree();
-        UpdateExtractButton();
-        return true;
-      case NM_RCLICK:
-        ShowTreeContextMenu();
-        return true;
-      default:
-        return false;
-    }
-  }
-  if (header->hwndFrom == listView) {
-    switch (header->code) {
-      case LVN_ITEMACTIVATE:
-        OnListItemActivate();
-        return true;
-      case LVN_ITEMCHANGED:
-      case NM_KILLFOCUS:
-        UpdateExtractButton();
-        return true;
-      case NM_SETFOCUS:
-        lastFocus = listView;
-        UpdateExtractButton();
-        return true;
-      case NM_RCLICK:
-        ShowListContextMenu(reinterpret_cast<const NMITEMACTIVATE*>(header));
-        return true;
-      default:
-        return false;
-    }
-  }
+  if (header->hwndFrom == GetTree()) return OnTreeNotify(header);
+  if (header->hwndFrom == listView) return OnListNotify(header);
   return false;
+}
+
+bool CMainWnd::OnTreeNotify(const NMHDR* header) {
+  switch (header->code) {
+    case TVN_ITEMEXPANDINGW:
+      OnTreeItemExpanding(reinterpret_cast<const NMTREEVIEWW*>(header));
+      return true;
+    case TVN_SELCHANGINGW: {
+      HTREEITEM item = reinterpret_cast<const NMTREEVIEWW*>(header)->itemNew.hItem;
+      FillList(item);
+      UpdateStatusBar(item);
+      return true;
+    }
+    case TVN_SELCHANGEDW:
+    case NM_KILLFOCUS:
+      UpdateExtractButton();
+      return true;
+    case NM_SETFOCUS:
+      lastFocus = GetTree();
+      UpdateExtractButton();
+      return true;
+    case NM_RCLICK:
+      ShowTreeContextMenu();
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool CMainWnd::OnListNotify(const NMHDR* header) {
+  switch (header->code) {
+    case LVN_ITEMACTIVATE:
+      OnListItemActivate();
+      return true;
+    case LVN_ITEMCHANGED:
+    case NM_KILLFOCUS:
+      UpdateExtractButton();
+      return true;
+    case NM_SETFOCUS:
+      lastFocus = listView;
+      UpdateExtractButton();
+      return true;
+    case NM_RCLICK:
+      ShowListContextMenu(reinterpret_cast<const NMITEMACTIVATE*>(header));
+      return true;
+    default:
+      return false;
+  }
 }
 
 SActionContext CMainWnd::GetActionContext(HWND focus) const {

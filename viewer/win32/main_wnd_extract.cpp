@@ -1,13 +1,12 @@
 // The main window's extraction and export flows: the folder browser and the
 // file dialogs, extraction of a path, registry export, Extract All, the PIM
-// and message exports, and the viewing of a single file.
+// and message exports of the export command table, and the viewing of a
+// single file.
 
 #include <windows.h>
 // After windows.h, which it needs: BIF_*.
 #include <shlobj.h>
 
-#include "content/export/msg_export.h"
-#include "content/export/pim_export.h"
 #include "content/index_records.h"
 #include "foundation/sys/localized_string.h"
 #include "foundation/sys/win32/wide.h"
@@ -16,6 +15,7 @@
 #include "foundation/win32/system_paths.h"
 #include "foundation/win32/ui_hooks.h"
 #include "resources/viewer/strings.h"
+#include "viewer/export_commands.h"
 #include "viewer/extract_plan.h"
 #include "viewer/view_temp_folder.h"
 #include "viewer/win32/main_wnd.h"
@@ -211,75 +211,38 @@ void CMainWnd::OpenFileFromBackup(const CString& path) {
   ShellOpenFile(hwnd, target, viewTempFolder);
 }
 
-void CMainWnd::OnExportContactVCard() {
-  if (listMode != LIST_MODE_CONTACTS) return;
-  const auto* contact = reinterpret_cast<const CPimReader::CContact*>(SelectedRowParam(listView));
-  if (!contact) return;
-  const CString file = AskSaveFileName(LoadLocalizedString(IDS_FILTER_VCARD),
-                                       LoadLocalizedString(IDS_EXPORT_CONTACT_TITLE), CString(u"vcf"));
-  if (file.IsEmpty()) return;
-  if (!ExportContactToVCard(*contact, file)) ShowViewerMessageId(hwnd, IDS_EXPORT_CONTACT_FAILED);
+bool CMainWnd::CollectExportItems(EExportSource source, SExportItems& items) const {
+  switch (source) {
+    case EExportSource::SelectedContact:
+      if (listMode != LIST_MODE_CONTACTS) return false;
+      items.contact = reinterpret_cast<const CPimReader::CContact*>(SelectedRowParam(listView));
+      return items.contact != nullptr;
+    case EExportSource::AllContacts:
+      return CollectNonNull(pimReader.m_contacts, items.contacts) && items.contacts.count > 0;
+    case EExportSource::SelectedMessage:
+      if (listMode != LIST_MODE_SMS) return false;
+      items.message = reinterpret_cast<const CSmsReader::CSmsMsg*>(SelectedRowParam(listView));
+      return items.message != nullptr;
+    case EExportSource::FolderMessages:
+      return CollectSelectedFolderMessages(GetTree(), messagesRoot, items.messages);
+    case EExportSource::SelectedAppointment:
+      if (listMode != LIST_MODE_APPOINTMENTS) return false;
+      items.appointment = reinterpret_cast<const CPimReader::CAppointment*>(SelectedRowParam(listView));
+      return items.appointment != nullptr;
+    case EExportSource::AllAppointments:
+      return CollectNonNull(pimReader.m_appointments, items.appointments) && items.appointments.count > 0;
+  }
+  return false;
 }
 
-void CMainWnd::OnExportContactsVCards() {
-  CJyxArray<CPimReader::CContact*> contacts;
-  if (!CollectNonNull(pimReader.m_contacts, contacts) || contacts.count == 0) return;
-  const CString folder = BrowseForFolder();
-  if (folder.IsEmpty()) return;
-  if (!ExportContactsToVCards(contacts, folder)) ShowViewerMessageId(hwnd, IDS_EXPORT_CONTACTS_ERRORS);
-}
-
-void CMainWnd::OnExportContactsCsv() {
-  CJyxArray<CPimReader::CContact*> contacts;
-  if (!CollectNonNull(pimReader.m_contacts, contacts) || contacts.count == 0) return;
-  const CString file = AskSaveFileName(LoadLocalizedString(IDS_FILTER_CSV),
-                                       LoadLocalizedString(IDS_EXPORT_CONTACTS_TITLE), CString(u"csv"));
-  if (file.IsEmpty()) return;
-  if (!ExportContactsToCsv(contacts, file)) ShowViewerMessageId(hwnd, IDS_EXPORT_CONTACTS_FAILED);
-}
-
-void CMainWnd::OnExportSmsEml() {
-  if (listMode != LIST_MODE_SMS) return;
-  const auto* message = reinterpret_cast<const CSmsReader::CSmsMsg*>(SelectedRowParam(listView));
-  if (!message) return;
-  const CString file = AskSaveFileName(LoadLocalizedString(IDS_FILTER_EML),
-                                       LoadLocalizedString(IDS_EXPORT_SMS_TITLE), CString(u"eml"));
-  if (file.IsEmpty()) return;
-  if (!ExportSmsToEml(message, file)) ShowViewerMessageId(hwnd, IDS_EXPORT_SMS_FAILED);
-}
-
-void CMainWnd::OnExportSmsEmlFiles() {
-  CJyxArray<CSmsReader::CSmsMsg*> messages;
-  if (!CollectSelectedFolderMessages(GetTree(), messagesRoot, messages)) return;
-  const CString folder = BrowseForFolder();
-  if (folder.IsEmpty()) return;
-  if (!ExportSmsFolderToEml(messages, folder)) ShowViewerMessageId(hwnd, IDS_EXPORT_SMS_ERRORS);
-}
-
-void CMainWnd::OnExportSmsCsv() {
-  CJyxArray<CSmsReader::CSmsMsg*> messages;
-  if (!CollectSelectedFolderMessages(GetTree(), messagesRoot, messages)) return;
-  const CString file = AskSaveFileName(LoadLocalizedString(IDS_FILTER_CSV),
-                                       LoadLocalizedString(IDS_EXPORT_SMS_TITLE), CString(u"csv"));
-  if (file.IsEmpty()) return;
-  if (!ExportSmsToCsv(messages, file)) ShowViewerMessageId(hwnd, IDS_EXPORT_SMSES_FAILED);
-}
-
-void CMainWnd::OnExportAppointmentICalendar() {
-  if (listMode != LIST_MODE_APPOINTMENTS) return;
-  const auto* appointment = reinterpret_cast<const CPimReader::CAppointment*>(SelectedRowParam(listView));
-  if (!appointment) return;
-  const CString file = AskSaveFileName(LoadLocalizedString(IDS_FILTER_ICALENDAR),
-                                       LoadLocalizedString(IDS_EXPORT_APPT_TITLE), CString(u"ics"));
-  if (file.IsEmpty()) return;
-  if (!ExportAppointmentToICalendar(appointment, file)) ShowViewerMessageId(hwnd, IDS_EXPORT_APPT_FAILED);
-}
-
-void CMainWnd::OnExportAppointmentsICalendar() {
-  CJyxArray<CPimReader::CAppointment*> appointments;
-  if (!CollectNonNull(pimReader.m_appointments, appointments) || appointments.count == 0) return;
-  const CString folder = BrowseForFolder();
-  if (folder.IsEmpty()) return;
-  if (!ExportAppointmentsToICalendar(appointments, folder))
-    ShowViewerMessageId(hwnd, IDS_EXPORT_APPTS_ERRORS);
+void CMainWnd::RunExportCommand(const SExportCommand& command) {
+  // Nothing to export asks for nothing.
+  SExportItems items;
+  if (!CollectExportItems(command.source, items)) return;
+  const CString target = command.toFolder ? BrowseForFolder()
+                                          : AskSaveFileName(LoadLocalizedString(command.filterId),
+                                                            LoadLocalizedString(command.titleId),
+                                                            CString(command.extension));
+  if (target.IsEmpty()) return;
+  if (!command.write(items, target)) ShowViewerMessageId(hwnd, command.failedId);
 }

@@ -3,12 +3,22 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "content/db/cedb_volume.h"
 #include "content/db/tests/db_test_util.h"
 #include "testkit/cedb_builder.h"
+
+// Failure reasons by name in assertion messages.
+void PrintTo(ECeDbFailure failure, std::ostream* os) {
+  static const char* const kNames[] = {"None",           "NotAVolume",         "DirectoryOutsideImage",
+                                       "NotADirectory",  "TooManyEntries",     "ObjectOutsideImage",
+                                       "DuplicateId",    "BadDatabase",        "BadRecord",
+                                       "UnknownDatabase", "OutOfMemory"};
+  *os << kNames[int(failure)];
+}
 
 namespace {
 
@@ -78,6 +88,7 @@ TEST(CeDbOpen, BuilderVolumeListsDatabasesAndRecords) {
 struct SOpenFailure {
   const char* what;
   std::function<void(SVolume&)> damage;
+  ECeDbFailure failure;
 };
 
 class CeDbOpenFailure : public ::testing::TestWithParam<SOpenFailure> {};
@@ -88,6 +99,7 @@ TEST_P(CeDbOpenFailure, RefusesTheVolume) {
   CCeDbVol vol;
   ASSERT_TRUE(LoadImage(vol.m_image, v.image));
   EXPECT_FALSE(vol.Open());
+  EXPECT_EQ(vol.GetFailure(), GetParam().failure);
   EXPECT_EQ(vol.GetDatabaseCount(), 0);
   EXPECT_EQ(vol.GetObjectCount(), 0);
   EXPECT_EQ(vol.GetBase(), 0u);
@@ -102,30 +114,30 @@ void SetSize(SVolume& v, int object, uint32_t size) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CeDbOpenFailure,
     ::testing::Values(
-        SOpenFailure{"shorter_than_12_bytes", [](SVolume& v) { v.image.resize(11); }},
-        SOpenFailure{"wrong_mark_at_0", [](SVolume& v) { v.image[1] = 0x05; }},
-        SOpenFailure{"wrong_signature_at_8", [](SVolume& v) { v.image[11] = 'N'; }},
-        SOpenFailure{"ends_inside_slot_table", [](SVolume& v) { v.image.resize(0x1006); }},
-        SOpenFailure{"slot_beyond_image", [](SVolume& v) { Put32(v.image, 0x1004, 0x00FFFFF0); }},
+        SOpenFailure{"shorter_than_12_bytes", [](SVolume& v) { v.image.resize(11); }, ECeDbFailure::NotAVolume},
+        SOpenFailure{"wrong_mark_at_0", [](SVolume& v) { v.image[1] = 0x05; }, ECeDbFailure::NotAVolume},
+        SOpenFailure{"wrong_signature_at_8", [](SVolume& v) { v.image[11] = 'N'; }, ECeDbFailure::NotAVolume},
+        SOpenFailure{"ends_inside_slot_table", [](SVolume& v) { v.image.resize(0x1006); }, ECeDbFailure::DirectoryOutsideImage},
+        SOpenFailure{"slot_beyond_image", [](SVolume& v) { Put32(v.image, 0x1004, 0x00FFFFF0); }, ECeDbFailure::DirectoryOutsideImage},
         SOpenFailure{"directory_block_of_other_type",
-                     [](SVolume& v) { v.image[v.builder.DirectoryBlockOffset(1) + 3] = 0x30; }},
+                     [](SVolume& v) { v.image[v.builder.DirectoryBlockOffset(1) + 3] = 0x30; }, ECeDbFailure::NotADirectory},
         SOpenFailure{"directory_block_runs_past_image",
-                     [](SVolume& v) { Put32(v.image, v.builder.DirectoryBlockOffset(2), 0x20FFFFFF); }},
-        SOpenFailure{"entry_beyond_image", [](SVolume& v) { Put32(v.image, v.builder.EntryOffset(v.rec1), 0x0FFFFFF1); }},
+                     [](SVolume& v) { Put32(v.image, v.builder.DirectoryBlockOffset(2), 0x20FFFFFF); }, ECeDbFailure::DirectoryOutsideImage},
+        SOpenFailure{"entry_beyond_image", [](SVolume& v) { Put32(v.image, v.builder.EntryOffset(v.rec1), 0x0FFFFFF1); }, ECeDbFailure::ObjectOutsideImage},
         SOpenFailure{"two_objects_one_stored_id",
-                     [](SVolume& v) { Put32(v.image, v.builder.ObjectOffset(v.rec3) + 8, 0x200); }},
-        SOpenFailure{"database_of_355_bytes", [](SVolume& v) { SetSize(v, v.msgs, 355); }},
-        SOpenFailure{"database_runs_past_image", [](SVolume& v) { SetSize(v, v.msgs, 0xFFFFFF); }},
+                     [](SVolume& v) { Put32(v.image, v.builder.ObjectOffset(v.rec3) + 8, 0x200); }, ECeDbFailure::DuplicateId},
+        SOpenFailure{"database_of_355_bytes", [](SVolume& v) { SetSize(v, v.msgs, 355); }, ECeDbFailure::BadDatabase},
+        SOpenFailure{"database_runs_past_image", [](SVolume& v) { SetSize(v, v.msgs, 0xFFFFFF); }, ECeDbFailure::ObjectOutsideImage},
         SOpenFailure{"record_names_a_record",
-                     [](SVolume& v) { Put32(v.image, v.builder.ObjectOffset(v.rec2) + 12, 0x200); }},
+                     [](SVolume& v) { Put32(v.image, v.builder.ObjectOffset(v.rec2) + 12, 0x200); }, ECeDbFailure::UnknownDatabase},
         SOpenFailure{"record_names_unknown_object",
-                     [](SVolume& v) { Put32(v.image, v.builder.ObjectOffset(v.rec2) + 12, 0x999); }},
-        SOpenFailure{"record_data_under_12_bytes", [](SVolume& v) { SetSize(v, v.rec1, 11); }},
-        SOpenFailure{"record_runs_past_image", [](SVolume& v) { SetSize(v, v.rec3, 0x10000); }},
+                     [](SVolume& v) { Put32(v.image, v.builder.ObjectOffset(v.rec2) + 12, 0x999); }, ECeDbFailure::UnknownDatabase},
+        SOpenFailure{"record_data_under_12_bytes", [](SVolume& v) { SetSize(v, v.rec1, 11); }, ECeDbFailure::BadRecord},
+        SOpenFailure{"record_runs_past_image", [](SVolume& v) { SetSize(v, v.rec3, 0x10000); }, ECeDbFailure::ObjectOutsideImage},
         SOpenFailure{"slots_repeat_a_block", [](SVolume& v) {
                        for (uint32_t i = 1; i < 1024; ++i)
                          Put32(v.image, 0x1000 + 4 * i, v.builder.DirectoryBlockOffset(1) - 0x5000);
-                     }}),
+                     }, ECeDbFailure::DuplicateId}),
     [](const ::testing::TestParamInfo<SOpenFailure>& info) { return std::string(info.param.what); });
 
 TEST(CeDbOpen, TwoObjectsUnderOneIdentifierFail) {
@@ -137,6 +149,7 @@ TEST(CeDbOpen, TwoObjectsUnderOneIdentifierFail) {
   CCeDbVol vol;
   ASSERT_TRUE(LoadImage(vol.m_image, builder.Build()));
   EXPECT_FALSE(vol.Open());
+  EXPECT_EQ(vol.GetFailure(), ECeDbFailure::DuplicateId);
   EXPECT_EQ(vol.GetDatabaseCount(), 0);
 }
 

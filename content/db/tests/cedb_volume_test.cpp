@@ -98,6 +98,16 @@ TEST(CeDbVolume, TruncatedHandVolumeOpensOnlyWhole) {
     ASSERT_EQ(vol.Open(), cut == whole.size()) << cut;
     if (cut < whole.size()) {
       EXPECT_EQ(vol.GetDatabaseCount(), 0) << cut;
+      // Cut before the mark, inside the directory, or inside the objects.
+      const ECeDbFailure failure = vol.GetFailure();
+      if (cut < 12) {
+        EXPECT_EQ(failure, ECeDbFailure::NotAVolume) << cut;
+      } else if (cut < 0x5000) {
+        EXPECT_EQ(failure, ECeDbFailure::DirectoryOutsideImage) << cut;
+      } else {
+        EXPECT_TRUE(failure == ECeDbFailure::DirectoryOutsideImage || failure == ECeDbFailure::ObjectOutsideImage)
+            << cut << " " << int(failure);
+      }
     }
   }
 }

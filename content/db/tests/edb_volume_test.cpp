@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,13 @@
 #include "content/db/tests/db_test_util.h"
 #include "foundation/sys/codepage.h"
 #include "testkit/edb_builder.h"
+
+// Failure reasons by name in assertion messages.
+void PrintTo(EEdbFailure failure, std::ostream* os) {
+  static const char* const kNames[] = {"None",      "NotAVolume", "BadChecksum", "MapOutsideImage",
+                                       "DuplicateLogicalId", "NoCatalog", "OutOfMemory"};
+  *os << kNames[int(failure)];
+}
 
 namespace {
 
@@ -131,6 +139,10 @@ TEST(EdbVolume, TruncatedHandVolumeOpensOnlyWithAllPages) {
     ASSERT_TRUE(LoadImage(vol.m_image, std::vector<uint8_t>(whole.begin(), whole.begin() + long(cut))));
     ASSERT_EQ(vol.Open(), cut == whole.size()) << cut;
     EXPECT_EQ(vol.GetDatabaseCount(), cut == whole.size() ? 1 : 0) << cut;
+    // Without a whole page there is no volume; else the map names the pages cut off.
+    if (cut < whole.size()) {
+      EXPECT_EQ(vol.GetFailure(), cut < kPage ? EEdbFailure::NotAVolume : EEdbFailure::MapOutsideImage) << cut;
+    }
   }
 }
 
@@ -180,6 +192,7 @@ SEdb MakeEdb() {
 struct SOpenFailure {
   const char* what;
   std::function<void(SEdb&)> damage;
+  EEdbFailure failure;
 };
 
 class EdbOpenFailure : public ::testing::TestWithParam<SOpenFailure> {};
@@ -190,6 +203,7 @@ TEST_P(EdbOpenFailure, RefusesTheVolume) {
   CEdbVol vol;
   ASSERT_TRUE(LoadImage(vol.m_image, e.image));
   EXPECT_FALSE(vol.Open());
+  EXPECT_EQ(vol.GetFailure(), GetParam().failure);
   EXPECT_EQ(vol.GetDatabaseCount(), 0);
   EXPECT_EQ(vol.FindDatabase(u"speed.db"), -1);
   EXPECT_EQ(vol.m_image.size, e.image.size());
@@ -203,29 +217,29 @@ void SetAndSeal(SEdb& e, size_t page, size_t offset, uint32_t value) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, EdbOpenFailure,
     ::testing::Values(
-        SOpenFailure{"smaller_than_a_page", [](SEdb& e) { e.image.resize(kPage - 1); }},
-        SOpenFailure{"header_checksum", [](SEdb& e) { e.image[200] ^= 1; }},
-        SOpenFailure{"header_word_at_4", [](SEdb& e) { SetAndSeal(e, 0, 4, 1); }},
-        SOpenFailure{"signature", [](SEdb& e) { SetAndSeal(e, 0, 16, 0x002DD715); }},
-        SOpenFailure{"version_3", [](SEdb& e) { SetAndSeal(e, 0, 20, 3); }},
-        SOpenFailure{"flag_bit_0", [](SEdb& e) { SetAndSeal(e, 0, 56, 0x80000001); }},
-        SOpenFailure{"root_beyond_image", [](SEdb& e) { SetAndSeal(e, 0, 44, 0x100000); }},
-        SOpenFailure{"root_checksum", [](SEdb& e) { e.image[e.builder.MapRootPage() * kPage + 3000] ^= 1; }},
-        SOpenFailure{"map_page_checksum", [](SEdb& e) { e.image[e.builder.MapPage() * kPage + 3000] ^= 1; }},
+        SOpenFailure{"smaller_than_a_page", [](SEdb& e) { e.image.resize(kPage - 1); }, EEdbFailure::NotAVolume},
+        SOpenFailure{"header_checksum", [](SEdb& e) { e.image[200] ^= 1; }, EEdbFailure::BadChecksum},
+        SOpenFailure{"header_word_at_4", [](SEdb& e) { SetAndSeal(e, 0, 4, 1); }, EEdbFailure::NotAVolume},
+        SOpenFailure{"signature", [](SEdb& e) { SetAndSeal(e, 0, 16, 0x002DD715); }, EEdbFailure::NotAVolume},
+        SOpenFailure{"version_3", [](SEdb& e) { SetAndSeal(e, 0, 20, 3); }, EEdbFailure::NotAVolume},
+        SOpenFailure{"flag_bit_0", [](SEdb& e) { SetAndSeal(e, 0, 56, 0x80000001); }, EEdbFailure::NotAVolume},
+        SOpenFailure{"root_beyond_image", [](SEdb& e) { SetAndSeal(e, 0, 44, 0x100000); }, EEdbFailure::MapOutsideImage},
+        SOpenFailure{"root_checksum", [](SEdb& e) { e.image[e.builder.MapRootPage() * kPage + 3000] ^= 1; }, EEdbFailure::BadChecksum},
+        SOpenFailure{"map_page_checksum", [](SEdb& e) { e.image[e.builder.MapPage() * kPage + 3000] ^= 1; }, EEdbFailure::BadChecksum},
         SOpenFailure{"root_entry_beyond_image",
                      [](SEdb& e) {
                        PutBytes(e.image, e.builder.MapRootPage() * kPage + 16, {0xFF, 0xFF, 0x0F});
                        Seal(e.image, e.builder.MapRootPage());
-                     }},
+                     }, EEdbFailure::MapOutsideImage},
         SOpenFailure{"map_entry_beyond_image",
                      [](SEdb& e) {
                        PutBytes(e.image, e.builder.MapPage() * kPage + 21, {0x40, 0x00, 0x00});
                        Seal(e.image, e.builder.MapPage());
-                     }},
+                     }, EEdbFailure::MapOutsideImage},
         SOpenFailure{"two_pages_one_logical_id",
-                     [](SEdb& e) { SetAndSeal(e, e.builder.TablePage(1), 4, 0x00300000 | e.builder.TableId(0)); }},
+                     [](SEdb& e) { SetAndSeal(e, e.builder.TablePage(1), 4, 0x00300000 | e.builder.TableId(0)); }, EEdbFailure::DuplicateLogicalId},
         SOpenFailure{"no_catalog_table",
-                     [](SEdb& e) { SetAndSeal(e, e.builder.CatalogTablePage(), 4, 0x003007FF); }}),
+                     [](SEdb& e) { SetAndSeal(e, e.builder.CatalogTablePage(), 4, 0x003007FF); }, EEdbFailure::NoCatalog}),
     [](const ::testing::TestParamInfo<SOpenFailure>& info) { return std::string(info.param.what); });
 
 TEST(EdbOpen, MapEntryOfZeroIdLeavesThePageUnmapped) {

@@ -102,6 +102,7 @@ TEST_P(ItemsListReadingTest, WholeStreamLoadsAndEveryShorterOneFails) {
     testkit::CMemoryStream stream(bytes.data(), uint32_t(n));
     CItemsList list;
     ASSERT_FALSE(list.Load(nullptr, &stream, 3)) << n;
+    ASSERT_EQ(list.GetFailure(), EItemsFailure::Unreadable) << n;
     ASSERT_EQ(list.GetItemCount(), 0) << n;
     ASSERT_EQ(list.GetFilesRoot(), nullptr) << n;
     ASSERT_EQ(list.GetRegistryRoot(), nullptr) << n;
@@ -112,6 +113,7 @@ TEST_P(ItemsListReadingTest, EmptyFileNameFails) {
   testkit::CMemoryStream stream(MixedIndex(GetParam(), true));
   CItemsList list;
   EXPECT_FALSE(list.Load(nullptr, &stream, 3));
+  EXPECT_EQ(list.GetFailure(), EItemsFailure::BadPath);
   EXPECT_EQ(list.GetItemCount(), 0);
 }
 
@@ -176,6 +178,7 @@ TEST_P(ItemsListCountTest, FailsWithTheErrorOfTheStringReader) {
   testkit::CMemoryStream stream(w.Bytes());
   CItemsList list;
   EXPECT_FALSE(list.Load(nullptr, &stream, 2));
+  EXPECT_EQ(list.GetFailure(), EItemsFailure::Unreadable);
   EXPECT_EQ(list.GetItemCount(), 0);
 
   testkit::CMemoryStream reference(tail.Bytes());

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <ostream>
 #include <string>
 
 #include "content/index/tests/items_dump.h"
@@ -11,6 +12,13 @@
 #include "testkit/index_writer.h"
 #include "testkit/memory_stream.h"
 #include "testkit/volume_writer.h"
+
+// Failure reasons by name in assertion messages.
+void PrintTo(EItemsFailure failure, std::ostream* os) {
+  static const char* const kNames[] = {"None",   "NoStream", "Cancelled", "Unreadable", "BadHeader",
+                                       "BadTag", "BadPath",  "Orphan",    "OutOfMemory"};
+  *os << kNames[int(failure)];
+}
 
 namespace {
 
@@ -38,6 +46,7 @@ struct SLoadCase {
   bool positions;
   const char* dump;  // expected DumpList after a successful load
   SOptions options;
+  EItemsFailure failure = EItemsFailure::None;  // after a failed load
 };
 
 const char kEmpty[] = "files:\nregistry:\nitems:\n";
@@ -72,11 +81,11 @@ const SLoadCase kLoadCases[] = {
        w.Tag("LhdE");
        w.End();
      },
-     false, false, "", {}},
-    {"UnknownHeaderTagFails", [](CIndexWriter& w) { w.Tag("LiB2"); w.Tag("LhdX"); }, false, false, "", {}},
-    {"UnknownStreamTagFails", [](CIndexWriter& w) { w.Tag("LiBX"); w.End(); }, false, false, "", {}},
-    {"UnknownRecordTagFails", [](CIndexWriter& w) { w.BeginLiBG(); w.Tag("LiIX"); }, false, false, "", {}},
-    {"MissingEndFails", [](CIndexWriter& w) { w.BeginLiBG(); w.Folder(u"\\a"); }, false, false, "", {}},
+     false, false, "", {}, EItemsFailure::BadHeader},
+    {"UnknownHeaderTagFails", [](CIndexWriter& w) { w.Tag("LiB2"); w.Tag("LhdX"); }, false, false, "", {}, EItemsFailure::BadHeader},
+    {"UnknownStreamTagFails", [](CIndexWriter& w) { w.Tag("LiBX"); w.End(); }, false, false, "", {}, EItemsFailure::BadHeader},
+    {"UnknownRecordTagFails", [](CIndexWriter& w) { w.BeginLiBG(); w.Tag("LiIX"); }, false, false, "", {}, EItemsFailure::BadTag},
+    {"MissingEndFails", [](CIndexWriter& w) { w.BeginLiBG(); w.Folder(u"\\a"); }, false, false, "", {}, EItemsFailure::Unreadable},
     {"TruncatedStringFails",
      [](CIndexWriter& w) {
        w.BeginLiBG();
@@ -84,7 +93,7 @@ const SLoadCase kLoadCases[] = {
        w.U32(5);
        w.U32(0x00610061);
      },
-     false, false, "", {}},
+     false, false, "", {}, EItemsFailure::Unreadable},
     {"StringCountBeyondStreamFails",
      [](CIndexWriter& w) {
        w.BeginLiBG();
@@ -92,7 +101,7 @@ const SLoadCase kLoadCases[] = {
        w.U32(0x7FFFFFF0);
        w.End();
      },
-     false, false, "", {}},
+     false, false, "", {}, EItemsFailure::Unreadable},
     {"TruncatedFindDataFails",
      [](CIndexWriter& w) {
        w.BeginLiBG();
@@ -101,7 +110,7 @@ const SLoadCase kLoadCases[] = {
        w.String(u"f");
        w.U32(0x20);
      },
-     false, false, "", {}},
+     false, false, "", {}, EItemsFailure::Unreadable},
     {"RootRecordBecomesRootSecondIsNotLinked",
      [](CIndexWriter& w) {
        w.BeginLiBG();
@@ -140,7 +149,7 @@ const SLoadCase kLoadCases[] = {
        w.File(u"two", FileFind());
        w.End();
      },
-     false, false, "", {}},
+     false, false, "", {}, EItemsFailure::Orphan},
     {"ParentPathPlacesFile",
      [](CIndexWriter& w) {
        w.BeginLiBG();
@@ -156,7 +165,7 @@ const SLoadCase kLoadCases[] = {
        w.File(u"one", FileFind());
        w.End();
      },
-     false, false, "", {}},
+     false, false, "", {}, EItemsFailure::Orphan},
     {"UnknownTypeForgetsFolder",
      [](CIndexWriter& w) {
        w.BeginLiBG();
@@ -165,7 +174,7 @@ const SLoadCase kLoadCases[] = {
        w.File(u"x", FileFind());
        w.End();
      },
-     false, false, "", {}},
+     false, false, "", {}, EItemsFailure::Orphan},
     {"UnknownTypeReadsNothing",
      [](CIndexWriter& w) {
        w.BeginLiBG();
@@ -244,7 +253,7 @@ const SLoadCase kLoadCases[] = {
        w.RegValue(u"v");
        w.End();
      },
-     false, false, "", {}},
+     false, false, "", {}, EItemsFailure::Orphan},
     {"UnknownRootKeyIsGroupAndKeyAfterItFails",
      [](CIndexWriter& w) {
        w.BeginLiBG();
@@ -252,7 +261,7 @@ const SLoadCase kLoadCases[] = {
        w.RegKey(u"k");
        w.End();
      },
-     false, false, "", {}},
+     false, false, "", {}, EItemsFailure::Orphan},
     {"UnknownRootKeyIsGroup",
      [](CIndexWriter& w) {
        w.BeginLiBG();
@@ -311,6 +320,7 @@ TEST_P(ItemsListLoadTest, LoadsOrFails) {
   list.keepVolumeEntries = c.options.keepVolumes;
   list.longRegistryRootNames = c.options.longNames;
   ASSERT_EQ(list.Load(nullptr, &stream, 2), c.ok);
+  EXPECT_EQ(list.GetFailure(), c.failure);
   if (c.ok) {
     EXPECT_EQ(DumpList(list), c.dump);
     EXPECT_EQ(list.ArePositionsKnown(), c.positions);
@@ -377,6 +387,7 @@ TEST_P(ItemsListBadPathTest, FailsTheLoad) {
   testkit::CMemoryStream stream(writer.Bytes());
   CItemsList list;
   EXPECT_FALSE(list.Load(nullptr, &stream, 3));
+  EXPECT_EQ(list.GetFailure(), EItemsFailure::BadPath);
   EXPECT_EQ(DumpList(list), kEmpty);
 }
 
@@ -407,6 +418,7 @@ TEST(ItemsListTest, FailureInThirdStreamEmptiesWholeList) {
   ASSERT_TRUE(list.Load(nullptr, &second, 3));
   EXPECT_EQ(list.GetItemCount(), 4);
   EXPECT_FALSE(list.Load(nullptr, &third, 4));
+  EXPECT_EQ(list.GetFailure(), EItemsFailure::Unreadable);
   EXPECT_EQ(list.GetItemCount(), 0);
   EXPECT_EQ(list.GetFilesRoot(), nullptr);
   EXPECT_EQ(list.GetIndexedStreamCount(), 0);
@@ -417,13 +429,15 @@ TEST(ItemsListTest, PositionsAreKnownPerVolumeStream) {
   testkit::CMemoryStream first(SimpleIndex(u"\\one", true));
   testkit::CMemoryStream second(SimpleIndex(u"\\two", false));
   ASSERT_TRUE(list.Load(nullptr, &first, 2));
-  EXPECT_FALSE(list.HasStreamsWithoutPositions());
+  EXPECT_TRUE(list.ArePositionsKnown());
   ASSERT_TRUE(list.Load(nullptr, &second, 3));
   EXPECT_TRUE(list.ArePositionsKnown(2));
   EXPECT_FALSE(list.ArePositionsKnown(3));
   EXPECT_FALSE(list.ArePositionsKnown(4));
   EXPECT_FALSE(list.ArePositionsKnown());
-  EXPECT_TRUE(list.HasStreamsWithoutPositions());
+  ASSERT_EQ(list.GetIndexedStreamCount(), 2);
+  EXPECT_EQ(list.GetIndexedStreamId(0), 2u);
+  EXPECT_EQ(list.GetIndexedStreamId(1), 3u);
   EXPECT_EQ(DumpList(list),
             "files:\n  D \\ *\n    D \\two\n      E259 f\n    D \\one\n      E259 f\nregistry:\nitems:\n"
             "  258 \\one @4 v2\n  259 f in \\one @8 v2\n  258 \\two v3\n  259 f in \\two v3\n");
@@ -449,6 +463,7 @@ TEST(ItemsListTest, CancelIsTestedOncePer1024Records) {
     testkit::CMemoryStream stream(IndexOfRecords(c.records));
     CItemsList list;
     EXPECT_EQ(list.Load(&cancel, &stream, 2), c.ok) << c.records;
+    EXPECT_EQ(list.GetFailure(), c.ok ? EItemsFailure::None : EItemsFailure::Cancelled) << c.records;
     EXPECT_EQ(list.GetItemCount(), c.ok ? c.records : 0) << c.records;
   }
   testkit::CMemoryStream stream(IndexOfRecords(3000));

@@ -15,7 +15,7 @@
 #include "foundation/win32/file_mapping.h"
 #include "foundation/win32/screen_dpi.h"
 #include "foundation/win32/system_paths.h"
-#include "foundation/win32/tests/test_windows.h"
+#include "foundation/win32/gui_tests/test_windows.h"
 #include "foundation/win32/window_placement.h"
 
 namespace {

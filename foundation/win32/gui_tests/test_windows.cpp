@@ -1,6 +1,6 @@
 // Helpers of the Win32 foundation tests.
 
-#include "foundation/win32/tests/test_windows.h"
+#include "foundation/win32/gui_tests/test_windows.h"
 
 #include "foundation/sys/file.h"
 #include "foundation/win32/control_text.h"

@@ -12,7 +12,7 @@
 #include "foundation/sys/win32/instance.h"
 #include "foundation/sys/win32/wide.h"
 #include "foundation/win32/dialog.h"
-#include "foundation/win32/tests/test_windows.h"
+#include "foundation/win32/gui_tests/test_windows.h"
 #include "resources/test/strings.h"
 
 namespace {
