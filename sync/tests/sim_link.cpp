@@ -236,6 +236,14 @@ uint64_t SimLinkTest::Time(const char* text) {
   return time;
 }
 
+std::string SimLinkTest::LastCallArgs(const char* op) const {
+  std::string args;
+  for (const SSimCall& call : m_source.device->Calls()) {
+    if (call.op == op) args = call.args;
+  }
+  return args;
+}
+
 uint64_t SimLinkTest::DeviceBytesWritten() const {
   uint64_t total = 0;
   for (const SSimCall& call : m_source.device->Calls()) {

@@ -94,6 +94,8 @@ class SimLinkTest : public ::testing::Test {
   uint64_t DeviceCreation(const char16_t* path);
   // The FILETIME of a fixture time text ("2009-01-01T10:00:00").
   static uint64_t Time(const char* text);
+  // The arguments of the last device call of op, as the device logs them.
+  std::string LastCallArgs(const char* op) const;
   // Sum of the counts the device's CeWriteFile calls stored.
   uint64_t DeviceBytesWritten() const;
 
