@@ -77,7 +77,9 @@ TEST_P(DownloadTest, StartsWhereTheDesktopFileAllows) {
 
   EXPECT_EQ(m_desktop.Content(kTarget), device);
   EXPECT_EQ(m_desktop.Has(kAside), row.movedAside);
-  if (row.movedAside) EXPECT_EQ(m_desktop.Content(kAside), old);
+  if (row.movedAside) {
+    EXPECT_EQ(m_desktop.Content(kAside), old);
+  }
   const CFakeDesktopFiles::SEntry* target = m_desktop.Get(kTarget);
   ASSERT_TRUE(target);
   bool wrote = false;
@@ -183,7 +185,9 @@ TEST_P(DownloadFailureTest, ReportsTheFailureOnceAndFinishes) {
   CRecordingCallback callback;
   EXPECT_EQ(m_link->DownloadFile(row.source, kTarget, 0, &callback), row.result);
   EXPECT_EQ(callback.Joined(), row.events);
-  if (row.failMoves) EXPECT_EQ(m_desktop.Content(kTarget), "another file");
+  if (row.failMoves) {
+    EXPECT_EQ(m_desktop.Content(kTarget), "another file");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

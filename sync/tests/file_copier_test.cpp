@@ -6,9 +6,9 @@
 #include <string>
 
 #include "foundation/sys/localized_string.h"
-#include "resources/sync/strings_table.h"
 #include "sync/file_copier.h"
 #include "sync/tests/sim_link.h"
+#include "sync/tests/sync_strings.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ class FileCopierTest : public SimLinkTest {
  protected:
   void SetUp() override {
     SimLinkTest::SetUp();
-    SetNativeStringTable(kSyncStringTable, kSyncStringTableSize);
+    UseSyncStrings();
     m_remote.folder = u"\\Backups";
     m_remote.findData.name = u"Backup_1.exe";
     m_remote.findData.size = 200000;
@@ -24,7 +24,7 @@ class FileCopierTest : public SimLinkTest {
   }
   void TearDown() override {
     for (int i = 0; i < m_localFiles.GetCount(); ++i) delete m_localFiles[i];
-    SetNativeStringTable(nullptr, 0);
+    ForgetSyncStrings();
     SimLinkTest::TearDown();
   }
 

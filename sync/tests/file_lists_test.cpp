@@ -8,9 +8,9 @@
 
 #include "foundation/sys/codepage.h"
 #include "foundation/sys/localized_string.h"
-#include "resources/sync/strings_table.h"
 #include "sync/folder_scans.h"
 #include "sync/tests/sim_link.h"
+#include "sync/tests/sync_strings.h"
 
 namespace {
 
@@ -21,12 +21,12 @@ class FileListsTest : public SimLinkTest {
  protected:
   void SetUp() override {
     SimLinkTest::SetUp();
-    SetNativeStringTable(kSyncStringTable, kSyncStringTableSize);
+    UseSyncStrings();
     Fixture("folder \\Backups");
   }
   void TearDown() override {
     ClearFileLists(m_items, m_localFiles, m_remoteFiles);
-    SetNativeStringTable(nullptr, 0);
+    ForgetSyncStrings();
     SimLinkTest::TearDown();
   }
 
