@@ -32,6 +32,23 @@ class Canvas:
                 self.pixels[y + row][x + col] = other.pixels[row][col]
 
 
+def scaled(draw, size):
+    """Runs a drawing made on a 16-pixel grid at size pixels."""
+    unit = size // 16
+    canvas = Canvas(size, size)
+
+    class Scaled:
+        def rect(self, x0, y0, x1, y1, colour):
+            canvas.rect(x0 * unit, y0 * unit, (x1 + 1) * unit - 1, (y1 + 1) * unit - 1, colour)
+
+        def frame(self, x0, y0, x1, y1, fill, edge):
+            self.rect(x0, y0, x1, y1, edge)
+            self.rect(x0 + 1, y0 + 1, x1 - 1, y1 - 1, fill)
+
+    draw(Scaled())
+    return canvas
+
+
 def bmp_bytes(canvas):
     """A 24-bit bottom-up BMP file of the canvas."""
     row_size = (canvas.width * 3 + 3) & ~3

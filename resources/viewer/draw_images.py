@@ -8,7 +8,7 @@ import os
 import sys
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-from imaging import MAGENTA, Canvas, bmp_bytes, ico_bytes, write  # noqa: E402
+from imaging import MAGENTA, Canvas, bmp_bytes, ico_bytes, scaled, write  # noqa: E402
 
 BLACK = (0, 0, 0)
 WHITE = (255, 255, 255)
@@ -20,23 +20,6 @@ GREEN = (40, 150, 70)
 RED = (200, 50, 40)
 GREY = (128, 128, 128)
 LIGHT_GREY = (200, 200, 200)
-
-
-def scaled(draw, size):
-    """Runs a drawing made on a 16-pixel grid at size pixels."""
-    unit = size // 16
-    canvas = Canvas(size, size)
-
-    class Scaled:
-        def rect(self, x0, y0, x1, y1, colour):
-            canvas.rect(x0 * unit, y0 * unit, (x1 + 1) * unit - 1, (y1 + 1) * unit - 1, colour)
-
-        def frame(self, x0, y0, x1, y1, fill, edge):
-            self.rect(x0, y0, x1, y1, edge)
-            self.rect(x0 + 1, y0 + 1, x1 - 1, y1 - 1, fill)
-
-    draw(Scaled())
-    return canvas
 
 
 def folder(c):

@@ -89,6 +89,24 @@ BOOL CALLBACK FindDialog(HWND window, LPARAM param) {
   return TRUE;
 }
 
+struct SFindProcessWindow {
+  DWORD processId;
+  const wchar_t* className;
+  HWND found;
+};
+
+BOOL CALLBACK FindTopLevel(HWND window, LPARAM param) {
+  SFindProcessWindow* find = reinterpret_cast<SFindProcessWindow*>(param);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  wchar_t name[64] = {};
+  if (process != find->processId || !IsWindowVisible(window) || !GetClassNameW(window, name, 64) ||
+      lstrcmpiW(name, find->className) != 0)
+    return TRUE;
+  find->found = window;
+  return FALSE;
+}
+
 }  // namespace
 
 SPrompts& Prompts() {
@@ -113,6 +131,13 @@ void RunScript(std::vector<std::function<bool()>> steps) {
 
 bool ScriptDone() {
   return g_next >= g_steps.size();
+}
+
+void StopScript() {
+  if (g_timer) KillTimer(nullptr, g_timer);
+  g_timer = 0;
+  g_steps.clear();
+  g_next = 0;
 }
 
 bool PumpUntil(const std::function<bool()>& done, bool* quit) {
@@ -148,6 +173,18 @@ HWND FindDialogWithControl(int controlId) {
   SFind find{controlId, nullptr};
   EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&find));
   return find.found;
+}
+
+HWND FindProcessWindow(DWORD processId, const wchar_t* className) {
+  SFindProcessWindow find{processId, className, nullptr};
+  EnumWindows(FindTopLevel, reinterpret_cast<LPARAM>(&find));
+  return find.found;
+}
+
+std::wstring WindowText(HWND window) {
+  wchar_t text[4096] = {};
+  const LRESULT length = SendMessageW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(text));
+  return std::wstring(text, size_t(length > 0 ? length : 0));
 }
 
 CTempFolder::CTempFolder(const wchar_t* name) {

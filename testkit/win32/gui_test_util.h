@@ -62,6 +62,9 @@ void InstallPromptHooks();
 void RunScript(std::vector<std::function<bool()>> steps);
 // True once every step of the last script has returned true.
 bool ScriptDone();
+// Drops the steps of the last script (done or not) and stops its timer, so
+// that no step outlives what it refers to.
+void StopScript();
 
 // Dispatches messages until done() is true or a WM_QUIT arrives (returned
 // in *quit when given); false when neither came within the guard of 60
@@ -72,6 +75,12 @@ void DrainMessages();
 
 // A dialog (class #32770) of this thread that has a child with id; null.
 HWND FindDialogWithControl(int controlId);
+// A visible top-level window of another process (processId) whose class is
+// className; null when there is none.
+HWND FindProcessWindow(DWORD processId, const wchar_t* className);
+// The text of a window, also of another process (WM_GETTEXT, at most 4095
+// characters); empty when it has none.
+std::wstring WindowText(HWND window);
 
 // A new empty folder under the system's temporary folder, removed with its
 // files by the destructor; the path has no final backslash.

@@ -1,0 +1,31 @@
+#pragma once
+// The setup's program-wide state: the configuration record, the default
+// folder of the desktop part, and the language start-up chose. Written on
+// the user-interface thread by start-up (and the pages that change it)
+// before any other thread starts; read everywhere afterwards.
+
+#include <cstdint>
+#include <string>
+
+#include "setup/setup_config.h"
+
+struct SSetupState {
+  SSetupConfig config;
+  // The program-files folder, "\Velmora\" and the product name, without a
+  // final backslash; the installation-folder page may change it.
+  std::u16string DesktopInstallFolder;
+  // The chosen language code; empty when none was chosen. A code from the
+  // switch that the build lacks is kept.
+  std::u16string SelectedLanguageCode;
+  // FILE ids of the chosen language's welcome text and licence agreement;
+  // 0 when none was chosen (the pages then take FILE 113 and 112).
+  uint32_t SelectedWelcomeFileId = 0;
+  uint32_t SelectedEulaFileId = 0;
+  // Entries the language dialog offered; 0 when it did not run.
+  int OfferedLanguageCount = 0;
+};
+
+// The process's state.
+SSetupState& GetSetupState();
+// Back to the state before start-up (start-up calls it first).
+void ResetSetupState();
