@@ -285,3 +285,18 @@ TEST_F(DeviceLinkTest, ProgramThatDoesNotStart) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DeviceLinkTest, DeviceFileDeleteWithTheDeviceGoneReturnsAtOnce) {
+  Fixture("file \\Backups\\x.exe text=x\nfault init-hang");
+  EXPECT_TRUE(m_link->DeleteDeviceFile(u"\\Backups\\x.exe"));
+  Fixture("file \\Backups\\x.exe text=x");
+  // The device went, and the notice has not reached the holder yet.
+  m_source.device->Disconnect();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(m_link->DeleteDeviceFile(u"\\Backups\\x.exe"));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+}
+
+}  // namespace

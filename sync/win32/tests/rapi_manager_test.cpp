@@ -31,6 +31,10 @@ class CTestDevice : public CTestObject<IRAPIDevice> {
  public:
   explicit CTestDevice(uint32_t id) { this->id.Data1 = id; }
   HRESULT STDMETHODCALLTYPE GetConnectionStatus(RAPI_DEVICESTATUS* status) override {
+    if (asked) {
+      SetEvent(asked);
+      WaitForSingleObject(answer, INFINITE);
+    }
     *status = RAPI_DEVICESTATUS(this->status);
     return S_OK;
   }
@@ -52,6 +56,9 @@ class CTestDevice : public CTestObject<IRAPIDevice> {
   int status = 1;
   bool answers = true;
   int sessions = 0;
+  // When set, GetConnectionStatus sets asked and waits for answer.
+  HANDLE asked = nullptr;
+  HANDLE answer = nullptr;
 };
 
 class CTestEnum : public CTestObject<IRAPIEnumDevices> {
@@ -229,6 +236,45 @@ TEST(RAPIManagerTest, ListenerHearsTheStatusOfNow) {
   EXPECT_EQ(device.sessions, 1);
   EXPECT_FALSE(manager.IsDeviceIdle());
   EXPECT_EQ(device.sessions, 1);
+  manager.Uninit();
+}
+
+// An operation keeps the device object it took, also when a notice releases
+// the manager's reference while the operation runs.
+TEST(RAPIManagerTest, OperationHoldsItsOwnReference) {
+  CTestDevice device(1);
+  CTestDesktop desktop;
+  desktop.first = &device;
+  CRAPIManager manager;
+  manager.InitWithDesktop(&desktop);
+  EXPECT_EQ(device.refs, 2);
+  device.asked = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  device.answer = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  struct SCall {
+    CRAPIManager* manager;
+    bool connected;
+  } call{&manager, true};
+  const HANDLE thread = CreateThread(
+      nullptr, 0,
+      [](void* context) -> DWORD {
+        SCall* call = static_cast<SCall*>(context);
+        call->connected = call->manager->IsDeviceConnected();
+        return 0;
+      },
+      &call, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  ASSERT_EQ(WaitForSingleObject(device.asked, 5000), WAIT_OBJECT_0);
+  EXPECT_EQ(device.refs, 3);
+  desktop.sink->OnDeviceDisconnected(&device);
+  EXPECT_EQ(device.refs, 2);
+  SetEvent(device.answer);
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  EXPECT_TRUE(call.connected);
+  EXPECT_EQ(device.refs, 1);
+  CloseHandle(device.asked);
+  CloseHandle(device.answer);
+  device.asked = nullptr;
   manager.Uninit();
 }
 
