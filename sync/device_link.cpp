@@ -134,7 +134,7 @@ bool CDeviceLink::DeleteDeviceFile(const CString& path) {
 }
 
 bool CDeviceLink::ScanRemoteFolder(CJyxLock& lock, CRemoteFilesArray& files, const CString& folder) {
-  std::unique_ptr<IDeviceSession> session = OpenDeviceSession(EDeviceNeed::ConnectedNow);
+  std::unique_ptr<IDeviceSession> session = OpenDeviceSession(EDeviceNeed::Connected);
   if (!session) return false;
   ScanRemoteFolderOn(*session, lock, files, folder);
   return true;

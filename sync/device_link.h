@@ -11,10 +11,11 @@
 //   Held:         a device is held (OpenDeviceSession, RemoteFileExists,
 //                 StartFullBackup, StartExternalOpen, DeleteDeviceFile, the
 //                 registry operations);
-//   Connected:    held, and the connected flag set (GetDeviceInfo);
+//   Connected:    held, and the connected flag set (GetDeviceInfo,
+//                 ScanRemoteFolder);
 //   ConnectedNow: connected, and the device reports status 1 at the moment of
 //                 the call (IsDeviceConnected, GetDeviceInstallDir,
-//                 IsDeviceIdle, ScanRemoteFolder, DownloadFile, UploadFile).
+//                 IsDeviceIdle, DownloadFile, UploadFile).
 // Without it an operation reports that there is no device: false, an empty
 // or default value, or COPY_NO_DEVICE. Queries never show messages.
 //

@@ -24,8 +24,8 @@ struct STierRow {
   bool flag;
   int status;    // what the device answers GetConnectionStatus
   bool heldOps;  // RemoteFileExists, the registry, DeleteDeviceFile, programs
-  bool info;     // GetDeviceInfo
-  bool nowOps;   // IsDeviceIdle, IsDeviceConnected, ScanRemoteFolder, the copies
+  bool info;     // GetDeviceInfo, ScanRemoteFolder
+  bool nowOps;   // IsDeviceIdle, IsDeviceConnected, the copies
 };
 
 class DeviceTierTest : public SimLinkTest, public ::testing::WithParamInterface<STierRow> {};
@@ -64,8 +64,8 @@ TEST_P(DeviceTierTest, OperationsNeedWhatTheirTierSays) {
   EXPECT_EQ(m_link->IsDeviceIdle(), row.nowOps);
   CJyxLock lock;
   CRemoteFilesArray files;
-  EXPECT_EQ(m_link->ScanRemoteFolder(lock, files, u"\\Backups"), row.nowOps);
-  EXPECT_EQ(files.GetCount(), row.nowOps ? 1 : 0);
+  EXPECT_EQ(m_link->ScanRemoteFolder(lock, files, u"\\Backups"), row.info);
+  EXPECT_EQ(files.GetCount(), row.info ? 1 : 0);
   CSyncedFilesList items;
   CLocalFilesArray local;
   ClearFileLists(items, local, files);

@@ -73,11 +73,7 @@ std::unique_ptr<IDesktopFile> Wrap(HANDLE file) {
 
 void CopyFindData(const WIN32_FIND_DATAW& from, SFileFindData* to) {
   *to = SFileFindData();
-  to->attributes = from.dwFileAttributes;
-  to->creationTime = ToFileTime64(from.ftCreationTime);
-  to->lastAccessTime = ToFileTime64(from.ftLastAccessTime);
-  to->lastWriteTime = ToFileTime64(from.ftLastWriteTime);
-  to->size = (uint64_t(from.nFileSizeHigh) << 32) | from.nFileSizeLow;
+  CopyFindDataTimesAndSize(from, to);
   to->name = U(from.cFileName);
 }
 

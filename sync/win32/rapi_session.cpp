@@ -22,11 +22,7 @@ HKEY ToKey(uintptr_t key) {
 }
 
 void CopyFindData(const CE_FIND_DATA& from, SFileFindData* to) {
-  to->attributes = from.dwFileAttributes;
-  to->creationTime = ToFileTime64(from.ftCreationTime);
-  to->lastAccessTime = ToFileTime64(from.ftLastAccessTime);
-  to->lastWriteTime = ToFileTime64(from.ftLastWriteTime);
-  to->size = (uint64_t(from.nFileSizeHigh) << 32) | from.nFileSizeLow;
+  CopyFindDataTimesAndSize(from, to);
   to->oid = from.dwOID;
   // The device's name is data: taken up to its terminator, never past the
   // field.

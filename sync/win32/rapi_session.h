@@ -23,6 +23,17 @@ inline FILETIME ToFileTimeStruct(uint64_t time) {
   return result;
 }
 
+// The fields a Win32 and a device directory entry share: attributes, the
+// three times and the 64-bit size.
+template <class FindData>
+void CopyFindDataTimesAndSize(const FindData& from, SFileFindData* to) {
+  to->attributes = from.dwFileAttributes;
+  to->creationTime = ToFileTime64(from.ftCreationTime);
+  to->lastAccessTime = ToFileTime64(from.ftLastAccessTime);
+  to->lastWriteTime = ToFileTime64(from.ftLastWriteTime);
+  to->size = (uint64_t(from.nFileSizeHigh) << 32) | from.nFileSizeLow;
+}
+
 // Text of a BSTR up to its first NUL within its length; null gives empty.
 CString FromBstr(BSTR text);
 
