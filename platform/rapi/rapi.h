@@ -63,8 +63,8 @@ struct IRAPISession : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE CeRapiUninit() = 0;
   virtual DWORD STDMETHODCALLTYPE CeGetLastError() = 0;
 
-  virtual LONG STDMETHODCALLTYPE CeRegOpenKeyEx(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions, REGSAM samDesired,
-                                                PHKEY phkResult) = 0;
+  virtual LONG STDMETHODCALLTYPE CeRegOpenKeyEx(HKEY hKey, LPCWSTR lpSubKey, DWORD ulOptions,
+                                                REGSAM samDesired, PHKEY phkResult) = 0;
   virtual LONG STDMETHODCALLTYPE CeRegCreateKeyEx(HKEY hKey, LPCWSTR lpSubKey, DWORD Reserved, LPWSTR lpClass,
                                                   DWORD dwOptions, REGSAM samDesired,
                                                   LPSECURITY_ATTRIBUTES lpSecurityAttributes, PHKEY phkResult,
@@ -93,11 +93,11 @@ struct IRAPISession : public IUnknown {
   virtual BOOL STDMETHODCALLTYPE CeWriteFile(HANDLE hFile, LPCVOID lpBuffer, DWORD nNumberOfBytesToWrite,
                                              LPDWORD lpNumberOfBytesWritten, LPOVERLAPPED lpOverlapped) = 0;
   // 0xFFFFFFFF with a non-zero CeGetLastError on failure.
-  virtual DWORD STDMETHODCALLTYPE CeSetFilePointer(HANDLE hFile, LONG lDistanceToMove, PLONG lpDistanceToMoveHigh,
-                                                   DWORD dwMoveMethod) = 0;
+  virtual DWORD STDMETHODCALLTYPE CeSetFilePointer(HANDLE hFile, LONG lDistanceToMove,
+                                                   PLONG lpDistanceToMoveHigh, DWORD dwMoveMethod) = 0;
   virtual DWORD STDMETHODCALLTYPE CeGetFileSize(HANDLE hFile, LPDWORD lpFileSizeHigh) = 0;
-  virtual BOOL STDMETHODCALLTYPE CeGetFileTime(HANDLE hFile, LPFILETIME lpCreationTime, LPFILETIME lpLastAccessTime,
-                                               LPFILETIME lpLastWriteTime) = 0;
+  virtual BOOL STDMETHODCALLTYPE CeGetFileTime(HANDLE hFile, LPFILETIME lpCreationTime,
+                                               LPFILETIME lpLastAccessTime, LPFILETIME lpLastWriteTime) = 0;
   virtual BOOL STDMETHODCALLTYPE CeSetFileTime(HANDLE hFile, const FILETIME* lpCreationTime,
                                                const FILETIME* lpLastAccessTime,
                                                const FILETIME* lpLastWriteTime) = 0;
@@ -112,9 +112,10 @@ struct IRAPISession : public IUnknown {
   // *lpProcessInformation are the device's; closing them is optional.
   virtual BOOL STDMETHODCALLTYPE CeCreateProcess(LPCWSTR lpApplicationName, LPCWSTR lpCommandLine,
                                                  LPSECURITY_ATTRIBUTES lpProcessAttributes,
-                                                 LPSECURITY_ATTRIBUTES lpThreadAttributes, BOOL bInheritHandles,
-                                                 DWORD dwCreationFlags, LPVOID lpEnvironment,
-                                                 LPCWSTR lpCurrentDirectory, LPSTARTUPINFOW lpStartupInfo,
+                                                 LPSECURITY_ATTRIBUTES lpThreadAttributes,
+                                                 BOOL bInheritHandles, DWORD dwCreationFlags,
+                                                 LPVOID lpEnvironment, LPCWSTR lpCurrentDirectory,
+                                                 LPSTARTUPINFOW lpStartupInfo,
                                                  LPPROCESS_INFORMATION lpProcessInformation) = 0;
 };
 
@@ -146,13 +147,21 @@ struct IRAPIDesktop : public IUnknown {
   virtual HRESULT STDMETHODCALLTYPE UnAdvise(DWORD dwContext) = 0;
 };
 
-inline constexpr CLSID CLSID_RAPI = {0x35440327, 0x1517, 0x4B72, {0x86, 0x5E, 0x3F, 0xFE, 0x8E, 0x97, 0x00, 0x2F}};
-inline constexpr IID IID_IRAPIDesktop = {0xDCBEB807, 0x14D0, 0x4CBD, {0x92, 0x6C, 0xB9, 0x91, 0xF4, 0xFD, 0x1B, 0x91}};
+inline constexpr CLSID CLSID_RAPI = {
+    0x35440327, 0x1517, 0x4B72, {0x86, 0x5E, 0x3F, 0xFE, 0x8E, 0x97, 0x00, 0x2F}};
+inline constexpr IID IID_IRAPIDesktop = {
+    0xDCBEB807, 0x14D0, 0x4CBD, {0x92, 0x6C, 0xB9, 0x91, 0xF4, 0xFD, 0x1B, 0x91}};
 inline constexpr IID IID_IRAPIEnumDevices = {
     0x8C9F9FC9, 0x8737, 0x4FDD, {0x94, 0xED, 0x5F, 0xFA, 0x7F, 0xBE, 0x87, 0x00}};
-inline constexpr IID IID_IRAPIDevice = {0xFA05AF10, 0x1033, 0x4C0D, {0xB3, 0x28, 0xF0, 0x99, 0xDA, 0x27, 0x24, 0x80}};
-inline constexpr IID IID_IRAPISession = {0x45D8E69B, 0x3D7D, 0x4D8F, {0x86, 0x61, 0x4C, 0x32, 0x60, 0x47, 0x2E, 0x7C}};
-inline constexpr IID IID_IRAPISink = {0xAA2CBA2D, 0xD762, 0x478C, {0xA1, 0x22, 0x40, 0xDF, 0x3C, 0x69, 0x96, 0xE2}};
+inline constexpr IID IID_IRAPIDevice = {
+    0xFA05AF10, 0x1033, 0x4C0D, {0xB3, 0x28, 0xF0, 0x99, 0xDA, 0x27, 0x24, 0x80}};
+inline constexpr IID IID_IRAPISession = {
+    0x45D8E69B, 0x3D7D, 0x4D8F, {0x86, 0x61, 0x4C, 0x32, 0x60, 0x47, 0x2E, 0x7C}};
+inline constexpr IID IID_IRAPISink = {
+    0xAA2CBA2D, 0xD762, 0x478C, {0xA1, 0x22, 0x40, 0xDF, 0x3C, 0x69, 0x96, 0xE2}};
+
+// CeRapiInit and CeRapiInitEx on a thread that is initialised already.
+inline constexpr HRESULT CERAPI_E_ALREADYINITIALIZED = static_cast<HRESULT>(0x80041001);
 
 // The functions of RAPI.dll. Each thread that calls them initialises with
 // CeRapiInit (which waits until a device is connected, or until another

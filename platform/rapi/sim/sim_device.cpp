@@ -38,6 +38,7 @@ uint32_t CSimDevice::MakeTempFolder() {
 
 void CSimDevice::Log(uint32_t session, std::string op, std::string args, uint64_t result, uint32_t error) {
   m_log.Add(SSimCall{session, std::move(op), std::move(args), result, error});
+  m_changed.notify_all();
 }
 
 SSimFacts CSimDevice::Facts() const {
@@ -151,8 +152,8 @@ bool CSimDevice::PutRegValue(uint32_t root, std::u16string_view path, std::u16st
   return m_registry.PutValue(root, path, name, type, bytes);
 }
 
-bool CSimDevice::GetRegValue(uint32_t root, std::u16string_view path, std::u16string_view name, uint32_t* type,
-                             std::string* bytes) const {
+bool CSimDevice::GetRegValue(uint32_t root, std::u16string_view path, std::u16string_view name,
+                             uint32_t* type, std::string* bytes) const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_registry.GetValue(root, path, name, type, bytes);
 }
@@ -183,7 +184,9 @@ std::vector<SSimFault> CSimDevice::Faults() const {
 
 bool CSimDevice::TakeFault(ESimFault kind) {
   std::lock_guard<std::mutex> lock(m_mutex);
-  return m_faults.Take(kind);
+  if (!m_faults.Take(kind)) return false;
+  Log(0, "fault", SimFaultName(kind), 1, 0);
+  return true;
 }
 
 void CSimDevice::ArmGate(const std::string& name) {
@@ -225,6 +228,16 @@ bool CSimDevice::Pause(std::unique_lock<std::mutex>& lock, uint32_t ms, const st
 std::vector<SSimCall> CSimDevice::Calls() const {
   std::lock_guard<std::mutex> lock(m_mutex);
   return std::vector<SSimCall>(m_log.Calls().begin(), m_log.Calls().end());
+}
+
+bool CSimDevice::WaitForCall(const std::string& op, uint32_t timeoutMs) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] {
+    for (const SSimCall& call : m_log.Calls()) {
+      if (call.op == op) return true;
+    }
+    return false;
+  });
 }
 
 void CSimDevice::ClearCalls() {

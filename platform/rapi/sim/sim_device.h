@@ -10,8 +10,8 @@
 // other calls here are the fixture and test side.
 //
 // Threads: every call may come from any thread. One lock guards all state;
-// waits (delays, gates, programs' blocks) happen outside it. Sessions and
-// programs keep the device alive; the destructor stops the programs.
+// waits (delays, gates, programs' blocks) happen outside it. Sessions keep
+// the device alive; the destructor stops the programs and waits for them.
 //
 // Connection: a device is connected or not. Disconnect ends every session (its
 // calls then fail with kSimErrNotConnected, also those waiting at a gate or
@@ -68,8 +68,8 @@ class CSimDevice : public std::enable_shared_from_this<CSimDevice> {
 
   // Fixture and test side; each takes the lock. Errors are the device's codes.
   uint32_t PutFolder(const std::vector<std::u16string>& parts, const SSimEntrySpec& spec);
-  uint32_t PutFile(const std::vector<std::u16string>& parts, const SSimContent& content, const SSimEntrySpec& spec,
-                   std::string* error);
+  uint32_t PutFile(const std::vector<std::u16string>& parts, const SSimContent& content,
+                   const SSimEntrySpec& spec, std::string* error);
   uint32_t Stat(std::u16string_view path, SSimFindData* entry, std::u16string* hostPath = nullptr);
   uint32_t ReadFileContent(std::u16string_view path, std::string* content);
   bool PutRegKey(uint32_t root, std::u16string_view path);
@@ -82,7 +82,8 @@ class CSimDevice : public std::enable_shared_from_this<CSimDevice> {
   void AddFault(SSimFault fault);
   void ClearFaults();
   std::vector<SSimFault> Faults() const;
-  // One firing of a device-wide fault of this kind, for the flat functions.
+  // One firing of a device-wide fault of this kind, for the flat functions;
+  // a firing is logged as op "fault" with the kind's fixture name.
   bool TakeFault(ESimFault kind);
 
   // Attaches a script to a program file, making the file when it is missing.
@@ -104,6 +105,8 @@ class CSimDevice : public std::enable_shared_from_this<CSimDevice> {
 
   std::vector<SSimCall> Calls() const;
   void ClearCalls();
+  // Waits until the log holds a call of this op; false after timeoutMs.
+  bool WaitForCall(const std::string& op, uint32_t timeoutMs);
 
  private:
   friend class CSimSession;
@@ -123,10 +126,12 @@ class CSimDevice : public std::enable_shared_from_this<CSimDevice> {
   void NotifyConnection(bool connected);
   uint32_t MakeTempFolder();
   // Waits at a gate; false when abort() turned true first. The lock is held.
-  bool PassGate(std::unique_lock<std::mutex>& lock, const std::string& name, const std::function<bool()>& abort);
+  bool PassGate(std::unique_lock<std::mutex>& lock, const std::string& name,
+                const std::function<bool()>& abort);
   // Sleeps up to ms; false when abort() turned true first. The lock is held.
   bool Pause(std::unique_lock<std::mutex>& lock, uint32_t ms, const std::function<bool()>& abort);
-  uint32_t StartProgram(const std::u16string& application, const std::u16string& commandLine, uint32_t* runId);
+  uint32_t StartProgram(const std::u16string& application, const std::u16string& commandLine,
+                        uint32_t* runId);
   uint32_t NextOwner() { return ++m_nextOwner; }
 
   mutable std::mutex m_mutex;

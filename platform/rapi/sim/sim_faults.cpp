@@ -4,6 +4,45 @@
 
 #include "platform/rapi/sim/sim_names.h"
 
+namespace {
+
+const struct {
+  const char* name;
+  ESimFault kind;
+} kFaultNames[] = {{"read-error", ESimFault::ReadError},
+                   {"short-read", ESimFault::ShortRead},
+                   {"short-write", ESimFault::ShortWrite},
+                   {"time-error", ESimFault::TimeError},
+                   {"huge-size", ESimFault::HugeSize},
+                   {"delay", ESimFault::Delay},
+                   {"gate", ESimFault::Gate},
+                   {"disconnect", ESimFault::Disconnect},
+                   {"refuse-session", ESimFault::RefuseSession},
+                   {"undeletable", ESimFault::Undeletable},
+                   {"status", ESimFault::Status},
+                   {"init-hang", ESimFault::InitHang},
+                   {"initex-fail", ESimFault::InitExFail},
+                   {"initex-silent", ESimFault::InitExSilent}};
+
+}  // namespace
+
+const char* SimFaultName(ESimFault kind) {
+  for (const auto& entry : kFaultNames) {
+    if (entry.kind == kind) return entry.name;
+  }
+  return "?";
+}
+
+bool ParseSimFaultName(const std::string& text, ESimFault* kind) {
+  for (const auto& entry : kFaultNames) {
+    if (text == entry.name) {
+      *kind = entry.kind;
+      return true;
+    }
+  }
+  return false;
+}
+
 void CSimFaults::Add(SSimFault fault) {
   // Paths are kept in the form the file system names its entries.
   std::vector<std::u16string> parts;

@@ -28,6 +28,10 @@ enum class ESimFault {
   InitExSilent,   // the flat CeRapiInitEx never signals its event
 };
 
+// The fixture name of a kind ("read-error"), and back.
+const char* SimFaultName(ESimFault kind);
+bool ParseSimFaultName(const std::string& text, ESimFault* kind);
+
 struct SSimFault {
   ESimFault kind = ESimFault::ReadError;
   std::u16string path;  // a device path; empty: every file

@@ -13,11 +13,14 @@ namespace {
 
 constexpr uint32_t kNewFileAttributeBits = kSimAttrReadOnly | kSimAttrHidden | kSimAttrSystem;
 
-bool HasWildcard(std::u16string_view text) { return text.find_first_of(u"*?") != std::u16string_view::npos; }
+bool HasWildcard(std::u16string_view text) {
+  return text.find_first_of(u"*?") != std::u16string_view::npos;
+}
 
 }  // namespace
 
-CSimFileSystem::CSimFileSystem(CSimHandleSource& handles) : m_handles(handles), m_root(std::make_unique<SNode>()) {
+CSimFileSystem::CSimFileSystem(CSimHandleSource& handles)
+    : m_handles(handles), m_root(std::make_unique<SNode>()) {
   m_root->isFolder = true;
   m_root->attributes = kSimAttrDirectory;
 }
@@ -252,8 +255,8 @@ uint32_t CSimFileSystem::Move(std::u16string_view from, std::u16string_view to) 
   return kSimOk;
 }
 
-uint32_t CSimFileSystem::ApplySpecToFolders(const std::vector<std::u16string>& parts, const SSimEntrySpec& spec,
-                                            SNode** last) {
+uint32_t CSimFileSystem::ApplySpecToFolders(const std::vector<std::u16string>& parts,
+                                            const SSimEntrySpec& spec, SNode** last) {
   // Fixture names are taken as they are: one component per part.
   SNode* folder = m_root.get();
   for (const std::u16string& part : parts) {

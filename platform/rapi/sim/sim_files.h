@@ -72,8 +72,8 @@ class CSimFileSystem {
   // file, with any names at all. An existing folder takes the given times; an
   // existing file is replaced unless it is open.
   uint32_t PutFolder(const std::vector<std::u16string>& parts, const SSimEntrySpec& spec);
-  uint32_t PutFile(const std::vector<std::u16string>& parts, const SSimContent& content, const SSimEntrySpec& spec,
-                   std::string* error);
+  uint32_t PutFile(const std::vector<std::u16string>& parts, const SSimContent& content,
+                   const SSimEntrySpec& spec, std::string* error);
 
   uint32_t GetAttributes(std::u16string_view path, uint32_t* attributes);
   // The entries a pattern names ("\Backups\*.exe"), in the order they were
@@ -91,7 +91,8 @@ class CSimFileSystem {
   uint32_t GetSize(uint32_t handle, uint64_t* size);
   uint32_t GetTimes(uint32_t handle, SSimTimes* times);
   // Null leaves that time as it is.
-  uint32_t SetTimes(uint32_t handle, const uint64_t* creation, const uint64_t* lastAccess, const uint64_t* lastWrite);
+  uint32_t SetTimes(uint32_t handle, const uint64_t* creation, const uint64_t* lastAccess,
+                    const uint64_t* lastWrite);
   uint32_t SetEnd(uint32_t handle);
   uint32_t Close(uint32_t handle);
   // Closes every handle opened with this owner (a session or a program that ended).
@@ -124,9 +125,11 @@ class CSimFileSystem {
   bool HasOpenFileBelow(const SNode* node) const;
   SOpenFile* FindOpen(uint32_t handle);
   uint32_t CreateFile(SNode* parent, const std::u16string& name, uint32_t attributes, SNode** node);
-  uint32_t OpenNode(SNode* node, bool truncate, uint32_t access, uint32_t share, uint32_t owner, uint32_t* handle);
+  uint32_t OpenNode(SNode* node, bool truncate, uint32_t access, uint32_t share, uint32_t owner,
+                    uint32_t* handle);
   uint32_t HostSize(const SNode* node, uint64_t* size) const;
-  uint32_t ApplySpecToFolders(const std::vector<std::u16string>& parts, const SSimEntrySpec& spec, SNode** last);
+  uint32_t ApplySpecToFolders(const std::vector<std::u16string>& parts, const SSimEntrySpec& spec,
+                              SNode** last);
   uint32_t WriteContent(SNode* node, const SSimContent& content, std::string* error);
 
   CSimHandleSource& m_handles;

@@ -15,7 +15,9 @@ namespace {
 constexpr uint32_t kAccessBits = kSimGenericRead | kSimGenericWrite;
 constexpr uint32_t kCopyBlock = 65536;
 
-bool Needs(uint32_t access, uint32_t bit) { return (access & bit) != 0; }
+bool Needs(uint32_t access, uint32_t bit) {
+  return (access & bit) != 0;
+}
 
 }  // namespace
 
@@ -74,7 +76,8 @@ uint32_t CSimFileSystem::Open(std::u16string_view path, uint32_t access, uint32_
     if ((Needs(access, kSimGenericWrite) || truncate) && (node->attributes & kSimAttrReadOnly)) {
       return kSimErrAccessDenied;
     }
-    if (disposition == kSimTruncateExisting && !Needs(access, kSimGenericWrite)) return kSimErrInvalidParameter;
+    if (disposition == kSimTruncateExisting && !Needs(access, kSimGenericWrite))
+      return kSimErrInvalidParameter;
     if (!SharingAllows(node, access, share)) return kSimErrSharingViolation;
     *existed = true;
     return OpenNode(node, truncate, access, share, owner, handle);
@@ -100,7 +103,8 @@ uint32_t CSimFileSystem::Read(uint32_t handle, uint8_t* out, uint32_t count, uin
   CJyxFile file;
   uint32_t got = 0;
   if (!file.OpenRead(HostPath(open->node).c_str()) ||
-      !file.Seek(static_cast<int64_t>(open->position), EJyxSeekOrigin::Begin) || !file.Read(out, wanted, &got)) {
+      !file.Seek(static_cast<int64_t>(open->position), EJyxSeekOrigin::Begin) ||
+      !file.Read(out, wanted, &got)) {
     return kSimErrReadFault;
   }
   open->position += got;
@@ -184,14 +188,16 @@ uint32_t CSimFileSystem::SetEnd(uint32_t handle) {
   if (end > size) {
     CJyxFile file;
     const uint8_t zero = 0;
-    if (!file.OpenReadWrite(host.c_str()) || !file.Seek(static_cast<int64_t>(end - 1), EJyxSeekOrigin::Begin) ||
-        !file.Write(&zero, 1) || !file.Close()) {
+    if (!file.OpenReadWrite(host.c_str()) ||
+        !file.Seek(static_cast<int64_t>(end - 1), EJyxSeekOrigin::Begin) || !file.Write(&zero, 1) ||
+        !file.Close()) {
       return kSimErrGenFailure;
     }
   } else if (end < size) {
     // The OS layer has no truncation: the kept part is copied to a made name
     // beside the file, which then takes the file's place.
-    const std::u16string copy = HostPath(open->node->parent) + u"\\" + HostName(open->node->parent, u"", nullptr);
+    const std::u16string copy =
+        HostPath(open->node->parent) + u"\\" + HostName(open->node->parent, u"", nullptr);
     CJyxFile from;
     CJyxFile to;
     std::vector<uint8_t> block(kCopyBlock);

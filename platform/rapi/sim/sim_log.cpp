@@ -6,7 +6,18 @@
 
 std::string QuoteSimText(const char16_t* text) {
   if (!text) return "null";
-  return "\"" + JyxUtf16ToUtf8(std::u16string_view(text)) + "\"";
+  // Control characters are written as \xNN, so that an entry stays one line.
+  std::string quoted = "\"";
+  for (char c : JyxUtf16ToUtf8(std::u16string_view(text))) {
+    if (static_cast<unsigned char>(c) < 0x20) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof(escaped), "\\x%02x", static_cast<unsigned>(c));
+      quoted += escaped;
+    } else {
+      quoted += c;
+    }
+  }
+  return quoted + "\"";
 }
 
 std::string SimHex(uint64_t value) {

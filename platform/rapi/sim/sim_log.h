@@ -16,7 +16,8 @@ struct SSimCall {
   uint32_t error = 0;    // the last error the call left (0 on success)
 };
 
-// A text argument for the log: the UTF-8 text in double quotes, or null.
+// A text argument for the log: the UTF-8 text in double quotes (control
+// characters as \xNN), or null.
 std::string QuoteSimText(const char16_t* text);
 
 // A number for the log in hexadecimal ("0x104").

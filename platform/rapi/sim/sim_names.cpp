@@ -1,5 +1,6 @@
 #include "platform/rapi/sim/sim_names.h"
 
+#include "foundation/file_name.h"
 #include "foundation/sys/codepage.h"
 #include "foundation/wstr.h"
 #include "platform/rapi/sim/sim_types.h"
@@ -22,22 +23,6 @@ bool HasUnpairedSurrogate(std::u16string_view name) {
     }
   }
   return false;
-}
-
-// Windows opens a device for these in every folder, with any extension.
-bool IsWindowsDeviceName(std::u16string_view name) {
-  size_t base = name.find(u'.');
-  if (base == std::u16string_view::npos) base = name.size();
-  while (base > 0 && name[base - 1] == u' ') --base;
-  const std::u16string_view stem = name.substr(0, base);
-  for (const char16_t* word : {u"con", u"prn", u"aux", u"nul"}) {
-    if (DeviceNamesEqual(stem, word)) return true;
-  }
-  if (stem.size() != 4) return false;
-  const char16_t digit = stem[3];
-  const bool numbered = (digit >= u'1' && digit <= u'9') || digit == u'\u00B9' || digit == u'\u00B2' ||
-                        digit == u'\u00B3';
-  return numbered && (DeviceNamesEqual(stem.substr(0, 3), u"com") || DeviceNamesEqual(stem.substr(0, 3), u"lpt"));
 }
 
 }  // namespace
@@ -82,10 +67,9 @@ bool IsValidNewDeviceName(std::u16string_view name) {
 }
 
 bool IsHostSafeName(std::u16string_view name) {
-  if (!IsValidNewDeviceName(name) || name[0] == u'~') return false;
-  const char16_t last = name.back();
-  if (last == u'.' || last == u' ') return false;
-  if (HasUnpairedSurrogate(name) || IsWindowsDeviceName(name)) return false;
+  if (!IsValidNewDeviceName(name) || name[0] == u'~' || HasUnpairedSurrogate(name)) return false;
+  // Trailing dots and spaces, and device names such as "CON.exe" or "LPT²".
+  if (!IsSafePathComponent(name.data(), static_cast<int>(name.size()))) return false;
   return JyxUtf16ToUtf8(name).size() <= 200;
 }
 

@@ -11,7 +11,8 @@
 #include "platform/rapi/sim/sim_device.h"
 #include "platform/rapi/sim/sim_names.h"
 
-bool ParseProgramCommandLine(const std::u16string& commandLine, const char16_t* switchText, std::u16string* path) {
+bool ParseProgramCommandLine(const std::u16string& commandLine, const char16_t* switchText,
+                             std::u16string* path) {
   const std::u16string prefix = std::u16string(switchText) + u" \"";
   if (commandLine.size() < prefix.size() + 1 || commandLine.compare(0, prefix.size(), prefix) != 0 ||
       commandLine.back() != u'"') {
@@ -24,7 +25,8 @@ bool ParseProgramCommandLine(const std::u16string& commandLine, const char16_t* 
 // One running program. It holds the device's lock except while it waits.
 class CSimProgramThread {
  public:
-  CSimProgramThread(CSimDevice& device, size_t run, const SSimProgramScript* script, uint64_t epoch, uint32_t owner)
+  CSimProgramThread(CSimDevice& device, size_t run, const SSimProgramScript* script, uint64_t epoch,
+                    uint32_t owner)
       : m_device(device), m_run(run), m_hasScript(script != nullptr), m_epoch(epoch), m_owner(owner) {
     if (script) m_script = *script;
     if (m_script.blockSize == 0) m_script.blockSize = 1;
@@ -36,7 +38,8 @@ class CSimProgramThread {
     if (!m_hasScript) return End("exited");
     const bool backup = m_script.kind == ESimProgramKind::Backup;
     std::u16string target;
-    if (!ParseProgramCommandLine(Record().commandLine, backup ? u"/full_backup" : u"/external_open", &target)) {
+    if (!ParseProgramCommandLine(Record().commandLine, backup ? u"/full_backup" : u"/external_open",
+                                 &target)) {
       return End("bad-command-line");
     }
     Record().targetPath = target;
@@ -65,7 +68,8 @@ class CSimProgramThread {
   bool BeforeBlock(std::unique_lock<std::mutex>& lock, uint32_t k) {
     auto abort = [this] { return Aborted(); };
     if (!m_device.Pause(lock, m_script.delayMs, abort)) return false;
-    if (!m_script.gate.empty() && k == m_script.gateBlock) return m_device.PassGate(lock, m_script.gate, abort);
+    if (!m_script.gate.empty() && k == m_script.gateBlock)
+      return m_device.PassGate(lock, m_script.gate, abort);
     return true;
   }
 
@@ -148,11 +152,12 @@ class CSimProgramThread {
     uint64_t size = 0;
     uint8_t tail[kSimCompletionMarkerSize];
     uint32_t done = 0;
-    const bool ok = m_device.m_files.GetSize(file, &size) == kSimOk && size >= kSimCompletionMarkerSize &&
-                    m_device.m_files.Seek(file, -int64_t{kSimCompletionMarkerSize}, kSimFileEnd, nullptr) == kSimOk &&
-                    m_device.m_files.Read(file, tail, kSimCompletionMarkerSize, &done) == kSimOk &&
-                    done == kSimCompletionMarkerSize &&
-                    std::memcmp(tail, kSimCompletionMarker, kSimCompletionMarkerSize) == 0;
+    const bool ok =
+        m_device.m_files.GetSize(file, &size) == kSimOk && size >= kSimCompletionMarkerSize &&
+        m_device.m_files.Seek(file, -int64_t{kSimCompletionMarkerSize}, kSimFileEnd, nullptr) == kSimOk &&
+        m_device.m_files.Read(file, tail, kSimCompletionMarkerSize, &done) == kSimOk &&
+        done == kSimCompletionMarkerSize &&
+        std::memcmp(tail, kSimCompletionMarker, kSimCompletionMarkerSize) == 0;
     m_device.m_files.Close(file);
     return ok;
   }
@@ -206,7 +211,8 @@ uint32_t CSimDevice::StartProgram(const std::u16string& application, const std::
   run.result = "running";
   m_runs.push_back(run);
   *runId = run.id;
-  Log(0, "program-start", QuoteSimText(application.c_str()) + " " + QuoteSimText(commandLine.c_str()), run.id, 0);
+  Log(0, "program-start", QuoteSimText(application.c_str()) + " " + QuoteSimText(commandLine.c_str()), run.id,
+      0);
   auto program = std::make_shared<CSimProgramThread>(*this, m_runs.size() - 1, script, m_stopEpoch, run.id);
   m_threads.emplace_back([program] { program->Run(); });
   return kSimOk;

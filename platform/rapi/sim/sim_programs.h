@@ -39,24 +39,24 @@ struct SSimProgramScript {
   std::u16string errorText;
   // What the backup program writes: by default 256 KiB ending with the marker.
   SSimContent content{SSimContent::EKind::Pattern, {}, 262144, 0, {}, true};
-  uint32_t blocks = 4;        // the restore program's blocks; the backup's follow from its size
+  uint32_t blocks = 4;  // the restore program's blocks; the backup's follow from its size
   uint32_t blockSize = 65536;
-  uint32_t delayMs = 0;       // before every block
-  std::string gate;           // block gateBlock (1-based) waits until this gate is released
+  uint32_t delayMs = 0;  // before every block
+  std::string gate;      // block gateBlock (1-based) waits until this gate is released
   uint32_t gateBlock = 0;
 };
 
 // One run of a device program, as tests and the control channel see it.
 struct SSimProgramRun {
   uint32_t id = 0;
-  std::u16string program;      // the application name CeCreateProcess was given
+  std::u16string program;  // the application name CeCreateProcess was given
   std::u16string commandLine;
-  std::u16string targetPath;   // the path of the command line
+  std::u16string targetPath;     // the path of the command line
   bool targetHasMarker = false;  // restore: the file ended with the completion marker at the start
   bool running = true;
   std::u16string message;  // the error text of an "error" run
-  std::string result;  // while running "running"; then "ok", "error", "hang" (stopped), "vanish",
-                       // "bad-command-line", "exited", "no-lock" (the lock file was held), "stopped"
+  std::string result;      // while running "running"; then "ok", "error", "hang" (stopped), "vanish",
+                           // "bad-command-line", "exited", "no-lock" (the lock file was held), "stopped"
 };
 
 // The registry key of the desktop-started backup, and the lock file's name.
@@ -65,4 +65,5 @@ inline constexpr char16_t kSimLockFileName[] = u"QorBackup.lock";
 
 // Parses `switchText "path"` exactly (one space, the quotes around the whole
 // rest). False for any other form.
-bool ParseProgramCommandLine(const std::u16string& commandLine, const char16_t* switchText, std::u16string* path);
+bool ParseProgramCommandLine(const std::u16string& commandLine, const char16_t* switchText,
+                             std::u16string* path);

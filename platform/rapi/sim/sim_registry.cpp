@@ -155,7 +155,7 @@ uint32_t CSimRegistry::SetValue(uint32_t key, std::u16string_view name, uint32_t
                                 uint32_t size) {
   SKey* found = KeyOf(key);
   if (!found) return kSimErrInvalidHandle;
-  if (!data && size) return kSimErrInvalidParameter;
+  if ((!data && size) || size > kSimMaxRegistryValue) return kSimErrInvalidParameter;
   std::string bytes(reinterpret_cast<const char*>(data), data ? size : 0);
   if (SValue* value = FindValue(found, name)) {
     value->type = type;

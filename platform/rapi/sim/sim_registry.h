@@ -25,6 +25,10 @@
 std::string SimRegTextBytes(std::u16string_view text);
 std::string SimRegDwordBytes(uint32_t value);
 
+// The largest value the device keeps; larger writes fail with
+// kSimErrInvalidParameter.
+inline constexpr uint32_t kSimMaxRegistryValue = 1024 * 1024;
+
 class CSimRegistry {
  public:
   explicit CSimRegistry(CSimHandleSource& handles);
@@ -45,7 +49,8 @@ class CSimRegistry {
   // unchanged). data without size is kSimErrInvalidParameter. An empty name
   // is the key's default value.
   uint32_t QueryValue(uint32_t key, std::u16string_view name, uint32_t* type, uint8_t* data, uint32_t* size);
-  uint32_t SetValue(uint32_t key, std::u16string_view name, uint32_t type, const uint8_t* data, uint32_t size);
+  uint32_t SetValue(uint32_t key, std::u16string_view name, uint32_t type, const uint8_t* data,
+                    uint32_t size);
   uint32_t DeleteValue(uint32_t key, std::u16string_view name);
   // A root closes as success and stays usable.
   uint32_t CloseKey(uint32_t key);

@@ -12,7 +12,9 @@
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 int HexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -182,7 +184,9 @@ bool CSimOptions::Fail(const std::string& message) {
   return false;
 }
 
-bool CSimOptions::BadValue(const char* name) { return Fail(std::string("bad value for '") + name + "'"); }
+bool CSimOptions::BadValue(const char* name) {
+  return Fail(std::string("bad value for '") + name + "'");
+}
 
 const std::string* CSimOptions::Find(const char* name) const {
   auto it = m_line.options.find(name);

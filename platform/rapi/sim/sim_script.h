@@ -22,7 +22,7 @@ class CSimDevice;
 
 // One parsed line.
 struct SSimLine {
-  std::vector<std::string> words;             // positional words, the command first
+  std::vector<std::string> words;              // positional words, the command first
   std::map<std::string, std::string> options;  // key=value words
 };
 

@@ -36,8 +36,8 @@ bool RunDeviceLine(CSimDevice& device, const SSimLine& line, std::string* error)
     if (!ParseSimGuid(*id, &facts.id)) return options.BadValue("id");
   }
   std::vector<std::u16string> parts;
-  if (options.Has("temp") && (!SplitDevicePath(JyxUtf8ToUtf16(*options.Find("temp")), parts, nullptr) ||
-                              parts.empty())) {
+  if (options.Has("temp") &&
+      (!SplitDevicePath(JyxUtf8ToUtf16(*options.Find("temp")), parts, nullptr) || parts.empty())) {
     return options.BadValue("temp");
   }
   options.Text("name", &facts.name);
@@ -96,11 +96,11 @@ bool RunFileLine(CSimDevice& device, const SSimLine& line, std::string* error) {
   SSimEntrySpec spec;
   SSimContent content;
   uint64_t seed = 0;
-  if (!options.Allow({"name", "times", "created", "accessed", "written", "attributes", "size", "seed", "marker",
-                      "text", "src"}) ||
+  if (!options.Allow({"name", "times", "created", "accessed", "written", "attributes", "size", "seed",
+                      "marker", "text", "src"}) ||
       !EntryPath(line, options, &parts, error) || !ReadEntrySpec(options, &spec) ||
-      !options.Number("size", kSimMaxContentSize, &content.size) || !options.Number("seed", 0xFFFFFFFF, &seed) ||
-      !options.Flag("marker", &content.marker)) {
+      !options.Number("size", kSimMaxContentSize, &content.size) ||
+      !options.Number("seed", 0xFFFFFFFF, &seed) || !options.Flag("marker", &content.marker)) {
     return false;
   }
   content.seed = static_cast<uint32_t>(seed);
@@ -121,7 +121,8 @@ bool RunFileLine(CSimDevice& device, const SSimLine& line, std::string* error) {
   return options.Fail(message.empty() ? "the path is in the way or the file is open" : message);
 }
 
-bool RegistryBytes(const std::string& type, const std::string& value, uint32_t* typeNumber, std::string* bytes) {
+bool RegistryBytes(const std::string& type, const std::string& value, uint32_t* typeNumber,
+                   std::string* bytes) {
   uint64_t number = 0;
   if (type == "sz") {
     *typeNumber = kSimRegSz;

@@ -33,7 +33,8 @@ class CSimOptions {
 };
 
 // The device path at words[index], split into components.
-bool SimDevicePathWord(const SSimLine& line, size_t index, std::vector<std::u16string>* parts, std::string* error);
+bool SimDevicePathWord(const SSimLine& line, size_t index, std::vector<std::u16string>* parts,
+                       std::string* error);
 
 // The command lines of sim_script_programs.cpp.
 bool RunSimProgramLine(CSimDevice& device, const SSimLine& line, std::string* error);

@@ -11,9 +11,12 @@ bool ParseOutcome(const std::string& text, ESimOutcome* outcome) {
   static const struct {
     const char* name;
     ESimOutcome outcome;
-  } kOutcomes[] = {{"ok", ESimOutcome::Ok},         {"error", ESimOutcome::Error},
-                   {"error-silent", ESimOutcome::ErrorSilent}, {"hang", ESimOutcome::Hang},
-                   {"vanish", ESimOutcome::Vanish}, {"no-start", ESimOutcome::NoStart}};
+  } kOutcomes[] = {{"ok", ESimOutcome::Ok},
+                   {"error", ESimOutcome::Error},
+                   {"error-silent", ESimOutcome::ErrorSilent},
+                   {"hang", ESimOutcome::Hang},
+                   {"vanish", ESimOutcome::Vanish},
+                   {"no-start", ESimOutcome::NoStart}};
   for (const auto& entry : kOutcomes) {
     if (text == entry.name) {
       *outcome = entry.outcome;
@@ -55,26 +58,6 @@ bool ReadProgramOptions(CSimOptions& options, SSimProgramScript* script) {
   return true;
 }
 
-bool ParseFaultKind(const std::string& text, ESimFault* kind) {
-  static const struct {
-    const char* name;
-    ESimFault kind;
-  } kKinds[] = {{"read-error", ESimFault::ReadError},       {"short-read", ESimFault::ShortRead},
-                {"short-write", ESimFault::ShortWrite},     {"time-error", ESimFault::TimeError},
-                {"huge-size", ESimFault::HugeSize},         {"delay", ESimFault::Delay},
-                {"gate", ESimFault::Gate},                  {"disconnect", ESimFault::Disconnect},
-                {"refuse-session", ESimFault::RefuseSession}, {"undeletable", ESimFault::Undeletable},
-                {"status", ESimFault::Status},              {"init-hang", ESimFault::InitHang},
-                {"initex-fail", ESimFault::InitExFail},     {"initex-silent", ESimFault::InitExSilent}};
-  for (const auto& entry : kKinds) {
-    if (text == entry.name) {
-      *kind = entry.kind;
-      return true;
-    }
-  }
-  return false;
-}
-
 // The options each kind needs besides path and count.
 bool CheckFaultNeeds(const SSimFault& fault, CSimOptions& options) {
   switch (fault.kind) {
@@ -90,7 +73,8 @@ bool CheckFaultNeeds(const SSimFault& fault, CSimOptions& options) {
     case ESimFault::Disconnect:
       return (options.Has("block") && fault.block > 0) || options.Fail("disconnect needs block=");
     case ESimFault::Undeletable:
-      return (options.Has("key") && options.Has("value")) || options.Fail("undeletable needs key= and value=");
+      return (options.Has("key") && options.Has("value")) ||
+             options.Fail("undeletable needs key= and value=");
     case ESimFault::Status:
       return options.Has("status") || options.Fail("status needs status=");
     default:
@@ -121,7 +105,8 @@ bool RunSimFaultLine(CSimDevice& device, const SSimLine& line, std::string* erro
   CSimOptions options(line, error);
   SSimFault fault;
   if (line.words.size() != 2) return options.Fail("fault KIND [options]");
-  if (!ParseFaultKind(line.words[1], &fault.kind)) return options.Fail("unknown fault '" + line.words[1] + "'");
+  if (!ParseSimFaultName(line.words[1], &fault.kind))
+    return options.Fail("unknown fault '" + line.words[1] + "'");
   uint64_t count = 0, at = 0, ms = 0, block = 0, status = 0;
   if (!options.Allow({"path", "count", "at", "ms", "block", "gate", "root", "key", "value", "status"}) ||
       !options.Number("count", 0x7FFFFFFF, &count) || !options.Number("at", ~0ull, &at) ||

@@ -8,7 +8,9 @@
 
 namespace {
 
-std::u16string_view NameOrDefault(const char16_t* name) { return name ? std::u16string_view(name) : u""; }
+std::u16string_view NameOrDefault(const char16_t* name) {
+  return name ? std::u16string_view(name) : u"";
+}
 
 }  // namespace
 
@@ -30,8 +32,14 @@ void CSimSession::CloseAll() {
   m_processes.clear();
 }
 
+void CSimSession::Cancel() {
+  m_cancelled = true;
+  std::lock_guard<std::mutex> lock(m_device->m_mutex);
+  m_device->m_changed.notify_all();
+}
+
 bool CSimSession::Ready(uint32_t* error) const {
-  if (!m_device->m_connected || m_device->m_generation != m_generation) {
+  if (m_cancelled || !m_device->m_connected || m_device->m_generation != m_generation) {
     *error = kSimErrNotConnected;
     return false;
   }
@@ -43,8 +51,7 @@ bool CSimSession::Ready(uint32_t* error) const {
 }
 
 void CSimSession::SetLastError(uint32_t error) const {
-  std::lock_guard<std::mutex> lock(m_errorMutex);
-  m_lastErrors[std::this_thread::get_id()] = error;
+  m_lastErrors.Set(error);
 }
 
 bool CSimSession::Finish(const char* op, std::string args, uint64_t result, uint32_t error) const {
@@ -54,9 +61,7 @@ bool CSimSession::Finish(const char* op, std::string args, uint64_t result, uint
 }
 
 uint32_t CSimSession::CeGetLastError() const {
-  std::lock_guard<std::mutex> lock(m_errorMutex);
-  auto it = m_lastErrors.find(std::this_thread::get_id());
-  return it == m_lastErrors.end() ? kSimOk : it->second;
+  return m_lastErrors.Get();
 }
 
 uint32_t CSimSession::CeRapiInit() {
@@ -140,8 +145,9 @@ uint32_t CSimSession::CeRegSetValueEx(uint32_t key, const char16_t* name, uint32
     error = OwnsKey(key) ? m_device->m_registry.SetValue(key, NameOrDefault(name), type, data, size)
                          : kSimErrInvalidHandle;
   }
-  Finish("CeRegSetValueEx", SimHex(key) + " " + QuoteSimText(name) + " type " + std::to_string(type) + " size " +
-                                std::to_string(size),
+  Finish("CeRegSetValueEx",
+         SimHex(key) + " " + QuoteSimText(name) + " type " + std::to_string(type) + " size " +
+             std::to_string(size),
          0, error);
   return error;
 }
@@ -303,8 +309,7 @@ bool CSimSession::CeCreateProcess(const char16_t* application, const char16_t* c
     m_processes.insert(info->process);
     m_processes.insert(info->thread);
   }
-  return Finish("CeCreateProcess", QuoteSimText(application) + " " + QuoteSimText(commandLine), runId,
-                error);
+  return Finish("CeCreateProcess", QuoteSimText(application) + " " + QuoteSimText(commandLine), runId, error);
 }
 
 bool CSimSession::CeCloseHandle(uint32_t handle) {

@@ -5,23 +5,25 @@
 #include "platform/rapi/sim/sim_device.h"
 #include "platform/rapi/sim/sim_session.h"
 
-uint32_t CSimSession::CeCreateFile(const char16_t* path, uint32_t access, uint32_t share, uint32_t disposition,
-                                   uint32_t attributes) {
+uint32_t CSimSession::CeCreateFile(const char16_t* path, uint32_t access, uint32_t share,
+                                   uint32_t disposition, uint32_t attributes) {
   std::lock_guard<std::mutex> lock(m_device->m_mutex);
   uint32_t error = kSimOk;
   uint32_t handle = kSimInvalidValue;
   bool existed = false;
   if (Ready(&error)) {
-    error = path ? m_device->m_files.Open(path, access, share, disposition, attributes, m_id, &handle, &existed)
-                 : kSimErrPathNotFound;
+    error =
+        path ? m_device->m_files.Open(path, access, share, disposition, attributes, m_id, &handle, &existed)
+             : kSimErrPathNotFound;
   }
   if (error == kSimOk) {
     m_files.insert(handle);
-    if (existed && (disposition == kSimOpenAlways || disposition == kSimCreateAlways)) error = kSimErrAlreadyExists;
+    if (existed && (disposition == kSimOpenAlways || disposition == kSimCreateAlways))
+      error = kSimErrAlreadyExists;
   }
   Finish("CeCreateFile",
-         QuoteSimText(path) + " access " + SimHex(access) + " share " + std::to_string(share) + " disposition " +
-             std::to_string(disposition),
+         QuoteSimText(path) + " access " + SimHex(access) + " share " + std::to_string(share) +
+             " disposition " + std::to_string(disposition),
          handle, error);
   return handle;
 }
@@ -81,10 +83,10 @@ uint32_t CSimSession::CeSetFilePointer(uint32_t handle, int32_t distanceLow, int
   uint32_t error = kSimOk;
   uint64_t position = 0;
   SSimHandleInfo before;
-  const int64_t distance =
-      distanceHigh ? static_cast<int64_t>((uint64_t{static_cast<uint32_t>(*distanceHigh)} << 32) |
-                                          static_cast<uint32_t>(distanceLow))
-                   : int64_t{distanceLow};
+  const int64_t distance = distanceHigh
+                               ? static_cast<int64_t>((uint64_t{static_cast<uint32_t>(*distanceHigh)} << 32) |
+                                                      static_cast<uint32_t>(distanceLow))
+                               : int64_t{distanceLow};
   if (Ready(&error)) {
     if (!OwnsFile(handle) || !m_device->m_files.HandleInfo(handle, &before)) {
       error = kSimErrInvalidHandle;
@@ -99,8 +101,8 @@ uint32_t CSimSession::CeSetFilePointer(uint32_t handle, int32_t distanceLow, int
   }
   const uint32_t low = error == kSimOk ? static_cast<uint32_t>(position) : kSimInvalidValue;
   if (error == kSimOk && distanceHigh) *distanceHigh = static_cast<int32_t>(position >> 32);
-  Finish("CeSetFilePointer", SimHex(handle) + " " + std::to_string(distance) + " " + std::to_string(method), low,
-         error);
+  Finish("CeSetFilePointer", SimHex(handle) + " " + std::to_string(distance) + " " + std::to_string(method),
+         low, error);
   return low;
 }
 
@@ -123,7 +125,8 @@ uint32_t CSimSession::CeGetFileSize(uint32_t handle, uint32_t* sizeHigh) {
   return low;
 }
 
-bool CSimSession::CeGetFileTime(uint32_t handle, uint64_t* creation, uint64_t* lastAccess, uint64_t* lastWrite) {
+bool CSimSession::CeGetFileTime(uint32_t handle, uint64_t* creation, uint64_t* lastAccess,
+                                uint64_t* lastWrite) {
   std::lock_guard<std::mutex> lock(m_device->m_mutex);
   uint32_t error = kSimOk;
   SSimHandleInfo info;

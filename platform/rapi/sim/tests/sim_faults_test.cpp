@@ -51,7 +51,7 @@ TEST_F(SimFaultsTest, ReadFaultsCutOrFailTheBlockThatReachesTheirOffset) {
       {"fault short-read path=\\big.bin at=100000", {65536, 34464, 0, 0}},
       {"fault short-read path=\\big.bin at=100000 count=1", {65536, 34464, 65536, 34464}},
       {"fault short-read path=\\other.bin at=100000", {65536, 65536, 65536, 3392}},  // another file
-      {"fault read-error at=0", {-1, -1, -1, -1}},  // every file
+      {"fault read-error at=0", {-1, -1, -1, -1}},                                   // every file
   };
   for (const Case& c : cases) {
     m_device->ClearFaults();
@@ -173,11 +173,12 @@ TEST_F(SimFaultsTest, SessionAndDeviceFaults) {
   EXPECT_FALSE(m_device->TakeFault(ESimFault::InitHang));
   EXPECT_FALSE(m_device->TakeFault(ESimFault::InitExFail));
   uint32_t key = 0;
-  ASSERT_EQ(accepted->CeRegOpenKeyEx(kSimHkeyLocalMachine, u"SOFTWARE\\Velmora\\Qor\\ExternalBackup", &key), 0u);
+  ASSERT_EQ(accepted->CeRegOpenKeyEx(kSimHkeyLocalMachine, u"SOFTWARE\\Velmora\\Qor\\ExternalBackup", &key),
+            0u);
   EXPECT_EQ(accepted->CeRegDeleteValue(key, u"finished"), kSimErrAccessDenied);
   EXPECT_EQ(accepted->CeRegDeleteValue(key, u"CriticalError"), 0u);
-  EXPECT_TRUE(m_device->GetRegValue(kSimHkeyLocalMachine, u"SOFTWARE\\Velmora\\Qor\\ExternalBackup", u"Finished",
-                                    nullptr, nullptr));
+  EXPECT_TRUE(m_device->GetRegValue(kSimHkeyLocalMachine, u"SOFTWARE\\Velmora\\Qor\\ExternalBackup",
+                                    u"Finished", nullptr, nullptr));
 }
 
 }  // namespace

@@ -155,8 +155,8 @@ TEST_F(SimFilesTest, FindListsEntriesInTheOrderTheyWereMade) {
       "folder \\Backups\\x.exe\n"
       "file \\Backups\\Backup_20090102.qorbkp size=5\n");
   auto s = Session();
-  EXPECT_EQ(List(*s, u"\\Backups\\*.*"),
-            (std::vector<std::string>{"Backup_20090101.exe", "notes.txt", "x.exe", "Backup_20090102.qorbkp"}));
+  EXPECT_EQ(List(*s, u"\\Backups\\*.*"), (std::vector<std::string>{"Backup_20090101.exe", "notes.txt",
+                                                                   "x.exe", "Backup_20090102.qorbkp"}));
   EXPECT_EQ(List(*s, u"\\Backups\\*.exe"), (std::vector<std::string>{"Backup_20090101.exe", "x.exe"}));
   EXPECT_EQ(List(*s, u"\\*"), (std::vector<std::string>{"Temp", "Backups"}));
   EXPECT_EQ(List(*s, u"\\backups"), (std::vector<std::string>{"Backups"}));
@@ -259,8 +259,8 @@ TEST_F(SimFilesTest, SharingFollowsAccessAndShareModes) {
     const uint32_t first = s->CeCreateFile(u"\\f.bin", c.firstAccess, c.firstShare, kSimOpenExisting, 0);
     ASSERT_NE(first, kSimInvalidValue);
     const uint32_t second = s->CeCreateFile(u"\\f.bin", c.secondAccess, c.secondShare, kSimOpenExisting, 0);
-    EXPECT_EQ(second != kSimInvalidValue, c.secondOpens) << c.firstAccess << "/" << c.firstShare << " then "
-                                                          << c.secondAccess << "/" << c.secondShare;
+    EXPECT_EQ(second != kSimInvalidValue, c.secondOpens)
+        << c.firstAccess << "/" << c.firstShare << " then " << c.secondAccess << "/" << c.secondShare;
     if (second == kSimInvalidValue) {
       EXPECT_EQ(s->CeGetLastError(), kSimErrSharingViolation);
     }

@@ -32,14 +32,15 @@ TEST_F(SimHostileNamesTest, FixtureNamesAreListedAsTheyAreAndReadBack) {
       "file \\Backups\\NUL\\inner.txt text=inner\n"
       "file \\Backups\\plain.exe text=plain\n");
   auto s = Session();
-  EXPECT_EQ(List(*s, u"\\Backups\\*"),
-            (std::vector<std::string>{"..\\x.exe", "a:b.exe", "CON.exe", "x.exe.", "~1", "NUL", "plain.exe"}));
+  EXPECT_EQ(List(*s, u"\\Backups\\*"), (std::vector<std::string>{"..\\x.exe", "a:b.exe", "CON.exe", "x.exe.",
+                                                                 "~1", "NUL", "plain.exe"}));
   struct Case {
     const char16_t* path;
     const char* content;
   } cases[] = {
-      {u"\\Backups\\..\\x.exe", "dotdot"}, {u"\\Backups\\a:b.exe", "colon"}, {u"\\Backups\\con.EXE", "device"},
-      {u"\\Backups\\x.exe.", "dot"},       {u"\\Backups\\~1", "tilde"},      {u"\\Backups\\nul\\inner.txt", "inner"},
+      {u"\\Backups\\..\\x.exe", "dotdot"}, {u"\\Backups\\a:b.exe", "colon"},
+      {u"\\Backups\\con.EXE", "device"},   {u"\\Backups\\x.exe.", "dot"},
+      {u"\\Backups\\~1", "tilde"},         {u"\\Backups\\nul\\inner.txt", "inner"},
   };
   for (const Case& c : cases) {
     const uint32_t h = s->CeCreateFile(c.path, kSimGenericRead, kSimShareRead, kSimOpenExisting, 0);

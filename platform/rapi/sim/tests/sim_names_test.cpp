@@ -78,9 +78,15 @@ TEST(SimNamesTest, PatternsMatchLikeTheDevice) {
     const char16_t* name;
     bool matches;
   } cases[] = {
-      {u"*.*", u"README", true},   {u"*.*", u"a.b", true},        {u"*", u"..\\x.exe", true},
-      {u"*.exe", u"A.EXE", true},  {u"*.exe", u"a.exe.bak", false}, {u"Backup_????????.exe", u"Backup_20090101.exe", true},
-      {u"Backup_?.exe", u"Backup_12.exe", false}, {u"*a*b", u"xxaxxb", true}, {u"a", u"b", false},
+      {u"*.*", u"README", true},
+      {u"*.*", u"a.b", true},
+      {u"*", u"..\\x.exe", true},
+      {u"*.exe", u"A.EXE", true},
+      {u"*.exe", u"a.exe.bak", false},
+      {u"Backup_????????.exe", u"Backup_20090101.exe", true},
+      {u"Backup_?.exe", u"Backup_12.exe", false},
+      {u"*a*b", u"xxaxxb", true},
+      {u"a", u"b", false},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(MatchesDevicePattern(c.pattern, c.name), c.matches)

@@ -36,8 +36,8 @@ class SimProgramsTest : public SimTest {
   std::string Value(const char16_t* name) {
     uint32_t type = 0;
     std::string bytes;
-    if (!m_device->GetRegValue(kSimHkeyLocalMachine, u"SOFTWARE\\Velmora\\Qor Backup\\ExternalBackup", name, &type,
-                               &bytes)) {
+    if (!m_device->GetRegValue(kSimHkeyLocalMachine, u"SOFTWARE\\Velmora\\Qor Backup\\ExternalBackup", name,
+                               &type, &bytes)) {
       return "-";
     }
     if (type == kSimRegDword && bytes.size() == 4) {
@@ -47,7 +47,8 @@ class SimProgramsTest : public SimTest {
     }
     std::u16string text;
     for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-      const char16_t c = static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
+      const char16_t c =
+          static_cast<char16_t>(static_cast<uint8_t>(bytes[i]) | static_cast<uint8_t>(bytes[i + 1]) << 8);
       if (c) text += c;
     }
     return JyxUtf16ToUtf8(text);
@@ -67,7 +68,8 @@ class SimProgramsTest : public SimTest {
 
 TEST_F(SimProgramsTest, ABackupHoldsTheLockWritesItsFileAndReportsFinished) {
   Fixture(
-      "program \"\\Program Files\\Qor Backup\\QORBackup.exe\" backup size=150000 block=65536 gate=g gate-block=2\n");
+      "program \"\\Program Files\\Qor Backup\\QORBackup.exe\" backup size=150000 block=65536 gate=g "
+      "gate-block=2\n");
   ASSERT_TRUE(IsIdle());
   ASSERT_TRUE(Start(kBackupProgram, u"/full_backup \"\\Backups\\Backup_20091231.exe\""));
   ASSERT_TRUE(m_device->WaitGateHeld("g", 10000));
@@ -104,7 +106,8 @@ TEST_F(SimProgramsTest, BackupOutcomes) {
   };
   int n = 0;
   for (const Case& c : cases) {
-    Fixture((std::string("program \"\\Program Files\\Qor Backup\\QORBackup.exe\" backup size=200000 ") + c.options)
+    Fixture((std::string("program \"\\Program Files\\Qor Backup\\QORBackup.exe\" backup size=200000 ") +
+             c.options)
                 .c_str());
     const std::u16string target = u"\\Backups\\b" + JyxUtf8ToUtf16(std::to_string(++n)) + u".exe";
     ASSERT_TRUE(Start(kBackupProgram, u"/full_backup \"" + target + u"\""));
@@ -152,7 +155,8 @@ TEST_F(SimProgramsTest, TheRestorerRecordsItsPathAndTheMarker) {
   ASSERT_TRUE(m_device->WaitProgramsIdle(10000));
   ASSERT_TRUE(Start(kRestoreProgram, u"/external_open \"\\Backups\\partial.exe\""));
   ASSERT_TRUE(m_device->WaitProgramsIdle(10000));
-  Fixture("program \"\\Program Files\\Qor Backup\\QORBackupRestore.exe\" restore outcome=error text=Broken\n");
+  Fixture(
+      "program \"\\Program Files\\Qor Backup\\QORBackupRestore.exe\" restore outcome=error text=Broken\n");
   ASSERT_TRUE(Start(kRestoreProgram, u"/external_open \"\\Backups\\missing.exe\""));
   ASSERT_TRUE(Start(kRestoreProgram, u"/full_backup \"\\Backups\\done.exe\""));  // the other program's switch
   ASSERT_TRUE(Start(kRestoreProgram, u"/external_open \\Backups\\done.exe"));    // no quotes

@@ -60,7 +60,8 @@ TEST_F(SimRegistryTest, QueriesFollowTheMoreDataRule) {
   ASSERT_EQ(s->CeRegOpenKeyEx(key, u"ScheduleSettings\\1\\Schedule", &schedule), 0u);
   uint32_t enabled = 0;
   size = sizeof(enabled);
-  ASSERT_EQ(s->CeRegQueryValueEx(schedule, u"Enabled", nullptr, reinterpret_cast<uint8_t*>(&enabled), &size), 0u);
+  ASSERT_EQ(s->CeRegQueryValueEx(schedule, u"Enabled", nullptr, reinterpret_cast<uint8_t*>(&enabled), &size),
+            0u);
   EXPECT_EQ(enabled, 0x10001u);
   EXPECT_EQ(s->CeRegCloseKey(schedule), 0u);
   EXPECT_EQ(s->CeRegCloseKey(schedule), kSimErrInvalidHandle);
@@ -100,7 +101,8 @@ TEST_F(SimRegistryTest, RootsAndPaths) {
 TEST_F(SimRegistryTest, CreatedKeysAndWrittenValuesAreThere) {
   auto s = Session();
   uint32_t key = 0, disposition = 0;
-  ASSERT_EQ(s->CeRegCreateKeyEx(kSimHkeyLocalMachine, u"Software\\Velmora\\QOR Backup", &key, &disposition), 0u);
+  ASSERT_EQ(s->CeRegCreateKeyEx(kSimHkeyLocalMachine, u"Software\\Velmora\\QOR Backup", &key, &disposition),
+            0u);
   EXPECT_EQ(disposition, kSimRegCreatedNewKey);
   const std::string de = SimRegTextBytes(u"de");
   ASSERT_EQ(s->CeRegSetValueEx(key, u"Language", kSimRegSz, reinterpret_cast<const uint8_t*>(de.data()),
@@ -112,13 +114,14 @@ TEST_F(SimRegistryTest, CreatedKeysAndWrittenValuesAreThere) {
   EXPECT_EQ(s->CeRegCreateKeyEx(0, u"Software\\X", &again, &disposition), kSimErrInvalidHandle);
   uint32_t type = 0;
   std::string bytes;
-  ASSERT_TRUE(m_device->GetRegValue(kSimHkeyLocalMachine, u"software\\velmora\\qor backup", u"language", &type, &bytes));
+  ASSERT_TRUE(m_device->GetRegValue(kSimHkeyLocalMachine, u"software\\velmora\\qor backup", u"language",
+                                    &type, &bytes));
   EXPECT_EQ(type, kSimRegSz);
   EXPECT_EQ(bytes, std::string("d\0e\0\0\0", 6));
   EXPECT_EQ(s->CeRegDeleteValue(key, u"Language"), 0u);
   EXPECT_EQ(s->CeRegDeleteValue(key, u"Language"), kSimErrFileNotFound);
-  EXPECT_FALSE(m_device->GetRegValue(kSimHkeyLocalMachine, u"Software\\Velmora\\QOR Backup", u"Language", &type,
-                                     &bytes));
+  EXPECT_FALSE(m_device->GetRegValue(kSimHkeyLocalMachine, u"Software\\Velmora\\QOR Backup", u"Language",
+                                     &type, &bytes));
   EXPECT_TRUE(m_device->HasRegKey(kSimHkeyLocalMachine, u"Software\\Velmora\\QOR Backup"));
 }
 

@@ -8,8 +8,8 @@ namespace {
 TEST(SimScriptWordsTest, QuotesCommentsAndOptions) {
   SSimLine line;
   std::string error;
-  ASSERT_TRUE(ParseSimLine("file \"\\Storage Card\\a b.exe\" name=\"say \"\"hi\"\"\" size=10 # comment", &line,
-                           &error));
+  ASSERT_TRUE(ParseSimLine("file \"\\Storage Card\\a b.exe\" name=\"say \"\"hi\"\"\" size=10 # comment",
+                           &line, &error));
   EXPECT_EQ(line.words, (std::vector<std::string>{"file", "\\Storage Card\\a b.exe"}));
   EXPECT_EQ(line.options.at("name"), "say \"hi\"");
   EXPECT_EQ(line.options.at("size"), "10");
@@ -30,7 +30,8 @@ TEST(SimScriptWordsTest, Values) {
   EXPECT_EQ(n, 31u);
   EXPECT_TRUE(ParseSimNumber("4294967296", &n));
   EXPECT_EQ(n, 4294967296u);
-  for (const char* bad : {"", "0x", "12a", "-1", "99999999999999999999"}) EXPECT_FALSE(ParseSimNumber(bad, &n)) << bad;
+  for (const char* bad : {"", "0x", "12a", "-1", "99999999999999999999"})
+    EXPECT_FALSE(ParseSimNumber(bad, &n)) << bad;
   SJyxGuid guid;
   EXPECT_TRUE(ParseSimGuid("{35440327-1517-4B72-865E-3FFE8E97002F}", &guid));
   EXPECT_EQ(guid.Data1, 0x35440327u);
@@ -46,7 +47,8 @@ TEST(SimScriptWordsTest, Values) {
   EXPECT_EQ(t, 10000u);
   EXPECT_TRUE(ParseSimTime("125911584000000000", &t));
   EXPECT_EQ(t, 125911584000000000u);
-  for (const char* bad : {"2009-02-30T00:00:00", "2009-01-01 00:00:00", "2009-01-01T24:00:00", "2009-1-1T0:0:0"}) {
+  for (const char* bad :
+       {"2009-02-30T00:00:00", "2009-01-01 00:00:00", "2009-01-01T24:00:00", "2009-1-1T0:0:0"}) {
     EXPECT_FALSE(ParseSimTime(bad, &t)) << bad;
   }
   uint32_t root = 0;
@@ -117,7 +119,8 @@ TEST_F(SimScriptTest, TheReadmeExampleDescribesADevice) {
   EXPECT_EQ(m_device->Faults().size(), 2u);
   EXPECT_EQ(m_device->CreateSession()->CeRapiInit(), kSimHrFail);  // refuse-session count=1
   auto s = Session();
-  EXPECT_EQ(List(*s, u"\\Backups\\*"), (std::vector<std::string>{"Backup_20090101.exe", "notes.txt", "..\\x.exe"}));
+  EXPECT_EQ(List(*s, u"\\Backups\\*"),
+            (std::vector<std::string>{"Backup_20090101.exe", "notes.txt", "..\\x.exe"}));
 }
 
 TEST_F(SimScriptTest, AProgramLineMakesItsFileAndEntriesKeepTheirAttributes) {

@@ -76,7 +76,7 @@ TEST_F(SimSessionTest, HandlesBelongToTheirSession) {
   EXPECT_FALSE(b->CeCloseHandle(h));
   EXPECT_EQ(b->CeRegCloseKey(key), kSimErrInvalidHandle);
   EXPECT_FALSE(b->CeDeleteFile(u"\\f.txt"));  // still open in a
-  a.reset();                                   // a's end closes its handles
+  a.reset();                                  // a's end closes its handles
   EXPECT_TRUE(b->CeDeleteFile(u"\\f.txt"));
 }
 
