@@ -141,7 +141,7 @@ HRESULT CRAPIManager::OnDeviceConnected(IRAPIDevice* device) {
   return S_OK;
 }
 
-HRESULT CRAPIManager::OnDeviceDisconnected(IRAPIDevice* device) {
+bool CRAPIManager::IsNoticeForAnotherDevice(IRAPIDevice* device) {
   IRAPIDevice* held = nullptr;
   SJyxGuid heldId;
   bool heldHasId = false;
@@ -150,13 +150,29 @@ HRESULT CRAPIManager::OnDeviceDisconnected(IRAPIDevice* device) {
     held = m_device;
     heldHasId = m_hasDeviceId;
     heldId = m_deviceId;
+    if (held) held->AddRef();
   }
-  // A notice for another device leaves ours; only a sure difference counts.
-  SJyxGuid noticeId;
-  if (held && device && device != held && heldHasId && ReadDeviceId(device, &noticeId) &&
-      !IsEqualGuid(noticeId, heldId)) {
-    return S_OK;
+  if (!held) return false;
+  bool another = false;
+  if (device && device != held) {
+    SJyxGuid noticeId;
+    if (ReadDeviceId(device, &noticeId)) {
+      another = heldHasId && !IsEqualGuid(noticeId, heldId);
+    } else {
+      // A device that is gone may no longer tell its identifier; ours still
+      // reporting itself connected is as sure a sign that it was another.
+      RAPI_DEVICESTATUS status = RAPI_DEVICE_DISCONNECTED;
+      another = SUCCEEDED(held->GetConnectionStatus(&status)) && status == RAPI_DEVICE_CONNECTED;
+    }
   }
+  held->Release();
+  return another;
+}
+
+HRESULT CRAPIManager::OnDeviceDisconnected(IRAPIDevice* device) {
+  // A notice for another device leaves ours; a notice without a device, or
+  // one that cannot be told apart, drops it.
+  if (IsNoticeForAnotherDevice(device)) return S_OK;
   HoldDevice(nullptr, 0);
   ForgetDesktopTimeChecks();
   TellListeners(false);

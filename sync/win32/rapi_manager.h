@@ -62,9 +62,10 @@ class CRAPIManager : private IDeviceSource, public CDeviceLink {
 
   // Connection notices from the sink. A connection replaces the held device
   // and tells every listener OnConnected. A disconnection drops the held
-  // device and tells every listener OnDisconnected, unless the notice names
-  // another device by its identifier (then nothing changes); a notice whose
-  // device cannot be told apart drops ours.
+  // device and tells every listener OnDisconnected, unless the notice is for
+  // another device (then nothing changes): one whose identifier differs
+  // from ours, or one that no longer tells its identifier while ours still
+  // reports itself connected. A notice without a device drops ours.
   virtual HRESULT OnDeviceConnected(IRAPIDevice* device);
   virtual HRESULT OnDeviceDisconnected(IRAPIDevice* device);
 
@@ -77,6 +78,8 @@ class CRAPIManager : private IDeviceSource, public CDeviceLink {
   // released; connected is the new flag.
   void HoldDevice(IRAPIDevice* device, int connected);
   void TellListeners(bool connected);
+  // Whether a disconnection notice of device leaves the held device.
+  bool IsNoticeForAnotherDevice(IRAPIDevice* device);
 
   mutable CJyxLock m_lock;  // guards the device, its identifier and the flag
   IRAPIDesktop* m_desktop = nullptr;

@@ -59,9 +59,14 @@ CString FromBstr(BSTR text) {
   return CString(U(text), used);
 }
 
+CRapiSession::CRapiSession(IRAPISession* session, IRAPIDevice* device) : m_session(session), m_device(device) {
+  if (m_device) m_device->AddRef();
+}
+
 CRapiSession::~CRapiSession() {
   m_session->CeRapiUninit();
   m_session->Release();
+  if (m_device) m_device->Release();
 }
 
 uint32_t CRapiSession::CeGetLastError() {
@@ -214,7 +219,7 @@ bool CRapiDeviceRef::GetIdentity(CDeviceInfo& out) {
 std::unique_ptr<IDeviceSession> CRapiDeviceRef::OpenSession() {
   IRAPISession* session = OpenRapiSession(m_device);
   if (!session) return nullptr;
-  std::unique_ptr<IDeviceSession> wrapped(new (std::nothrow) CRapiSession(session));
+  std::unique_ptr<IDeviceSession> wrapped(new (std::nothrow) CRapiSession(session, m_device));
   if (!wrapped) {
     session->CeRapiUninit();
     session->Release();

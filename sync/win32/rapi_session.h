@@ -37,11 +37,14 @@ void CopyFindDataTimesAndSize(const FindData& from, SFileFindData* to) {
 // Text of a BSTR up to its first NUL within its length; null gives empty.
 CString FromBstr(BSTR text);
 
-// An initialised IRAPISession. Takes over one reference; the destructor
-// calls CeRapiUninit and releases it.
+// An initialised IRAPISession. Takes over one reference to session and adds
+// one to its device (may be null), which it keeps while the session lives,
+// so that a notice releasing the device link's reference meanwhile never
+// leaves the session without its device; the destructor calls CeRapiUninit
+// and releases both.
 class CRapiSession : public IDeviceSession {
  public:
-  explicit CRapiSession(IRAPISession* session) : m_session(session) {}
+  CRapiSession(IRAPISession* session, IRAPIDevice* device);
   ~CRapiSession() override;
   CRapiSession(const CRapiSession&) = delete;
   CRapiSession& operator=(const CRapiSession&) = delete;
@@ -72,6 +75,7 @@ class CRapiSession : public IDeviceSession {
 
  private:
   IRAPISession* m_session;
+  IRAPIDevice* m_device;
 };
 
 // A reference to an IRAPIDevice. Takes over one reference, released by the

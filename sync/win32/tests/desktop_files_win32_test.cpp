@@ -1,20 +1,19 @@
-// The desktop files through Win32 under Wine: the scan of a real folder,
-// MoveFileAside on real files, and a download interrupted and resumed into
-// a real folder (whose volume may not keep creation times) from the
-// simulated device.
+// The desktop files through Win32 under Wine: the scan of a real folder and
+// MoveFileAside on real files. A download resumed into a real folder is in
+// rapi_manager_test.cpp.
 
 #include <gtest/gtest.h>
 
 #include <windows.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "foundation/sys/codepage.h"
 #include "foundation/sys/temp.h"
 #include "foundation/sys/win32/wide.h"
-#include "platform/rapi/sim/sim_script.h"
-#include "sync/device_link.h"
-#include "sync/tests/sim_link.h"
+#include "sync/file_lists.h"
 #include "sync/win32/desktop_files_win32.h"
 
 namespace {
@@ -92,46 +91,6 @@ TEST_F(DesktopFilesWin32Test, MoveFileAsideOnRealFiles) {
   EXPECT_FALSE(GetWin32DesktopFiles().Find(Path(u"Backup_?.exe"), &entry));
   EXPECT_TRUE(GetWin32DesktopFiles().Find(Path(u"Backup_2.exe"), &entry));
   EXPECT_EQ(entry.size, 1u);
-}
-
-class WineResumeTest : public DesktopFilesWin32Test {};
-
-// The copy is cut off after two blocks and run again: it goes on near where
-// it stopped, in the same file, whether or not this volume kept the
-// creation time the first run set.
-TEST_F(WineResumeTest, ResumedDownloadIsByteEqualWithoutAMovedAsideFile) {
-  std::string error;
-  CSimDeviceSource source;
-  source.device = CSimDevice::Create(m_temp + u"\\device", &error);
-  ASSERT_TRUE(source.device) << error;
-  ASSERT_TRUE(RunSimScript(*source.device,
-                           "file \\Backups\\Backup_20090105.exe size=300000 marker=yes times=2009-01-05T10:00:00",
-                           &error))
-      << error;
-  ASSERT_TRUE(CreateDirectoryW(W(Path(u"B")), nullptr));
-  CDeviceLink link(source, GetWin32DesktopFiles());
-  const CString target = Path(u"B\\Backup_20090105.exe");
-
-  CRecordingCallback first;
-  first.cancelAt = 2;
-  EXPECT_EQ(link.DownloadFile(u"\\Backups\\Backup_20090105.exe", target, 0, &first), COPY_CANCELLED);
-  EXPECT_EQ(Read(u"B\\Backup_20090105.exe").size(), 131072u);
-
-  source.device->ClearCalls();
-  CRecordingCallback second;
-  EXPECT_EQ(link.DownloadFile(u"\\Backups\\Backup_20090105.exe", target, 0, &second), COPY_OK);
-  std::string device;
-  ASSERT_EQ(source.device->ReadFileContent(u"\\Backups\\Backup_20090105.exe", &device), kSimOk);
-  EXPECT_EQ(Read(u"B\\Backup_20090105.exe"), device);
-  m_folder = Path(u"B");
-  EXPECT_EQ(Names(), "Backup_20090105.exe");
-  // Two blocks compared, then the rest from 1024 bytes before the old end.
-  uint64_t read = 0;
-  for (const SSimCall& call : source.device->Calls()) {
-    if (call.op == "CeReadFile") read += call.result;
-  }
-  EXPECT_EQ(read, 2 * 65536 + (300000 - (131072 - 1024)));
-  RecordProperty("KeepsCreationTime", GetWin32DesktopFiles().KeepsCreationTime(m_folder) ? "yes" : "no");
 }
 
 }  // namespace

@@ -1,106 +1,24 @@
-// CRAPIManager with desktop and device objects of the test's own: start and
-// stop, the sink's COM rules, listeners, and connection notices told apart by
-// the device identifier.
-
-#include <gtest/gtest.h>
+// CRAPIManager over the Remote API's COM server (CoCreateInstance of
+// CLSID_RAPI, registered in the prefix) and the simulated devices of a device
+// host in this process: start and stop, listeners, connection notices told
+// apart by device, the tiers of what operations need, an operation's own
+// device reference, the file delete with the device gone, and a download cut
+// off and resumed into a real folder.
 
 #include <windows.h>
 
 #include <string>
-#include <vector>
+#include <thread>
 
+#include "foundation/sys/codepage.h"
+#include "foundation/sys/win32/wide.h"
+#include "platform/rapi/com/tests/com_test_util.h"
+#include "sync/tests/sim_link.h"
+#include "sync/win32/desktop_files_win32.h"
 #include "sync/win32/rapi_manager.h"
 #include "sync/win32/rapi_session.h"
 
 namespace {
-
-// Counts references like a COM object; the test owns it on the stack.
-template <class Interface>
-class CTestObject : public Interface {
- public:
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** out) override {
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ULONG(++refs); }
-  ULONG STDMETHODCALLTYPE Release() override { return ULONG(--refs); }
-  long refs = 1;
-};
-
-class CTestDevice : public CTestObject<IRAPIDevice> {
- public:
-  explicit CTestDevice(uint32_t id) { this->id.Data1 = id; }
-  HRESULT STDMETHODCALLTYPE GetConnectionStatus(RAPI_DEVICESTATUS* status) override {
-    if (asked) {
-      SetEvent(asked);
-      WaitForSingleObject(answer, INFINITE);
-    }
-    *status = RAPI_DEVICESTATUS(this->status);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetDeviceInfo(RAPI_DEVICEINFO* info) override {
-    if (!answers) return E_FAIL;
-    info->DeviceId = id;
-    info->dwOsVersionMajor = 5;
-    info->dwOsVersionMinor = 1;
-    info->bstrName = SysAllocString(L"Phone");
-    info->bstrPlatform = nullptr;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE CreateSession(IRAPISession** session) override {
-    ++sessions;
-    *session = nullptr;
-    return E_FAIL;
-  }
-  GUID id{};
-  int status = 1;
-  bool answers = true;
-  int sessions = 0;
-  // When set, GetConnectionStatus sets asked and waits for answer.
-  HANDLE asked = nullptr;
-  HANDLE answer = nullptr;
-};
-
-class CTestEnum : public CTestObject<IRAPIEnumDevices> {
- public:
-  HRESULT STDMETHODCALLTYPE Next(IRAPIDevice** device) override {
-    *device = first;
-    if (!first) return S_FALSE;
-    first->AddRef();
-    first = nullptr;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Reset() override { return S_OK; }
-  IRAPIDevice* first = nullptr;
-};
-
-class CTestDesktop : public CTestObject<IRAPIDesktop> {
- public:
-  HRESULT STDMETHODCALLTYPE EnumDevices(IRAPIEnumDevices** out) override {
-    devices.first = first;
-    devices.AddRef();
-    *out = &devices;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Advise(IRAPISink* pSink, DWORD* cookie) override {
-    if (failAdvise) return E_FAIL;
-    sink = pSink;
-    sink->AddRef();
-    *cookie = 42;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE UnAdvise(DWORD cookie) override {
-    unadvised = cookie;
-    if (sink) sink->Release();
-    sink = nullptr;
-    return S_OK;
-  }
-  CTestEnum devices;
-  IRAPIDevice* first = nullptr;
-  IRAPISink* sink = nullptr;
-  bool failAdvise = false;
-  DWORD unadvised = 0;
-};
 
 class CTestListener : public CRAPIManager::IDeviceCallBack {
  public:
@@ -109,58 +27,100 @@ class CTestListener : public CRAPIManager::IDeviceCallBack {
   std::string heard;
 };
 
-TEST(RAPIManagerTest, StartTakesTheFirstDeviceAndStopReleasesEverything) {
-  CTestDevice device(1);
-  CTestDesktop desktop;
-  desktop.first = &device;
-  {
-    CRAPIManager manager;
-    manager.InitWithDesktop(&desktop);
-    EXPECT_EQ(manager.GetConnectedFlag(), 1);
-    EXPECT_EQ(device.refs, 2);
-    ASSERT_TRUE(desktop.sink);
-    EXPECT_TRUE(manager.IsDeviceConnected());
-    CTestListener listener;
-    manager.AddDeviceCallBack(&listener);
-    EXPECT_EQ(listener.heard, "c");
-
-    IRAPISink* sink = desktop.sink;
-    sink->AddRef();
-    manager.Uninit();
-    EXPECT_EQ(desktop.unadvised, 42u);
-    EXPECT_EQ(device.refs, 1);
-    EXPECT_EQ(desktop.refs, 1);
-    EXPECT_EQ(manager.GetConnectedFlag(), 0);
-    // A notice after the stop no longer reaches the manager.
-    EXPECT_EQ(sink->OnDeviceConnected(&device), E_FAIL);
-    EXPECT_EQ(listener.heard, "c");
-    EXPECT_EQ(sink->Release(), 0u);
+class RAPIManagerTest : public ComTest {
+ protected:
+  void TearDown() override {
+    m_manager.Uninit();
+    ComTest::TearDown();
   }
+
+  // Pumps notices until listener has heard text.
+  static bool HearsUntil(const CTestListener& listener, const std::string& text) {
+    return PumpUntil([&] { return listener.heard == text; });
+  }
+
+  // The name the manager's device gives, "" without a connected one.
+  std::string HeldName() {
+    CDeviceInfo info;
+    return m_manager.GetDeviceInfo(info) ? JyxUtf16ToUtf8(info.Name.GetString()) : "";
+  }
+
+  // The name a device object gives.
+  static std::string NameOf(IRAPIDevice* device) {
+    RAPI_DEVICEINFO info{};
+    if (FAILED(device->GetDeviceInfo(&info))) return "";
+    const std::string name = JyxUtf16ToUtf8(FromBstr(info.bstrName).GetString());
+    SysFreeString(info.bstrName);
+    SysFreeString(info.bstrPlatform);
+    return name;
+  }
+
+  // The references device has, asked through the object itself.
+  static ULONG References(IRAPIDevice* device) {
+    device->AddRef();
+    return device->Release();
+  }
+
+  CRAPIManager m_manager;
+};
+
+TEST_F(RAPIManagerTest, StartTakesTheFirstDeviceAndStopReleasesEverything) {
+  Control("add a");
+  Control("@a device name=Alpha platform=PocketPC os=5.1");
+  Control("@a reg HKLM \"Software\\Velmora\\Qor Backup\" InstallDir sz \"\\Apps\\Qor\"");
+  m_manager.Init();
+  EXPECT_EQ(m_manager.GetConnectedFlag(), 1);
+  CTestListener listener;
+  m_manager.AddDeviceCallBack(&listener);
+  m_manager.AddDeviceCallBack(nullptr);
+  EXPECT_EQ(listener.heard, "c");
+  CDeviceInfo info;
+  ASSERT_TRUE(m_manager.GetDeviceInfo(info));
+  EXPECT_EQ(info.Name, CString(u"Alpha"));
+  EXPECT_EQ(info.Platform, CString(u"PocketPC"));
+  EXPECT_EQ(info.VersionMajor, 5u);
+  EXPECT_EQ(info.Installed, 1);
+  EXPECT_EQ(m_manager.GetDeviceBackupProgramPath(), CString(u"\\Apps\\Qor\\QORBackup.exe"));
+  IRAPISession* session = nullptr;
+  ASSERT_TRUE(m_manager.OpenSession(&session));
+  EXPECT_EQ(session->CeGetFileAttributes(L"\\Temp"), DWORD(FILE_ATTRIBUTE_DIRECTORY));
+  session->Release();
+
+  m_manager.Uninit();
+  EXPECT_EQ(m_manager.GetConnectedFlag(), 0);
+  EXPECT_FALSE(m_manager.GetDeviceInfo(info));
+  // The sink is gone from the desktop object: later notices reach nobody.
+  Control("@a disconnect");
+  Control("@a connect");
+  PumpUntil([] { return false; }, 200);
+  EXPECT_EQ(listener.heard, "c");
 }
 
-TEST(RAPIManagerTest, WithoutADesktopObjectOrDeviceNothingIsConnected) {
-  CRAPIManager manager;
-  manager.InitWithDesktop(nullptr);
+TEST_F(RAPIManagerTest, WithoutADeviceEveryOperationSaysSo) {
+  Control("add a connected=no");
+  m_manager.Init();
   CTestListener listener;
-  manager.AddDeviceCallBack(&listener);
-  manager.AddDeviceCallBack(nullptr);
+  m_manager.AddDeviceCallBack(&listener);
   EXPECT_EQ(listener.heard, "d");
   CDeviceInfo info;
-  EXPECT_FALSE(manager.GetDeviceInfo(info));
-  EXPECT_EQ(manager.DownloadFile(u"\\x.exe", u"C:\\x.exe", 0, nullptr), COPY_NO_DEVICE);
+  EXPECT_FALSE(m_manager.GetDeviceInfo(info));
+  EXPECT_EQ(m_manager.GetDeviceInstallDir(), CString(u"\\Program Files\\Qor Backup"));
+  EXPECT_FALSE(m_manager.IsDeviceIdle());
+  EXPECT_FALSE(m_manager.RemoteFileExists(u"\\Temp"));
+  EXPECT_FALSE(m_manager.StartFullBackup(u"\\Backups\\x.exe"));
+  EXPECT_FALSE(m_manager.DeleteDeviceFile(u"\\Backups\\x.exe"));
+  EXPECT_EQ(m_manager.DownloadFile(u"\\x.exe", u"C:\\x.exe", 0, nullptr), COPY_NO_DEVICE);
   IRAPISession* session = nullptr;
-  EXPECT_FALSE(manager.OpenSession(&session));
+  EXPECT_FALSE(m_manager.OpenSession(&session));
   EXPECT_EQ(session, nullptr);
 
-  CTestDesktop desktop;
-  desktop.failAdvise = true;
-  manager.InitWithDesktop(&desktop);
-  EXPECT_EQ(manager.GetConnectedFlag(), 0);
-  manager.Uninit();
-  EXPECT_EQ(desktop.unadvised, 0u);
+  // Without a desktop object at all, the same.
+  m_manager.Uninit();
+  m_manager.InitWithDesktop(nullptr);
+  EXPECT_FALSE(m_manager.RemoteFileExists(u"\\Temp"));
 }
 
-TEST(RAPIManagerTest, SinkAnswersItsInterfaceAndIUnknown) {
+TEST_F(RAPIManagerTest, SinkAnswersItsInterfaceAndIUnknown) {
   CRAPIManager::CRAPISink* sink = new CRAPIManager::CRAPISink;
   void* out = reinterpret_cast<void*>(1);
   EXPECT_EQ(sink->QueryInterface(IID_IRAPIDesktop, &out), E_NOINTERFACE);
@@ -170,6 +130,7 @@ TEST(RAPIManagerTest, SinkAnswersItsInterfaceAndIUnknown) {
   EXPECT_EQ(out, static_cast<IRAPISink*>(sink));
   EXPECT_EQ(sink->QueryInterface(IID_IUnknown, &out), S_OK);
   EXPECT_EQ(sink->AddRef(), 4u);
+  // Without a manager the notices fail.
   EXPECT_EQ(sink->OnDeviceDisconnected(nullptr), E_FAIL);
   EXPECT_EQ(sink->Release(), 3u);
   EXPECT_EQ(sink->Release(), 2u);
@@ -177,119 +138,172 @@ TEST(RAPIManagerTest, SinkAnswersItsInterfaceAndIUnknown) {
   EXPECT_EQ(sink->Release(), 0u);
 }
 
-TEST(RAPIManagerTest, NoticesReplaceAndDropTheDevice) {
-  CTestDevice first(1);
-  CTestDevice second(2);
-  CTestDesktop desktop;
-  CRAPIManager manager;
-  manager.InitWithDesktop(&desktop);
+TEST_F(RAPIManagerTest, NoticesReplaceTheDeviceAndDropOnlyOurs) {
+  Control("add a");
+  Control("@a device name=Alpha id={A1B2C3D4-0000-4000-8000-000000000001}");
+  Control("add b connected=no");
+  Control("@b device name=Beta id={A1B2C3D4-0000-4000-8000-000000000002}");
+  m_manager.Init();
   CTestListener one;
   CTestListener two;
-  manager.AddDeviceCallBack(&one);
-  manager.AddDeviceCallBack(&two);
-  ASSERT_TRUE(desktop.sink);
-
-  EXPECT_EQ(desktop.sink->OnDeviceConnected(&first), S_OK);
-  EXPECT_EQ(desktop.sink->OnDeviceConnected(&second), S_OK);
-  EXPECT_EQ(first.refs, 1);
-  EXPECT_EQ(second.refs, 2);
-  // A disconnection of another device leaves ours.
-  EXPECT_EQ(desktop.sink->OnDeviceDisconnected(&first), S_OK);
-  EXPECT_EQ(manager.GetConnectedFlag(), 1);
-  EXPECT_EQ(second.refs, 2);
-  // Ours goes, also when the notice names it through another object.
-  CTestDevice sameAsSecond(2);
-  EXPECT_EQ(desktop.sink->OnDeviceDisconnected(&sameAsSecond), S_OK);
-  EXPECT_EQ(manager.GetConnectedFlag(), 0);
-  EXPECT_EQ(second.refs, 1);
-  EXPECT_EQ(one.heard, "dccd");
-  EXPECT_EQ(two.heard, "dccd");
-
-  // When a notice's device does not answer, ours is dropped.
-  manager.RemoveDeviceCallBack(&one);
-  manager.RemoveDeviceCallBack(&one);
-  EXPECT_EQ(desktop.sink->OnDeviceConnected(&first), S_OK);
-  CTestDevice silent(3);
-  silent.answers = false;
-  EXPECT_EQ(desktop.sink->OnDeviceDisconnected(&silent), S_OK);
-  EXPECT_EQ(manager.GetConnectedFlag(), 0);
-  EXPECT_EQ(desktop.sink->OnDeviceConnected(&first), S_OK);
-  EXPECT_EQ(desktop.sink->OnDeviceDisconnected(nullptr), S_OK);
-  EXPECT_EQ(first.refs, 1);
-  EXPECT_EQ(one.heard, "dccd");
-  EXPECT_EQ(two.heard, "dccdcdcd");
-  manager.Uninit();
+  m_manager.AddDeviceCallBack(&one);
+  m_manager.AddDeviceCallBack(&two);
+  Control("@b connect");
+  ASSERT_TRUE(HearsUntil(two, "cc"));
+  EXPECT_EQ(HeldName(), "Beta");
+  // Alpha goes: its notice leaves Beta, which the next notice shows (no "d"
+  // between).
+  Control("@a disconnect");
+  Control("@a connect");
+  ASSERT_TRUE(HearsUntil(two, "ccc"));
+  EXPECT_EQ(HeldName(), "Alpha");
+  // A notice naming Beta by a connected device object leaves Alpha too.
+  IRAPIDesktop* desktop = NewDesktop();
+  IRAPIEnumDevices* devices = nullptr;
+  ASSERT_EQ(desktop->EnumDevices(&devices), S_OK);
+  IRAPIDevice* first = nullptr;
+  IRAPIDevice* second = nullptr;
+  devices->Next(&first);
+  devices->Next(&second);
+  devices->Release();
+  ASSERT_TRUE(first && second);
+  IRAPIDevice* beta = NameOf(first) == "Beta" ? first : second;
+  ASSERT_EQ(NameOf(beta), "Beta");
+  EXPECT_EQ(m_manager.OnDeviceDisconnected(beta), S_OK);
+  EXPECT_EQ(m_manager.GetConnectedFlag(), 1);
+  // Ours goes, also named by an object of its own; a notice without a device
+  // drops whatever is held.
+  m_manager.RemoveDeviceCallBack(&one);
+  m_manager.RemoveDeviceCallBack(&one);
+  Control("@a disconnect");
+  ASSERT_TRUE(HearsUntil(two, "cccd"));
+  EXPECT_EQ(m_manager.GetConnectedFlag(), 0);
+  EXPECT_EQ(m_manager.OnDeviceConnected(beta), S_OK);
+  EXPECT_EQ(HeldName(), "Beta");
+  EXPECT_EQ(m_manager.OnDeviceDisconnected(nullptr), S_OK);
+  EXPECT_EQ(m_manager.GetConnectedFlag(), 0);
+  EXPECT_EQ(one.heard, "ccc");
+  EXPECT_EQ(two.heard, "cccdcd");
+  EXPECT_EQ(References(beta), 1u);
+  first->Release();
+  second->Release();
+  desktop->Release();
 }
 
-TEST(RAPIManagerTest, ListenerHearsTheStatusOfNow) {
-  CTestDevice device(1);
-  device.status = 0;
-  CTestDesktop desktop;
-  desktop.first = &device;
-  CRAPIManager manager;
-  manager.InitWithDesktop(&desktop);
+// What an operation needs before its session: a held device whose status is
+// not 1 still serves the operations that need only a held one.
+TEST_F(RAPIManagerTest, StatusOfNowDecidesTheConnectedTier) {
+  Control("add a");
+  Control("@a fault status status=0");
+  m_manager.Init();
   CTestListener listener;
-  manager.AddDeviceCallBack(&listener);
+  m_manager.AddDeviceCallBack(&listener);
   EXPECT_EQ(listener.heard, "d");
-  // Operations that need only a held device still try it.
-  EXPECT_FALSE(manager.RemoteFileExists(u"\\"));
-  EXPECT_EQ(device.sessions, 1);
-  EXPECT_FALSE(manager.IsDeviceIdle());
-  EXPECT_EQ(device.sessions, 1);
-  manager.Uninit();
+  EXPECT_TRUE(m_manager.RemoteFileExists(u"\\Temp"));
+  CDeviceInfo info;
+  EXPECT_TRUE(m_manager.GetDeviceInfo(info));
+  EXPECT_FALSE(m_manager.IsDeviceIdle());
+  EXPECT_EQ(m_manager.DownloadFile(u"\\x.exe", u"C:\\x.exe", 0, nullptr), COPY_NO_DEVICE);
+  Control("@a clear-faults");
+  EXPECT_TRUE(m_manager.IsDeviceIdle());
 }
 
-// An operation keeps the device object it took, also when a notice releases
-// the manager's reference while the operation runs.
-TEST(RAPIManagerTest, OperationHoldsItsOwnReference) {
-  CTestDevice device(1);
-  CTestDesktop desktop;
-  desktop.first = &device;
-  CRAPIManager manager;
-  manager.InitWithDesktop(&desktop);
-  EXPECT_EQ(device.refs, 2);
-  device.asked = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  device.answer = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  struct SCall {
-    CRAPIManager* manager;
-    bool connected;
-  } call{&manager, true};
-  const HANDLE thread = CreateThread(
-      nullptr, 0,
-      [](void* context) -> DWORD {
-        SCall* call = static_cast<SCall*>(context);
-        call->connected = call->manager->IsDeviceConnected();
-        return 0;
-      },
-      &call, 0, nullptr);
-  ASSERT_NE(thread, nullptr);
-  ASSERT_EQ(WaitForSingleObject(device.asked, 5000), WAIT_OBJECT_0);
-  EXPECT_EQ(device.refs, 3);
-  desktop.sink->OnDeviceDisconnected(&device);
-  EXPECT_EQ(device.refs, 2);
-  SetEvent(device.answer);
-  WaitForSingleObject(thread, INFINITE);
-  CloseHandle(thread);
-  EXPECT_TRUE(call.connected);
-  EXPECT_EQ(device.refs, 1);
-  CloseHandle(device.asked);
-  CloseHandle(device.answer);
-  device.asked = nullptr;
-  manager.Uninit();
+// An operation keeps the device object it took: a notice that replaces the
+// manager's device while a download waits inside the device leaves the
+// download its own reference, and it finishes.
+TEST_F(RAPIManagerTest, OperationHoldsItsOwnReference) {
+  Control("add a");
+  Control("@a file \\Backups\\B.exe size=200000 marker=yes");
+  Control("@a fault gate gate=g block=2");
+  IRAPIDesktop* desktop = NewDesktop();
+  IRAPIDevice* device = FirstDevice(desktop);
+  ASSERT_TRUE(device);
+  m_manager.InitWithDesktop(desktop);
+  EXPECT_EQ(m_manager.OnDeviceConnected(device), S_OK);
+  EXPECT_EQ(References(device), 2u);
+
+  const CString target = CString(m_temp.c_str()) + u"\\B.exe";
+  int result = -1;
+  std::thread worker([&] { result = m_manager.DownloadFile(u"\\Backups\\B.exe", target, 0, nullptr); });
+  Control("wait-gate g");
+  EXPECT_EQ(References(device), 3u);
+  IRAPIDevice* other = FirstDevice(desktop);
+  EXPECT_EQ(m_manager.OnDeviceConnected(other), S_OK);
+  other->Release();
+  EXPECT_EQ(References(device), 2u);
+  Control("release g");
+  worker.join();
+  EXPECT_EQ(result, COPY_OK);
+  EXPECT_EQ(References(device), 1u);
+  device->Release();
+  desktop->Release();
 }
 
-TEST(RAPIManagerTest, DeviceFileDeleteWithTheDeviceGoneReturnsAtOnce) {
-  CTestDevice device(1);
-  CTestDesktop desktop;
-  desktop.first = &device;
-  CRAPIManager manager;
-  manager.InitWithDesktop(&desktop);
-  const DWORD start = GetTickCount();
-  EXPECT_FALSE(manager.DeleteDeviceFile(u"\\Backups\\x.exe"));
-  desktop.sink->OnDeviceDisconnected(&device);
-  EXPECT_FALSE(manager.DeleteDeviceFile(u"\\Backups\\x.exe"));
-  EXPECT_LT(GetTickCount() - start, 2000u);
-  manager.Uninit();
+TEST_F(RAPIManagerTest, DeviceFileDeleteWithTheDeviceGoneReturnsAtOnce) {
+  Control("add a");
+  Control("@a file \\Backups\\x.exe text=x");
+  Control("@a file \\Backups\\y.exe text=y");
+  m_manager.Init();
+  EXPECT_TRUE(m_manager.DeleteDeviceFile(u"\\Backups\\x.exe"));
+  EXPECT_FALSE(m_manager.RemoteFileExists(u"\\Backups\\x.exe"));
+  EXPECT_FALSE(m_manager.DeleteDeviceFile(u"\\Backups\\x.exe"));
+  // The device goes before its notice is handled: the manager still holds
+  // it, and the delete fails at once instead of waiting for a device.
+  Control("@a disconnect");
+  const ULONGLONG start = GetTickCount64();
+  EXPECT_FALSE(m_manager.DeleteDeviceFile(u"\\Backups\\y.exe"));
+  EXPECT_LT(GetTickCount64() - start, 2000u);
+  EXPECT_EQ(m_manager.GetConnectedFlag(), 1);
+  EXPECT_FALSE(Control("@a stat \\Backups\\y.exe").empty());
+}
+
+// The copy is cut off after two blocks and run again: it goes on near where
+// it stopped, in the same file, whether or not this volume kept the
+// creation time the first run set.
+TEST_F(RAPIManagerTest, ResumedDownloadIsByteEqualWithoutAMovedAsideFile) {
+  Control("add a");
+  Control("@a file \\Backups\\Backup_20090105.exe size=300000 marker=yes times=2009-01-05T10:00:00");
+  m_manager.Init();
+  const CString folder = CString(m_temp.c_str()) + u"\\B";
+  ASSERT_TRUE(CreateDirectoryW(W(folder), nullptr));
+  const CString target = folder + u"\\Backup_20090105.exe";
+
+  CRecordingCallback first;
+  first.cancelAt = 2;
+  EXPECT_EQ(m_manager.DownloadFile(u"\\Backups\\Backup_20090105.exe", target, 7, &first), COPY_CANCELLED);
+  EXPECT_EQ(first.Joined(), "p21 p43 f8");
+  SFileFindData entry;
+  ASSERT_TRUE(GetWin32DesktopFiles().Find(target, &entry));
+  EXPECT_EQ(entry.size, 131072u);
+
+  std::shared_ptr<CSimDevice> device = Device("a");
+  device->ClearCalls();
+  CRecordingCallback second;
+  EXPECT_EQ(m_manager.DownloadFile(u"\\Backups\\Backup_20090105.exe", target, 7, &second), COPY_OK);
+  EXPECT_EQ(second.lastContext, 7);
+  std::string bytes;
+  ASSERT_EQ(device->ReadFileContent(u"\\Backups\\Backup_20090105.exe", &bytes), kSimOk);
+  std::unique_ptr<IDesktopFile> copy = GetWin32DesktopFiles().OpenRead(target);
+  ASSERT_TRUE(copy);
+  std::string copied(bytes.size() + 1, '\0');
+  uint32_t got = 0;
+  EXPECT_TRUE(copy->Read(copied.data(), uint32_t(copied.size()), &got));
+  copied.resize(got);
+  EXPECT_TRUE(copied == bytes);
+  std::vector<SFileFindData> entries;
+  ASSERT_TRUE(GetWin32DesktopFiles().ListFolder(folder, entries));
+  std::string names;
+  for (const SFileFindData& found : entries) {
+    if (found.name != u"." && found.name != u"..") names += JyxUtf16ToUtf8(found.name.GetString()) + " ";
+  }
+  EXPECT_EQ(names, "Backup_20090105.exe ");
+  // Two blocks compared, then the rest from 1024 bytes before the old end.
+  uint64_t read = 0;
+  for (const SSimCall& call : device->Calls()) {
+    if (call.op == "CeReadFile") read += call.result;
+  }
+  EXPECT_EQ(read, 2 * 65536 + (300000 - (131072 - 1024)));
+  RecordProperty("KeepsCreationTime", GetWin32DesktopFiles().KeepsCreationTime(folder) ? "yes" : "no");
 }
 
 }  // namespace
