@@ -59,7 +59,8 @@ CString FromBstr(BSTR text) {
   return CString(U(text), used);
 }
 
-CRapiSession::CRapiSession(IRAPISession* session, IRAPIDevice* device) : m_session(session), m_device(device) {
+CRapiSession::CRapiSession(IRAPISession* session, IRAPIDevice* device)
+    : m_session(session), m_device(device) {
   if (m_device) m_device->AddRef();
 }
 

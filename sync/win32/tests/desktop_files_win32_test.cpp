@@ -38,7 +38,8 @@ class DesktopFilesWin32Test : public ::testing::Test {
   }
   std::string Read(const char16_t* name) {
     std::string bytes;
-    const HANDLE file = CreateFileW(W(Path(name)), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE file =
+        CreateFileW(W(Path(name)), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return "(missing)";
     char buffer[65536];
     DWORD got = 0;
