@@ -1,0 +1,171 @@
+// The device operations over the current device's holder.
+
+#include "sync/device_link.h"
+
+#include <cstdlib>
+
+#include "sync/device_copy.h"
+#include "sync/device_paths.h"
+#include "sync/device_registry.h"
+#include "sync/folder_scans.h"
+
+namespace {
+
+// The device's temporary folder; the buffer grows once when the first room
+// (MAX_PATH with its terminator) is too small.
+bool ReadTempPath(IDeviceSession& session, CString& out) {
+  uint32_t room = 261;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    char16_t* buffer = out.GetBuffer(int(room));
+    if (!buffer) return false;
+    const uint32_t length = session.CeGetTempPath(room, buffer);
+    const bool fits = length > 0 && length < room;
+    out.ReleaseBuffer(fits ? int(length) : 0);
+    if (fits) return true;
+    if (length == 0 || length > 32768) return false;
+    room = length + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::unique_ptr<IDeviceRef> CDeviceLink::TakeDevice(EDeviceNeed need) {
+  bool connected = false;
+  std::unique_ptr<IDeviceRef> device = m_source.TakeDeviceRef(&connected);
+  if (!device) return nullptr;
+  if (need != EDeviceNeed::Held && !connected) return nullptr;
+  if (need == EDeviceNeed::ConnectedNow && device->GetConnectionStatus() != 1) return nullptr;
+  return device;
+}
+
+std::unique_ptr<IDeviceSession> CDeviceLink::OpenDeviceSession(EDeviceNeed need) {
+  std::unique_ptr<IDeviceRef> device = TakeDevice(need);
+  return device ? device->OpenSession() : nullptr;
+}
+
+bool CDeviceLink::IsDeviceConnected() {
+  return TakeDevice(EDeviceNeed::ConnectedNow) != nullptr;
+}
+
+bool CDeviceLink::GetDeviceInfo(CDeviceInfo& out) {
+  std::unique_ptr<IDeviceRef> device = TakeDevice(EDeviceNeed::Connected);
+  if (!device || !device->GetIdentity(out)) return false;
+  std::unique_ptr<IDeviceSession> session = device->OpenSession();
+  if (!session) return false;
+  ReadDeviceFacts(*session, out);
+  return true;
+}
+
+CString CDeviceLink::GetDeviceInstallDir() {
+  std::unique_ptr<IDeviceSession> session = OpenDeviceSession(EDeviceNeed::ConnectedNow);
+  return session ? ReadDeviceInstallDir(*session) : CString(kDefaultDeviceInstallDir);
+}
+
+CString CDeviceLink::GetDeviceBackupProgramPath() {
+  return JoinDevicePath(GetDeviceInstallDir(), kDeviceBackupProgram);
+}
+
+CString CDeviceLink::GetDeviceRestoreProgramPath() {
+  return JoinDevicePath(GetDeviceInstallDir(), kDeviceRestoreProgram);
+}
+
+bool CDeviceLink::IsDeviceIdle() {
+  std::unique_ptr<IDeviceSession> session = OpenDeviceSession(EDeviceNeed::ConnectedNow);
+  if (!session) return false;
+  CString temp;
+  if (!ReadTempPath(*session, temp)) return false;
+  const CString lock = JoinDevicePath(temp, kDeviceLockFileName);
+  // A running device program holds the file open, so the delete fails; one
+  // left by a program that has ended goes.
+  session->CeDeleteFile(lock);
+  if (session->CeGetFileAttributes(lock) != kDeviceInvalidValue) return false;
+  // Only "not there" counts: a call that failed for another reason says
+  // nothing about the lock.
+  const uint32_t error = session->CeGetLastError();
+  return error == kDeviceErrFileNotFound || error == kDeviceErrPathNotFound;
+}
+
+bool CDeviceLink::StartProgram(const CString& program, const char16_t* sw, const CString& devicePath) {
+  CString commandLine;
+  if (!MakeDeviceCommandLine(sw, devicePath, commandLine)) return false;
+  std::unique_ptr<IDeviceSession> session = OpenDeviceSession(EDeviceNeed::Held);
+  return session && session->CeCreateProcess(program, commandLine);
+}
+
+bool CDeviceLink::StartFullBackup(const CString& devicePath) {
+  return StartProgram(GetDeviceBackupProgramPath(), kFullBackupSwitch, devicePath);
+}
+
+bool CDeviceLink::StartExternalOpen(const CString& devicePath) {
+  return StartProgram(GetDeviceRestoreProgramPath(), kExternalOpenSwitch, devicePath);
+}
+
+bool CDeviceLink::RemoteFileExists(const CString& path) {
+  std::unique_ptr<IDeviceSession> session = OpenDeviceSession(EDeviceNeed::Held);
+  return session && session->CeGetFileAttributes(path) != kDeviceInvalidValue;
+}
+
+bool CDeviceLink::DeleteDeviceRegValue(const CString& key, const CString& name) {
+  std::unique_ptr<IDeviceSession> session = OpenDeviceSession(EDeviceNeed::Held);
+  if (!session) return false;
+  CDeviceRegKey opened(*session);
+  return opened.Open(key) && opened.DeleteValue(name);
+}
+
+bool CDeviceLink::ReadDeviceRegDword(const CString& key, const CString& name, uint32_t& out) {
+  std::unique_ptr<IDeviceSession> session = OpenDeviceSession(EDeviceNeed::Held);
+  if (!session) return false;
+  CDeviceRegKey opened(*session);
+  return opened.Open(key) && opened.QueryDword(name, out);
+}
+
+bool CDeviceLink::ReadDeviceRegString(const CString& key, const CString& name, CString& out) {
+  out.Empty();
+  std::unique_ptr<IDeviceSession> session = OpenDeviceSession(EDeviceNeed::Held);
+  if (!session) return false;
+  CDeviceRegKey opened(*session);
+  return opened.Open(key) && opened.QueryString(name, out);
+}
+
+bool CDeviceLink::DeleteDeviceFile(const CString& path) {
+  std::unique_ptr<IDeviceSession> session = OpenDeviceSession(EDeviceNeed::Held);
+  return session && session->CeDeleteFile(path);
+}
+
+bool CDeviceLink::ScanRemoteFolder(CJyxLock& lock, CRemoteFilesArray& files, const CString& folder) {
+  std::unique_ptr<IDeviceSession> session = OpenDeviceSession(EDeviceNeed::Connected);
+  if (!session) return false;
+  ScanRemoteFolderOn(*session, lock, files, folder);
+  return true;
+}
+
+int CDeviceLink::DownloadFile(const CString& devicePath, const CString& desktopPath, int context,
+                              ICopyFileCallBack* callback) {
+  return RunCopy(true, devicePath, desktopPath, context, callback);
+}
+
+int CDeviceLink::UploadFile(const CString& desktopPath, const CString& devicePath, int context,
+                            ICopyFileCallBack* callback) {
+  return RunCopy(false, desktopPath, devicePath, context, callback);
+}
+
+int CDeviceLink::RunCopy(bool download, const CString& from, const CString& to, int context,
+                         ICopyFileCallBack* callback) {
+  CCopyReport report(callback, context);
+  // Two blocks for both copies: the upload compares blocks when it resumes.
+  uint8_t* blocks = static_cast<uint8_t*>(std::malloc(2 * size_t(kCopyBlockSize)));
+  std::unique_ptr<IDeviceSession> session = OpenDeviceSession(EDeviceNeed::ConnectedNow);
+  int result = COPY_OK;
+  if (!session) {
+    result = report.Fail(COPY_NO_DEVICE);
+  } else if (!blocks) {
+    result = report.Fail(COPY_NO_MEMORY);
+  } else {
+    SCopyJob job{*session, m_desktop, m_timeChecks, report, blocks, blocks + kCopyBlockSize};
+    result = download ? RunDownload(job, from, to) : RunUpload(job, from, to);
+  }
+  std::free(blocks);
+  report.Finish(result);
+  return result;
+}

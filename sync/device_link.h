@@ -1,0 +1,113 @@
+#pragma once
+// CDeviceLink: the device operations of the tray program, written against the
+// current device's holder (IDeviceSource) and the desktop's files. The Win32
+// device link CRAPIManager is one (sync/win32/rapi_manager.h); tests build
+// one over a simulated device.
+//
+// Every operation takes its own reference to the device, opens its own
+// session and releases both before it returns, so operations may run on any
+// thread at the same time and never use a released device. What an
+// operation needs before its session:
+//   Held:         a device is held (OpenDeviceSession, RemoteFileExists,
+//                 StartFullBackup, StartExternalOpen, DeleteDeviceFile, the
+//                 registry operations);
+//   Connected:    held, and the connected flag set (GetDeviceInfo,
+//                 ScanRemoteFolder);
+//   ConnectedNow: connected, and the device reports status 1 at the moment of
+//                 the call (IsDeviceConnected, GetDeviceInstallDir,
+//                 IsDeviceIdle, DownloadFile, UploadFile).
+// Without it an operation reports that there is no device: false, an empty
+// or default value, or COPY_NO_DEVICE. Queries never show messages.
+//
+// Everything read from the device (names, texts, sizes) is data: it is never
+// used as a format, and strings are read whole.
+
+#include <cstdint>
+#include <memory>
+
+#include "foundation/string.h"
+#include "foundation/sys/sync.h"
+#include "sync/desktop_files.h"
+#include "sync/device_info.h"
+#include "sync/device_session.h"
+#include "sync/file_lists.h"
+#include "sync/link_callbacks.h"
+#include "sync/move_aside.h"
+
+enum class EDeviceNeed { Held, Connected, ConnectedNow };
+
+// The product's keys in the device registry (under HKEY_LOCAL_MACHINE).
+inline constexpr char16_t kDeviceProductKey[] = u"Software\\Velmora\\Qor Backup";
+inline constexpr char16_t kDeviceFullSettingsKey[] = u"Software\\Velmora\\Qor Backup\\FullSettings";
+inline constexpr char16_t kDeviceScheduleKey[] = u"Software\\Velmora\\Qor Backup\\ScheduleSettings\\1\\Schedule";
+inline constexpr char16_t kDeviceSyncKey[] = u"Software\\Velmora\\Qor Backup\\Sync";
+inline constexpr char16_t kDeviceExternalBackupKey[] = u"SOFTWARE\\Velmora\\Qor Backup\\ExternalBackup";
+
+class CDeviceLink {
+ public:
+  // source and desktop must outlive the link.
+  CDeviceLink(IDeviceSource& source, IDesktopFiles& desktop) : m_source(source), m_desktop(desktop) {}
+  virtual ~CDeviceLink() = default;
+  CDeviceLink(const CDeviceLink&) = delete;
+  CDeviceLink& operator=(const CDeviceLink&) = delete;
+
+  // A device is held, the flag is set, and it reports status 1 now.
+  bool IsDeviceConnected();
+  // The identity from the device object and the facts from the device
+  // registry into out. False without a connected device, when the identity
+  // cannot be read, or without a session (identity filled then). A device
+  // without the product's key gives true with Installed 0; a value that is
+  // missing or not of its type leaves its field as it was.
+  bool GetDeviceInfo(CDeviceInfo& out);
+  // InstallDir from the product's key, or kDefaultDeviceInstallDir.
+  CString GetDeviceInstallDir();
+  // The install folder joined with the program's file name (not checked).
+  CString GetDeviceBackupProgramPath();
+  CString GetDeviceRestoreProgramPath();
+  // True when no device program holds the lock file: a stale lock file is
+  // deleted, and the device is idle when the file is then found missing.
+  bool IsDeviceIdle();
+  // Starts the backup program with "/full_backup "<devicePath>"" / the
+  // restorer with "/external_open "<devicePath>""; not waited for. False
+  // without a session, when the program does not start, or when devicePath
+  // holds a double quote.
+  bool StartFullBackup(const CString& devicePath);
+  bool StartExternalOpen(const CString& devicePath);
+  // True when a file or folder is at path.
+  bool RemoteFileExists(const CString& path);
+  // Device registry values under HKEY_LOCAL_MACHINE key. Delete: true when
+  // the key opened and the value was deleted. Dword: a REG_DWORD of 4 bytes.
+  // String: a REG_SZ or REG_EXPAND_SZ read whole up to its first NUL (out
+  // empty on failure).
+  bool DeleteDeviceRegValue(const CString& key, const CString& name);
+  bool ReadDeviceRegDword(const CString& key, const CString& name, uint32_t& out);
+  bool ReadDeviceRegString(const CString& key, const CString& name, CString& out);
+  // Deletes a device file through a session of the held device; returns at
+  // once when there is none.
+  bool DeleteDeviceFile(const CString& path);
+  // Refreshes the device records from the device folder (folder_scans.h);
+  // false, nothing changed, without a connected device or session.
+  bool ScanRemoteFolder(CJyxLock& lock, CRemoteFilesArray& files, const CString& folder);
+  // The two copies (device_copy.h): their result (ECopyResult), told to
+  // callback (may be null) as failures and once at the end.
+  int DownloadFile(const CString& devicePath, const CString& desktopPath, int context, ICopyFileCallBack* callback);
+  int UploadFile(const CString& desktopPath, const CString& devicePath, int context, ICopyFileCallBack* callback);
+
+  // Forgets what was learnt of desktop volumes' creation times.
+  void ForgetDesktopTimeChecks() { m_timeChecks.Forget(); }
+  IDesktopFiles& GetDesktopFiles() { return m_desktop; }
+
+ protected:
+  // A reference to the current device when need is met, else null.
+  std::unique_ptr<IDeviceRef> TakeDevice(EDeviceNeed need);
+  // An initialised session on the current device when need is met, else null.
+  std::unique_ptr<IDeviceSession> OpenDeviceSession(EDeviceNeed need);
+
+ private:
+  bool StartProgram(const CString& program, const char16_t* sw, const CString& devicePath);
+  int RunCopy(bool download, const CString& from, const CString& to, int context, ICopyFileCallBack* callback);
+
+  IDeviceSource& m_source;
+  IDesktopFiles& m_desktop;
+  CDesktopTimeChecks m_timeChecks;
+};

@@ -1,0 +1,73 @@
+#include "sync/file_copier.h"
+
+#include <new>
+
+#include "foundation/path.h"
+#include "sync/backup_files.h"
+
+bool CFileCopier::Prepare(CSyncedFile* item, const CString& localFolder) {
+  if (!item || !item->remote) return false;
+  if (item->local && item->local->complete && item->local->findData.size == item->remote->findData.size) {
+    return false;
+  }
+  if (localFolder.IsEmpty()) return false;
+  const CString name = item->remote->GetName();
+  if (!IsSafeDeviceFileName(name)) return false;
+  const CString target = AddBackslash(localFolder) + name;
+  if (target.GetLength() > kMaxDesktopPath) return false;
+  m_target = target;
+  m_source = item->remote->GetFullPath();
+  m_percent = 0;
+  m_complete = false;
+  item->copier = this;
+  return true;
+}
+
+bool CFileCopier::Run(ICopyFileCallBack* forward, int index) {
+  m_forward = forward;
+  m_index = index;
+  const int result = m_link.DownloadFile(m_source, m_target, 0, this);
+  if (result == COPY_OK) {
+    std::unique_ptr<IDesktopFile> file = m_link.GetDesktopFiles().OpenRead(m_target);
+    m_complete = file && HasCompletionMarker(*file);
+  }
+  return result == COPY_OK;
+}
+
+CLocalFile* CFileCopier::Finish(CSyncedFile* item, CLocalFilesArray& localFiles) {
+  const CString target = m_target;
+  const bool complete = m_complete;
+  m_target.Empty();
+  m_source.Empty();
+  m_percent = 0;
+  m_forward = nullptr;
+  m_index = 0;
+  m_complete = false;
+  if (!item) return nullptr;
+  item->copier = nullptr;
+  const int slash = target.ReverseFind(u'\\');
+  const CString folder = slash >= 0 ? target.Left(slash) : CString();
+  SFileFindData entry;
+  if (!m_link.GetDesktopFiles().Find(target, &entry)) return nullptr;
+  CLocalFile* file = new (std::nothrow) CLocalFile;
+  if (!file) return nullptr;
+  file->findData = entry;
+  file->folder = folder;
+  file->complete = complete;
+  if (item->local) RemoveLocalFile(item->local, localFiles);
+  item->local = file;
+  return file;
+}
+
+bool CFileCopier::OnProgress(int percent, int) {
+  m_percent = percent;
+  return m_forward ? m_forward->OnProgress(percent, m_index) : true;
+}
+
+void CFileCopier::OnError(int code, int) {
+  if (m_forward) m_forward->OnError(code, m_index);
+}
+
+void CFileCopier::OnFinished(int code, int) {
+  if (m_forward) m_forward->OnFinished(code, m_index);
+}

@@ -1,0 +1,61 @@
+#pragma once
+// CFileCopier: copies one synchronised item's device file into the desktop
+// folder and makes the desktop record of the result. The engine's copy
+// worker uses one copier for all items of a run:
+//   under the lock: Prepare (item, local folder);
+//   without it:     Run (forward callback, item index);
+//   under the lock: Finish (item, desktop list), appending the record it gives.
+// At most one item has a running copier at a time.
+
+#include <atomic>
+
+#include "foundation/string.h"
+#include "sync/device_link.h"
+#include "sync/file_lists.h"
+#include "sync/link_callbacks.h"
+
+class CFileCopier : public ICopyFileCallBack {
+ public:
+  // link must outlive the copier.
+  explicit CFileCopier(CDeviceLink& link) : m_link(link) {}
+  ~CFileCopier() override = default;
+  CFileCopier(const CFileCopier&) = delete;
+  CFileCopier& operator=(const CFileCopier&) = delete;
+
+  // Whether the item needs a copy into localFolder (the current device's
+  // LocalFolder). False for no item, an item without a device record, one
+  // whose complete desktop record has the device file's size, an empty
+  // folder, and a device name that cannot be a desktop file name there
+  // (IsSafeDeviceFileName, and the whole path within kMaxDesktopPath). When
+  // it does, the copier takes the paths and the item shows "Copying".
+  bool Prepare(CSyncedFile* item, const CString& localFolder);
+  // Downloads the prepared file, forwarding the callbacks to forward (may be
+  // null) with index as their context. True when the copy reported 0.
+  bool Run(ICopyFileCallBack* forward, int index);
+  // Ends the copy of item (may be null): the copier is reset and the item's
+  // running copier cleared. A new desktop record of the target file is made
+  // (also after a failed or cancelled copy: it then holds the partial size
+  // and is not complete), replaces the item's desktop record (freed and
+  // removed from localFiles) and is returned for the caller to append. Null
+  // without an item or when the target file is not there.
+  CLocalFile* Finish(CSyncedFile* item, CLocalFilesArray& localFiles);
+
+  // The last progress value; written by the copying thread, read by the file
+  // list without the lock.
+  int GetPercent() const { return m_percent.load(std::memory_order_relaxed); }
+  const CString& GetTargetPath() const { return m_target; }
+  const CString& GetSourcePath() const { return m_source; }
+
+  bool OnProgress(int percent, int context) override;
+  void OnError(int code, int context) override;
+  void OnFinished(int code, int context) override;
+
+ private:
+  CDeviceLink& m_link;
+  CString m_target;  // desktop
+  CString m_source;  // device
+  std::atomic<int> m_percent{0};
+  ICopyFileCallBack* m_forward = nullptr;
+  int m_index = 0;
+  bool m_complete = false;  // the last Run copied a finished backup
+};

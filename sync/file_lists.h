@@ -1,0 +1,108 @@
+#pragma once
+// The three lists the sync engine keeps for the connected device: the
+// finished backups in the device folder (CRemoteFile), those in the desktop
+// folder (CLocalFile), and their pairing by file name (CSyncedFile), with the
+// matching and pruning that keep the pairing current after every scan.
+//
+// Ownership: the engine owns every record and item in the lists and frees
+// them (ClearFileLists, PruneSyncedFiles, the Remove functions). An item only
+// points at its records. Every function here that reads or changes a list,
+// a record or an item expects the engine's lock to be held, unless it says
+// otherwise.
+
+#include <cstdint>
+
+#include "foundation/array.h"
+#include "foundation/string.h"
+#include "sync/device_session.h"
+
+class CFileCopier;
+
+// Record statuses, valid after a scan.
+enum : int {
+  FILE_STATUS_NEW = 0,       // found by this scan, not known before
+  FILE_STATUS_NOT_SEEN = 1,  // known from an earlier scan, not found by this one
+  FILE_STATUS_SEEN = 2,      // seen again, size unchanged
+  FILE_STATUS_CHANGED = 3,   // seen again with another size (the record holds the new entry)
+};
+
+// Item statuses: bookkeeping of the matching and the pruning.
+enum : int {
+  SYNCED_STATUS_NEW = 0,        // made by the latest matching
+  SYNCED_STATUS_UNMATCHED = 1,  // no record of the latest scans named it (set as matching starts)
+  SYNCED_STATUS_SAME = 2,       // its records were seen again unchanged
+  SYNCED_STATUS_CHANGED = 3,    // a record joined it, one was not seen, or a device file changed its size
+};
+
+// One finished backup in the desktop folder.
+struct CLocalFile {
+  int status = FILE_STATUS_NEW;
+  SFileFindData findData;
+  CString folder;  // the folder the scan was given
+  // False for a record of a copy that did not finish (CFileCopier::Finish):
+  // such a file is never reported as synchronized.
+  bool complete = true;
+
+  CString GetName() const { return findData.name; }
+  void SetFolder(const CString& value) { folder = value; }
+  // folder + "\" + name.
+  CString GetFullPath() const;
+};
+
+// One finished backup in the device folder.
+struct CRemoteFile {
+  int status = FILE_STATUS_NEW;
+  SFileFindData findData;
+  CString folder;  // the device folder as the scan was given it
+
+  CString GetName() const { return findData.name; }
+  void SetFolder(const CString& value) { folder = value; }
+  // folder, a backslash unless folder is non-empty and ends with one, name.
+  CString GetFullPath() const;
+};
+
+// One synchronised item: the desktop and device files of one name.
+struct CSyncedFile {
+  CLocalFile* local = nullptr;    // not owned; may be null
+  CRemoteFile* remote = nullptr;  // not owned; may be null
+  int status = SYNCED_STATUS_NEW;
+  CFileCopier* copier = nullptr;  // set while a copy of this item runs
+};
+
+class CSyncedFilesList : public CJyxArray<CSyncedFile*> {};
+class CLocalFilesArray : public CJyxArray<CLocalFile*> {};
+class CRemoteFilesArray : public CJyxArray<CRemoteFile*> {};
+
+// The first record whose name equals name without regard to case, or null;
+// *index (when given) gets its index, -1 when absent.
+CLocalFile* FindLocalFile(const CLocalFilesArray& files, const CString& name, int* index = nullptr);
+CRemoteFile* FindRemoteFile(const CRemoteFilesArray& files, const CString& name);
+
+// Frees the record and removes its entry (later entries move down) when it
+// is in the list; a record that is not is left alone.
+void RemoveLocalFile(CLocalFile* file, CLocalFilesArray& files);
+void RemoveRemoteFile(CRemoteFile* file, CRemoteFilesArray& files);
+
+// A record seen again: false when entry has another name (compared exactly,
+// case included); otherwise status SEEN when the size is unchanged, else
+// CHANGED with entry copied in; true.
+bool UpdateLocalFile(const SFileFindData& entry, CLocalFile& file);
+bool UpdateRemoteFile(const SFileFindData& entry, CRemoteFile& file);
+
+// The device record's name, else the desktop record's, else empty.
+CString GetSyncedName(const CSyncedFile* item);
+// The file list's status text (translated): "Copying" while a copier runs,
+// "Device" without a desktop record, "Desktop" without a device record,
+// "Synchronized" when the two sizes are equal and the desktop file is
+// complete, "Not finished" otherwise.
+CString GetSyncedItemStatusText(const CSyncedFile* item);
+// The first item whose GetSyncedName equals name without regard to case.
+CSyncedFile* FindSyncedFile(const CSyncedFilesList& items, const CString& name);
+
+// Pairs the records of the latest scans with the items by name.
+void MatchFileLists(CSyncedFilesList& items, CLocalFilesArray& localFiles, CRemoteFilesArray& remoteFiles);
+// Drops records not seen by the latest scans from changed items, and then
+// every item without records.
+void PruneSyncedFiles(CSyncedFilesList& items, CLocalFilesArray& localFiles, CRemoteFilesArray& remoteFiles);
+// Frees every item and record and empties the three lists.
+void ClearFileLists(CSyncedFilesList& items, CLocalFilesArray& localFiles, CRemoteFilesArray& remoteFiles);

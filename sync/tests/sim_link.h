@@ -1,0 +1,106 @@
+#pragma once
+// The device link of the tests: a simulated device (platform/rapi/sim) behind
+// the link's device seam, the fake desktop files, and small readers.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/rapi/sim/sim_device.h"
+#include "platform/rapi/sim/sim_session.h"
+#include "sync/desktop_files.h"
+#include "sync/device_link.h"
+#include "sync/device_session.h"
+#include "sync/link_callbacks.h"
+#include "sync/tests/fake_desktop_files.h"
+
+// IDeviceSession over a simulated device's session.
+class CSimDeviceSession : public IDeviceSession {
+ public:
+  explicit CSimDeviceSession(std::unique_ptr<CSimSession> session) : m_session(std::move(session)) {}
+  ~CSimDeviceSession() override { m_session->CeRapiUninit(); }
+
+  uint32_t CeGetLastError() override { return m_session->CeGetLastError(); }
+  long CeRegOpenKeyEx(uint32_t root, const char16_t* subKey, uintptr_t* key) override;
+  long CeRegQueryValueEx(uintptr_t key, const char16_t* name, uint32_t* type, uint8_t* data, uint32_t* size) override;
+  long CeRegDeleteValue(uintptr_t key, const char16_t* name) override;
+  long CeRegCloseKey(uintptr_t key) override;
+  uint32_t CeGetTempPath(uint32_t length, char16_t* buffer) override;
+  uint32_t CeGetFileAttributes(const char16_t* path) override;
+  DeviceHandle CeFindFirstFile(const char16_t* pattern, SFileFindData* data) override;
+  bool CeFindNextFile(DeviceHandle find, SFileFindData* data) override;
+  bool CeFindClose(DeviceHandle find) override;
+  DeviceHandle CeCreateFile(const char16_t* path, uint32_t access, uint32_t share, uint32_t disposition,
+                            uint32_t attributes) override;
+  bool CeReadFile(DeviceHandle file, void* buffer, uint32_t count, uint32_t* done) override;
+  bool CeWriteFile(DeviceHandle file, const void* data, uint32_t count, uint32_t* done) override;
+  uint32_t CeSetFilePointer(DeviceHandle file, int32_t distanceLow, int32_t* distanceHigh, uint32_t method) override;
+  uint32_t CeGetFileSize(DeviceHandle file, uint32_t* sizeHigh) override;
+  bool CeGetFileTime(DeviceHandle file, uint64_t* creation, uint64_t* lastAccess, uint64_t* lastWrite) override;
+  bool CeSetFileTime(DeviceHandle file, const uint64_t* creation, const uint64_t* lastAccess,
+                     const uint64_t* lastWrite) override;
+  bool CeSetEndOfFile(DeviceHandle file) override;
+  bool CeCloseHandle(DeviceHandle handle) override;
+  bool CeDeleteFile(const char16_t* path) override;
+  bool CeCreateProcess(const char16_t* application, const char16_t* commandLine) override;
+
+ private:
+  std::unique_ptr<CSimSession> m_session;
+};
+
+// The device holder of the tests: whether a device is held and the
+// connected flag are set by the test.
+class CSimDeviceSource : public IDeviceSource {
+ public:
+  std::shared_ptr<CSimDevice> device;
+  bool held = true;
+  bool connectedFlag = true;
+
+  std::unique_ptr<IDeviceRef> TakeDeviceRef(bool* connected) override;
+};
+
+// Records the callbacks of a copy as "p<percent>", "e<code>", "f<code>", and
+// cancels at the cancelAt-th progress call (1 = the first) when set.
+class CRecordingCallback : public ICopyFileCallBack {
+ public:
+  std::vector<std::string> events;
+  int cancelAt = 0;
+  int lastContext = -100;
+
+  bool OnProgress(int percent, int context) override;
+  void OnError(int code, int context) override;
+  void OnFinished(int code, int context) override;
+  // The events joined by blanks.
+  std::string Joined() const;
+};
+
+// A test with a simulated device in a temporary folder, the fake desktop and
+// a link over both.
+class SimLinkTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  void Fixture(const char* text);
+  // Puts a device file of the given bytes at folder\name with all three
+  // times set to creation.
+  void PutDeviceFile(const std::u16string& folder, const std::u16string& name, const std::string& bytes,
+                     uint64_t creation);
+  // A device file's bytes.
+  std::string DeviceContent(const char16_t* path);
+  // The device's creation time of a file.
+  uint64_t DeviceCreation(const char16_t* path);
+  // The FILETIME of a fixture time text ("2009-01-01T10:00:00").
+  static uint64_t Time(const char* text);
+  // The arguments of the last device call of op, as the device logs them.
+  std::string LastCallArgs(const char* op) const;
+  // Sum of the counts the device's CeWriteFile calls stored.
+  uint64_t DeviceBytesWritten() const;
+
+  std::u16string m_temp;
+  CSimDeviceSource m_source;
+  CFakeDesktopFiles m_desktop;
+  std::unique_ptr<CDeviceLink> m_link;
+};
