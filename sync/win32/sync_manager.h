@@ -41,7 +41,8 @@ class CSyncManager : public CSyncEngine,
   // An engine over link and store (both outlive it). notices, when given, is
   // the device link that Shutdown unregisters this manager from. The events
   // and the lock are made here; no thread runs yet.
-  CSyncManager(CDeviceLink& link, IKnownDeviceStore& store, CRAPIManager* notices, DWORD tickMs = kDefaultTickMs);
+  CSyncManager(CDeviceLink& link, IKnownDeviceStore& store, CRAPIManager* notices,
+               DWORD tickMs = kDefaultTickMs);
   // Shuts down when that was not done, then closes the events.
   ~CSyncManager() override;
 
