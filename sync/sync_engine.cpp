@@ -120,10 +120,10 @@ void CSyncEngine::OnThreadMessage(uint32_t message, uint32_t run, int64_t param)
       if (!IsSettledState(state)) break;
       if (message == WM_SYNC_BACKUP_NOW) {
         SetState(SYNC_STATE_BACKUP_STARTING);
-        StartWorker(ESyncWorker::Backup);
+        StartEngineWorker(ESyncWorker::Backup);
       } else {
         SetState(SYNC_STATE_RESTORE_STARTING);
-        StartWorker(ESyncWorker::Restore);
+        StartEngineWorker(ESyncWorker::Restore);
       }
       break;
     case WM_SYNC_START:
@@ -221,22 +221,22 @@ void CSyncEngine::SetState(int state) {
 
 void CSyncEngine::StopWorkerForState(int state) {
   ESyncWorker worker;
-  if (WorkerOfState(GetState(), &worker) && !ContinuesWork(GetState(), state)) StopWorker(worker);
+  if (WorkerOfState(GetState(), &worker) && !ContinuesWork(GetState(), state)) StopEngineWorker(worker);
 }
 
 void CSyncEngine::StopStateWorker() {
   ESyncWorker worker;
-  if (WorkerOfState(GetState(), &worker)) StopWorker(worker);
+  if (WorkerOfState(GetState(), &worker)) StopEngineWorker(worker);
 }
 
-void CSyncEngine::StopWorker(ESyncWorker worker) {
+void CSyncEngine::StopEngineWorker(ESyncWorker worker) {
   // The run ends before the wait: what it posts from now on is stale.
   m_activeRun[int(worker)] = 0;
   m_seams.workers.StopWorker(worker);
 }
 
-void CSyncEngine::StartWorker(ESyncWorker worker) {
-  StopWorker(worker);
+void CSyncEngine::StartEngineWorker(ESyncWorker worker) {
+  StopEngineWorker(worker);
   const uint32_t run = ++m_lastRun == 0 ? ++m_lastRun : m_lastRun;
   m_activeRun[int(worker)] = run;
   if (m_seams.workers.StartWorker(worker, run)) return;
@@ -331,7 +331,7 @@ void CSyncEngine::OnSettingsChanged() {
 
 void CSyncEngine::OnConfigured() {
   if (GetState() != SYNC_STATE_SYNCHRONIZING) return;
-  StopWorker(ESyncWorker::Copy);
+  StopEngineWorker(ESyncWorker::Copy);
   ChangeState(SYNC_STATE_SYNCHRONIZED);
   m_seams.poster.DropQueuedMessage(WM_SYNC_COPY_DONE);
   OnConnect();
@@ -346,7 +346,7 @@ void CSyncEngine::StartSync() {
   }
   if (!BuildFileLists()) return;
   ForceState(SYNC_STATE_SYNCHRONIZING);
-  StartWorker(ESyncWorker::Copy);
+  StartEngineWorker(ESyncWorker::Copy);
 }
 
 CSyncEngine::SDevicePaths CSyncEngine::TakeDevicePaths() {
@@ -468,15 +468,18 @@ void CSyncEngine::RemoveSyncCallBack(ISyncCallBack* listener) {
   }
 }
 
-std::vector<CSyncEngine::ISyncCallBack*> CSyncEngine::SnapshotListeners() {
-  CJyxLockGuard guard(m_listenerLock);
-  return m_listeners;
-}
-
+// The walks hold the listener lock, so that a listener is never called once
+// RemoveSyncCallBack has returned; they go over a snapshot, so that a
+// listener may remove itself. Listeners only post, so the lock is held
+// briefly and never while the engine's lock is waited for.
 void CSyncEngine::NotifyStateChanged(int state) {
-  for (ISyncCallBack* listener : SnapshotListeners()) listener->OnStateChanged(state);
+  CJyxLockGuard guard(m_listenerLock);
+  const std::vector<ISyncCallBack*> listeners = m_listeners;
+  for (ISyncCallBack* listener : listeners) listener->OnStateChanged(state);
 }
 
 void CSyncEngine::NotifyFilesChanged() {
-  for (ISyncCallBack* listener : SnapshotListeners()) listener->OnFilesChanged();
+  CJyxLockGuard guard(m_listenerLock);
+  const std::vector<ISyncCallBack*> listeners = m_listeners;
+  for (ISyncCallBack* listener : listeners) listener->OnFilesChanged();
 }

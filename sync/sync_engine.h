@@ -28,8 +28,10 @@
 // posts) are dropped, so a late end never acts on a later state.
 //
 // Listeners are called on the sync thread and on the workers, each walk over
-// a snapshot of the list taken under the listener lock; a listener only posts
-// a message to its own window.
+// a snapshot of the list taken under the listener lock, which the walk holds:
+// once RemoveSyncCallBack returns, the listener is not called again. A
+// listener only posts a message to its own window (it must not wait for the
+// engine's lock or another thread).
 
 #include <atomic>
 #include <cstdint>
@@ -154,7 +156,8 @@ class CSyncEngine : public ICopyFileCallBack {
   void OnFinished(int code, int context) override;
 
   // UI thread. Adds listener (null ignored) at the end of the list / removes
-  // the first equal entry (an unknown one changes nothing).
+  // the first equal entry (an unknown one changes nothing), waiting for a
+  // walk in progress on another thread.
   void AddSyncCallBack(ISyncCallBack* listener);
   void RemoveSyncCallBack(ISyncCallBack* listener);
 
@@ -205,8 +208,8 @@ class CSyncEngine : public ICopyFileCallBack {
   void ChangeState(int state);
   void StopWorkerForState(int state);
   void StopStateWorker();
-  void StopWorker(ESyncWorker worker);
-  void StartWorker(ESyncWorker worker);
+  void StopEngineWorker(ESyncWorker worker);
+  void StartEngineWorker(ESyncWorker worker);
   bool IsActiveRun(uint32_t message, uint32_t run) const;
   void OnWorkerMessage(uint32_t message, int64_t param);
 
@@ -231,7 +234,6 @@ class CSyncEngine : public ICopyFileCallBack {
   void RestoreWorker(uint32_t run);
   void Post(uint32_t message, uint32_t run, int64_t param = 0);
 
-  std::vector<ISyncCallBack*> SnapshotListeners();
   void NotifyStateChanged(int state);
   void NotifyFilesChanged();
 
