@@ -180,10 +180,15 @@ void CSyncEngine::OnWorkerMessage(uint32_t message, int64_t param) {
 }
 
 void CSyncEngine::OnTimer() {
+  if (GetState() == SYNC_STATE_NO_DEVICE) {
+    CheckStaleSync();
+  } else {
+    LookAgain();
+  }
+}
+
+void CSyncEngine::LookAgain() {
   switch (GetState()) {
-    case SYNC_STATE_NO_DEVICE:
-      CheckStaleSync();
-      break;
     case SYNC_STATE_NOT_CONFIGURED:
       if (ReloadDeviceMode()) StartSync();
       break;
@@ -309,23 +314,10 @@ void CSyncEngine::OnSettingsChanged() {
     SetState(SYNC_STATE_IGNORED);
     return;
   }
-  switch (GetState()) {
-    case SYNC_STATE_NOT_CONFIGURED:
-      if (ReloadDeviceMode()) StartSync();
-      break;
-    case SYNC_STATE_IGNORED:
-      OnConnect();
-      break;
-    case SYNC_STATE_SYNCHRONIZED:
-    case SYNC_STATE_SYNC_ERROR:
-    case SYNC_STATE_NO_REMOTE_FOLDER:
-      StartSync();
-      break;
-    case SYNC_STATE_NOT_INSTALLED:
-      ReexamineNotInstalled();
-      break;
-    default:
-      break;
+  if (GetState() == SYNC_STATE_IGNORED) {
+    OnConnect();
+  } else {
+    LookAgain();
   }
 }
 

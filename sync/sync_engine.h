@@ -224,6 +224,8 @@ class CSyncEngine : public ICopyFileCallBack {
   bool ReloadDeviceMode();
   bool ReloadDeviceInstalled();
   void ReexamineNotInstalled();
+  // What the tick and a settings change do in states 5, 9, 10, 11 and 15.
+  void LookAgain();
   void ClearAllFileLists();
   SDevicePaths TakeDevicePaths();
 
