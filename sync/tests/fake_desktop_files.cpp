@@ -119,6 +119,10 @@ bool CFakeDesktopFiles::Has(const std::u16string& path) const {
   return m_entries.count(Key(path)) != 0;
 }
 
+bool CFakeDesktopFiles::Remove(const std::u16string& path) {
+  return m_entries.erase(Key(path)) != 0;
+}
+
 const CFakeDesktopFiles::SEntry* CFakeDesktopFiles::Get(const std::u16string& path) const {
   auto found = m_entries.find(Key(path));
   EXPECT_NE(found, m_entries.end());

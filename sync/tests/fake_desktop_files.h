@@ -41,6 +41,8 @@ class CFakeDesktopFiles : public IDesktopFiles {
                uint64_t write = 0);
   void PutFolder(const std::u16string& path);
   bool Has(const std::u16string& path) const;
+  // Deletes the entry at path; false when there is none.
+  bool Remove(const std::u16string& path);
   // The entry at path; the test fails (null) when there is none.
   const SEntry* Get(const std::u16string& path) const;
   std::string Content(const std::u16string& path) const;

@@ -1,0 +1,259 @@
+#pragma once
+// CSyncEngine: what the tray program is doing for the connected device, as
+// one of nineteen states, and the work behind them: reading the device and
+// its known-device record on connection, scanning and pairing the device and
+// desktop backup folders, the copy worker that fetches finished backups, the
+// full backup and the restore workers that run the device programs. The
+// Win32 shell CSyncManager (sync/win32/sync_manager.h) gives it its thread,
+// its queue and its workers' threads; tests give it one thread.
+//
+// Threads:
+//   sync thread:  OnThreadMessage, OnTimer, OnSyncThreadEnd. Every state
+//                 change happens here, and only here are workers started and
+//                 stopped.
+//   workers:      RunWorker, the copy callbacks (OnProgress, OnError,
+//                 OnFinished).
+//   UI thread:    AddSyncCallBack, RemoveSyncCallBack, RequestRestore,
+//                 DeleteSyncedFiles, DeleteFromDevice, and reads under the
+//                 lock.
+// The lock (re-entrant) guards the current device, the known-device holder,
+// the three file lists with every record and item, and the pending restore;
+// it is never held during a device transfer, a device registry read or a
+// device program start. The state is written on the sync thread only and
+// read by anyone without the lock.
+//
+// Runs: every worker start gets a new run number, carried by every message
+// the worker posts. A worker's messages count only while its run is the
+// active run of its state; a stopped run's messages (its end, which it always
+// posts) are dropped, so a late end never acts on a later state.
+//
+// Listeners are called on the sync thread and on the workers, each walk over
+// a snapshot of the list taken under the listener lock, which the walk holds:
+// once RemoveSyncCallBack returns, the listener is not called again. A
+// listener only posts a message to its own window (it must not wait for the
+// engine's lock or another thread).
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+#include "foundation/string.h"
+#include "foundation/sys/sync.h"
+#include "sync/device_link.h"
+#include "sync/file_lists.h"
+#include "sync/known_device.h"
+#include "sync/link_callbacks.h"
+#include "sync/sync_seams.h"
+
+// Thread messages of the sync thread (WM_APP + 2 ...). wParam: the run
+// number of the worker that posted it, 0 from anyone else; lParam: data
+// (WM_SYNC_COPY_DONE: 1 when every needed copy succeeded).
+enum : uint32_t {
+  WM_SYNC_CONNECTED = 0x8002,
+  WM_SYNC_DISCONNECTED = 0x8003,
+  WM_SYNC_BACKUP_NOW = 0x8004,
+  WM_SYNC_RESTORE = 0x8005,
+  WM_SYNC_START = 0x8006,
+  WM_SYNC_CONFIGURED = 0x8007,
+  WM_SYNC_SETTINGS_CHANGED = 0x8008,
+  WM_SYNC_COPY_DONE = 0x8009,
+  WM_SYNC_BACKUP_CREATING = 0x800A,
+  WM_SYNC_BACKUP_COPYING = 0x800B,
+  WM_SYNC_BACKUP_DONE = 0x800C,
+  WM_SYNC_RESTORE_UPLOADING = 0x800D,
+  WM_SYNC_RESTORE_RUNNING = 0x800E,
+  WM_SYNC_RESTORE_DONE = 0x800F,
+};
+
+// The states; GetStateText gives their texts.
+enum : int {
+  SYNC_STATE_UNDEFINED = 0,
+  SYNC_STATE_NO_DEVICE = 1,
+  SYNC_STATE_NOT_SYNCED_3_DAYS = 2,
+  SYNC_STATE_CONNECTING = 3,
+  SYNC_STATE_CONNECTION_ERROR = 4,
+  SYNC_STATE_NOT_CONFIGURED = 5,
+  SYNC_STATE_IGNORED = 6,
+  SYNC_STATE_PREPARING = 7,
+  SYNC_STATE_SYNCHRONIZING = 8,
+  SYNC_STATE_SYNCHRONIZED = 9,
+  SYNC_STATE_SYNC_ERROR = 10,  // a needed copy failed
+  SYNC_STATE_NO_REMOTE_FOLDER = 11,
+  SYNC_STATE_BACKUP_STARTING = 12,
+  SYNC_STATE_BACKUP_CREATING = 13,
+  SYNC_STATE_BACKUP_COPYING = 14,
+  SYNC_STATE_NOT_INSTALLED = 15,
+  SYNC_STATE_RESTORE_STARTING = 16,
+  SYNC_STATE_RESTORE_UPLOADING = 17,
+  SYNC_STATE_RESTORE_RUNNING = 18,
+};
+
+// The restore outcome told to the status window (with the copy result of a
+// failed upload).
+enum : int {
+  RESTORE_RESULT_STARTED = 1,
+  RESTORE_RESULT_NOT_STARTED = 2,
+  RESTORE_RESULT_UPLOAD_FAILED = 3,
+};
+
+// The device registry key of a full backup started from the desktop.
+inline constexpr char16_t kExternalBackupFinished[] = u"Finished";
+inline constexpr char16_t kExternalBackupStoringFinished[] = u"StoringFinished";
+inline constexpr char16_t kExternalBackupCriticalError[] = u"CriticalError";
+inline constexpr char16_t kExternalBackupErrorText[] = u"ErrorText";
+
+// Full backup waiting: the device registry is read every kBackupPollMs; the
+// wait gives up after kBackupStartLimitMs only while the device program has
+// never been seen holding the lock file.
+inline constexpr uint32_t kBackupPollMs = 5000;
+inline constexpr uint32_t kBackupStartLimitMs = 120000;
+
+class CSyncEngine : public ICopyFileCallBack {
+ public:
+  // Hears the engine's changes. A listener only posts a message to its own
+  // window and returns.
+  class ISyncCallBack {
+   public:
+    virtual ~ISyncCallBack() = default;
+    virtual void OnStateChanged(int state) = 0;
+    virtual void OnFilesChanged() = 0;
+  };
+
+  // What the engine works with; each must outlive it.
+  struct SSeams {
+    CDeviceLink& link;
+    IKnownDeviceStore& store;
+    ISyncClock& clock;
+    ISyncPoster& poster;
+    ISyncWorkers& workers;
+    ISyncStatusTarget& status;
+    ISyncDesktopDelete& desktopDelete;
+  };
+
+  explicit CSyncEngine(const SSeams& seams);
+  // Frees the lists, their records and the held known-device record. The
+  // workers must have ended.
+  ~CSyncEngine() override;
+  CSyncEngine(const CSyncEngine&) = delete;
+  CSyncEngine& operator=(const CSyncEngine&) = delete;
+
+  // Sync thread: one thread message (table in sync_engine.cpp). Unknown
+  // messages and stale runs are dropped.
+  void OnThreadMessage(uint32_t message, uint32_t run, int64_t param);
+  // Sync thread: the tick after a quiet interval.
+  void OnTimer();
+  // Sync thread, as its loop ends: stops the worker of the present state.
+  void OnSyncThreadEnd();
+
+  // A worker's thread: the work of one run (started by ISyncWorkers).
+  void RunWorker(ESyncWorker worker, uint32_t run);
+
+  // The copy callbacks of the workers' copies: context 0 or more (the copy
+  // worker's item), -1 (the backup), -2 (the restore). OnProgress is false
+  // (cancel) when that worker is being stopped.
+  bool OnProgress(int percent, int context) override;
+  void OnError(int code, int context) override;
+  void OnFinished(int code, int context) override;
+
+  // UI thread. Adds listener (null ignored) at the end of the list / removes
+  // the first equal entry (an unknown one changes nothing), waiting for a
+  // walk in progress on another thread.
+  void AddSyncCallBack(ISyncCallBack* listener);
+  void RemoveSyncCallBack(ISyncCallBack* listener);
+
+  // Records the item's desktop and device paths as the pending restore
+  // (replacing an earlier one) and posts WM_SYNC_RESTORE. Null does nothing.
+  // The caller may hold the lock.
+  void RequestRestore(const CSyncedFile* item);
+  // Deletes item index's desktop file and device file. False when the index
+  // is out of range (nothing posted) or either file could not be deleted;
+  // the deleted files' records leave the lists, the item too when both went.
+  // Posts WM_SYNC_SETTINGS_CHANGED otherwise.
+  bool DeleteSyncedFiles(int index);
+  // Deletes only item index's device file (its record leaves the lists at
+  // once) and posts WM_SYNC_SETTINGS_CHANGED; the delete's result. True,
+  // nothing posted, without such an item or device record.
+  bool DeleteFromDevice(int index);
+
+  // The translated text of a state ("*** Unknown state ***" for others).
+  static CString GetStateText(int state);
+
+  // The state, without the lock.
+  int GetState() const { return m_state.load(); }
+  // The engine's lock; the getters below need it held.
+  CJyxLock& GetLock() { return m_lock; }
+  // The connected device's record (null without one). Windows may change its
+  // mode and folders and Save it under the lock.
+  CKnownDevice* GetCurrentDevice() { return m_current; }
+  CSyncedFilesList& GetSyncedFiles() { return m_synced; }
+  CLocalFilesArray& GetLocalFiles() { return m_localFiles; }
+  CRemoteFilesArray& GetRemoteFiles() { return m_remoteFiles; }
+  // The current device's LocalFolder, empty without one (takes the lock).
+  CString GetCurrentLocalFolder();
+
+ protected:
+  // Stops the worker of the present state, then changes the state.
+  void ForceState(int state);
+  // Stops the worker of the present state unless state continues its work.
+  void SetState(int state);
+
+ private:
+  struct SDevicePaths {
+    CString remoteFolder;
+    CString localFolder;
+    bool hasDevice = false;
+  };
+  enum class EBackupWait { Finished, Failed, Stopped, TimedOut, Vanished };
+
+  void ChangeState(int state);
+  void StopWorkerForState(int state);
+  void StopStateWorker();
+  void StopEngineWorker(ESyncWorker worker);
+  void StartEngineWorker(ESyncWorker worker);
+  bool IsActiveRun(uint32_t message, uint32_t run) const;
+  void OnWorkerMessage(uint32_t message, int64_t param);
+
+  void OnConnect();
+  void OnDisconnect();
+  void OnSettingsChanged();
+  void OnConfigured();
+  void OnCopyFinished(bool allCopied);
+  void StartSync();
+  bool BuildFileLists();
+  void CheckStaleSync();
+  bool ReloadDeviceMode();
+  bool ReloadDeviceInstalled();
+  void ReexamineNotInstalled();
+  // What the tick and a settings change do in states 5, 9, 10, 11 and 15.
+  void LookAgain();
+  void ClearAllFileLists();
+  SDevicePaths TakeDevicePaths();
+
+  void CopyWorker(uint32_t run);
+  void BackupWorker(uint32_t run);
+  EBackupWait WaitForBackup();
+  void ReportBackupError();
+  void RestoreWorker(uint32_t run);
+  void Post(uint32_t message, uint32_t run, int64_t param = 0);
+
+  void NotifyStateChanged(int state);
+  void NotifyFilesChanged();
+
+  SSeams m_seams;
+  std::atomic<int> m_state{SYNC_STATE_UNDEFINED};
+  CJyxLock m_lock;
+  CKnownDevice* m_current = nullptr;  // not owned
+  CKnownDevice* m_holder = nullptr;   // owned
+  CSyncedFilesList m_synced;
+  CRemoteFilesArray m_remoteFiles;
+  CLocalFilesArray m_localFiles;
+  CString m_pendingLocal;
+  CString m_pendingRemote;
+
+  CJyxLock m_listenerLock;
+  std::vector<ISyncCallBack*> m_listeners;
+
+  // Sync thread only: the run of each worker while it is active, 0 when not.
+  uint32_t m_activeRun[3] = {};
+  uint32_t m_lastRun = 0;
+};

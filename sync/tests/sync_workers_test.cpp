@@ -1,0 +1,352 @@
+// The full backup and restore workers against the simulated device's
+// programs, run in place, and the file list's delete commands.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "foundation/sys/codepage.h"
+#include "foundation/sys/localized_string.h"
+#include "sync/tests/engine_harness.h"
+
+namespace {
+
+constexpr char16_t kNewBackup[] = u"D:\\B\\Backup_20091231.exe";
+constexpr char16_t kExternalKey[] = u"SOFTWARE\\Velmora\\Qor Backup\\ExternalBackup";
+
+std::string Joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : " ") + item;
+  return text;
+}
+
+std::string UnknownErrorPost() {
+  return "text:" + JyxUtf16ToUtf8(LoadLocalizedString(192).GetString());
+}
+
+enum class EWait { ProgramEnds, StopAt40, VanishAfterHeld, CriticalErrorAt2, Nothing };
+
+struct SBackupRow {
+  const char* name;
+  const char* program;  // script options of the backup program
+  EWait wait;
+  const char* states;  // after backup-now and the worker
+  const char* posts;   // to the status window ("#192": the unknown-error text)
+  int waits;           // backup polls
+  bool downloaded;
+};
+
+class BackupTest : public EngineTest, public ::testing::WithParamInterface<SBackupRow> {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    Configure(DEVICE_MODE_AUTOMATIC);
+    ASSERT_EQ(Run("connect copy"), "3 7 8 9");
+  }
+  // What happens at each poll of the backup worker.
+  void OnWait(EWait kind, int wait) {
+    CSimDevice& device = *m_source.device;
+    switch (kind) {
+      case EWait::ProgramEnds:
+        if (wait == 1) {
+          ASSERT_TRUE(device.WaitProgramsIdle(10000));
+        }
+        break;
+      case EWait::StopAt40:
+        if (wait == 1) {
+          ASSERT_TRUE(device.WaitGateHeld("g", 10000));
+        }
+        if (wait == 40) m_host.workers[int(ESyncWorker::Backup)].stop = true;
+        break;
+      case EWait::VanishAfterHeld:
+        if (wait == 1) {
+          ASSERT_TRUE(device.WaitGateHeld("g", 10000));
+        }
+        if (wait == 2) {
+          device.ReleaseGate("g");
+          ASSERT_TRUE(device.WaitProgramsIdle(10000));
+        }
+        break;
+      case EWait::CriticalErrorAt2:
+        if (wait == 1) {
+          ASSERT_TRUE(device.WaitGateHeld("g", 10000));
+        }
+        if (wait == 2)
+          device.PutRegValue(kSimHkeyLocalMachine, kExternalKey, u"CriticalError", kSimRegDword,
+                             std::string("\1\0\0\0", 4));
+        break;
+      case EWait::Nothing:
+        break;
+    }
+  }
+};
+
+TEST_P(BackupTest, OutcomeOfTheDeviceProgram) {
+  const SBackupRow& row = GetParam();
+  PutBackupProgram(row.program);
+  m_host.onBackupWait = [&](int wait) { OnWait(row.wait, wait); };
+  EXPECT_EQ(Run("backup-now backup copy"), row.states);
+  std::string posts = row.posts;
+  if (posts == "#192") posts = UnknownErrorPost();
+  EXPECT_EQ(Joined(m_host.statusPosts), posts);
+  EXPECT_EQ(m_host.backupWaits, row.waits);
+  EXPECT_EQ(m_desktop.Has(kNewBackup), row.downloaded);
+  if (row.downloaded) {
+    EXPECT_EQ(m_desktop.Get(kNewBackup)->bytes.size(), 262144u);
+  }
+  m_source.device->StopPrograms();
+}
+
+const SBackupRow kBackupRows[] = {
+    {"Finished", "", EWait::ProgramEnds, "12 13 14 7 8 9", "text:null", 1, true},
+    {"FailedWithText", "outcome=error text=\"Not enough memory\"", EWait::ProgramEnds, "12 13 7 8 9",
+     "text:Not enough memory", 1, false},
+    {"FailedWithoutText", "outcome=error-silent", EWait::ProgramEnds, "12 13 7 8 9", "#192", 1, false},
+    {"HangsUntilStopped", "outcome=hang gate=g gate-block=1", EWait::StopAt40, "12 13 7 8 9", "", 40, false},
+    {"VanishesLeavingTheLock", "outcome=vanish gate=g gate-block=1", EWait::VanishAfterHeld, "12 13 7 8 9",
+     "", 3, false},
+    {"CriticalErrorWithoutFinished", "outcome=hang gate=g gate-block=1", EWait::CriticalErrorAt2,
+     "12 13 7 8 9", "#192", 2, false},
+    {"CannotStart", "outcome=no-start", EWait::Nothing, "12 3 7 8 9", "", 0, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Workers, BackupTest, ::testing::ValuesIn(kBackupRows),
+                         [](const ::testing::TestParamInfo<SBackupRow>& info) {
+                           return std::string(info.param.name);
+                         });
+
+TEST_F(BackupTest, ProgramThatNeverTakesTheLockTimesOut) {
+  // A program file without a script starts and ends at once.
+  Fixture("file \"\\Program Files\\Qor Backup\\QORBackup.exe\" size=10");
+  EXPECT_EQ(Run("backup-now backup copy"), "12 13 7 8 9");
+  EXPECT_EQ(m_host.backupWaits, int(kBackupStartLimitMs / kBackupPollMs));
+  EXPECT_TRUE(m_host.statusPosts.empty());
+  EXPECT_FALSE(m_desktop.Has(kNewBackup));
+}
+
+TEST_F(BackupTest, BusyDeviceStartsNoBackup) {
+  PutBackupProgram("");
+  std::unique_ptr<CSimSession> session = m_source.device->CreateSession();
+  ASSERT_TRUE(session->CeRapiInit() == 0);
+  const uint32_t lock = session->CeCreateFile(u"\\Temp\\QorBackup.lock", kDeviceGenericWrite, 0,
+                                              kDeviceOpenAlways, kDeviceAttrNormal);
+  ASSERT_NE(lock, kSimInvalidValue);
+  EXPECT_EQ(Run("backup-now backup copy"), "12 7 8 9");
+  EXPECT_TRUE(m_source.device->ProgramRuns().empty());
+  session->CeCloseHandle(lock);
+}
+
+TEST_F(BackupTest, FinishedThatCannotBeDeletedStartsNoBackup) {
+  PutBackupProgram("");
+  Fixture(
+      "reg HKLM \"SOFTWARE\\Velmora\\Qor Backup\\ExternalBackup\" Finished dword 1\n"
+      "fault undeletable key=\"SOFTWARE\\Velmora\\Qor Backup\\ExternalBackup\" value=Finished");
+  EXPECT_EQ(Run("backup-now backup copy"), "12 7 8 9");
+  EXPECT_TRUE(m_source.device->ProgramRuns().empty());
+}
+
+TEST_F(BackupTest, NextFreeNameAndTheRegistryCleared) {
+  PutRemoteBackup("\\Backups\\Backup_20091231.exe", 1000);
+  PutRemoteBackup("\\Backups\\Backup_20091231_1.exe", 1000);
+  Fixture(
+      "reg HKLM \"SOFTWARE\\Velmora\\Qor Backup\\ExternalBackup\" ErrorText sz old\n"
+      "reg HKLM \"SOFTWARE\\Velmora\\Qor Backup\\ExternalBackup\" StoringFinished dword 1");
+  PutBackupProgram("");
+  m_host.onBackupWait = [&](int) { ASSERT_TRUE(m_source.device->WaitProgramsIdle(10000)); };
+  EXPECT_EQ(Run("backup-now backup copy"), "12 13 14 7 8 9");
+  ASSERT_EQ(m_source.device->ProgramRuns().size(), 1u);
+  EXPECT_EQ(m_source.device->ProgramRuns()[0].targetPath, u"\\Backups\\Backup_20091231_2.exe");
+  EXPECT_TRUE(m_desktop.Has(u"D:\\B\\Backup_20091231_2.exe"));
+  EXPECT_EQ(Joined(m_host.statusPosts), "text:null");
+}
+
+TEST_F(BackupTest, StopWhileWaitingLeavesNoDesktopFile) {
+  PutBackupProgram("outcome=hang gate=g gate-block=1");
+  m_host.onBackupWait = [&](int wait) {
+    if (wait == 1) {
+      ASSERT_TRUE(m_source.device->WaitGateHeld("g", 10000));
+    }
+    if (wait == 3) Step("disconnect");
+  };
+  EXPECT_EQ(Run("backup-now backup"), "12 13 1");
+  EXPECT_TRUE(m_host.statusPosts.empty());
+  EXPECT_TRUE(m_host.queue.empty());
+  EXPECT_FALSE(m_desktop.Has(kNewBackup));
+  m_source.device->StopPrograms();
+}
+
+class BackupFoldersTest : public EngineTest {};
+
+TEST_F(BackupFoldersTest, EmptyDesktopFolderIsRefused) {
+  Configure(DEVICE_MODE_AUTOMATIC, u"\\Backups", u"");
+  PutRemoteBackup("\\Backups\\Backup_20091230.exe", 1000);
+  PutBackupProgram("");
+  EXPECT_EQ(Run("connect copy backup-now backup copy"), "3 7 8 9 12 7 8 9");
+  EXPECT_TRUE(m_source.device->ProgramRuns().empty());
+}
+
+TEST_F(BackupFoldersTest, EmptyDeviceFolderMeansTheRoot) {
+  Configure(DEVICE_MODE_AUTOMATIC, u"");
+  PutBackupProgram("");
+  m_host.onBackupWait = [&](int) { ASSERT_TRUE(m_source.device->WaitProgramsIdle(10000)); };
+  // An empty device folder does not exist for the synchronisation.
+  EXPECT_EQ(Run("connect copy backup-now backup"), "3 7 8 11 12 13 14 7 8");
+  ASSERT_EQ(m_source.device->ProgramRuns().size(), 1u);
+  EXPECT_EQ(m_source.device->ProgramRuns()[0].targetPath, u"\\Backup_20091231.exe");
+}
+
+// Restores: of an item on the device, of one only on the desktop, and their
+// failures.
+class RestoreTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    Configure(DEVICE_MODE_AUTOMATIC);
+    Fixture("program \"\\Program Files\\Qor Backup\\QORBackupRestore.exe\" restore");
+  }
+  // Synchronizes, then asks to restore the item named name.
+  void Request(const char16_t* name) {
+    ASSERT_EQ(Run("connect copy"), "3 7 8 9");
+    {
+      CJyxLockGuard guard(m_engine->GetLock());
+      CSyncedFile* item = FindSyncedFile(m_engine->GetSyncedFiles(), name);
+      ASSERT_TRUE(item);
+      m_engine->RequestRestore(item);
+    }
+    m_host.Deliver();
+  }
+  std::vector<SSimProgramRun> Runs() {
+    EXPECT_TRUE(m_source.device->WaitProgramsIdle(10000));
+    return m_source.device->ProgramRuns();
+  }
+};
+
+TEST_F(RestoreTest, BackupOnTheDeviceIsRestoredInPlace) {
+  PutRemoteBackup("\\Backups\\Backup_20091230.exe", 2000);
+  Request(u"Backup_20091230.exe");
+  EXPECT_EQ(Run("restore copy"), "16 18 7 8 9");
+  EXPECT_EQ(Joined(m_host.statusPosts), "restore:1,0");
+  ASSERT_EQ(Runs().size(), 1u);
+  EXPECT_EQ(Runs()[0].targetPath, u"\\Backups\\Backup_20091230.exe");
+}
+
+TEST_F(RestoreTest, DesktopOnlyBackupIsUploadedFirst) {
+  PutLocalBackup(u"Backup_20091201.exe", 70000);
+  Request(u"Backup_20091201.exe");
+  EXPECT_EQ(Run("restore copy"), "16 17 18 7 8 9");
+  EXPECT_EQ(Joined(m_host.statusPosts), "restore:1,0");
+  ASSERT_EQ(Runs().size(), 1u);
+  EXPECT_EQ(Runs()[0].targetPath, u"\\Backups\\Backup_20091201.exe");
+  EXPECT_TRUE(Runs()[0].targetHasMarker);
+}
+
+TEST_F(RestoreTest, FailedUploadStartsNothing) {
+  PutLocalBackup(u"Backup_20091201.exe", 70000);
+  Fixture("fault short-write path=\\Backups\\Backup_20091201.exe at=100");
+  Request(u"Backup_20091201.exe");
+  EXPECT_EQ(Run("restore copy"), "16 17 3 7 8 9");
+  ASSERT_EQ(m_host.statusPosts.size(), 1u);
+  EXPECT_EQ(m_host.statusPosts[0].rfind("restore:3,", 0), 0u);
+  EXPECT_NE(m_host.statusPosts[0], "restore:3,0");
+  EXPECT_TRUE(Runs().empty());
+}
+
+TEST_F(RestoreTest, RestorerThatCannotStart) {
+  Fixture("program \"\\Program Files\\Qor Backup\\QORBackupRestore.exe\" restore outcome=no-start");
+  PutRemoteBackup("\\Backups\\Backup_20091230.exe", 2000);
+  Request(u"Backup_20091230.exe");
+  EXPECT_EQ(Run("restore copy"), "16 18 3 7 8 9");
+  EXPECT_EQ(Joined(m_host.statusPosts), "restore:2,0");
+}
+
+TEST_F(RestoreTest, SecondRequestReplacesTheFirst) {
+  PutRemoteBackup("\\Backups\\Backup_20091230.exe", 2000);
+  PutRemoteBackup("\\Backups\\Backup_20091229.exe", 2000);
+  Request(u"Backup_20091230.exe");
+  {
+    CJyxLockGuard guard(m_engine->GetLock());
+    m_engine->RequestRestore(FindSyncedFile(m_engine->GetSyncedFiles(), u"Backup_20091229.exe"));
+    m_engine->RequestRestore(nullptr);
+  }
+  // The second WM_SYNC_RESTORE comes in state 16 and is ignored.
+  EXPECT_EQ(Run("restore copy"), "16 18 7 8 9");
+  ASSERT_EQ(Runs().size(), 1u);
+  EXPECT_EQ(Runs()[0].targetPath, u"\\Backups\\Backup_20091229.exe");
+}
+
+TEST_F(RestoreTest, NothingPendingOrBusy) {
+  ASSERT_EQ(Run("connect copy"), "3 7 8 9");
+  EXPECT_EQ(Run("restore-now restore copy"), "16 7 8 9");
+  EXPECT_TRUE(m_host.statusPosts.empty());
+}
+
+// The file list's delete commands.
+class DeleteTest : public EngineTest {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    Configure(DEVICE_MODE_AUTOMATIC);
+  }
+  int Count() {
+    CJyxLockGuard guard(m_engine->GetLock());
+    return m_engine->GetSyncedFiles().GetCount();
+  }
+};
+
+TEST_F(DeleteTest, IndexOutOfRangeFails) {
+  ASSERT_EQ(Run("connect copy"), "3 7 8 9");
+  EXPECT_FALSE(m_engine->DeleteSyncedFiles(0));
+  EXPECT_FALSE(m_engine->DeleteSyncedFiles(-1));
+  EXPECT_TRUE(m_engine->DeleteFromDevice(3));
+  EXPECT_TRUE(m_host.queue.empty());
+}
+
+TEST_F(DeleteTest, DeviceOnlyItemLeavesTheList) {
+  PutRemoteBackup("\\Backups\\Backup_20091230.exe", 2000);
+  // Before the copy worker runs, the item has only its device record.
+  ASSERT_EQ(Run("connect"), "3 7 8");
+  ASSERT_EQ(Count(), 1);
+  EXPECT_TRUE(m_engine->DeleteSyncedFiles(0));
+  EXPECT_EQ(Count(), 0);
+  SSimFindData entry;
+  EXPECT_NE(m_source.device->Stat(u"\\Backups\\Backup_20091230.exe", &entry), 0u);
+  ASSERT_EQ(m_host.queue.size(), 1u);
+  EXPECT_EQ(m_host.queue[0].message, uint32_t(WM_SYNC_SETTINGS_CHANGED));
+}
+
+TEST_F(DeleteTest, DesktopFileThatStaysKeepsItsRecord) {
+  PutRemoteBackup("\\Backups\\Backup_20091230.exe", 2000);
+  ASSERT_EQ(Run("connect copy"), "3 7 8 9");
+  m_host.failDesktopDeletes = true;
+  EXPECT_FALSE(m_engine->DeleteSyncedFiles(0));
+  ASSERT_EQ(Count(), 1);
+  CJyxLockGuard guard(m_engine->GetLock());
+  const CSyncedFile* item = m_engine->GetSyncedFiles()[0];
+  EXPECT_TRUE(item->local);
+  EXPECT_FALSE(item->remote);
+  EXPECT_EQ(m_engine->GetRemoteFiles().GetCount(), 0);
+}
+
+TEST_F(DeleteTest, BothFilesDeleted) {
+  PutRemoteBackup("\\Backups\\Backup_20091230.exe", 2000);
+  ASSERT_EQ(Run("connect copy"), "3 7 8 9");
+  EXPECT_TRUE(m_engine->DeleteSyncedFiles(0));
+  EXPECT_EQ(Count(), 0);
+  EXPECT_FALSE(m_desktop.Has(u"D:\\B\\Backup_20091230.exe"));
+  EXPECT_EQ(Run("deliver"), "7 8");
+}
+
+TEST_F(DeleteTest, FromDeviceOnly) {
+  PutRemoteBackup("\\Backups\\Backup_20091230.exe", 2000);
+  ASSERT_EQ(Run("connect copy"), "3 7 8 9");
+  EXPECT_TRUE(m_engine->DeleteFromDevice(0));
+  {
+    CJyxLockGuard guard(m_engine->GetLock());
+    ASSERT_EQ(Count(), 1);
+    EXPECT_FALSE(m_engine->GetSyncedFiles()[0]->remote);
+  }
+  EXPECT_TRUE(m_desktop.Has(u"D:\\B\\Backup_20091230.exe"));
+  EXPECT_EQ(Run("deliver copy"), "7 8 9");
+}
+
+}  // namespace
