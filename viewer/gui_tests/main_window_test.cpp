@@ -22,8 +22,9 @@
 #include "testkit/sample_backup.h"
 #include "testkit/win32/gui_test_util.h"
 #include "viewer/command_line.h"
+#include "viewer/list_modes.h"
 #include "viewer/main_layout.h"
-#include "viewer/size_text.h"
+#include "viewer/win32/app.h"
 #include "viewer/win32/main_wnd.h"
 #include "viewer/win32/wait_dialog.h"
 
@@ -101,8 +102,13 @@ TEST_F(MainWindowTest, QuotedPathWithBlanksOpensWithoutTheOpenDialog) {
   EXPECT_TRUE(IsWindowEnabled(window->GetHwnd()));
   EXPECT_EQ(Wide(window->GetSummary().GetLineText(0)),
             Wide(LoadLocalizedString(IDS_SUMMARY_FILE)) + L" " + path);
-  EXPECT_EQ(Wide(window->GetSummary().GetLineText(2)),
-            L"Size: " + Wide(FormatSummarySize(window->GetDocument().fileSize)));
+  // The size in KB with two decimals, written here by the C library.
+  const uint64_t size = window->GetDocument().fileSize;
+  ASSERT_GE(size, 1024u);
+  ASSERT_LT(size, 1048576u);
+  wchar_t sizeText[32] = {};
+  swprintf(sizeText, 32, L"Size: %.2f KB", double(size) / 1024.0);
+  EXPECT_EQ(Wide(window->GetSummary().GetLineText(2)), sizeText);
   EXPECT_EQ(Wide(window->GetSummary().GetLineText(3)), L"Device Name: \"Pocket Handheld\"");
   EXPECT_EQ(Wide(window->GetSummary().GetLineText(4)), L"Platform: \"PocketPC\", Windows Mobile, 5.2.1235");
   EXPECT_FALSE(IsWindowVisible(window->GetCommentButton()));
@@ -504,7 +510,12 @@ TEST_F(MainWindowTest, SummaryPaneSitsUnderTheListAtTheLineHeight) {
   SetWindowPos(window->GetHwnd(), nullptr, 0, 0, 900, 700, SWP_NOZORDER | SWP_NOACTIVATE);
   const RECT list = ChildRect(window->GetList());
   const RECT pane = ChildRect(window->GetSummary().GetHwnd());
-  EXPECT_EQ(pane.bottom - pane.top, 5 * ScaleForDpiY(16) + 40);
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  ASSERT_EQ(dpi, 96);  // the expectations below are those of 96 DPI
+  EXPECT_EQ(ScaleForDpiY(16), 16);
+  EXPECT_EQ(pane.bottom - pane.top, 120);  // five lines of 16 pixels and 40
   EXPECT_EQ(pane.top - list.bottom, 2);
   const RECT status = ChildRect(window->GetStatusBar());
   EXPECT_EQ(pane.bottom, status.top);
