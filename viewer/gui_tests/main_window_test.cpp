@@ -289,6 +289,21 @@ TEST_F(MainWindowTest, StandaloneVolumeFilesOpenWithoutTheFilesNode) {
   EXPECT_FALSE(window->GetDocument().isStandaloneVolume);
 }
 
+// Holds the first piece of the load's CRC check until the stop arrives, and
+// counts every piece checked.
+struct SVerifyGate {
+  std::atomic<int> pieces{0};
+  std::atomic<bool> holding{false};
+};
+
+void HoldFirstVerifiedPiece(CFileInfoCore* document, uint32_t, void* context) {
+  SVerifyGate* gate = static_cast<SVerifyGate*>(context);
+  if (++gate->pieces != 1) return;
+  gate->holding = true;
+  const ULONGLONG guard = GetTickCount64() + 60000;
+  while (!document->IsStopRequested() && GetTickCount64() < guard) Sleep(5);
+}
+
 class MainWindowJobTest : public MainWindowTest {
  protected:
   void SetUp() override {
@@ -385,6 +400,26 @@ TEST_F(MainWindowJobTest, QuitMessageDuringTheLoadStopsItAndIsPostedAgain) {
   ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(msg.wParam, 7u);
   EXPECT_TRUE(Prompts().messages.empty());
+}
+
+TEST_F(MainWindowJobTest, CancelDuringTheCrcCheckChecksNoFurtherPiece) {
+  window->GetDocument().SetJobHook(nullptr, nullptr);
+  SVerifyGate gate;
+  window->GetDocument().SetVerifyHook(HoldFirstVerifiedPiece, &gate);
+  RunScript({[&gate] {
+    if (!gate.holding || !CWaitDialog::GetActive()) return false;
+    CWaitDialog::GetActive()->Cancel();
+    return true;
+  }});
+  const ULONGLONG start = GetTickCount64();
+  EXPECT_FALSE(window->OpenBackupFile(CString(U(path.c_str()))));
+  EXPECT_LT(GetTickCount64() - start, 30000u);
+  EXPECT_TRUE(gui_test::ScriptDone());
+  EXPECT_EQ(gate.pieces, 1);  // the check ended at the piece the stop came in
+  EXPECT_TRUE(Prompts().messages.empty());
+  EXPECT_FALSE(window->GetDocument().IsOpen());
+  EXPECT_TRUE(IsWindowEnabled(window->GetHwnd()));
+  window->GetDocument().SetVerifyHook(nullptr, nullptr);
 }
 
 TEST(WaitDialogTest, ReportsFinishedOnlyWhenTheEventIsSet) {

@@ -292,6 +292,25 @@ TEST_F(DocumentCoreTest, StopRequestedBeforeTheLoadClosesSilently) {
   EXPECT_FALSE(doc.IsStopRequested());
 }
 
+// Asks for a stop at the first piece the CRC check reports and counts every
+// piece reported.
+void StopAtFirstVerifiedPiece(CFileInfoCore* document, uint32_t, void* context) {
+  if (++*static_cast<int*>(context) == 1) document->RequestStop();
+}
+
+TEST_F(DocumentCoreTest, StopDuringTheCrcCheckEndsItAtThePieceItCameIn) {
+  ASSERT_TRUE(doc.OpenArchive(Write(u"verify.qorbkp", BuildSampleBackup({})), nullptr).ok);
+  ASSERT_GT(doc.storage.GetStreamCount(), 3);  // each stream reports at least one piece
+  int pieces = 0;
+  doc.SetVerifyHook(StopAtFirstVerifiedPiece, &pieces);
+  EXPECT_FALSE(doc.RunJob(CFileInfoCore::MakeLoadJob()));
+  EXPECT_EQ(pieces, 1);
+  EXPECT_EQ(doc.GetErrorTextId(), 0u);  // stopped, not damaged
+  EXPECT_FALSE(doc.IsOpen());
+  doc.ResetStop();
+  doc.SetVerifyHook(nullptr, nullptr);
+}
+
 TEST_F(DocumentCoreTest, ArchiveBeyondThirtyTwoBitOffsetsIsRefusedWithoutReadingIt) {
   const std::vector<uint8_t> good = BuildSampleBackup({});
   const std::vector<uint8_t> trailer(good.end() - 44, good.end());
