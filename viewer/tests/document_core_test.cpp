@@ -76,6 +76,12 @@ TEST_F(DocumentCoreTest, RefusedFilesNameTheirMessageAndLeaveTheDocumentClosed) 
   noMarker[noMarker.size() - 5] ^= 0x01;
   std::vector<uint8_t> badTable = good;
   badTable[4] ^= 0xFF;  // the container's header right after the version
+  // The trailer's first field is the archive's base offset.
+  const size_t trailer = good.size() - 44;
+  std::vector<uint8_t> basePastEnd = good;
+  basePastEnd[trailer + 3] = 0x7F;  // about 2 GiB into a file of a few KB
+  std::vector<uint8_t> baseAtEnd = good;
+  for (int i = 0; i < 4; ++i) baseAtEnd[trailer + i] = uint8_t(good.size() >> (8 * i));
   const SRefusedCase cases[] = {
       {"plain text", TextBytes("Just a letter, nothing to see here; no trailer at its end at all, really."),
        IDS_NOT_A_BACKUP},
@@ -83,6 +89,8 @@ TEST_F(DocumentCoreTest, RefusedFilesNameTheirMessageAndLeaveTheDocumentClosed) 
       {"empty", {}, IDS_NOT_A_BACKUP},
       {"marker flipped", noMarker, IDS_NOT_A_BACKUP},
       {"header damaged", badTable, IDS_FILE_CORRUPTED},
+      {"base past the end", basePastEnd, IDS_FILE_CORRUPTED},
+      {"base at the end", baseAtEnd, IDS_FILE_CORRUPTED},
   };
   for (const SRefusedCase& c : cases) {
     SCOPED_TRACE(c.name);
