@@ -59,12 +59,25 @@ RECT ChildRect(HWND child) {
   return rc;
 }
 
+// A job held on the worker: whether it started, and whether the document was
+// still open a while after the stop arrived (a user-interface thread that
+// closed it without joining the worker first would have closed it by then).
+struct SHeldJob {
+  std::atomic<bool> started{false};
+  std::atomic<bool> stopped{false};
+  std::atomic<bool> openAfterStop{false};
+};
+
 // Blocks the job on the worker until the document is asked to stop, so that
 // the test can act while the load runs.
 void HoldJobUntilStopped(CFileInfo* document, void* context) {
-  *static_cast<std::atomic<bool>*>(context) = true;
+  SHeldJob* held = static_cast<SHeldJob*>(context);
+  held->started = true;
   const ULONGLONG guard = GetTickCount64() + 60000;
   while (!document->IsStopRequested() && GetTickCount64() < guard) Sleep(5);
+  Sleep(50);
+  held->openAfterStop = document->IsOpen();
+  held->stopped = true;
 }
 
 class MainWindowTest : public ::testing::Test {
@@ -311,18 +324,18 @@ class MainWindowJobTest : public MainWindowTest {
     path = folder.Write(L"held.qorbkp", testkit::BuildSampleBackup({}));
     PumpPending();
     Prompts().Reset();
-    window->GetDocument().SetJobHook(HoldJobUntilStopped, &jobStarted);
+    window->GetDocument().SetJobHook(HoldJobUntilStopped, &held);
   }
   std::function<bool()> WhenTheJobIsHeld(std::function<void()> action) {
     return [this, action] {
-      if (!jobStarted || !CWaitDialog::GetActive()) return false;
+      if (!held.started || !CWaitDialog::GetActive()) return false;
       EXPECT_FALSE(IsWindowEnabled(window->GetHwnd()));
       action();
       return true;
     };
   }
   std::wstring path;
-  std::atomic<bool> jobStarted{false};
+  SHeldJob held;
 };
 
 TEST_F(MainWindowJobTest, CancelDuringTheLoadClosesTheDocumentSilently) {
@@ -333,7 +346,7 @@ TEST_F(MainWindowJobTest, CancelDuringTheLoadClosesTheDocumentSilently) {
     SendMessageW(wait, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
   })});
   EXPECT_FALSE(window->OpenBackupFile(CString(U(path.c_str()))));
-  EXPECT_TRUE(jobStarted);
+  EXPECT_TRUE(held.started);
   EXPECT_TRUE(gui_test::ScriptDone());
   EXPECT_TRUE(Prompts().messages.empty());
   EXPECT_FALSE(window->GetDocument().IsOpen());
@@ -387,9 +400,30 @@ TEST_F(MainWindowJobTest, DestroyDuringTheLoadJoinsTheWorkerBeforeClosing) {
   // The wait dialog goes away with its owner; that is no finished job.
   EXPECT_FALSE(window->OpenBackupFile(CString(U(path.c_str()))));
   EXPECT_EQ(window->GetHwnd(), nullptr);
+  EXPECT_TRUE(held.stopped);
+  EXPECT_TRUE(held.openAfterStop);  // the worker was joined before the close
   EXPECT_FALSE(window->GetDocument().IsJobRunning());
   EXPECT_FALSE(window->GetDocument().IsOpen());
   EXPECT_TRUE(Prompts().messages.empty());
+}
+
+TEST_F(MainWindowJobTest, CloseRequestBeforeTheWaitDialogIsKeptUntilTheJobEnds) {
+  CFileInfo& document = window->GetDocument();
+  ASSERT_TRUE(document.OpenArchive(CString(U(path.c_str())), nullptr).ok);
+  ASSERT_TRUE(document.StartJob(CFileInfoCore::MakeLoadJob()));
+  ASSERT_TRUE(PumpUntil([this] { return bool(held.started); }));
+  ASSERT_EQ(CWaitDialog::GetActive(), nullptr);
+  SendMessageW(window->GetHwnd(), WM_CLOSE, 0, 0);
+  EXPECT_TRUE(IsWindow(window->GetHwnd()));  // the worker still holds the document
+  gui_test::DrainMessages();
+  EXPECT_TRUE(IsWindow(window->GetHwnd()));
+  EXPECT_TRUE(document.IsStopRequested());  // the close cancelled the job
+  // The job runner joins the worker (here by hand), and the close comes back.
+  document.StopJob();
+  EXPECT_TRUE(held.stopped);
+  bool quit = false;
+  ASSERT_TRUE(PumpUntil([this] { return window->GetHwnd() == nullptr; }, &quit));
+  EXPECT_EQ(window->GetHwnd(), nullptr);
 }
 
 TEST_F(MainWindowJobTest, QuitMessageDuringTheLoadStopsItAndIsPostedAgain) {

@@ -186,8 +186,9 @@ void CMainWnd::OnExtractAll() {
       ok = document.ExportRegistry(hwnd, false, step.keyPath, step.target) && ok;
     }
     // A cancelled step ends the run without the summary, whatever failed
-    // before it.
-    if (document.IsStopRequested() || !hwnd) return;
+    // before it; a step that failed before its job started was not
+    // cancelled, whatever an earlier job left in the stop event.
+    if (document.WasCancelled() || !hwnd) return;
   }
   if (!ok) ShowViewerMessageId(hwnd, IDS_EXTRACT_ALL_ERRORS);
 }
