@@ -158,6 +158,10 @@ TEST_F(MainWindowTest, StatusBarNamesTheSelectedFolder) {
   ASSERT_NE(software, nullptr);
   TreeView_SelectItem(tree, software);
   EXPECT_EQ(StatusText(status), L"HKEY_LOCAL_MACHINE\\Software");
+  // Without an item the selected one is named.
+  SendMessageW(status, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(L"stale"));
+  window->UpdateStatusBar(nullptr);
+  EXPECT_EQ(StatusText(status), L"HKEY_LOCAL_MACHINE\\Software");
 
   SendMessageW(window->GetHwnd(), WM_COMMAND, ID_FILE_OPEN, 0);  // cancelled: stays
   window->CloseFile();

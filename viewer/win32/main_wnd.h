@@ -140,6 +140,7 @@ class CMainWnd : public CJyxWnd {
   RECT GetContentRect() const;
   void OnSplitterMoved(int distance);
   void ShowInfoText();
+  // The status bar for a tree item; null means the selected one.
   void UpdateStatusBar(HTREEITEM item);
   void UpdateExtractButton();
   void UpdateCommentButton();

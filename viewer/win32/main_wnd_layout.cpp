@@ -88,6 +88,7 @@ void CMainWnd::ShowInfoText() {
 }
 
 void CMainWnd::UpdateStatusBar(HTREEITEM item) {
+  if (!item) item = TreeView_GetSelection(GetTree());
   CString text;
   HTREEITEM root = GetTreeRoot(item);
   if (item && item == filesRoot) {
