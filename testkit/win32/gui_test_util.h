@@ -40,6 +40,9 @@ struct SPrompts {
   std::vector<HWND> messageOwners;
   std::vector<std::u16string> messageCaptions;
   std::vector<UINT> messageTypes;
+  // The buttons the message boxes answer with, front first; an empty queue
+  // answers IDOK.
+  std::vector<int> messageAnswers;
   int openDialogs = 0;
   std::vector<SSaveDialog> saveDialogs;
   std::vector<std::u16string> browseStarts;

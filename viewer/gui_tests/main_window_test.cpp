@@ -170,6 +170,36 @@ TEST_F(MainWindowTest, StatusBarNamesTheSelectedFolder) {
   EXPECT_EQ(Wide(window->GetInfoText().GetText()), L"Select File->Open... to open backup file.");
 }
 
+TEST_F(MainWindowTest, ProgramFromTheBackupIsOpenedOnlyAfterTheUserAgreed) {
+  testkit::SSampleBackupOptions options;
+  options.windowsFiles = {{u"setup.exe", std::vector<uint8_t>(64, 0x4D)}};
+  const std::wstring path = folder.Write(L"programs.qorbkp", testkit::BuildSampleBackup(options));
+  window->SetFileToOpen(CString(U(path.c_str())));
+  ASSERT_TRUE(PumpUntil([&] { return window->GetDocument().IsOpen(); }));
+  Prompts().Reset();
+  const std::wstring viewed = Wide(window->GetViewTempFolder()) + L"\\setup.exe";
+
+  Prompts().messageAnswers = {IDNO};
+  window->OpenFileFromBackup(CString(u"\\Windows\\setup.exe"));
+  ASSERT_EQ(Prompts().messages.size(), 1u);
+  EXPECT_NE(Prompts().messages[0].find(u"\"setup.exe\""), std::u16string::npos);
+  EXPECT_EQ(Prompts().messageTypes[0], UINT(MB_YESNO | MB_ICONWARNING));
+  EXPECT_EQ(Prompts().messageCaptions[0], Text(IDS_APP_TITLE));
+  EXPECT_TRUE(Prompts().shellOpens.empty());
+  EXPECT_EQ(GetFileAttributesW(viewed.c_str()), INVALID_FILE_ATTRIBUTES);  // nothing extracted
+
+  Prompts().messageAnswers = {IDYES};
+  window->OpenFileFromBackup(CString(u"\\Windows\\setup.exe"));
+  EXPECT_EQ(Prompts().messages.size(), 2u);
+  ASSERT_EQ(Prompts().shellOpens.size(), 1u);
+  EXPECT_EQ(Prompts().shellOpens[0].file, std::u16string(U(viewed.c_str())));
+
+  // A document is opened without a question.
+  window->OpenFileFromBackup(CString(u"\\Windows\\startup.ini"));
+  EXPECT_EQ(Prompts().messages.size(), 2u);
+  EXPECT_EQ(Prompts().shellOpens.size(), 2u);
+}
+
 TEST_F(MainWindowTest, CommentButtonShowsForABackupWithAComment) {
   testkit::SSampleBackupOptions options;
   options.comment = u"Holiday";

@@ -132,6 +132,9 @@ class CMainWnd : public CJyxWnd {
   // One export command of the table (viewer/export_commands.h): its items,
   // its target, the exporter and the failure message.
   void RunExportCommand(const SExportCommand& command);
+  // Opens the file path of the backup with its registered program, through
+  // the folder of viewed files; a program or script type only after the
+  // user agreed.
   void OpenFileFromBackup(const CString& path);
 
   // Layout and states.
@@ -175,6 +178,8 @@ class CMainWnd : public CJyxWnd {
   void CreateImageLists();
   void CreateToolbar();
   void ShowSummary(bool backup);
+  // False when path names a program or script and the user said No.
+  bool MayOpenFromBackup(const CString& path);
   // The items of an export command's source; false when there is none
   // (then nothing is asked and nothing written).
   bool CollectExportItems(EExportSource source, SExportItems& items) const;

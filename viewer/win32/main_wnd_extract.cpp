@@ -8,6 +8,7 @@
 #include <shlobj.h>
 
 #include "content/index_records.h"
+#include "foundation/path.h"
 #include "foundation/sys/localized_string.h"
 #include "foundation/sys/win32/wide.h"
 #include "foundation/win32/control_text.h"
@@ -193,7 +194,20 @@ void CMainWnd::OnExtractAll() {
   if (!ok) ShowViewerMessageId(hwnd, IDS_EXTRACT_ALL_ERRORS);
 }
 
+// A program or script from a backup runs with the user's rights when it is
+// opened: the user is asked first, with its name.
+bool CMainWnd::MayOpenFromBackup(const CString& path) {
+  CString folder;
+  CString name;
+  SplitPath(path, folder, name);
+  if (!IsProgramFileName(name)) return true;
+  CString question;
+  question.Format(LoadLocalizedString(IDS_RUN_PROGRAM_QUESTION).GetString(), name.GetString());
+  return AskViewerQuestion(hwnd, question);
+}
+
 void CMainWnd::OpenFileFromBackup(const CString& path) {
+  if (!MayOpenFromBackup(path)) return;
   // The previous view's copy goes first; the folder is this process's own,
   // so no other user or process has put anything into it.
   DeleteViewTempFolder(viewTempFolder);
