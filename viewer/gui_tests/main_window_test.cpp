@@ -208,8 +208,33 @@ TEST_F(MainWindowTest, CommentButtonShowsForABackupWithAComment) {
   ASSERT_TRUE(PumpUntil([&] { return window->GetDocument().IsOpen(); }));
   EXPECT_TRUE(IsWindowVisible(window->GetCommentButton()));
   EXPECT_EQ(Wide(GetWindowTextString(window->GetCommentButton())), L"View Comment");
+
+  // The lines beside the button end left of it; the others use the width.
+  SetWindowPos(window->GetHwnd(), nullptr, 0, 0, 900, 700, SWP_NOZORDER | SWP_NOACTIVATE);
+  CFileSummaryWnd& summary = window->GetSummary();
+  RECT button{};
+  GetWindowRect(window->GetCommentButton(), &button);
+  MapWindowPoints(nullptr, summary.GetHwnd(), reinterpret_cast<POINT*>(&button), 2);
+  RECT client{};
+  GetClientRect(summary.GetHwnd(), &client);
+  int beside = 0;
+  for (int line = 0; line < CFileSummaryWnd::kLineCount; ++line) {
+    SCOPED_TRACE(line);
+    const RECT rc = summary.GetLineRect(line);
+    ASSERT_GT(rc.bottom, rc.top);
+    if (rc.bottom > button.top && rc.top < button.bottom) {
+      ++beside;
+      EXPECT_LE(rc.right, button.left);
+    } else {
+      EXPECT_EQ(rc.right, client.right - 10);
+    }
+  }
+  EXPECT_GE(beside, 1);  // the Platform line at least
+  EXPECT_LE(summary.GetLineRect(4).right, button.left);
+
   window->CloseFile();
   EXPECT_FALSE(IsWindowVisible(window->GetCommentButton()));
+  EXPECT_EQ(summary.GetLineRect(4).right, client.right - 10);  // no button, no gap
 }
 
 TEST_F(MainWindowTest, FileThatIsNoBackupGivesItsMessageAndNoDocument) {

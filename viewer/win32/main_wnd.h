@@ -147,6 +147,8 @@ class CMainWnd : public CJyxWnd {
   void UpdateStatusBar(HTREEITEM item);
   void UpdateExtractButton();
   void UpdateCommentButton();
+  // Tells the summary pane where the View Comment button covers it.
+  void UpdateSummaryCoveredRect();
   void LoadLastExtractDir();
   void SaveLastExtractDir();
 
