@@ -634,6 +634,33 @@ TEST_F(MainWindowTest, WindowsAreOfTheirOwnClasses) {
   }
 }
 
+TEST_F(MainWindowTest, ColumnsStartWideEnoughForTheirTextsAndKeepTheUsersWidths) {
+  const std::wstring path = folder.Write(L"columns.qorbkp", testkit::BuildSampleBackup({}));
+  SetWindowPos(window->GetHwnd(), nullptr, 0, 0, kMinTrackWidth, kMinTrackHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+  window->SetFileToOpen(CString(U(path.c_str())));
+  ASSERT_TRUE(PumpUntil([&] { return window->GetDocument().IsOpen(); }));
+  HWND tree = window->GetTree();
+  HWND list = window->GetList();
+  TreeView_SelectItem(tree, window->GetRegistryRoot());
+  ASSERT_EQ(window->GetListMode(), LIST_MODE_REGISTRY);
+  RECT client{};
+  GetClientRect(list, &client);
+  ASSERT_LT(client.right * 20 / 100, ListView_GetStringWidth(list, L"REG_EXPAND_SZ"));  // the share is too narrow
+  EXPECT_GE(ListView_GetColumnWidth(list, 1), ListView_GetStringWidth(list, L"REG_EXPAND_SZ") + 12);
+  EXPECT_GE(ListView_GetColumnWidth(list, 0), ListView_GetStringWidth(list, L"Name") + 12);
+
+  // A width the user chose stays, in its mode, across other modes and a
+  // reopened file.
+  ListView_SetColumnWidth(list, 1, 31);
+  TreeView_SelectItem(tree, window->GetFilesRoot());
+  ASSERT_EQ(window->GetListMode(), LIST_MODE_FILES);
+  EXPECT_NE(ListView_GetColumnWidth(list, 1), 31);
+  ASSERT_TRUE(window->OpenBackupFile(CString(U(path.c_str()))));
+  TreeView_SelectItem(tree, window->GetRegistryRoot());
+  ASSERT_EQ(window->GetListMode(), LIST_MODE_REGISTRY);
+  EXPECT_EQ(ListView_GetColumnWidth(list, 1), 31);
+}
+
 TEST_F(MainWindowTest, SummaryPaneSitsUnderTheListAtTheLineHeight) {
   SetWindowPos(window->GetHwnd(), nullptr, 0, 0, 900, 700, SWP_NOZORDER | SWP_NOACTIVATE);
   const RECT list = ChildRect(window->GetList());
