@@ -696,6 +696,20 @@ TEST_F(MainWindowTest, LastExtractFolderIsReadFromTheSettings) {
   RegDeleteValueW(key.GetHandle(), L"LastExtractDir");
 }
 
+TEST(ViewTempFolderWin32Test, ProcessesThatRunAreToldFromThoseThatEnded) {
+  EXPECT_TRUE(IsProcessRunning(GetCurrentProcessId()));
+  PROCESS_INFORMATION ended{};
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  wchar_t command[] = L"cmd.exe /c exit";
+  ASSERT_TRUE(CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                             &startup, &ended));
+  WaitForSingleObject(ended.hProcess, 30000);
+  CloseHandle(ended.hThread);
+  CloseHandle(ended.hProcess);  // the last handle: the id is free again
+  EXPECT_FALSE(IsProcessRunning(ended.dwProcessId));
+}
+
 TEST_F(MainWindowTest, FolderOfViewedFilesIsThisProcessesAndGoesWithTheWindow) {
   const std::wstring temp = Wide(window->GetViewTempFolder());
   ASSERT_FALSE(temp.empty());
