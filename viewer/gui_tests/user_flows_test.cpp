@@ -33,9 +33,7 @@ using gui_test::RunScript;
 using gui_test::Wide;
 
 HTREEITEM FindChild(HWND tree, HTREEITEM parent, const std::wstring& text) {
-  for (HTREEITEM item = TreeView_GetChild(tree, parent); item; item = TreeView_GetNextSibling(tree, item))
-    if (Wide(GetTreeItemText(tree, item)) == text) return item;
-  return nullptr;
+  return gui_test::FindTreeChild(tree, parent, text);
 }
 
 std::wstring CellText(HWND list, int row, int column) {
@@ -112,16 +110,9 @@ class UserFlowsTest : public ::testing::Test {
     Open(options);
   }
   HTREEITEM SelectPath(const std::vector<std::wstring>& texts) {
-    HWND tree = window->GetTree();
-    HTREEITEM item = TVI_ROOT;
-    for (const std::wstring& text : texts) {
-      if (item != TVI_ROOT) TreeView_Expand(tree, item, TVE_EXPAND);
-      item = FindChild(tree, item, text);
-      if (!item) return nullptr;
-    }
-    TreeView_SelectItem(tree, item);
-    return item;
+    return gui_test::SelectTreePath(window->GetTree(), texts);
   }
+
 
   CMainWnd* window = nullptr;
   std::u16string folder;
