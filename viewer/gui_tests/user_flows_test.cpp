@@ -32,10 +32,6 @@ using gui_test::PumpUntil;
 using gui_test::RunScript;
 using gui_test::Wide;
 
-HTREEITEM FindChild(HWND tree, HTREEITEM parent, const std::wstring& text) {
-  return gui_test::FindTreeChild(tree, parent, text);
-}
-
 std::wstring CellText(HWND list, int row, int column) {
   wchar_t buffer[512] = {};
   ListView_GetItemText(list, row, column, buffer, 512);
