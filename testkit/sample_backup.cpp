@@ -15,7 +15,7 @@ std::vector<uint8_t> Text(const std::string& text) {
   return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-void AddFiles(CBackupBuilder& b) {
+void AddFiles(CBackupBuilder& b, const SSampleBackupOptions& options) {
   b.BeginDirectory(3, u"\\My Documents");
   b.AddFile(3, u"notes.txt", Text("Shopping: milk, bread, coffee.\r\n"));
   b.AddFile(3, u"report.doc", std::vector<uint8_t>(3000, 0x41));
@@ -26,6 +26,7 @@ void AddFiles(CBackupBuilder& b) {
   b.EndDirectory(3);
   b.BeginDirectory(3, u"\\Windows");
   b.AddFile(3, u"startup.ini", Text("[Startup]\r\nRun=1\r\n"));
+  for (const auto& file : options.windowsFiles) b.AddFile(3, file.first, file.second);
   b.EndDirectory(3);
 }
 
@@ -50,7 +51,7 @@ std::vector<uint8_t> BuildSampleBackup(const SSampleBackupOptions& options) {
   }
   if (!options.cemailVolume.empty()) b.AddVolumeFile(2, u"\\cemail.vol", options.cemailVolume);
   if (!options.pimVolume.empty()) b.AddVolumeFile(3, u"\\pim.vol", options.pimVolume);
-  AddFiles(b);
+  AddFiles(b, options);
   AddRegistry(b);
   CArchiveWriter writer;
   SMetainformation meta;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testkit {
@@ -21,6 +22,8 @@ struct SSampleBackupOptions {
   std::vector<uint8_t> cemailVolume;
   // The bytes of "\pim.vol" in volume stream 3; empty: none.
   std::vector<uint8_t> pimVolume;
+  // Further files of "\Windows" (name, bytes), after "startup.ini".
+  std::vector<std::pair<std::u16string, std::vector<uint8_t>>> windowsFiles;
 };
 
 // Sets cemailVolume to BuildStandardSmsVolume() (testkit/sms_fixture.h) and

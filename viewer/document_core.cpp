@@ -62,6 +62,12 @@ SDocumentResult CFileInfoCore::OpenArchive(const CString& filePath, IPasswordSou
     Close();
     return Failed(IDS_NOT_A_BACKUP);
   }
+  // A base at or past the end of the file is a damaged trailer, not a large
+  // archive (the size below would wrap).
+  if (base >= fileSize) {
+    Close();
+    return Failed(IDS_FILE_CORRUPTED);
+  }
   if (fileSize - base > kMaxArchiveSize + kStorageTrailerSize) {
     Close();
     return Failed(IDS_FILE_TOO_LARGE);

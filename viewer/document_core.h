@@ -124,6 +124,17 @@ class CFileInfoCore {
 
   bool IsOpen() const { return file.IsOpen(); }
 
+  // Test seam: called on the worker after every piece of the load's CRC
+  // check, with the bytes of the current stream checked so far, before the
+  // stop event is looked at.
+  using CVerifyHook = void (*)(CFileInfoCore* document, uint32_t done, void* context);
+  void SetVerifyHook(CVerifyHook hook, void* context) {
+    m_verifyHook = hook;
+    m_verifyHookContext = context;
+  }
+  // Progress of the load's CRC check (the verify callback's call).
+  void OnVerifyProgress(uint32_t done);
+
   // Read by the main window on the user-interface thread while no job runs.
   CString path;
   uint64_t fileSize = 0;
@@ -151,9 +162,14 @@ class CFileInfoCore {
   // that decides.
   bool LeapsToIndexedPositions() const;
   bool LoadItems();
+  // The CRC of every stream; false on a mismatch or once a stop is asked.
+  bool VerifyStreams();
   bool LoadVolumes();
   SDocumentResult CheckPassword(IPasswordSource* passwords);
   bool LoadIndexStream(uint32_t indexStreamId, uint32_t volumeStreamId);
   bool OpenLoadedVolumes();
   bool ReadVolumeImage(CJyxBinaryBuffer& image);
+
+  CVerifyHook m_verifyHook = nullptr;
+  void* m_verifyHookContext = nullptr;
 };

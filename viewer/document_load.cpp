@@ -4,7 +4,6 @@
 #include <new>
 
 #include "archive/storage_stream.h"
-#include "archive/verifier.h"
 #include "content/index/volume_streams.h"
 #include "content/registry/reg_tree_load.h"
 #include "content/stream_ids.h"
@@ -17,7 +16,33 @@ namespace {
 // request is seen between them.
 constexpr uint32_t kVolumeReadPiece = 1024 * 1024;
 
+// The CRC check's progress: a stop request ends the check at the next piece,
+// so Cancel does not wait for every stream of a large backup to be read.
+class CStopAwareVerifyCallback : public CStorageFile::IVerifyCallback {
+ public:
+  explicit CStopAwareVerifyCallback(CFileInfoCore& document) : m_document(document) {}
+  bool OnVerifyProgress(uint32_t, uint32_t, uint32_t done) override {
+    m_document.OnVerifyProgress(done);
+    return !m_document.IsStopRequested();
+  }
+
+ private:
+  CFileInfoCore& m_document;
+};
+
 }  // namespace
+
+void CFileInfoCore::OnVerifyProgress(uint32_t done) {
+  if (m_verifyHook) m_verifyHook(this, done, m_verifyHookContext);
+}
+
+bool CFileInfoCore::VerifyStreams() {
+  // Every stream's CRC, in table order; the first failure (or a stop) ends it.
+  CStopAwareVerifyCallback callback(*this);
+  for (int i = 0; i < storage.GetStreamCount(); ++i)
+    if (!storage.VerifyStream(i, &callback)) return false;
+  return !IsStopRequested();
+}
 
 bool CFileInfoCore::RunLoad(const SDocumentJob&) {
   errorTextId = 0;
@@ -52,7 +77,7 @@ bool CFileInfoCore::LoadIndexStream(uint32_t indexStreamId, uint32_t volumeStrea
 }
 
 bool CFileInfoCore::LoadItems() {
-  if (!CStorageFileVerifier::Verify(storage) || IsStopRequested()) return false;
+  if (!VerifyStreams()) return false;
   if (!metainformation.HasContent(CONTENT_ITEM_INDEX)) {
     if (!items.EnsureFilesRoot()) return false;
     if (metainformation.HasContent(CONTENT_VOLUME_5) && metainformation.HasContent(CONTENT_REGISTRY))

@@ -38,6 +38,23 @@ bool MakeViewTarget(const CString& source, const CString& viewFolder, CString& t
   return MakeExtractTarget(source, viewFolder, target);
 }
 
+bool IsProgramFileName(const CString& name) {
+  static const char16_t* const kProgramExtensions[] = {u"exe", u"com", u"bat", u"cmd", u"scr",
+                                                       u"pif", u"msi", u"lnk", u"vbs", u"js",
+                                                       u"wsf", u"ps1", u"hta", u"cpl"};
+  // Windows drops trailing dots and blanks from a file name, so "a.exe. "
+  // is written and run as "a.exe".
+  int length = name.GetLength();
+  while (length > 0 && (name[length - 1] == u'.' || name[length - 1] == u' ')) --length;
+  const CString trimmed = name.Left(length);
+  const int dot = trimmed.ReverseFind(u'.');
+  if (dot < 0) return false;
+  const CString extension = trimmed.Mid(dot + 1);
+  for (const char16_t* known : kProgramExtensions)
+    if (extension.CompareNoCase(known) == 0) return true;
+  return false;
+}
+
 bool MakeSingleOrder(const CString& source, const CString& target, CUnpacker::CExtractOrders& orders) {
   orders.RemoveAll();
   CUnpacker::SExtractFileInfo order;

@@ -27,6 +27,13 @@ bool MakeExtractTarget(const CString& source, const CString& folder, CString& ta
 // MakeExtractTarget, but the files root is refused (only a file is viewed).
 bool MakeViewTarget(const CString& source, const CString& viewFolder, CString& target);
 
+// Whether opening name (a file name from a backup) with its registered
+// program would run code: program, installer, shortcut and script types
+// (exe, com, bat, cmd, scr, pif, msi, lnk, vbs, js, wsf, ps1, hta, cpl),
+// compared without regard to case. Such a file is opened only after the
+// user agreed.
+bool IsProgramFileName(const CString& name);
+
 // Replaces orders by the one order {source, target}. False (orders empty)
 // when the array cannot grow.
 bool MakeSingleOrder(const CString& source, const CString& target, CUnpacker::CExtractOrders& orders);

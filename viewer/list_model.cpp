@@ -101,6 +101,23 @@ CString OrEmptyText(const CString& text) { return text.IsEmpty() ? LoadLocalized
 
 }  // namespace
 
+std::vector<CString> GetColumnFixedTexts(int mode, int column) {
+  std::vector<CString> texts;
+  int count = 0;
+  const SListColumn* columns = GetListColumns(mode, &count);
+  if (!columns || column < 0 || column >= count) return texts;
+  texts.push_back(LoadLocalizedString(columns[column].headerId));
+  if (mode == LIST_MODE_REGISTRY && column == 1) {
+    for (uint32_t type : {0u, 1u, 2u, 3u, 4u, 7u}) texts.push_back(GetRegistryTypeName(type));
+    texts.push_back(GetRegistryTypeName(0xFFFF));  // the form of the other types
+  }
+  if (mode == LIST_MODE_TASKS && column == 1) {
+    texts.push_back(LoadLocalizedString(IDS_TASK_COMPLETED));
+    texts.push_back(LoadLocalizedString(IDS_TASK_ACTIVE));
+  }
+  return texts;
+}
+
 const SListColumn* GetListColumns(int mode, int* count) {
   switch (mode) {
     case LIST_MODE_FILES:

@@ -49,6 +49,11 @@ struct SListColumn {
 const SListColumn* GetListColumns(int mode, int* count);
 // Modes 4 to 8 show grid lines.
 bool ListModeHasGridLines(int mode);
+// The texts a column of mode always may show, whatever the backup holds:
+// its header, and for the registry's "Type" column every type name, for
+// the tasks' "Status" column both states. A column starts at least as wide
+// as the widest of them.
+std::vector<CString> GetColumnFixedTexts(int mode, int column);
 
 struct SListRow {
   CString text;

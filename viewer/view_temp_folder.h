@@ -16,3 +16,18 @@ CString MakeViewTempFolderPath(const CString& systemTemp, uint32_t processId);
 // are not entered) and then the folder itself when it is empty. Nothing for
 // an empty path or a missing folder.
 void DeleteViewTempFolder(const CString& folder);
+
+// The process id that name (a folder name alone) carries when it is a
+// viewer's folder of viewed files ("temp_167A4487CF41403693B393D6F2CA68DF_"
+// and eight hexadecimal digits); false for any other name.
+bool ParseViewTempFolderName(const CString& name, uint32_t* processId);
+
+// Whether a process with this id runs now; when in doubt (the process
+// exists but may not be looked at), it does.
+using ProcessRunningPredicate = bool (*)(uint32_t processId);
+
+// Removes, as DeleteViewTempFolder does, every viewer's folder of viewed
+// files in systemTemp whose process no longer runs (left by a viewer that
+// crashed or was killed). Folders of running viewers and every other name
+// are left alone. Nothing for an empty or unreadable systemTemp.
+void DeleteStaleViewTempFolders(const CString& systemTemp, ProcessRunningPredicate isRunning);

@@ -2,6 +2,7 @@
 
 #include "testkit/win32/gui_test_util.h"
 
+#include "foundation/win32/control_text.h"
 #include "foundation/win32/folder_browser.h"
 #include "foundation/win32/popup_menu.h"
 #include "foundation/win32/ui_hooks.h"
@@ -35,7 +36,11 @@ int AnswerMessage(HWND owner, const CString& text, const CString& caption, UINT 
   Prompts().messageOwners.push_back(owner);
   Prompts().messageCaptions.emplace_back(caption.GetString());
   Prompts().messageTypes.push_back(type);
-  return IDOK;
+  std::vector<int>& answers = Prompts().messageAnswers;
+  if (answers.empty()) return IDOK;
+  const int answer = answers.front();
+  answers.erase(answers.begin());
+  return answer;
 }
 
 CString TakeAnswer(std::vector<std::u16string>& answers) {
@@ -177,6 +182,23 @@ HWND FocusWhenActive(HWND dialog) {
     if (GetActiveWindow() != dialog) Sleep(20);
   }
   return GetFocus();
+}
+
+HTREEITEM FindTreeChild(HWND tree, HTREEITEM parent, const std::wstring& text) {
+  for (HTREEITEM item = TreeView_GetChild(tree, parent); item; item = TreeView_GetNextSibling(tree, item))
+    if (Wide(GetTreeItemText(tree, item)) == text) return item;
+  return nullptr;
+}
+
+HTREEITEM SelectTreePath(HWND tree, const std::vector<std::wstring>& texts) {
+  HTREEITEM item = TVI_ROOT;
+  for (const std::wstring& text : texts) {
+    if (item != TVI_ROOT) TreeView_Expand(tree, item, TVE_EXPAND);
+    item = FindTreeChild(tree, item, text);
+    if (!item) return nullptr;
+  }
+  TreeView_SelectItem(tree, item);
+  return item;
 }
 
 HWND FindDialogWithControl(int controlId) {

@@ -6,6 +6,8 @@
 // record the shell's opens.
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
 
 #include <functional>
 #include <string>
@@ -40,6 +42,9 @@ struct SPrompts {
   std::vector<HWND> messageOwners;
   std::vector<std::u16string> messageCaptions;
   std::vector<UINT> messageTypes;
+  // The buttons the message boxes answer with, front first; an empty queue
+  // answers IDOK.
+  std::vector<int> messageAnswers;
   int openDialogs = 0;
   std::vector<SSaveDialog> saveDialogs;
   std::vector<std::u16string> browseStarts;
@@ -78,6 +83,13 @@ void DrainMessages();
 // then this thread has no focus at all; a dialog that is activated again
 // gives the focus back to the control that had it.
 HWND FocusWhenActive(HWND dialog);
+
+// The first direct child of parent (TVI_ROOT: a top-level item) in tree
+// whose text is text; null when none.
+HTREEITEM FindTreeChild(HWND tree, HTREEITEM parent, const std::wstring& text);
+// Selects the item that texts name from the top level down, expanding each
+// step on the way (lazy folders fill then); null when a step is missing.
+HTREEITEM SelectTreePath(HWND tree, const std::vector<std::wstring>& texts);
 
 // A dialog (class #32770) of this thread that has a child with id; null.
 HWND FindDialogWithControl(int controlId);

@@ -441,6 +441,26 @@ TEST_F(ExtractFlowsTest, ExtractAllSummarizesFailuresUnlessCancelled) {
   }
 }
 
+// Steps that fail before their job starts (a worker not yet joined makes
+// the job runner refuse) while the stop event of an earlier job is still
+// set: that is no cancel, and the run ends with its summary.
+TEST_F(ExtractFlowsTest, ExtractAllSummarizesStepsThatCouldNotStart) {
+  CFileInfo& document = window->GetDocument();
+  SJobGate gate;
+  gate.holdAt = 1;
+  document.SetJobHook(GateJob, &gate);
+  ASSERT_TRUE(document.StartJob(SDocumentJob()));
+  ASSERT_TRUE(PumpUntil([&gate] { return bool(gate.holding); }));
+  document.RequestStop();
+  ChooseNewFolder(u"unstarted");
+  window->OnExtractAll();
+  EXPECT_EQ(gate.started, 1);  // no step's job started
+  document.StopJob();
+  ASSERT_EQ(Prompts().messages.size(), 1u);
+  EXPECT_EQ(Prompts().messages[0], Text(IDS_EXTRACT_ALL_ERRORS));
+  EXPECT_FALSE(document.WasCancelled());
+}
+
 // Where an export takes its selection from: a tree node (below the
 // Registry, Text Messages or PIM Data node; null name: the node itself) and
 // optionally a list row (by its text, or the first row when empty).

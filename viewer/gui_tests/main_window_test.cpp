@@ -22,8 +22,9 @@
 #include "testkit/sample_backup.h"
 #include "testkit/win32/gui_test_util.h"
 #include "viewer/command_line.h"
+#include "viewer/list_modes.h"
 #include "viewer/main_layout.h"
-#include "viewer/size_text.h"
+#include "viewer/win32/app.h"
 #include "viewer/win32/main_wnd.h"
 #include "viewer/win32/wait_dialog.h"
 
@@ -58,12 +59,25 @@ RECT ChildRect(HWND child) {
   return rc;
 }
 
+// A job held on the worker: whether it started, and whether the document was
+// still open a while after the stop arrived (a user-interface thread that
+// closed it without joining the worker first would have closed it by then).
+struct SHeldJob {
+  std::atomic<bool> started{false};
+  std::atomic<bool> stopped{false};
+  std::atomic<bool> openAfterStop{false};
+};
+
 // Blocks the job on the worker until the document is asked to stop, so that
 // the test can act while the load runs.
 void HoldJobUntilStopped(CFileInfo* document, void* context) {
-  *static_cast<std::atomic<bool>*>(context) = true;
+  SHeldJob* held = static_cast<SHeldJob*>(context);
+  held->started = true;
   const ULONGLONG guard = GetTickCount64() + 60000;
   while (!document->IsStopRequested() && GetTickCount64() < guard) Sleep(5);
+  Sleep(50);
+  held->openAfterStop = document->IsOpen();
+  held->stopped = true;
 }
 
 class MainWindowTest : public ::testing::Test {
@@ -101,8 +115,13 @@ TEST_F(MainWindowTest, QuotedPathWithBlanksOpensWithoutTheOpenDialog) {
   EXPECT_TRUE(IsWindowEnabled(window->GetHwnd()));
   EXPECT_EQ(Wide(window->GetSummary().GetLineText(0)),
             Wide(LoadLocalizedString(IDS_SUMMARY_FILE)) + L" " + path);
-  EXPECT_EQ(Wide(window->GetSummary().GetLineText(2)),
-            L"Size: " + Wide(FormatSummarySize(window->GetDocument().fileSize)));
+  // The size in KB with two decimals, written here by the C library.
+  const uint64_t size = window->GetDocument().fileSize;
+  ASSERT_GE(size, 1024u);
+  ASSERT_LT(size, 1048576u);
+  wchar_t sizeText[32] = {};
+  swprintf(sizeText, 32, L"Size: %.2f KB", double(size) / 1024.0);
+  EXPECT_EQ(Wide(window->GetSummary().GetLineText(2)), sizeText);
   EXPECT_EQ(Wide(window->GetSummary().GetLineText(3)), L"Device Name: \"Pocket Handheld\"");
   EXPECT_EQ(Wide(window->GetSummary().GetLineText(4)), L"Platform: \"PocketPC\", Windows Mobile, 5.2.1235");
   EXPECT_FALSE(IsWindowVisible(window->GetCommentButton()));
@@ -139,12 +158,46 @@ TEST_F(MainWindowTest, StatusBarNamesTheSelectedFolder) {
   ASSERT_NE(software, nullptr);
   TreeView_SelectItem(tree, software);
   EXPECT_EQ(StatusText(status), L"HKEY_LOCAL_MACHINE\\Software");
+  // Without an item the selected one is named.
+  SendMessageW(status, SB_SETTEXTW, 0, reinterpret_cast<LPARAM>(L"stale"));
+  window->UpdateStatusBar(nullptr);
+  EXPECT_EQ(StatusText(status), L"HKEY_LOCAL_MACHINE\\Software");
 
   SendMessageW(window->GetHwnd(), WM_COMMAND, ID_FILE_OPEN, 0);  // cancelled: stays
   window->CloseFile();
   EXPECT_EQ(StatusText(status), L"");
   EXPECT_TRUE(IsWindowVisible(window->GetInfoText().GetHwnd()));
   EXPECT_EQ(Wide(window->GetInfoText().GetText()), L"Select File->Open... to open backup file.");
+}
+
+TEST_F(MainWindowTest, ProgramFromTheBackupIsOpenedOnlyAfterTheUserAgreed) {
+  testkit::SSampleBackupOptions options;
+  options.windowsFiles = {{u"setup.exe", std::vector<uint8_t>(64, 0x4D)}};
+  const std::wstring path = folder.Write(L"programs.qorbkp", testkit::BuildSampleBackup(options));
+  window->SetFileToOpen(CString(U(path.c_str())));
+  ASSERT_TRUE(PumpUntil([&] { return window->GetDocument().IsOpen(); }));
+  Prompts().Reset();
+  const std::wstring viewed = Wide(window->GetViewTempFolder()) + L"\\setup.exe";
+
+  Prompts().messageAnswers = {IDNO};
+  window->OpenFileFromBackup(CString(u"\\Windows\\setup.exe"));
+  ASSERT_EQ(Prompts().messages.size(), 1u);
+  EXPECT_NE(Prompts().messages[0].find(u"\"setup.exe\""), std::u16string::npos);
+  EXPECT_EQ(Prompts().messageTypes[0], UINT(MB_YESNO | MB_ICONWARNING));
+  EXPECT_EQ(Prompts().messageCaptions[0], Text(IDS_APP_TITLE));
+  EXPECT_TRUE(Prompts().shellOpens.empty());
+  EXPECT_EQ(GetFileAttributesW(viewed.c_str()), INVALID_FILE_ATTRIBUTES);  // nothing extracted
+
+  Prompts().messageAnswers = {IDYES};
+  window->OpenFileFromBackup(CString(u"\\Windows\\setup.exe"));
+  EXPECT_EQ(Prompts().messages.size(), 2u);
+  ASSERT_EQ(Prompts().shellOpens.size(), 1u);
+  EXPECT_EQ(Prompts().shellOpens[0].file, std::u16string(U(viewed.c_str())));
+
+  // A document is opened without a question.
+  window->OpenFileFromBackup(CString(u"\\Windows\\startup.ini"));
+  EXPECT_EQ(Prompts().messages.size(), 2u);
+  EXPECT_EQ(Prompts().shellOpens.size(), 2u);
 }
 
 TEST_F(MainWindowTest, CommentButtonShowsForABackupWithAComment) {
@@ -155,8 +208,33 @@ TEST_F(MainWindowTest, CommentButtonShowsForABackupWithAComment) {
   ASSERT_TRUE(PumpUntil([&] { return window->GetDocument().IsOpen(); }));
   EXPECT_TRUE(IsWindowVisible(window->GetCommentButton()));
   EXPECT_EQ(Wide(GetWindowTextString(window->GetCommentButton())), L"View Comment");
+
+  // The lines beside the button end left of it; the others use the width.
+  SetWindowPos(window->GetHwnd(), nullptr, 0, 0, 900, 700, SWP_NOZORDER | SWP_NOACTIVATE);
+  CFileSummaryWnd& summary = window->GetSummary();
+  RECT button{};
+  GetWindowRect(window->GetCommentButton(), &button);
+  MapWindowPoints(nullptr, summary.GetHwnd(), reinterpret_cast<POINT*>(&button), 2);
+  RECT client{};
+  GetClientRect(summary.GetHwnd(), &client);
+  int beside = 0;
+  for (int line = 0; line < CFileSummaryWnd::kLineCount; ++line) {
+    SCOPED_TRACE(line);
+    const RECT rc = summary.GetLineRect(line);
+    ASSERT_GT(rc.bottom, rc.top);
+    if (rc.bottom > button.top && rc.top < button.bottom) {
+      ++beside;
+      EXPECT_LE(rc.right, button.left);
+    } else {
+      EXPECT_EQ(rc.right, client.right - 10);
+    }
+  }
+  EXPECT_GE(beside, 1);  // the Platform line at least
+  EXPECT_LE(summary.GetLineRect(4).right, button.left);
+
   window->CloseFile();
   EXPECT_FALSE(IsWindowVisible(window->GetCommentButton()));
+  EXPECT_EQ(summary.GetLineRect(4).right, client.right - 10);  // no button, no gap
 }
 
 TEST_F(MainWindowTest, FileThatIsNoBackupGivesItsMessageAndNoDocument) {
@@ -283,6 +361,21 @@ TEST_F(MainWindowTest, StandaloneVolumeFilesOpenWithoutTheFilesNode) {
   EXPECT_FALSE(window->GetDocument().isStandaloneVolume);
 }
 
+// Holds the first piece of the load's CRC check until the stop arrives, and
+// counts every piece checked.
+struct SVerifyGate {
+  std::atomic<int> pieces{0};
+  std::atomic<bool> holding{false};
+};
+
+void HoldFirstVerifiedPiece(CFileInfoCore* document, uint32_t, void* context) {
+  SVerifyGate* gate = static_cast<SVerifyGate*>(context);
+  if (++gate->pieces != 1) return;
+  gate->holding = true;
+  const ULONGLONG guard = GetTickCount64() + 60000;
+  while (!document->IsStopRequested() && GetTickCount64() < guard) Sleep(5);
+}
+
 class MainWindowJobTest : public MainWindowTest {
  protected:
   void SetUp() override {
@@ -290,18 +383,18 @@ class MainWindowJobTest : public MainWindowTest {
     path = folder.Write(L"held.qorbkp", testkit::BuildSampleBackup({}));
     PumpPending();
     Prompts().Reset();
-    window->GetDocument().SetJobHook(HoldJobUntilStopped, &jobStarted);
+    window->GetDocument().SetJobHook(HoldJobUntilStopped, &held);
   }
   std::function<bool()> WhenTheJobIsHeld(std::function<void()> action) {
     return [this, action] {
-      if (!jobStarted || !CWaitDialog::GetActive()) return false;
+      if (!held.started || !CWaitDialog::GetActive()) return false;
       EXPECT_FALSE(IsWindowEnabled(window->GetHwnd()));
       action();
       return true;
     };
   }
   std::wstring path;
-  std::atomic<bool> jobStarted{false};
+  SHeldJob held;
 };
 
 TEST_F(MainWindowJobTest, CancelDuringTheLoadClosesTheDocumentSilently) {
@@ -312,7 +405,7 @@ TEST_F(MainWindowJobTest, CancelDuringTheLoadClosesTheDocumentSilently) {
     SendMessageW(wait, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
   })});
   EXPECT_FALSE(window->OpenBackupFile(CString(U(path.c_str()))));
-  EXPECT_TRUE(jobStarted);
+  EXPECT_TRUE(held.started);
   EXPECT_TRUE(gui_test::ScriptDone());
   EXPECT_TRUE(Prompts().messages.empty());
   EXPECT_FALSE(window->GetDocument().IsOpen());
@@ -366,9 +459,30 @@ TEST_F(MainWindowJobTest, DestroyDuringTheLoadJoinsTheWorkerBeforeClosing) {
   // The wait dialog goes away with its owner; that is no finished job.
   EXPECT_FALSE(window->OpenBackupFile(CString(U(path.c_str()))));
   EXPECT_EQ(window->GetHwnd(), nullptr);
+  EXPECT_TRUE(held.stopped);
+  EXPECT_TRUE(held.openAfterStop);  // the worker was joined before the close
   EXPECT_FALSE(window->GetDocument().IsJobRunning());
   EXPECT_FALSE(window->GetDocument().IsOpen());
   EXPECT_TRUE(Prompts().messages.empty());
+}
+
+TEST_F(MainWindowJobTest, CloseRequestBeforeTheWaitDialogIsKeptUntilTheJobEnds) {
+  CFileInfo& document = window->GetDocument();
+  ASSERT_TRUE(document.OpenArchive(CString(U(path.c_str())), nullptr).ok);
+  ASSERT_TRUE(document.StartJob(CFileInfoCore::MakeLoadJob()));
+  ASSERT_TRUE(PumpUntil([this] { return bool(held.started); }));
+  ASSERT_EQ(CWaitDialog::GetActive(), nullptr);
+  SendMessageW(window->GetHwnd(), WM_CLOSE, 0, 0);
+  EXPECT_TRUE(IsWindow(window->GetHwnd()));  // the worker still holds the document
+  gui_test::DrainMessages();
+  EXPECT_TRUE(IsWindow(window->GetHwnd()));
+  EXPECT_TRUE(document.IsStopRequested());  // the close cancelled the job
+  // The job runner joins the worker (here by hand), and the close comes back.
+  document.StopJob();
+  EXPECT_TRUE(held.stopped);
+  bool quit = false;
+  ASSERT_TRUE(PumpUntil([this] { return window->GetHwnd() == nullptr; }, &quit));
+  EXPECT_EQ(window->GetHwnd(), nullptr);
 }
 
 TEST_F(MainWindowJobTest, QuitMessageDuringTheLoadStopsItAndIsPostedAgain) {
@@ -379,6 +493,26 @@ TEST_F(MainWindowJobTest, QuitMessageDuringTheLoadStopsItAndIsPostedAgain) {
   ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
   EXPECT_EQ(msg.wParam, 7u);
   EXPECT_TRUE(Prompts().messages.empty());
+}
+
+TEST_F(MainWindowJobTest, CancelDuringTheCrcCheckChecksNoFurtherPiece) {
+  window->GetDocument().SetJobHook(nullptr, nullptr);
+  SVerifyGate gate;
+  window->GetDocument().SetVerifyHook(HoldFirstVerifiedPiece, &gate);
+  RunScript({[&gate] {
+    if (!gate.holding || !CWaitDialog::GetActive()) return false;
+    CWaitDialog::GetActive()->Cancel();
+    return true;
+  }});
+  const ULONGLONG start = GetTickCount64();
+  EXPECT_FALSE(window->OpenBackupFile(CString(U(path.c_str()))));
+  EXPECT_LT(GetTickCount64() - start, 30000u);
+  EXPECT_TRUE(gui_test::ScriptDone());
+  EXPECT_EQ(gate.pieces, 1);  // the check ended at the piece the stop came in
+  EXPECT_TRUE(Prompts().messages.empty());
+  EXPECT_FALSE(window->GetDocument().IsOpen());
+  EXPECT_TRUE(IsWindowEnabled(window->GetHwnd()));
+  window->GetDocument().SetVerifyHook(nullptr, nullptr);
 }
 
 TEST(WaitDialogTest, ReportsFinishedOnlyWhenTheEventIsSet) {
@@ -500,11 +634,43 @@ TEST_F(MainWindowTest, WindowsAreOfTheirOwnClasses) {
   }
 }
 
+TEST_F(MainWindowTest, ColumnsStartWideEnoughForTheirTextsAndKeepTheUsersWidths) {
+  const std::wstring path = folder.Write(L"columns.qorbkp", testkit::BuildSampleBackup({}));
+  SetWindowPos(window->GetHwnd(), nullptr, 0, 0, kMinTrackWidth, kMinTrackHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+  window->SetFileToOpen(CString(U(path.c_str())));
+  ASSERT_TRUE(PumpUntil([&] { return window->GetDocument().IsOpen(); }));
+  HWND tree = window->GetTree();
+  HWND list = window->GetList();
+  TreeView_SelectItem(tree, window->GetRegistryRoot());
+  ASSERT_EQ(window->GetListMode(), LIST_MODE_REGISTRY);
+  RECT client{};
+  GetClientRect(list, &client);
+  ASSERT_LT(client.right * 20 / 100, ListView_GetStringWidth(list, L"REG_EXPAND_SZ"));  // the share is too narrow
+  EXPECT_GE(ListView_GetColumnWidth(list, 1), ListView_GetStringWidth(list, L"REG_EXPAND_SZ") + 12);
+  EXPECT_GE(ListView_GetColumnWidth(list, 0), ListView_GetStringWidth(list, L"Name") + 12);
+
+  // A width the user chose stays, in its mode, across other modes and a
+  // reopened file.
+  ListView_SetColumnWidth(list, 1, 31);
+  TreeView_SelectItem(tree, window->GetFilesRoot());
+  ASSERT_EQ(window->GetListMode(), LIST_MODE_FILES);
+  EXPECT_NE(ListView_GetColumnWidth(list, 1), 31);
+  ASSERT_TRUE(window->OpenBackupFile(CString(U(path.c_str()))));
+  TreeView_SelectItem(tree, window->GetRegistryRoot());
+  ASSERT_EQ(window->GetListMode(), LIST_MODE_REGISTRY);
+  EXPECT_EQ(ListView_GetColumnWidth(list, 1), 31);
+}
+
 TEST_F(MainWindowTest, SummaryPaneSitsUnderTheListAtTheLineHeight) {
   SetWindowPos(window->GetHwnd(), nullptr, 0, 0, 900, 700, SWP_NOZORDER | SWP_NOACTIVATE);
   const RECT list = ChildRect(window->GetList());
   const RECT pane = ChildRect(window->GetSummary().GetHwnd());
-  EXPECT_EQ(pane.bottom - pane.top, 5 * ScaleForDpiY(16) + 40);
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  ASSERT_EQ(dpi, 96);  // the expectations below are those of 96 DPI
+  EXPECT_EQ(ScaleForDpiY(16), 16);
+  EXPECT_EQ(pane.bottom - pane.top, 120);  // five lines of 16 pixels and 40
   EXPECT_EQ(pane.top - list.bottom, 2);
   const RECT status = ChildRect(window->GetStatusBar());
   EXPECT_EQ(pane.bottom, status.top);
@@ -528,6 +694,20 @@ TEST_F(MainWindowTest, LastExtractFolderIsReadFromTheSettings) {
   CJyxRegKey key;
   ASSERT_TRUE(key.OpenForWriting(HKEY_LOCAL_MACHINE, kUnpackSettingsKey));
   RegDeleteValueW(key.GetHandle(), L"LastExtractDir");
+}
+
+TEST(ViewTempFolderWin32Test, ProcessesThatRunAreToldFromThoseThatEnded) {
+  EXPECT_TRUE(IsProcessRunning(GetCurrentProcessId()));
+  PROCESS_INFORMATION ended{};
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  wchar_t command[] = L"cmd.exe /c exit";
+  ASSERT_TRUE(CreateProcessW(nullptr, command, nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
+                             &startup, &ended));
+  WaitForSingleObject(ended.hProcess, 30000);
+  CloseHandle(ended.hThread);
+  CloseHandle(ended.hProcess);  // the last handle: the id is free again
+  EXPECT_FALSE(IsProcessRunning(ended.dwProcessId));
 }
 
 TEST_F(MainWindowTest, FolderOfViewedFilesIsThisProcessesAndGoesWithTheWindow) {

@@ -36,9 +36,7 @@ std::wstring g_openAnswer;
 CString AnswerOpen(HWND, const CString&, const CString&) { return CString(U(g_openAnswer.c_str())); }
 
 HTREEITEM FindChild(HWND tree, HTREEITEM parent, const std::wstring& text) {
-  for (HTREEITEM item = TreeView_GetChild(tree, parent); item; item = TreeView_GetNextSibling(tree, item))
-    if (Wide(GetTreeItemText(tree, item)) == text) return item;
-  return nullptr;
+  return gui_test::FindTreeChild(tree, parent, text);
 }
 
 int ChildCount(HWND tree, HTREEITEM parent) {
@@ -90,16 +88,9 @@ class TreeListTest : public ::testing::Test {
   // Selects the tree item that texts name from the top level down,
   // expanding each step; null when a step is missing.
   HTREEITEM SelectPath(const std::vector<std::wstring>& texts) {
-    HWND tree = window->GetTree();
-    HTREEITEM item = TVI_ROOT;
-    for (const std::wstring& text : texts) {
-      if (item != TVI_ROOT) TreeView_Expand(tree, item, TVE_EXPAND);
-      item = FindChild(tree, item, text);
-      if (!item) return nullptr;
-    }
-    TreeView_SelectItem(tree, item);
-    return item;
+    return gui_test::SelectTreePath(window->GetTree(), texts);
   }
+
   void Notify(HWND from, NMHDR& header, UINT code) {
     header.hwndFrom = from;
     header.idFrom = UINT_PTR(GetDlgCtrlID(from));

@@ -76,6 +76,12 @@ TEST_F(DocumentCoreTest, RefusedFilesNameTheirMessageAndLeaveTheDocumentClosed) 
   noMarker[noMarker.size() - 5] ^= 0x01;
   std::vector<uint8_t> badTable = good;
   badTable[4] ^= 0xFF;  // the container's header right after the version
+  // The trailer's first field is the archive's base offset.
+  const size_t trailer = good.size() - 44;
+  std::vector<uint8_t> basePastEnd = good;
+  basePastEnd[trailer + 3] = 0x7F;  // about 2 GiB into a file of a few KB
+  std::vector<uint8_t> baseAtEnd = good;
+  for (int i = 0; i < 4; ++i) baseAtEnd[trailer + i] = uint8_t(good.size() >> (8 * i));
   const SRefusedCase cases[] = {
       {"plain text", TextBytes("Just a letter, nothing to see here; no trailer at its end at all, really."),
        IDS_NOT_A_BACKUP},
@@ -83,6 +89,8 @@ TEST_F(DocumentCoreTest, RefusedFilesNameTheirMessageAndLeaveTheDocumentClosed) 
       {"empty", {}, IDS_NOT_A_BACKUP},
       {"marker flipped", noMarker, IDS_NOT_A_BACKUP},
       {"header damaged", badTable, IDS_FILE_CORRUPTED},
+      {"base past the end", basePastEnd, IDS_FILE_CORRUPTED},
+      {"base at the end", baseAtEnd, IDS_FILE_CORRUPTED},
   };
   for (const SRefusedCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -290,6 +298,25 @@ TEST_F(DocumentCoreTest, StopRequestedBeforeTheLoadClosesSilently) {
   EXPECT_FALSE(doc.IsOpen());
   doc.ResetStop();
   EXPECT_FALSE(doc.IsStopRequested());
+}
+
+// Asks for a stop at the first piece the CRC check reports and counts every
+// piece reported.
+void StopAtFirstVerifiedPiece(CFileInfoCore* document, uint32_t, void* context) {
+  if (++*static_cast<int*>(context) == 1) document->RequestStop();
+}
+
+TEST_F(DocumentCoreTest, StopDuringTheCrcCheckEndsItAtThePieceItCameIn) {
+  ASSERT_TRUE(doc.OpenArchive(Write(u"verify.qorbkp", BuildSampleBackup({})), nullptr).ok);
+  ASSERT_GT(doc.storage.GetStreamCount(), 3);  // each stream reports at least one piece
+  int pieces = 0;
+  doc.SetVerifyHook(StopAtFirstVerifiedPiece, &pieces);
+  EXPECT_FALSE(doc.RunJob(CFileInfoCore::MakeLoadJob()));
+  EXPECT_EQ(pieces, 1);
+  EXPECT_EQ(doc.GetErrorTextId(), 0u);  // stopped, not damaged
+  EXPECT_FALSE(doc.IsOpen());
+  doc.ResetStop();
+  doc.SetVerifyHook(nullptr, nullptr);
 }
 
 TEST_F(DocumentCoreTest, ArchiveBeyondThirtyTwoBitOffsetsIsRefusedWithoutReadingIt) {

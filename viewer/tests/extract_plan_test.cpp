@@ -193,3 +193,23 @@ TEST(CollectNonNullTest, KeepsOrderAndSkipsNulls) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProgramFileNameTest, ProgramAndScriptTypesAreKnownWhateverTheirCase) {
+  const struct {
+    const char16_t* name;
+    bool program;
+  } cases[] = {
+      {u"setup.exe", true},   {u"SETUP.EXE", true},     {u"tool.com", true},   {u"run.bat", true},
+      {u"run.Cmd", true},     {u"saver.scr", true},     {u"old.pif", true},    {u"package.msi", true},
+      {u"Word.lnk", true},    {u"macro.vbs", true},     {u"page.js", true},    {u"job.wsf", true},
+      {u"task.ps1", true},    {u"app.hta", true},       {u"panel.cpl", true},  {u"a.exe. ", true},
+      {u"notes.txt", false},  {u"trip.jpg", false},     {u"report.doc", false}, {u"exe", false},
+      {u"archive.exe.txt", false}, {u"script.json", false}, {u"", false},      {u"noextension", false},
+  };
+  for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
+    EXPECT_EQ(IsProgramFileName(CString(cases[i].name)), cases[i].program) << "case " << i;
+}
+
+}  // namespace

@@ -125,4 +125,40 @@ TEST(ViewTempFolderTest, DeletesTheFilesDirectlyInsideAndTheFolder) {
   EXPECT_TRUE(JyxIsFolder(sub.GetString()));
 }
 
+bool OnlyProcessSevenRuns(uint32_t processId) {
+  return processId == 7;
+}
+
+TEST(ViewTempFolderTest, FoldersOfEndedViewersGoAndEveryOtherFolderStays) {
+  viewer_test::CTempFolder temp;
+  ASSERT_TRUE(temp.ok());
+  const CString base(temp.path().c_str());
+  const CString running = MakeViewTempFolderPath(base, 7);
+  const CString ended = MakeViewTempFolderPath(base, 0x2A4);
+  const CString endedFile = AddBackslash(ended.GetString()) + u"left.txt";
+  // Names of other programs, or near misses of the viewer's own.
+  const char16_t* const others[] = {u"temp_167A4487CF41403693B393D6F2CA68DF",
+                                    u"temp_167A4487CF41403693B393D6F2CA68DF_0000002",
+                                    u"temp_167A4487CF41403693B393D6F2CA68DF_0000002G",
+                                    u"temp_167A4487CF41403693B393D6F2CA68DF_000002A40",
+                                    u"TEMP_167A4487CF41403693B393D6F2CA68DF_000002A4x", u"other_000002A4"};
+  for (const CString& folder : {running, ended}) ASSERT_TRUE(JyxCreateFolder(folder.GetString()));
+  ASSERT_TRUE(viewer_test::WriteFileBytes(std::u16string(endedFile.GetString()), {1}));
+  for (const char16_t* other : others)
+    ASSERT_TRUE(JyxCreateFolder((AddBackslash(base.GetString()) + other).GetString()));
+  // A file with a viewer folder's name is no folder of viewed files.
+  const CString fileNamedLikeOne = MakeViewTempFolderPath(base, 0x99);
+  ASSERT_TRUE(viewer_test::WriteFileBytes(std::u16string(fileNamedLikeOne.GetString()), {2}));
+
+  DeleteStaleViewTempFolders(base, OnlyProcessSevenRuns);
+  EXPECT_TRUE(JyxIsFolder(running.GetString()));
+  EXPECT_FALSE(JyxIsFolder(ended.GetString()));
+  for (const char16_t* other : others) EXPECT_TRUE(JyxIsFolder((AddBackslash(base.GetString()) + other).GetString()));
+  EXPECT_TRUE(JyxFileExists(fileNamedLikeOne.GetString()));
+
+  uint32_t id = 0;
+  EXPECT_TRUE(ParseViewTempFolderName(CString(u"temp_167A4487CF41403693B393D6F2CA68DF_00ABCDEF"), &id));
+  EXPECT_EQ(id, 0x00ABCDEFu);
+}
+
 }  // namespace

@@ -161,6 +161,10 @@ TEST_F(TreeListModelTest, FolderRowsComeFirstWithTheirIcons) {
   EXPECT_EQ(Cells(list.rows[2])[0], u"2.93 KB");
 }
 
+// The testkit's default last-write time, 2015-10-06 06:26:57 UTC, in the
+// tests' time zone (Europe/Berlin, summer time) and the English formats.
+constexpr const char16_t* kDefaultLastWriteText = u"10/6/2015 8:26:57 AM";
+
 TEST(EntryRowTest, DirectoriesHaveNoSizeAndBigFilesTheirWholeSize) {
   viewer_test::UseViewerStrings();
   testkit::SFindData directory;
@@ -173,7 +177,7 @@ TEST(EntryRowTest, DirectoriesHaveNoSizeAndBigFilesTheirWholeSize) {
   const struct {
     testkit::SFindData find;
     std::vector<std::u16string> cells;
-  } cases[] = {{directory, {u"", S(FormatLocalFileTimeDateTime(directory.lastWrite))}}, {big, {u"5.00 GB", u""}}};
+  } cases[] = {{directory, {u"", kDefaultLastWriteText}}, {big, {u"5.00 GB", u""}}};
   for (const auto& c : cases) {
     const std::vector<uint8_t> bytes = testkit::FindDataBytes(c.find);
     const CItemsList::CDirectoryEntryItem entry(CString(u"name"), bytes.data());
@@ -213,7 +217,7 @@ TEST_F(TreeListModelTest, NamesSortWithoutCaseAndTimeZeroShowsNoDate) {
   EXPECT_EQ(RowTexts(list), (std::vector<std::u16string>{u"alpha", u"Beta", u"Zed", u"a", u"B", u"c"}));
   EXPECT_EQ(Cells(list.rows[3]), (std::vector<std::u16string>{u"0 bytes", u""}));
   const testkit::SFindData dated;
-  EXPECT_EQ(Cells(list.rows[4]), (std::vector<std::u16string>{u"2 bytes", S(FormatLocalFileTimeDateTime(dated.lastWrite))}));
+  EXPECT_EQ(Cells(list.rows[4]), (std::vector<std::u16string>{u"2 bytes", kDefaultLastWriteText}));
   std::vector<std::u16string> tree;
   for (const STreeNode& node : BuildFolderNodes(doc.items.FindFilesFolder(u"\\Mix")->GetFirstChild()))
     tree.push_back(S(node.text));

@@ -1,20 +1,18 @@
-// Writes the sample backup that tools/viewer opens: files, registry, PIM
-// data, text messages and a comment.  Usage: viewer_sample_backup OUTPUT_FILE
+// Writes the sample backup that tools/viewer opens: what a handheld's owner
+// would find in a real one (testkit/showcase_backup.h).
+// Usage: viewer_sample_backup OUTPUT_FILE
 
 #include <cstdio>
 #include <fstream>
 
-#include "testkit/sample_backup.h"
+#include "testkit/showcase_backup.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: viewer_sample_backup OUTPUT_FILE\n");
     return 2;
   }
-  testkit::SSampleBackupOptions options;
-  options.comment = u"Sample backup made for the viewer";
-  testkit::UseStandardPimAndMessages(options);
-  const std::vector<uint8_t> bytes = testkit::BuildSampleBackup(options);
+  const std::vector<uint8_t> bytes = testkit::BuildShowcaseBackup();
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   out.close();

@@ -10,7 +10,10 @@
 #include "foundation/sys/win32/instance.h"
 #include "foundation/sys/win32/wide.h"
 #include "foundation/win32/localizer.h"
+#include "foundation/win32/scoped_handle.h"
+#include "foundation/win32/system_paths.h"
 #include "viewer/command_line.h"
+#include "viewer/view_temp_folder.h"
 #include "viewer/win32/main_wnd.h"
 
 void RunMainWindow(const wchar_t* commandLine) {
@@ -29,10 +32,18 @@ void RunMainWindow(const wchar_t* commandLine) {
   delete window;
 }
 
+bool IsProcessRunning(uint32_t processId) {
+  const CScopedHandle process(OpenProcess(SYNCHRONIZE, FALSE, DWORD(processId)));
+  if (!process) return GetLastError() == ERROR_ACCESS_DENIED;
+  return WaitForSingleObject(process.Get(), 0) == WAIT_TIMEOUT;
+}
+
 int RunViewer(HINSTANCE instance, const wchar_t* commandLine) {
   SetProgramInstance(instance);
   GetLocalizer();
   LoadLocalizationFromModuleFolder();
+  // A viewer that crashed or was killed left its folder of viewed files.
+  DeleteStaleViewTempFolders(GetTempFolder(), IsProcessRunning);
   INITCOMMONCONTROLSEX controls{};
   controls.dwSize = sizeof(controls);
   controls.dwICC = ICC_LISTVIEW_CLASSES | ICC_TREEVIEW_CLASSES | ICC_UPDOWN_CLASS | ICC_PROGRESS_CLASS |

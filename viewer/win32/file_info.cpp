@@ -29,6 +29,7 @@ bool CFileInfo::StartJob(const SDocumentJob& newJob) {
     return false;
   jobResult = false;
   errorTextId = 0;
+  cancelPending = false;
   job = newJob;
   ResetStop();
   ResetEvent(doneEvent.Get());
@@ -36,12 +37,20 @@ bool CFileInfo::StartJob(const SDocumentJob& newJob) {
   return bool(workerThread);
 }
 
+void CFileInfo::JoinWorker() {
+  WaitForSingleObject(workerThread.Get(), INFINITE);
+  workerThread.Reset();
+  job = SDocumentJob();  // its orders are the caller's
+  if (HWND window = closeAfterJob) {
+    closeAfterJob = nullptr;
+    PostMessageW(window, WM_CLOSE, 0, 0);
+  }
+}
+
 void CFileInfo::StopJob() {
   if (!workerThread) return;
   RequestStop();
-  WaitForSingleObject(workerThread.Get(), INFINITE);
-  workerThread.Reset();
-  job = SDocumentJob();
+  JoinWorker();
 }
 
 bool CFileInfo::WaitJob() {
@@ -49,17 +58,27 @@ bool CFileInfo::WaitJob() {
     errorTextId = IDS_UNEXPECTED_ERROR;
     return false;
   }
-  WaitForSingleObject(workerThread.Get(), INFINITE);
-  workerThread.Reset();
-  job = SDocumentJob();  // its orders are the caller's
+  JoinWorker();
   return jobResult;
+}
+
+void CFileInfo::CloseWindowAfterJob(HWND window) {
+  if (!workerThread) return;
+  closeAfterJob = window;
+  cancelPending = true;
+  RequestStop();
+  if (CWaitDialog* wait = CWaitDialog::GetActive()) wait->Cancel();
 }
 
 bool CFileInfo::RunJobWithProgress(const SDocumentJob& newJob, HWND owner, bool showErrors,
                                    uint32_t waitTextId) {
+  // The outcome is this run's own: a stop event left set by an earlier
+  // cancelled job says nothing about a run that fails before it starts.
+  cancelled = false;
   CWaitDialog wait;
   if (!StartJob(newJob)) return false;
-  if (!wait.RunUntilSignalled(owner, doneEvent.Get(), LoadLocalizedString(waitTextId))) {
+  if (cancelPending || !wait.RunUntilSignalled(owner, doneEvent.Get(), LoadLocalizedString(waitTextId))) {
+    cancelled = true;
     StopJob();
     return false;
   }
@@ -70,6 +89,7 @@ bool CFileInfo::RunJobWithProgress(const SDocumentJob& newJob, HWND owner, bool 
 }
 
 bool CFileInfo::Open(const CString& filePath, HWND owner) {
+  cancelled = false;
   if (IsJobRunning()) return false;
   CDialogPasswordSource dialogSource(owner);
   IPasswordSource* source = passwordSource ? passwordSource : &dialogSource;
@@ -84,6 +104,7 @@ bool CFileInfo::Open(const CString& filePath, HWND owner) {
 }
 
 bool CFileInfo::OpenStandalone(const CString& filePath, bool edb, HWND owner) {
+  cancelled = false;
   if (IsJobRunning()) return false;
   if (RunJobWithProgress(PrepareStandaloneVolume(filePath, edb), owner, true, IDS_WAIT_LOADING_FILE))
     return true;
@@ -100,13 +121,12 @@ bool CFileInfo::OpenCeDbVolumeFile(const CString& filePath, HWND owner) {
 }
 
 bool CFileInfo::ExtractFiles(HWND owner, bool showErrors, const CUnpacker::CExtractOrders& orders) {
-  if (IsJobRunning()) return false;
-  // The orders stay the caller's: the job ends before this returns.
+  // The orders stay the caller's: the job ends before this returns. A
+  // running job makes StartJob refuse.
   return RunJobWithProgress(MakeExtractJob(orders), owner, showErrors, IDS_WAIT_EXTRACTING);
 }
 
 bool CFileInfo::ExportRegistry(HWND owner, bool showErrors, const CString& keyPath,
                                const CString& targetFile) {
-  if (IsJobRunning()) return false;
   return RunJobWithProgress(MakeExportRegistryJob(keyPath, targetFile), owner, showErrors, IDS_WAIT_EXPORTING);
 }

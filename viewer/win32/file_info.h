@@ -47,6 +47,14 @@ class CFileInfo : public CFileInfoCore {
   bool RunJobWithProgress(const SDocumentJob& job, HWND owner, bool showErrors, uint32_t waitTextId);
   // True from StartJob until the worker is joined.
   bool IsJobRunning() const { return bool(workerThread); }
+  // Whether the last job operation ended because the user cancelled it (the
+  // wait dialog's Cancel, the quit message or a close request); false when
+  // it finished, failed, or could not start.
+  bool WasCancelled() const { return cancelled; }
+  // A close request during a job: the job is cancelled (also when its wait
+  // dialog is not up yet) and WM_CLOSE is posted to window once the worker
+  // has been joined. Nothing without a job.
+  void CloseWindowAfterJob(HWND window);
 
   // Replaces the password dialog (null: the dialog again).
   void SetPasswordSource(IPasswordSource* source) { passwordSource = source; }
@@ -58,11 +66,17 @@ class CFileInfo : public CFileInfoCore {
  private:
   static DWORD WINAPI WorkerThreadProc(void* parameter);
   bool OpenStandalone(const CString& filePath, bool edb, HWND owner);
+  // Waits for the worker to end and lets go of it and its job.
+  void JoinWorker();
 
   CScopedHandle workerThread;
   CScopedHandle doneEvent;
   SDocumentJob job;  // the running job's own copy
   bool jobResult = false;
+  bool cancelled = false;
+  // Set by a cancel that came before the job's wait dialog was up.
+  bool cancelPending = false;
+  HWND closeAfterJob = nullptr;
   IPasswordSource* passwordSource = nullptr;
   CJobHook jobHook = nullptr;
   void* jobHookContext = nullptr;

@@ -11,7 +11,6 @@
 #include "resources/viewer/strings.h"
 #include "viewer/main_layout.h"
 #include "viewer/view_temp_folder.h"
-#include "viewer/win32/wait_dialog.h"
 
 namespace {
 
@@ -165,12 +164,9 @@ bool CMainWnd::OnClose() {
     DestroyWindow(hwnd);
     return true;
   }
-  // A job runs: it is cancelled through its wait dialog (which stops and
-  // joins the worker), and the close comes back once the wait has ended.
-  if (CWaitDialog* wait = CWaitDialog::GetActive()) {
-    wait->Cancel();
-    PostMessageW(hwnd, WM_CLOSE, 0, 0);
-  }
+  // A job runs: it is cancelled (through its wait dialog, or before that is
+  // up), and the close comes back once the worker has been joined.
+  document.CloseWindowAfterJob(hwnd);
   return false;
 }
 

@@ -132,6 +132,9 @@ class CMainWnd : public CJyxWnd {
   // One export command of the table (viewer/export_commands.h): its items,
   // its target, the exporter and the failure message.
   void RunExportCommand(const SExportCommand& command);
+  // Opens the file path of the backup with its registered program, through
+  // the folder of viewed files; a program or script type only after the
+  // user agreed.
   void OpenFileFromBackup(const CString& path);
 
   // Layout and states.
@@ -140,9 +143,12 @@ class CMainWnd : public CJyxWnd {
   RECT GetContentRect() const;
   void OnSplitterMoved(int distance);
   void ShowInfoText();
+  // The status bar for a tree item; null means the selected one.
   void UpdateStatusBar(HTREEITEM item);
   void UpdateExtractButton();
   void UpdateCommentButton();
+  // Tells the summary pane where the View Comment button covers it.
+  void UpdateSummaryCoveredRect();
   void LoadLastExtractDir();
   void SaveLastExtractDir();
 
@@ -174,6 +180,8 @@ class CMainWnd : public CJyxWnd {
   void CreateImageLists();
   void CreateToolbar();
   void ShowSummary(bool backup);
+  // False when path names a program or script and the user said No.
+  bool MayOpenFromBackup(const CString& path);
   // The items of an export command's source; false when there is none
   // (then nothing is asked and nothing written).
   bool CollectExportItems(EExportSource source, SExportItems& items) const;

@@ -8,6 +8,7 @@
 #include <shlobj.h>
 
 #include "content/index_records.h"
+#include "foundation/path.h"
 #include "foundation/sys/localized_string.h"
 #include "foundation/sys/win32/wide.h"
 #include "foundation/win32/control_text.h"
@@ -186,13 +187,27 @@ void CMainWnd::OnExtractAll() {
       ok = document.ExportRegistry(hwnd, false, step.keyPath, step.target) && ok;
     }
     // A cancelled step ends the run without the summary, whatever failed
-    // before it.
-    if (document.IsStopRequested() || !hwnd) return;
+    // before it; a step that failed before its job started was not
+    // cancelled, whatever an earlier job left in the stop event.
+    if (document.WasCancelled() || !hwnd) return;
   }
   if (!ok) ShowViewerMessageId(hwnd, IDS_EXTRACT_ALL_ERRORS);
 }
 
+// A program or script from a backup runs with the user's rights when it is
+// opened: the user is asked first, with its name.
+bool CMainWnd::MayOpenFromBackup(const CString& path) {
+  CString folder;
+  CString name;
+  SplitPath(path, folder, name);
+  if (!IsProgramFileName(name)) return true;
+  CString question;
+  question.Format(LoadLocalizedString(IDS_RUN_PROGRAM_QUESTION).GetString(), name.GetString());
+  return AskViewerQuestion(hwnd, question);
+}
+
 void CMainWnd::OpenFileFromBackup(const CString& path) {
+  if (!MayOpenFromBackup(path)) return;
   // The previous view's copy goes first; the folder is this process's own,
   // so no other user or process has put anything into it.
   DeleteViewTempFolder(viewTempFolder);

@@ -64,6 +64,7 @@ void CMainWnd::LayoutPanes() {
   Place(listView, layout.list);
   Place(summary.GetHwnd(), layout.summary);
   Place(commentButton, layout.commentButton);
+  UpdateSummaryCoveredRect();
   RECT listClient{};
   GetClientRect(listView, &listClient);
   MapWindowPoints(listView, hwnd, reinterpret_cast<POINT*>(&listClient), 2);
@@ -88,6 +89,7 @@ void CMainWnd::ShowInfoText() {
 }
 
 void CMainWnd::UpdateStatusBar(HTREEITEM item) {
+  if (!item) item = TreeView_GetSelection(GetTree());
   CString text;
   HTREEITEM root = GetTreeRoot(item);
   if (item && item == filesRoot) {
@@ -112,6 +114,16 @@ void CMainWnd::UpdateCommentButton() {
   const bool show = document.IsOpen() && document.metainformation.HasContent(CONTENT_COMMENT);
   ShowWindow(commentButton, show ? SW_SHOW : SW_HIDE);
   SetWindowPos(commentButton, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  UpdateSummaryCoveredRect();
+}
+
+void CMainWnd::UpdateSummaryCoveredRect() {
+  RECT covered{};
+  if (GetWindowLongPtrW(commentButton, GWL_STYLE) & WS_VISIBLE) {
+    GetWindowRect(commentButton, &covered);
+    MapWindowPoints(nullptr, summary.GetHwnd(), reinterpret_cast<POINT*>(&covered), 2);
+  }
+  summary.SetCoveredRect(covered);
 }
 
 void CMainWnd::LoadLastExtractDir() {

@@ -30,6 +30,21 @@ int SystemIconIndex(const CString& name, uint32_t attributes) {
   return info.iIcon;
 }
 
+// Room around a cell's text in the control, and the small image before the
+// text of column 0.
+constexpr int kCellTextMargin = 16;
+constexpr int kRowImageWidth = 20;
+
+// The width that shows the widest fixed text of a column whole.
+int FixedTextWidth(HWND list, int mode, int column) {
+  int widest = 0;
+  for (const CString& text : GetColumnFixedTexts(mode, column)) {
+    const int width = ListView_GetStringWidth(list, W(text));
+    if (width > widest) widest = width;
+  }
+  return widest + kCellTextMargin + (column == 0 ? kRowImageWidth : 0);
+}
+
 void AppendRow(HWND list, const SListRow& row, bool systemIcons) {
   LVITEMW item{};
   item.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
@@ -69,10 +84,15 @@ void CMainWnd::SetListMode(int mode) {
     column.pszText = const_cast<wchar_t*>(W(header));
     ListView_InsertColumn(listView, i, &column);
   }
+  // Widths the user chose come back as they were.
   if (columnSizes.Restore(mode, listView)) return;
   RECT client{};
   GetClientRect(listView, &client);
-  for (int i = 0; i < count; ++i) ListView_SetColumnWidth(listView, i, columns[i].weight * client.right / 100);
+  for (int i = 0; i < count; ++i) {
+    const int share = columns[i].weight * client.right / 100;
+    const int least = FixedTextWidth(listView, mode, i);
+    ListView_SetColumnWidth(listView, i, share > least ? share : least);
+  }
 }
 
 void CMainWnd::ShowListContent(const SListContent& content) {

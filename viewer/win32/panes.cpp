@@ -33,6 +33,10 @@ bool EnsureClass(CJyxWnd::CClass& cls, const wchar_t* name, HBRUSH background, b
 }
 
 constexpr DWORD kChildStyle = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN;
+// One line each, cut with an ellipsis where it does not fit.
+constexpr UINT kSummaryLineFormat = DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
+// Pixels between a line's end and a control that covers the pane.
+constexpr int kCoveredGap = 5;
 
 HMENU ChildId(int id) {
   return reinterpret_cast<HMENU>(INT_PTR(id));
@@ -181,6 +185,42 @@ CString CFileSummaryWnd::GetLineText(int line) const {
   return text;
 }
 
+void CFileSummaryWnd::SetCoveredRect(const RECT& covered) {
+  if (EqualRect(&covered, &coveredRect)) return;
+  coveredRect = covered;
+  Changed();
+}
+
+void CFileSummaryWnd::MeasureLines(HDC dc, RECT (&lines)[kLineCount]) const {
+  RECT client{};
+  GetClientRect(hwnd, &client);
+  int y = 10;
+  const int right = client.right - 10;
+  for (int line = 0; line < kLineCount; ++line) {
+    RECT rc{10, y, right, y};
+    DrawTextW(dc, W(GetLineText(line)), -1, &rc, kSummaryLineFormat | DT_CALCRECT);
+    rc.right = right;
+    // Beside the covered part the line stops short of it, with a small gap.
+    if (!IsRectEmpty(&coveredRect) && rc.top < coveredRect.bottom && rc.bottom > coveredRect.top &&
+        coveredRect.left - kCoveredGap < rc.right)
+      rc.right = coveredRect.left - kCoveredGap > rc.left ? coveredRect.left - kCoveredGap : rc.left;
+    lines[line] = rc;
+    y = rc.bottom + 5;
+  }
+}
+
+RECT CFileSummaryWnd::GetLineRect(int line) const {
+  RECT lines[kLineCount] = {};
+  if (line < 0 || line >= kLineCount || !hwnd) return RECT{};
+  HDC dc = GetDC(hwnd);
+  if (!dc) return RECT{};
+  HGDIOBJ old = font ? SelectObject(dc, font.Get()) : nullptr;
+  MeasureLines(dc, lines);
+  if (old) SelectObject(dc, old);
+  ReleaseDC(hwnd, dc);
+  return lines[line];
+}
+
 void CFileSummaryWnd::Paint() {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(hwnd, &ps);
@@ -190,18 +230,10 @@ void CFileSummaryWnd::Paint() {
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
   HGDIOBJ old = font ? SelectObject(dc, font.Get()) : nullptr;
-  int y = 10;
-  const int width = client.right - 20;
-  const UINT format = DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS;
-  for (int line = 0; line < kLineCount; ++line) {
-    const CString text = GetLineText(line);
-    RECT rc{10, y, 10 + width, y};
-    DrawTextW(dc, W(text), -1, &rc, format | DT_CALCRECT);
-    const int height = rc.bottom - rc.top;
-    rc.right = 10 + width;
-    DrawTextW(dc, W(text), -1, &rc, format);
-    y += height + 5;
-  }
+  RECT lines[kLineCount] = {};
+  MeasureLines(dc, lines);
+  for (int line = 0; line < kLineCount; ++line)
+    DrawTextW(dc, W(GetLineText(line)), -1, &lines[line], kSummaryLineFormat);
   if (old) SelectObject(dc, old);
   EndPaint(hwnd, &ps);
 }

@@ -65,6 +65,13 @@ class CFileSummaryWnd : public CJyxWnd {
   void SetPlatform(const CString& value);
   // The line texts as drawn ("File: C:\b.qorbkp"), for tests.
   CString GetLineText(int line) const;
+  // The part of the pane (client coordinates) that a control of the parent
+  // covers (the View Comment button); empty when none. A line that passes
+  // beside it ends left of it, so that no text hides under the control.
+  void SetCoveredRect(const RECT& covered);
+  // Where line is drawn, in client coordinates (its measured height, and the
+  // width it may use).
+  RECT GetLineRect(int line) const;
   HFONT GetFont() const { return font.Get(); }
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
 
@@ -73,9 +80,12 @@ class CFileSummaryWnd : public CJyxWnd {
  private:
   void Paint();
   void Changed() const;
+  // The rectangles of all lines, measured on dc with the pane's font selected.
+  void MeasureLines(HDC dc, RECT (&lines)[kLineCount]) const;
 
   CScopedGdiObject<HFONT> font;
   CString values[kLineCount];
+  RECT coveredRect{};
 };
 
 // The tree control's binding: a right click selects the item under it

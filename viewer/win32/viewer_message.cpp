@@ -13,3 +13,7 @@ int ShowViewerMessage(HWND owner, const CString& text) {
 int ShowViewerMessageId(HWND owner, uint32_t textId) {
   return ShowViewerMessage(owner, LoadLocalizedString(textId));
 }
+
+bool AskViewerQuestion(HWND owner, const CString& text) {
+  return ShowMessageBox(owner, text, LoadLocalizedString(IDS_APP_TITLE), MB_YESNO | MB_ICONWARNING) == IDYES;
+}

@@ -13,3 +13,5 @@
 int ShowViewerMessage(HWND owner, const CString& text);
 // The same with the text of string id.
 int ShowViewerMessageId(HWND owner, uint32_t textId);
+// A warning box with Yes and No owned by owner; true when Yes was pressed.
+bool AskViewerQuestion(HWND owner, const CString& text);

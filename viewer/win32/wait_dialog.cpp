@@ -20,6 +20,9 @@ CWaitDialog* CWaitDialog::GetActive() {
 }
 
 void CWaitDialog::Cancel() {
+  // Also while the dialog is still being made: the wait then ends as soon
+  // as it exists.
+  cancelled = true;
   if (hwnd) SendMessageW(hwnd, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0);
 }
 
@@ -55,8 +58,14 @@ bool CWaitDialog::RunUntilSignalled(HWND ownerWindow, HANDLE handle, const CStri
   owner = ownerWindow;
   ownerDisabled = false;
   cancelled = false;
-  if (!CreateModeless(IDD_WAIT, ownerWindow)) return false;
+  // Active before the dialog exists, so that a cancel that arrives while it
+  // is made (a close request dispatched meanwhile) is not lost.
   g_active = this;
+  if (!CreateModeless(IDD_WAIT, ownerWindow) || cancelled) {
+    if (hwnd) DestroyWindow(hwnd);
+    g_active = nullptr;
+    return false;
+  }
   if (owner) {
     UpdateWindow(owner);
     if (IsWindowEnabled(owner)) {

@@ -24,7 +24,8 @@ class CWaitDialog : public CJyxDialog {
   // The dialog of the job now waited for on this thread; null when none.
   // For the main window (a close request cancels it) and for tests.
   static CWaitDialog* GetActive();
-  // Ends the wait as Cancel does. Nothing without a dialog.
+  // Ends the wait as Cancel does; while the dialog is being made, the wait
+  // ends as soon as it exists.
   void Cancel();
 
   INT_PTR DialogProc(UINT message, WPARAM wParam, LPARAM lParam) override;
