@@ -38,20 +38,34 @@ class RemoteFolderDialogTest : public DialogTestBase {
         "file \\readme.txt text=x");
   }
 
-  // Runs the dialog with start folder; check runs once it is open with its
-  // tree. The result of the dialog.
-  INT_PTR RunDialog(const CString& start, const std::function<void(HWND dialog, HWND tree)>& check,
+  using Step = std::function<void(HWND dialog, HWND tree)>;
+
+  // Runs the dialog with start folder; once it is open, each step runs on a
+  // tick of its own (so that what a step posts is handled before the next),
+  // then Cancel closes the dialog unless a step ended it. The dialog's
+  // result.
+  INT_PTR RunDialog(const CString& start, const std::vector<Step>& steps,
                     CRemoteSelectFolderDlg* out = nullptr) {
     CRemoteSelectFolderDlg local(*m_link);
     CRemoteSelectFolderDlg& dialog = out ? *out : local;
     dialog.SetFolder(start);
     HWND window = nullptr;
-    RunScript({FindDialog(IDC_NEW_FOLDER, &window), [&, window = &window] {
-                 check(*window, GetDlgItem(*window, IDC_FOLDER_TREE));
-                 if (IsWindow(*window)) Press(*window, IDCANCEL);
-                 return true;
-               }});
+    std::vector<std::function<bool()>> script{FindDialog(IDC_NEW_FOLDER, &window)};
+    for (const Step& step : steps) {
+      script.push_back([&window, step] {
+        step(window, GetDlgItem(window, IDC_FOLDER_TREE));
+        return true;
+      });
+    }
+    script.push_back([&window] {
+      if (IsWindowVisible(window)) Press(window, IDCANCEL);
+      return true;
+    });
+    RunScript(script);
     return dialog.DoModal(IDD_REMOTE_SELECT_FOLDER, nullptr);
+  }
+  INT_PTR RunDialog(const CString& start, const Step& check, CRemoteSelectFolderDlg* out = nullptr) {
+    return RunDialog(start, std::vector<Step>{check}, out);
   }
 
   // Edits item's label to text as the user would, ending with Enter.
@@ -78,9 +92,12 @@ TEST_F(RemoteFolderDialogTest, TreeIsReadFromTheDeviceOnDemand) {
     backupChildren = ChildTexts(tree, ChildNamed(tree, storage, L"Backup"));
     // A folder made on the device meanwhile shows on the next expansion.
     Fixture("folder \"\\Storage Card\\Added\"");
-    TreeView_Expand(tree, storage, TVE_COLLAPSE);
-    collapsedKept = ChildTexts(tree, storage) == L"Archive|Backup";
-    TreeView_Expand(tree, storage, TVE_EXPAND);
+    // As the user does it: the tree tells TVM_EXPAND only the first time.
+    TreeView_SelectItem(tree, storage);
+    SendMessageW(tree, WM_KEYDOWN, VK_LEFT, 0);
+    collapsedKept = ChildTexts(tree, storage) == L"Archive|Backup" &&
+                    (TreeView_GetItemState(tree, storage, TVIS_EXPANDED) & TVIS_EXPANDED) == 0;
+    SendMessageW(tree, WM_KEYDOWN, VK_RIGHT, 0);
     afterNewDeviceFolder = ChildTexts(tree, storage);
   });
   EXPECT_EQ(caption, L"Browse for Remote Folder");
@@ -102,7 +119,7 @@ TEST_F(RemoteFolderDialogTest, StartFolderIsSelectedByItsExactNames) {
       {u"\\storage card\\Backup", L""},
       {u"\\Storage Card\\Backup\\", L""},
       {u"\\Storage Card\\Missing", L""},
-      {u"Storage Card", L"Windows Mobile Device"},  // not a device path: the tree as it opened
+      {u"Storage Card", L""},  // not a device path: the tree as it opened
       {u"\\", L"Windows Mobile Device"},
   };
   for (const SRow& row : rows) {
@@ -113,8 +130,16 @@ TEST_F(RemoteFolderDialogTest, StartFolderIsSelectedByItsExactNames) {
       HTREEITEM storage = ChildNamed(tree, TreeView_GetRoot(tree), L"Storage Card");
       expanded = (TreeView_GetItemState(tree, storage, TVIS_EXPANDED) & TVIS_EXPANDED) != 0;
     });
-    EXPECT_EQ(selected, row.selected) << Wide(CString(row.start));
-    if (std::wstring(row.selected).find(L"Backup") != std::wstring::npos) EXPECT_TRUE(expanded);
+    // Where nothing was selected, the tree selects its first item itself
+    // when it takes the focus.
+    if (*row.selected) {
+      EXPECT_EQ(selected, row.selected) << Wide(CString(row.start));
+    } else {
+      EXPECT_TRUE(selected.empty() || selected == L"Windows Mobile Device") << Wide(CString(row.start));
+    }
+    if (std::wstring(row.selected).find(L"Backup") != std::wstring::npos) {
+      EXPECT_TRUE(expanded);
+    }
   }
 }
 
@@ -163,18 +188,23 @@ TEST_F(RemoteFolderDialogTest, RenamesRefusedLeaveTheLabelAndTheDevice) {
   Fixture("folder \"\\Storage Card\\Taken\"");
   std::vector<std::wstring> labels;
   std::wstring messages, rootEdit;
-  RunDialog(u"\\Storage Card\\Backup", [&](HWND, HWND tree) {
-    HTREEITEM backup = TreeView_GetSelection(tree);
-    for (const wchar_t* name : {L"a\\b", L"..", L"backup", L"Taken", L"Kept"}) {
+  std::vector<Step> steps;
+  for (const wchar_t* name : {L"a\\b", L"..", L"backup", L"Taken", L"Kept"}) {
+    steps.push_back([name](HWND, HWND tree) {
       Messages().Reset();
-      Rename(tree, backup, name);
-      labels.push_back(Wide(GetTreeItemText(tree, backup)));
+      Rename(tree, TreeView_GetSelection(tree), name);
+    });
+    steps.push_back([&](HWND, HWND tree) {
+      labels.push_back(Wide(GetTreeItemText(tree, TreeView_GetSelection(tree))));
       messages += Messages().Joined() + L";";
-    }
+    });
+  }
+  steps.push_back([&](HWND, HWND tree) {
     HWND edit = reinterpret_cast<HWND>(
         SendMessageW(tree, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(TreeView_GetRoot(tree))));
     rootEdit = edit ? L"editing" : L"refused";
   });
+  RunDialog(u"\\Storage Card\\Backup", steps);
   EXPECT_EQ(labels, (std::vector<std::wstring>{L"Backup", L"Backup", L"Backup", L"Backup", L"Kept"}));
   const std::wstring refused =
       L"A folder name cannot be \".\" or \"..\" and cannot contain any of the following characters:\n\\ / : "

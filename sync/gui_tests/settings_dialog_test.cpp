@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
 
 #include <functional>
 #include <set>
@@ -22,6 +24,7 @@
 #include "sync/tests/memory_store.h"
 #include "sync/tests/test_settings_host.h"
 #include "sync/win32/configure_dlg.h"
+#include "testkit/win32/gui_test_util.h"
 
 namespace {
 

@@ -21,6 +21,8 @@ namespace {
 constexpr int kTreePictureSize = 16;
 constexpr int kMinItemHeight = 18;
 constexpr COLORREF kPictureMask = RGB(255, 0, 255);
+// Posted to show the warning about a refused folder name.
+constexpr UINT kShowNameWarning = WM_APP + 1;
 
 }  // namespace
 
@@ -38,6 +40,11 @@ INT_PTR CRemoteSelectFolderDlg::DialogProc(UINT message, WPARAM wParam, LPARAM l
       return TRUE;
     case WM_NOTIFY:
       SetMessageResult(OnNotify(reinterpret_cast<const NMHDR*>(lParam)));
+      return TRUE;
+    case kShowNameWarning:
+      m_nameWarningPending = false;
+      ShowMessageBox(hwnd, LoadLocalizedString(IDS_INVALID_FOLDER_NAME), LoadLocalizedString(IDS_APP_TITLE),
+                     MB_OK | MB_ICONWARNING);
       return TRUE;
     case WM_DESTROY:
       if (imageList) ImageList_Destroy(imageList);
@@ -165,8 +172,9 @@ LRESULT CRemoteSelectFolderDlg::OnEndLabelEdit(const NMTVDISPINFOW* notice) {
   const CString newName = U(notice->item.pszText);
   if (newName.CompareNoCase(oldName) == 0) return FALSE;
   if (!IsValidDeviceFolderName(newName)) {
-    ShowMessageBox(hwnd, LoadLocalizedString(IDS_INVALID_FOLDER_NAME), LoadLocalizedString(IDS_APP_TITLE),
-                   MB_OK | MB_ICONWARNING);
+    // Told once the tree has closed its edit box: a message box now would
+    // take the focus from the box that is being closed.
+    if (!m_nameWarningPending) m_nameWarningPending = PostMessageW(hwnd, kShowNameWarning, 0, 0) != FALSE;
     return FALSE;
   }
   return RenameDeviceFolder(m_link, GetItemPath(TreeView_GetParent(tree, item)), oldName, newName) ? TRUE
@@ -193,7 +201,12 @@ void CRemoteSelectFolderDlg::OnNewFolder() {
   if (!selected) return;
   const CString parent = GetItemPath(selected);
   if ((TreeView_GetItemState(tree, selected, TVIS_EXPANDED) & TVIS_EXPANDED) == 0) {
+    // Read here: the tree tells an expansion by TVM_EXPAND only the first
+    // time an item is expanded.
+    FillChildren(selected);
+    selecting = true;
     TreeView_Expand(tree, selected, TVE_EXPAND);
+    selecting = false;
   }
   const CString name = CreateNewDeviceFolder(m_link, parent);
   if (name.IsEmpty()) return;

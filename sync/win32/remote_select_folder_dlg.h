@@ -59,5 +59,6 @@ class CRemoteSelectFolderDlg : public CJyxDialog {
   CString folder;
   HIMAGELIST imageList = nullptr;
   bool selecting = false;  // the dialog selects an item itself: no reload
+  bool m_nameWarningPending = false;
   CDeviceLink& m_link;
 };
