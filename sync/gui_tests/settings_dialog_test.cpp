@@ -17,7 +17,6 @@
 
 #include "foundation/sys/win32/wide.h"
 #include "foundation/win32/control_text.h"
-#include "foundation/win32/system_paths.h"
 #include "foundation/win32/ui_hooks.h"
 #include "resources/sync/resource.h"
 #include "sync/gui_tests/dialog_test_util.h"
@@ -44,6 +43,9 @@ class SettingsDialogTest : public DialogTestBase {
     m_b.DeviceId.Data1 = 0xB;
     m_b.Name = u"Bob's Phone";
     m_b.Installed = 1;
+    // The default local folder is made here, never in the user's documents.
+    m_documents = CString(m_temp.c_str()) + u"\\Documents";
+    ASSERT_TRUE(CreateDirectoryW(W(m_documents), nullptr));
   }
 
   std::u16string KeyOf(const CDeviceInfo& info) { return GuidToString(info.DeviceId).GetString(); }
@@ -65,17 +67,17 @@ class SettingsDialogTest : public DialogTestBase {
   CTestSettingsHost m_host{m_store};
   CDeviceInfo m_a;
   CDeviceInfo m_b;
+  CString m_documents;
   HWND m_dialog = nullptr;
 };
 
 TEST_F(SettingsDialogTest, DefaultLocalFolderIsMadeFromTheDeviceName) {
-  const std::wstring backups = Wide(GetDocumentsFolder()) + L"\\My Mobile Backups";
-  const bool existed = GetFileAttributesW(backups.c_str()) != INVALID_FILE_ATTRIBUTES;
+  const std::wstring backups = Wide(m_documents) + L"\\My Mobile Backups";
   CDeviceInfo odd = m_a;
   odd.Name = u"..\\Ann:s Phone.";
   CKnownDevice a(odd, m_store);
   m_host.current = &a;
-  CConfigureDlg dialog(m_host, *m_link);
+  CConfigureDlg dialog(m_host, *m_link, m_documents);
   std::wstring caption, local, remote;
   bool createdAtOnce = false;
   RunScript({FindDialog(IDC_AUTO_COPY, &m_dialog), [&] {
@@ -94,7 +96,6 @@ TEST_F(SettingsDialogTest, DefaultLocalFolderIsMadeFromTheDeviceName) {
   EXPECT_EQ(GetFileAttributesW((backups + L"\\.._Ann_s Phone").c_str()), INVALID_FILE_ATTRIBUTES);
   EXPECT_TRUE(m_store.records.empty());
   EXPECT_TRUE(m_host.posted.empty());
-  if (!existed) RemoveDirectoryW(backups.c_str());
 }
 
 TEST_F(SettingsDialogTest, ChecksOfOKInOrderKeepTheDialogOpen) {
@@ -106,7 +107,7 @@ TEST_F(SettingsDialogTest, ChecksOfOKInOrderKeepTheDialogOpen) {
   const std::wstring file = temp + L"\\file.txt";
   CloseHandle(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
   const std::wstring missing = temp + L"\\local";
-  CConfigureDlg dialog(m_host, *m_link);
+  CConfigureDlg dialog(m_host, *m_link, m_documents);
   std::vector<std::wstring> shown;
   std::vector<bool> open;
   std::wstring types;
@@ -167,7 +168,7 @@ TEST_F(SettingsDialogTest, IgnoredDeviceOpensWithTheFoldersDisabled) {
   m_store.records[KeyOf(m_a)] = values;
   CKnownDevice a(m_a, m_store);
   m_host.current = &a;
-  CConfigureDlg dialog(m_host, *m_link);
+  CConfigureDlg dialog(m_host, *m_link, m_documents);
   std::vector<bool> atOpen, afterSwitch, afterSwitchBack;
   std::wstring local, messages;
   auto states = [&] {
@@ -200,7 +201,7 @@ TEST_F(SettingsDialogTest, IgnoredDeviceOpensWithTheFoldersDisabled) {
 }
 
 TEST_F(SettingsDialogTest, WithoutADeviceOnlyIgnoreIsShown) {
-  CConfigureDlg dialog(m_host, *m_link);
+  CConfigureDlg dialog(m_host, *m_link, m_documents);
   std::vector<bool> seen;
   RunScript({FindDialog(IDC_AUTO_COPY, &m_dialog), [&] {
                seen = {Checked(IDC_IGNORE_DEVICE), Checked(IDC_AUTO_COPY),    Enabled(IDC_IGNORE_DEVICE),
@@ -224,7 +225,7 @@ TEST_F(SettingsDialogTest, OpenedForAConfirmedAfterBConnectedStoresForA) {
   CKnownDevice b(m_b, m_store);
   m_host.current = &a;
   const std::wstring local = Wide(CString(m_temp.c_str()));
-  CConfigureDlg dialog(m_host, *m_link);
+  CConfigureDlg dialog(m_host, *m_link, m_documents);
   std::wstring messages;
   RunScript({FindDialog(IDC_AUTO_COPY, &m_dialog), [&] {
                // Device B connects while the dialog is open.
@@ -253,7 +254,7 @@ TEST_F(SettingsDialogTest, BrowseButtonsFillTheFolders) {
   a.LocalFolder = u"C:\\start";
   a.RemoteFolder = u"\\Storage Card\\Backup";
   m_host.current = &a;
-  CConfigureDlg dialog(m_host, *m_link);
+  CConfigureDlg dialog(m_host, *m_link, m_documents);
   HWND folderDialog = nullptr;
   std::wstring afterCancel, afterChoice, remoteAfterOK, selectedAtOpen;
   gui_test::Prompts().browseAnswers = {u"", u"D:\\Chosen"};

@@ -11,7 +11,6 @@
 #include "foundation/win32/control_text.h"
 #include "foundation/win32/folder_browser.h"
 #include "foundation/win32/localizer.h"
-#include "foundation/win32/system_paths.h"
 #include "foundation/win32/ui_hooks.h"
 #include "foundation/win32/window_placement.h"
 #include "resources/sync/resource.h"
@@ -55,8 +54,7 @@ void SetChecked(HWND button, bool checked) {
 
 }  // namespace
 
-CString PrepareDefaultLocalFolder(const CString& deviceName) {
-  const CString documents = GetDocumentsFolder();
+CString PrepareDefaultLocalFolder(const CString& documents, const CString& deviceName) {
   if (documents.IsEmpty()) return CString();
   // A folder name, shown as stored in every language.
   const CString backupsFolder = LoadUntranslatedString(IDS_MY_MOBILE_BACKUPS);
@@ -93,7 +91,7 @@ void CConfigureDlg::OnInitDialog() {
   m_opened = ReadDeviceSettings(m_host);
   if (m_opened.hasDevice) {
     if (m_opened.localFolder.IsEmpty())
-      m_opened.localFolder = PrepareDefaultLocalFolder(m_opened.device.Name);
+      m_opened.localFolder = PrepareDefaultLocalFolder(m_documents, m_opened.device.Name);
     SetWindowTextW(localEdit, W(m_opened.localFolder));
     SetWindowTextW(remoteEdit, W(m_opened.remoteFolder));
     SetChecked(ignoreRadio, m_opened.ignored);

@@ -15,13 +15,16 @@
 
 #include "foundation/string.h"
 #include "foundation/win32/dialog.h"
+#include "foundation/win32/system_paths.h"
 #include "sync/device_link.h"
 #include "sync/device_settings.h"
 
 class CConfigureDlg : public CJyxDialog {
  public:
-  // host and link must outlive the dialog.
-  CConfigureDlg(ISyncSettingsHost& host, CDeviceLink& link) : m_host(host), m_link(link) {}
+  // host and link must outlive the dialog. documents: the folder the
+  // default local folder is made in (tests give their own).
+  CConfigureDlg(ISyncSettingsHost& host, CDeviceLink& link, const CString& documents = GetDocumentsFolder())
+      : m_host(host), m_link(link), m_documents(documents) {}
 
   // Runs dialog 204 modally over owner: IDOK once the choice is stored,
   // IDCANCEL, or -1 when the dialog cannot be shown.
@@ -46,10 +49,11 @@ class CConfigureDlg : public CJyxDialog {
   CString browseStartFolder;  // the local folder text when "..." was pressed
   ISyncSettingsHost& m_host;
   CDeviceLink& m_link;
+  CString m_documents;
   SDeviceSettings m_opened;  // what the dialog was opened with, and for which device
 };
 
-// The default local folder of deviceName: the documents folder, then "My
-// Mobile Backups" (string 133 as stored), created when missing, then the
-// device name made safe. Empty when the documents folder is not known.
-CString PrepareDefaultLocalFolder(const CString& deviceName);
+// The default local folder of deviceName: documents, then "My Mobile
+// Backups" (string 133 as stored), created when missing, then the device
+// name made safe. Empty when documents is empty (not known).
+CString PrepareDefaultLocalFolder(const CString& documents, const CString& deviceName);
