@@ -7,23 +7,6 @@
 
 namespace {
 
-bool HasCharacterRefusedOnDevice(const CString& name) {
-  for (int i = 0; i < name.GetLength(); ++i) {
-    switch (name[i]) {
-      case u'*':
-      case u'?':
-      case u'"':
-      case u'<':
-      case u'>':
-      case u'|':
-        return true;
-      default:
-        break;
-    }
-  }
-  return false;
-}
-
 bool DevicePathExists(const CString& path, void* context) {
   return static_cast<IDeviceSession*>(context)->CeGetFileAttributes(path) != kDeviceInvalidValue;
 }
@@ -54,8 +37,30 @@ bool ListDeviceFolders(CDeviceLink& link, const CString& folder, std::vector<CSt
   return true;
 }
 
+bool IsRefusedInFolderName(char16_t c) {
+  if (c < 0x20) return true;
+  switch (c) {
+    case u'\\':
+    case u'/':
+    case u':':
+    case u'*':
+    case u'?':
+    case u'"':
+    case u'<':
+    case u'>':
+    case u'|':
+      return true;
+    default:
+      return false;
+  }
+}
+
 bool IsValidDeviceFolderName(const CString& name) {
-  return IsSafePathComponent(name) && !HasCharacterRefusedOnDevice(name);
+  if (!IsSafePathComponent(name)) return false;
+  for (int i = 0; i < name.GetLength(); ++i) {
+    if (IsRefusedInFolderName(name[i])) return false;
+  }
+  return true;
 }
 
 CString JoinDevicePath(const CString& folder, const CString& name) {

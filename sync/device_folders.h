@@ -28,6 +28,10 @@ bool IsRemoteDirectory(CDeviceLink& link, const CString& path);
 // order. False, names empty, without a session.
 bool ListDeviceFolders(CDeviceLink& link, const CString& folder, std::vector<CString>& names);
 
+// True for a character that no folder name may hold, on the device or on the
+// PC: a control character, '\', '/', ':', '*', '?', '"', '<', '>' or '|'.
+bool IsRefusedInFolderName(char16_t c);
+
 // True when name may be one folder name on the device: not empty, not "."
 // or "..", no "\", "/", ":", wildcard ("*", "?"), '"', "<", ">", "|" or
 // control character, and no trailing dot or space (IsSafePathComponent, as

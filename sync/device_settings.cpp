@@ -3,26 +3,9 @@
 #include "foundation/file_name.h"
 #include "foundation/path.h"
 #include "resources/sync/strings.h"
+#include "sync/device_folders.h"
 
 namespace {
-
-bool IsRefusedInFolderName(char16_t c) {
-  if (c < 0x20) return true;
-  switch (c) {
-    case u'\\':
-    case u'/':
-    case u':':
-    case u'*':
-    case u'?':
-    case u'"':
-    case u'<':
-    case u'>':
-    case u'|':
-      return true;
-    default:
-      return false;
-  }
-}
 
 bool IsDriveLetter(char16_t c) {
   return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');

@@ -160,12 +160,7 @@ TEST_F(SettingsDialogTest, ChecksOfOKInOrderKeepTheDialogOpen) {
 }
 
 TEST_F(SettingsDialogTest, IgnoredDeviceOpensWithTheFoldersDisabled) {
-  SKnownDeviceValues values;
-  values.hasStatus = true;
-  values.status = DEVICE_MODE_IGNORED;
-  values.remoteFolder = u"\\Stored";
-  values.localFolder = u"D:\\Stored";
-  m_store.records[KeyOf(m_a)] = values;
+  m_store.records[KeyOf(m_a)] = StoredSettings(DEVICE_MODE_IGNORED, u"\\Stored", u"D:\\Stored");
   CKnownDevice a(m_a, m_store);
   m_host.current = &a;
   CConfigureDlg dialog(m_host, *m_link, m_documents);
@@ -215,12 +210,7 @@ TEST_F(SettingsDialogTest, WithoutADeviceOnlyIgnoreIsShown) {
 }
 
 TEST_F(SettingsDialogTest, OpenedForAConfirmedAfterBConnectedStoresForA) {
-  SKnownDeviceValues valuesB;
-  valuesB.hasStatus = true;
-  valuesB.status = DEVICE_MODE_AUTOMATIC;
-  valuesB.remoteFolder = u"\\B";
-  valuesB.localFolder = u"D:\\B";
-  m_store.records[KeyOf(m_b)] = valuesB;
+  m_store.records[KeyOf(m_b)] = StoredSettings(DEVICE_MODE_AUTOMATIC, u"\\B", u"D:\\B");
   CKnownDevice a(m_a, m_store);
   CKnownDevice b(m_b, m_store);
   m_host.current = &a;

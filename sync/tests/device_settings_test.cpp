@@ -155,13 +155,9 @@ CDeviceInfo Device(uint32_t id, const char16_t* name) {
 }
 
 SKnownDeviceValues StoredFolders(const char16_t* remote, const char16_t* local, uint32_t status) {
-  SKnownDeviceValues values;
-  values.hasStatus = true;
-  values.status = status;
+  SKnownDeviceValues values = StoredSettings(status, remote, local);
   values.hasLastSync = true;
   values.lastSync = 1234;
-  values.remoteFolder = remote;
-  values.localFolder = local;
   return values;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Known-device records in memory for the tests, with the order of writes.
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -35,3 +36,13 @@ class CMemoryStore : public IKnownDeviceStore {
     }
   }
 };
+
+// A stored record with a valid Status and the two folders.
+inline SKnownDeviceValues StoredSettings(uint32_t status, const char16_t* remote, const char16_t* local) {
+  SKnownDeviceValues values;
+  values.hasStatus = true;
+  values.status = status;
+  values.remoteFolder = remote;
+  values.localFolder = local;
+  return values;
+}
