@@ -97,11 +97,14 @@ class CDeviceLink {
   void ForgetDesktopTimeChecks() { m_timeChecks.Forget(); }
   IDesktopFiles& GetDesktopFiles() { return m_desktop; }
 
+  // An initialised session on the current device when need is met, else
+  // null; the caller's own, for single operations of its own (the dialogs'
+  // device folders).
+  std::unique_ptr<IDeviceSession> OpenDeviceSession(EDeviceNeed need);
+
  protected:
   // A reference to the current device when need is met, else null.
   std::unique_ptr<IDeviceRef> TakeDevice(EDeviceNeed need);
-  // An initialised session on the current device when need is met, else null.
-  std::unique_ptr<IDeviceSession> OpenDeviceSession(EDeviceNeed need);
 
  private:
   bool StartProgram(const CString& program, const char16_t* sw, const CString& devicePath);

@@ -103,6 +103,10 @@ class IDeviceSession {
   virtual bool CeCloseHandle(DeviceHandle handle) = 0;
   // Fails while any handle, a device program's too, holds the file open.
   virtual bool CeDeleteFile(const char16_t* path) = 0;
+  // Creates one folder (its parent must exist), with no security attributes.
+  virtual bool CeCreateDirectory(const char16_t* path) = 0;
+  // Renames or moves a file or folder; fails when to exists.
+  virtual bool CeMoveFile(const char16_t* from, const char16_t* to) = 0;
   // Starts a device program without waiting for it (no security attributes,
   // no inheritance, no flags, environment, folder or start-up information);
   // the handles it gives are closed.

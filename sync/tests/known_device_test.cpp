@@ -8,37 +8,9 @@
 #include <string>
 
 #include "sync/known_device.h"
+#include "sync/tests/memory_store.h"
 
 namespace {
-
-class CMemoryStore : public IKnownDeviceStore {
- public:
-  std::map<std::u16string, SKnownDeviceValues> records;
-  std::map<std::u16string, CDeviceInfo> identities;
-  std::vector<std::string> writes;  // "settings" or "identity", in order
-  int reads = 0;
-
-  bool ReadDevice(const CString& keyName, SKnownDeviceValues& out) override {
-    ++reads;
-    auto found = records.find(keyName.GetString());
-    if (found == records.end()) return false;
-    out = found->second;
-    return true;
-  }
-  void WriteSettings(const CString& keyName, const SKnownDeviceValues& values) override {
-    records[keyName.GetString()] = values;
-    writes.push_back("settings");
-  }
-  void WriteIdentity(const CString& keyName, const CDeviceInfo& info) override {
-    identities[keyName.GetString()] = info;
-    writes.push_back("identity");
-  }
-  void VisitLastSyncs(void (*visit)(uint64_t, void*), void* context) override {
-    for (const auto& [name, values] : records) {
-      if (values.hasLastSync) visit(values.lastSync, context);
-    }
-  }
-};
 
 CDeviceInfo Device(uint32_t id, int installed = 1) {
   CDeviceInfo info;

@@ -141,6 +141,14 @@ bool CSimDeviceSession::CeDeleteFile(const char16_t* path) {
   return m_session->CeDeleteFile(path);
 }
 
+bool CSimDeviceSession::CeCreateDirectory(const char16_t* path) {
+  return m_session->CeCreateDirectory(path);
+}
+
+bool CSimDeviceSession::CeMoveFile(const char16_t* from, const char16_t* to) {
+  return m_session->CeMoveFile(from, to);
+}
+
 bool CSimDeviceSession::CeCreateProcess(const char16_t* application, const char16_t* commandLine) {
   SSimProcessInfo info;
   if (!m_session->CeCreateProcess(application, commandLine, &info)) return false;

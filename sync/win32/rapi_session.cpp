@@ -191,6 +191,14 @@ bool CRapiSession::CeDeleteFile(const char16_t* path) {
   return m_session->CeDeleteFile(W(path)) != FALSE;
 }
 
+bool CRapiSession::CeCreateDirectory(const char16_t* path) {
+  return m_session->CeCreateDirectory(W(path), nullptr) != FALSE;
+}
+
+bool CRapiSession::CeMoveFile(const char16_t* from, const char16_t* to) {
+  return m_session->CeMoveFile(W(from), W(to)) != FALSE;
+}
+
 bool CRapiSession::CeCreateProcess(const char16_t* application, const char16_t* commandLine) {
   PROCESS_INFORMATION info{};
   if (!m_session->CeCreateProcess(W(application), W(commandLine), nullptr, nullptr, FALSE, 0, nullptr, nullptr,

@@ -71,6 +71,8 @@ class CRapiSession : public IDeviceSession {
   bool CeSetEndOfFile(DeviceHandle file) override;
   bool CeCloseHandle(DeviceHandle handle) override;
   bool CeDeleteFile(const char16_t* path) override;
+  bool CeCreateDirectory(const char16_t* path) override;
+  bool CeMoveFile(const char16_t* from, const char16_t* to) override;
   bool CeCreateProcess(const char16_t* application, const char16_t* commandLine) override;
 
  private:

@@ -1,0 +1,108 @@
+#include "sync/device_folders.h"
+
+#include <memory>
+
+#include "foundation/file_name.h"
+#include "foundation/path.h"
+
+namespace {
+
+bool DevicePathExists(const CString& path, void* context) {
+  return static_cast<IDeviceSession*>(context)->CeGetFileAttributes(path) != kDeviceInvalidValue;
+}
+
+}  // namespace
+
+bool IsRemoteDirectory(CDeviceLink& link, const CString& path) {
+  std::unique_ptr<IDeviceSession> session = link.OpenDeviceSession(EDeviceNeed::Held);
+  if (!session) return false;
+  const uint32_t attributes = session->CeGetFileAttributes(path);
+  return attributes != kDeviceInvalidValue && (attributes & kDeviceAttrDirectory) != 0;
+}
+
+bool ListDeviceFolders(CDeviceLink& link, const CString& folder, std::vector<CString>& names) {
+  names.clear();
+  std::unique_ptr<IDeviceSession> session = link.OpenDeviceSession(EDeviceNeed::Held);
+  if (!session) return false;
+  SFileFindData entry;
+  const DeviceHandle find = session->CeFindFirstFile(JoinDevicePath(folder, u"*"), &entry);
+  if (find == kDeviceInvalidHandle) return true;
+  do {
+    if ((entry.attributes & kDeviceAttrDirectory) != 0 && IsValidDeviceFolderName(entry.name)) {
+      names.push_back(entry.name);
+    }
+    entry = SFileFindData();
+  } while (session->CeFindNextFile(find, &entry));
+  session->CeFindClose(find);
+  return true;
+}
+
+bool IsRefusedInFolderName(char16_t c) {
+  if (c < 0x20) return true;
+  switch (c) {
+    case u'\\':
+    case u'/':
+    case u':':
+    case u'*':
+    case u'?':
+    case u'"':
+    case u'<':
+    case u'>':
+    case u'|':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool IsValidDeviceFolderName(const CString& name) {
+  if (!IsSafePathComponent(name)) return false;
+  for (int i = 0; i < name.GetLength(); ++i) {
+    if (IsRefusedInFolderName(name[i])) return false;
+  }
+  return true;
+}
+
+CString JoinDevicePath(const CString& folder, const CString& name) {
+  return AddBackslash(folder) + name;
+}
+
+bool SplitDevicePath(const CString& path, std::vector<CString>& parts) {
+  parts.clear();
+  if (path.IsEmpty() || path[0] != u'\\') return false;
+  const int length = path.GetLength();
+  if (length == 1) return true;
+  int start = 1;
+  for (;;) {
+    int end = start;
+    while (end < length && path[end] != u'\\') ++end;
+    parts.push_back(path.Mid(start, end - start));
+    if (end == length) return true;
+    start = end + 1;
+  }
+}
+
+CString MakeNewFolderName(const CString& parent, bool (*exists)(const CString& path, void* context),
+                          void* context) {
+  CString name = kNewDeviceFolderName;
+  for (int i = 2; exists(JoinDevicePath(parent, name), context) && i <= kNewDeviceFolderLastNumber; ++i) {
+    name.Format(u"%s (%i)", kNewDeviceFolderName, i);
+  }
+  return name;
+}
+
+CString CreateNewDeviceFolder(CDeviceLink& link, const CString& parent) {
+  std::unique_ptr<IDeviceSession> session = link.OpenDeviceSession(EDeviceNeed::Held);
+  if (!session) return CString();
+  const CString name = MakeNewFolderName(parent, DevicePathExists, session.get());
+  if (!session->CeCreateDirectory(JoinDevicePath(parent, name))) return CString();
+  return name;
+}
+
+bool RenameDeviceFolder(CDeviceLink& link, const CString& parent, const CString& oldName,
+                        const CString& newName) {
+  if (!IsValidDeviceFolderName(newName) || newName.CompareNoCase(oldName) == 0) return false;
+  std::unique_ptr<IDeviceSession> session = link.OpenDeviceSession(EDeviceNeed::Held);
+  if (!session) return false;
+  return session->CeMoveFile(JoinDevicePath(parent, oldName), JoinDevicePath(parent, newName));
+}

@@ -1,0 +1,286 @@
+// The settings dialog run modally under Wine over the simulated device: the
+// default local folder, the radio buttons and what they enable, the checks
+// of OK in their order with the dialog staying open, what is stored and
+// told to the engine, settings opened for device A and confirmed after
+// device B connected, and the two "..." buttons.
+
+#include <gtest/gtest.h>
+
+#include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "foundation/sys/win32/wide.h"
+#include "foundation/win32/control_text.h"
+#include "foundation/win32/ui_hooks.h"
+#include "resources/sync/resource.h"
+#include "sync/gui_tests/dialog_test_util.h"
+#include "sync/tests/memory_store.h"
+#include "sync/tests/test_settings_host.h"
+#include "sync/win32/configure_dlg.h"
+#include "testkit/win32/gui_test_util.h"
+
+namespace {
+
+using gui_test::RunScript;
+using gui_test::Wide;
+
+class SettingsDialogTest : public DialogTestBase {
+ protected:
+  void SetUp() override {
+    DialogTestBase::SetUp();
+    Fixture(
+        "device name=\"Ann's Phone\" id={A1B2C3D4-0000-4000-8000-00000000000A}\n"
+        "folder \\Backups\nfile \\Backups\\notes.txt text=x");
+    m_a.DeviceId.Data1 = 0xA;
+    m_a.Name = u"Ann's Phone";
+    m_a.Installed = 1;
+    m_b.DeviceId.Data1 = 0xB;
+    m_b.Name = u"Bob's Phone";
+    m_b.Installed = 1;
+    // The default local folder is made here, never in the user's documents.
+    m_documents = CString(m_temp.c_str()) + u"\\Documents";
+    ASSERT_TRUE(CreateDirectoryW(W(m_documents), nullptr));
+  }
+
+  std::u16string KeyOf(const CDeviceInfo& info) { return GuidToString(info.DeviceId).GetString(); }
+  // The dialog's edit text, checked state or enabled state by control id.
+  std::wstring Text(int id) const { return Wide(GetWindowTextString(GetDlgItem(m_dialog, id))); }
+  bool Checked(int id) const {
+    return SendMessageW(GetDlgItem(m_dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+  }
+  bool Enabled(int id) const { return IsWindowEnabled(GetDlgItem(m_dialog, id)) != FALSE; }
+  void SetText(int id, const std::wstring& text) { SetWindowTextW(GetDlgItem(m_dialog, id), text.c_str()); }
+  // OK pressed: the messages it showed (texts joined by "|").
+  std::wstring PressOK() {
+    Messages().Reset();
+    Press(m_dialog, IDOK);
+    return Messages().Joined();
+  }
+
+  CMemoryStore m_store;
+  CTestSettingsHost m_host{m_store};
+  CDeviceInfo m_a;
+  CDeviceInfo m_b;
+  CString m_documents;
+  HWND m_dialog = nullptr;
+};
+
+TEST_F(SettingsDialogTest, DefaultLocalFolderIsMadeFromTheDeviceName) {
+  const std::wstring backups = Wide(m_documents) + L"\\My Mobile Backups";
+  CDeviceInfo odd = m_a;
+  odd.Name = u"..\\Ann:s Phone.";
+  CKnownDevice a(odd, m_store);
+  m_host.current = &a;
+  CConfigureDlg dialog(m_host, *m_link, m_documents);
+  std::wstring caption, local, remote;
+  bool createdAtOnce = false;
+  RunScript({FindDialog(IDC_AUTO_COPY, &m_dialog), [&] {
+               caption = Wide(GetWindowTextString(m_dialog));
+               local = Text(IDC_LOCAL_FOLDER);
+               remote = Text(IDC_REMOTE_FOLDER);
+               createdAtOnce = GetFileAttributesW(backups.c_str()) != INVALID_FILE_ATTRIBUTES;
+               Press(m_dialog, IDCANCEL);
+               return true;
+             }});
+  EXPECT_EQ(dialog.Run(nullptr), IDCANCEL);
+  EXPECT_EQ(caption, L"Sync Settings");
+  EXPECT_EQ(local, backups + L"\\.._Ann_s Phone");
+  EXPECT_EQ(remote, L"");
+  EXPECT_TRUE(createdAtOnce);
+  EXPECT_EQ(GetFileAttributesW((backups + L"\\.._Ann_s Phone").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_TRUE(m_store.records.empty());
+  EXPECT_TRUE(m_host.posted.empty());
+}
+
+TEST_F(SettingsDialogTest, ChecksOfOKInOrderKeepTheDialogOpen) {
+  CKnownDevice a(m_a, m_store);
+  a.LocalFolder = u"C:\\unused";
+  m_host.current = &a;
+  m_host.state = kSyncStateSynchronizing;
+  const std::wstring temp = Wide(CString(m_temp.c_str()));
+  const std::wstring file = temp + L"\\file.txt";
+  CloseHandle(CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
+  const std::wstring missing = temp + L"\\local";
+  CConfigureDlg dialog(m_host, *m_link, m_documents);
+  std::vector<std::wstring> shown;
+  std::vector<bool> open;
+  std::wstring types;
+  auto ok = [&](const std::wstring& remote, const std::wstring& local) {
+    SetText(IDC_REMOTE_FOLDER, remote);
+    SetText(IDC_LOCAL_FOLDER, local);
+    shown.push_back(PressOK());
+    types += Messages().Types() + L";";
+    open.push_back(IsWindow(m_dialog) && IsWindowVisible(m_dialog));
+  };
+  RunScript({FindDialog(IDC_AUTO_COPY, &m_dialog), [&] {
+               ok(L"", L"relative");
+               ok(L"\\Missing", L"relative");
+               ok(L"\\Backups\\notes.txt", missing);
+               ok(L"\\Backups", L"relative");
+               ok(L"\\Backups", L"\\root-relative");
+               ok(L"\\Backups", file);
+               Messages().answers = {IDNO};
+               ok(L"\\Backups", missing);
+               Messages().answers = {IDYES};
+               ok(L"\\Backups", temp + L"\\no\\parent");
+               Messages().answers = {IDYES};
+               ok(L"\\Backups", missing);
+               return true;
+             }});
+  EXPECT_EQ(dialog.Run(nullptr), IDOK);
+  ASSERT_EQ(shown.size(), 9u);
+  EXPECT_EQ(shown[0], L"Please specify remote folder.");
+  EXPECT_EQ(shown[1], L"Remote folder doesn't exist.");
+  EXPECT_EQ(shown[2], L"Remote folder doesn't exist.");
+  EXPECT_EQ(shown[3], L"Please specify the full path of the local folder.");
+  EXPECT_EQ(shown[4], L"Please specify the full path of the local folder.");
+  EXPECT_EQ(shown[5], L"Selected path is not a directory. Please select another folder.");
+  const std::wstring ask = L"The local directory doesn't exist. Do you want the program to create it?";
+  EXPECT_EQ(shown[6], ask);
+  EXPECT_EQ(shown[7], ask +
+                          L"|Cannot create the selected folder. Please check if disk exists and it is not "
+                          L"write protected.");
+  EXPECT_EQ(shown[8], ask);
+  EXPECT_EQ(types, L"30;10;10;10;10;10;24;24,10;24;");
+  EXPECT_EQ(open, (std::vector<bool>{true, true, true, true, true, true, true, true, false}));
+  EXPECT_NE(GetFileAttributesW(missing.c_str()) & FILE_ATTRIBUTE_DIRECTORY, 0u);
+  EXPECT_EQ(a.Mode, DEVICE_MODE_AUTOMATIC);
+  const SKnownDeviceValues& stored = m_store.records[KeyOf(m_a)];
+  EXPECT_EQ(stored.status, uint32_t(DEVICE_MODE_AUTOMATIC));
+  EXPECT_EQ(Wide(stored.remoteFolder), L"\\Backups");
+  EXPECT_EQ(Wide(stored.localFolder), missing);
+  EXPECT_EQ(m_host.posted, (std::vector<uint32_t>{kSyncMessageConfigured, kSyncMessageSettingsChanged}));
+  EXPECT_EQ(Messages().captions, (std::set<std::wstring>{L"QOR Backup Sync"}));
+}
+
+TEST_F(SettingsDialogTest, IgnoredDeviceOpensWithTheFoldersDisabled) {
+  m_store.records[KeyOf(m_a)] = StoredSettings(DEVICE_MODE_IGNORED, u"\\Stored", u"D:\\Stored");
+  CKnownDevice a(m_a, m_store);
+  m_host.current = &a;
+  CConfigureDlg dialog(m_host, *m_link, m_documents);
+  std::vector<bool> atOpen, afterSwitch, afterSwitchBack;
+  std::wstring local, messages;
+  auto states = [&] {
+    std::vector<bool> s{Checked(IDC_IGNORE_DEVICE), Checked(IDC_AUTO_COPY)};
+    for (int id : {IDC_REMOTE_FOLDER, IDC_BROWSE_REMOTE, IDC_LOCAL_FOLDER, IDC_BROWSE_LOCAL})
+      s.push_back(Enabled(id));
+    return s;
+  };
+  RunScript({FindDialog(IDC_AUTO_COPY, &m_dialog), [&] {
+               atOpen = states();
+               local = Text(IDC_LOCAL_FOLDER);
+               SendMessageW(GetDlgItem(m_dialog, IDC_AUTO_COPY), BM_CLICK, 0, 0);
+               afterSwitch = states();
+               SendMessageW(GetDlgItem(m_dialog, IDC_IGNORE_DEVICE), BM_CLICK, 0, 0);
+               afterSwitchBack = states();
+               SetText(IDC_REMOTE_FOLDER, L"");
+               messages = PressOK();
+               return true;
+             }});
+  EXPECT_EQ(dialog.Run(nullptr), IDOK);
+  EXPECT_EQ(atOpen, (std::vector<bool>{true, false, false, false, false, false}));
+  EXPECT_EQ(local, L"D:\\Stored");
+  EXPECT_EQ(afterSwitch, (std::vector<bool>{false, true, true, true, true, true}));
+  EXPECT_EQ(afterSwitchBack, atOpen);
+  // Ignoring looks at no folder and keeps the stored ones.
+  EXPECT_EQ(messages, L"");
+  EXPECT_EQ(m_store.records[KeyOf(m_a)].status, uint32_t(DEVICE_MODE_IGNORED));
+  EXPECT_EQ(Wide(m_store.records[KeyOf(m_a)].remoteFolder), L"\\Stored");
+  EXPECT_EQ(m_host.posted, (std::vector<uint32_t>{kSyncMessageSettingsChanged}));
+}
+
+TEST_F(SettingsDialogTest, WithoutADeviceOnlyIgnoreIsShown) {
+  CConfigureDlg dialog(m_host, *m_link, m_documents);
+  std::vector<bool> seen;
+  RunScript({FindDialog(IDC_AUTO_COPY, &m_dialog), [&] {
+               seen = {Checked(IDC_IGNORE_DEVICE), Checked(IDC_AUTO_COPY),    Enabled(IDC_IGNORE_DEVICE),
+                       Enabled(IDC_AUTO_COPY),     Enabled(IDC_LOCAL_FOLDER), Enabled(IDC_BROWSE_REMOTE)};
+               PressOK();
+               return true;
+             }});
+  EXPECT_EQ(dialog.Run(nullptr), IDOK);
+  EXPECT_EQ(seen, (std::vector<bool>{true, false, false, false, false, false}));
+  EXPECT_TRUE(m_store.records.empty());
+}
+
+TEST_F(SettingsDialogTest, OpenedForAConfirmedAfterBConnectedStoresForA) {
+  m_store.records[KeyOf(m_b)] = StoredSettings(DEVICE_MODE_AUTOMATIC, u"\\B", u"D:\\B");
+  CKnownDevice a(m_a, m_store);
+  CKnownDevice b(m_b, m_store);
+  m_host.current = &a;
+  const std::wstring local = Wide(CString(m_temp.c_str()));
+  CConfigureDlg dialog(m_host, *m_link, m_documents);
+  std::wstring messages;
+  RunScript({FindDialog(IDC_AUTO_COPY, &m_dialog), [&] {
+               // Device B connects while the dialog is open.
+               m_host.current = &b;
+               m_host.state = kSyncStateSynchronizing;
+               SetText(IDC_REMOTE_FOLDER, L"\\Backups");
+               SetText(IDC_LOCAL_FOLDER, local);
+               messages = PressOK();
+               return true;
+             }});
+  EXPECT_EQ(dialog.Run(nullptr), IDOK);
+  EXPECT_EQ(messages, L"");
+  EXPECT_EQ(Wide(b.RemoteFolder), L"\\B");
+  EXPECT_EQ(b.Mode, DEVICE_MODE_AUTOMATIC);
+  EXPECT_EQ(Wide(m_store.records[KeyOf(m_b)].remoteFolder), L"\\B");
+  EXPECT_EQ(Wide(m_store.records[KeyOf(m_b)].localFolder), L"D:\\B");
+  EXPECT_EQ(m_store.records[KeyOf(m_a)].status, uint32_t(DEVICE_MODE_AUTOMATIC));
+  EXPECT_EQ(Wide(m_store.records[KeyOf(m_a)].remoteFolder), L"\\Backups");
+  EXPECT_EQ(Wide(m_store.records[KeyOf(m_a)].localFolder), local);
+  EXPECT_EQ(m_host.posted, (std::vector<uint32_t>{kSyncMessageSettingsChanged}));
+}
+
+TEST_F(SettingsDialogTest, BrowseButtonsFillTheFolders) {
+  Fixture("folder \"\\Storage Card\\Backup\"");
+  CKnownDevice a(m_a, m_store);
+  a.LocalFolder = u"C:\\start";
+  a.RemoteFolder = u"\\Storage Card\\Backup";
+  m_host.current = &a;
+  CConfigureDlg dialog(m_host, *m_link, m_documents);
+  HWND folderDialog = nullptr;
+  std::wstring afterCancel, afterChoice, remoteAfterOK, selectedAtOpen;
+  gui_test::Prompts().browseAnswers = {u"", u"D:\\Chosen"};
+  RunScript({FindDialog(IDC_AUTO_COPY, &m_dialog),
+             [&] {
+               Press(m_dialog, IDC_BROWSE_LOCAL);
+               afterCancel = Text(IDC_LOCAL_FOLDER);
+               Press(m_dialog, IDC_BROWSE_LOCAL);
+               afterChoice = Text(IDC_LOCAL_FOLDER);
+               PostMessageW(m_dialog, WM_COMMAND, MAKEWPARAM(IDC_BROWSE_REMOTE, BN_CLICKED),
+                            reinterpret_cast<LPARAM>(GetDlgItem(m_dialog, IDC_BROWSE_REMOTE)));
+               return true;
+             },
+             FindDialog(IDC_NEW_FOLDER, &folderDialog),
+             [&] {
+               HWND tree = GetDlgItem(folderDialog, IDC_FOLDER_TREE);
+               selectedAtOpen = SelectedPath(tree);
+               TreeView_SelectItem(tree, TreeView_GetRoot(tree));
+               Press(folderDialog, IDOK);
+               return true;
+             },
+             [&] {
+               if (IsWindow(folderDialog)) return false;
+               remoteAfterOK = Text(IDC_REMOTE_FOLDER);
+               Press(m_dialog, IDCANCEL);
+               return true;
+             }});
+  EXPECT_EQ(dialog.Run(nullptr), IDCANCEL);
+  ASSERT_EQ(gui_test::Prompts().browseStarts.size(), 2u);
+  EXPECT_EQ(gui_test::Prompts().browseStarts[0], u"C:\\start");
+  EXPECT_EQ(gui_test::Prompts().browseStarts[1], u"C:\\start");
+  EXPECT_EQ(afterCancel, L"C:\\start");
+  EXPECT_EQ(afterChoice, L"D:\\Chosen");
+  EXPECT_EQ(selectedAtOpen, L"Windows Mobile Device|Storage Card|Backup");
+  EXPECT_EQ(remoteAfterOK, L"\\");
+  EXPECT_TRUE(m_store.records.empty());
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// The device folders of the settings and device-folder dialogs over the
+// simulated device: folder tests, listings with files and unusable names
+// left out, new-folder naming, renames refused before the device is asked,
+// path splitting, and what a missing session gives.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/sys/codepage.h"
+#include "sync/device_folders.h"
+#include "sync/tests/sim_link.h"
+
+namespace {
+
+class DeviceFoldersTest : public SimLinkTest {
+ protected:
+  std::string Listed(const char16_t* folder) {
+    std::vector<CString> names;
+    if (!ListDeviceFolders(*m_link, folder, names)) return "<no session>";
+    std::string text;
+    for (const CString& name : names) text += (text.empty() ? "" : "|") + JyxUtf16ToUtf8(name.GetString());
+    return text;
+  }
+  bool DeviceFolderExists(const char16_t* path) { return IsRemoteDirectory(*m_link, path); }
+};
+
+TEST_F(DeviceFoldersTest, RemoteDirectoryOnlyForAnExistingFolder) {
+  Fixture("folder \"\\Storage Card\\Backup\"\nfile \\Backups\\notes.txt text=x");
+  EXPECT_TRUE(DeviceFolderExists(u"\\Storage Card\\Backup"));
+  EXPECT_TRUE(DeviceFolderExists(u"\\storage card\\backup"));
+  EXPECT_TRUE(DeviceFolderExists(u"\\"));
+  EXPECT_FALSE(DeviceFolderExists(u"\\Backups\\notes.txt"));
+  EXPECT_FALSE(DeviceFolderExists(u"\\Missing"));
+  m_source.held = false;
+  EXPECT_FALSE(DeviceFolderExists(u"\\Storage Card\\Backup"));
+  m_source.held = true;
+  Fixture("fault refuse-session count=1");
+  EXPECT_FALSE(DeviceFolderExists(u"\\Storage Card\\Backup"));
+  EXPECT_TRUE(DeviceFolderExists(u"\\Storage Card\\Backup"));
+}
+
+TEST_F(DeviceFoldersTest, ListingHoldsFoldersOnlyWithoutUnusableNames) {
+  Fixture(
+      "folder \"\\Storage Card\\Backup\"\n"
+      "folder \"\\Storage Card\\Old\"\n"
+      "folder \"\\Storage Card\" name=\"a\\b\"\n"
+      "folder \"\\Storage Card\" name=\"..\"\n"
+      "folder \"\\Storage Card\" name=\"x*\"\n"
+      "file \"\\Storage Card\\Backup_1.exe\" size=10");
+  EXPECT_EQ(Listed(u"\\Storage Card"), "Backup|Old");
+  EXPECT_EQ(Listed(u"\\Storage Card\\Backup"), "");
+  EXPECT_EQ(Listed(u"\\Missing"), "");
+  const std::string root = Listed(u"\\");
+  EXPECT_NE(root.find("Storage Card"), std::string::npos) << root;
+  m_source.held = false;
+  EXPECT_EQ(Listed(u"\\Storage Card"), "<no session>");
+}
+
+struct SNameRow {
+  const char16_t* name;
+  bool valid;
+};
+
+TEST(DeviceFolderNameTest, RefusesWhatCannotBeOneFolderName) {
+  const SNameRow rows[] = {
+      {u"Backup", true},     {u"New Folder (2)", true}, {u"a.b", true},  {u"", false},    {u".", false},
+      {u"..", false},        {u"a\\b", false},          {u"a/b", false}, {u"c:", false},  {u"a*", false},
+      {u"a?", false},        {u"a\"b", false},          {u"<a>", false}, {u"a|b", false}, {u"a\tb", false},
+      {u"trailing.", false}, {u"trailing ", false},
+  };
+  for (const SNameRow& row : rows) {
+    EXPECT_EQ(IsValidDeviceFolderName(row.name), row.valid) << JyxUtf16ToUtf8(row.name);
+  }
+}
+
+TEST(DevicePathTest, SplitsBelowTheRootKeepingEmptyParts) {
+  struct SRow {
+    const char16_t* path;
+    bool ok;
+    const char* parts;
+  };
+  const SRow rows[] = {
+      {u"\\Storage Card\\Backup", true, "Storage Card|Backup"},
+      {u"\\", true, ""},
+      {u"\\a", true, "a"},
+      {u"\\a\\", true, "a|"},
+      {u"\\\\a", true, "|a"},
+      {u"a\\b", false, ""},
+      {u"", false, ""},
+  };
+  for (const SRow& row : rows) {
+    std::vector<CString> parts;
+    EXPECT_EQ(SplitDevicePath(row.path, parts), row.ok) << JyxUtf16ToUtf8(row.path);
+    std::string joined;
+    for (size_t i = 0; i < parts.size(); ++i) joined += (i ? "|" : "") + JyxUtf16ToUtf8(parts[i].GetString());
+    EXPECT_EQ(joined, row.parts) << JyxUtf16ToUtf8(row.path);
+  }
+  EXPECT_EQ(JoinDevicePath(u"\\", u"a"), CString(u"\\a"));
+  EXPECT_EQ(JoinDevicePath(u"\\a", u"b"), CString(u"\\a\\b"));
+  EXPECT_EQ(JoinDevicePath(u"\\a\\", u"b"), CString(u"\\a\\b"));
+}
+
+TEST_F(DeviceFoldersTest, NewFolderTakesTheFirstFreeNumber) {
+  Fixture(
+      "folder \"\\Backups\\New Folder\"\nfolder \"\\Backups\\New Folder (2)\"\nfile \"\\Backups\\New Folder "
+      "(4)\"");
+  EXPECT_EQ(JyxUtf16ToUtf8(CreateNewDeviceFolder(*m_link, u"\\Backups").GetString()), "New Folder (3)");
+  EXPECT_TRUE(DeviceFolderExists(u"\\Backups\\New Folder (3)"));
+  // (4) is a file: the next is (5).
+  EXPECT_EQ(JyxUtf16ToUtf8(CreateNewDeviceFolder(*m_link, u"\\Backups\\").GetString()), "New Folder (5)");
+  EXPECT_EQ(JyxUtf16ToUtf8(CreateNewDeviceFolder(*m_link, u"\\").GetString()), "New Folder");
+  EXPECT_TRUE(DeviceFolderExists(u"\\New Folder"));
+  // A parent that is missing: the device refuses and nothing is named.
+  EXPECT_TRUE(CreateNewDeviceFolder(*m_link, u"\\Missing").IsEmpty());
+  m_source.held = false;
+  EXPECT_TRUE(CreateNewDeviceFolder(*m_link, u"\\Backups").IsEmpty());
+}
+
+TEST(NewFolderNameTest, StopsAtTheLastNumber) {
+  int asked = 0;
+  auto always = [](const CString&, void* context) {
+    ++*static_cast<int*>(context);
+    return true;
+  };
+  EXPECT_EQ(JyxUtf16ToUtf8(MakeNewFolderName(u"\\", always, &asked).GetString()), "New Folder (32767)");
+  EXPECT_EQ(asked, 32767);
+}
+
+TEST_F(DeviceFoldersTest, RenameChecksTheNameBeforeTheDevice) {
+  Fixture("folder \\Backups\\Old\nfolder \\Backups\\Taken");
+  const size_t callsBefore = m_source.device->Calls().size();
+  for (const char16_t* refused : {u"a\\b", u"..", u".", u"", u"x:y", u"a*", u"OLD", u"Old"}) {
+    EXPECT_FALSE(RenameDeviceFolder(*m_link, u"\\Backups", u"Old", refused)) << JyxUtf16ToUtf8(refused);
+  }
+  EXPECT_EQ(m_source.device->Calls().size(), callsBefore);
+  EXPECT_FALSE(RenameDeviceFolder(*m_link, u"\\Backups", u"Old", u"Taken"));
+  EXPECT_TRUE(DeviceFolderExists(u"\\Backups\\Old"));
+  EXPECT_TRUE(RenameDeviceFolder(*m_link, u"\\Backups\\", u"Old", u"New"));
+  EXPECT_TRUE(DeviceFolderExists(u"\\Backups\\New"));
+  EXPECT_FALSE(DeviceFolderExists(u"\\Backups\\Old"));
+  m_source.held = false;
+  EXPECT_FALSE(RenameDeviceFolder(*m_link, u"\\Backups", u"New", u"Newer"));
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+// The device-folder dialog.
+
+#include "sync/win32/remote_select_folder_dlg.h"
+
+#include <vector>
+
+#include "foundation/sys/localized_string.h"
+#include "foundation/sys/wait_cursor.h"
+#include "foundation/sys/win32/instance.h"
+#include "foundation/sys/win32/wide.h"
+#include "foundation/win32/control_text.h"
+#include "foundation/win32/localizer.h"
+#include "foundation/win32/ui_hooks.h"
+#include "foundation/win32/window_placement.h"
+#include "resources/sync/resource.h"
+#include "resources/sync/strings.h"
+#include "sync/device_folders.h"
+
+namespace {
+
+constexpr int kTreePictureSize = 16;
+constexpr int kMinItemHeight = 18;
+constexpr COLORREF kPictureMask = RGB(255, 0, 255);
+// Posted to show the warning about a refused folder name.
+constexpr UINT kShowNameWarning = WM_APP + 1;
+
+}  // namespace
+
+CString CRemoteSelectFolderDlg::GetFolder() const {
+  return folder.IsEmpty() ? CString(u"\\") : folder;
+}
+
+INT_PTR CRemoteSelectFolderDlg::DialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      OnInitDialog();
+      return TRUE;
+    case WM_COMMAND:
+      OnCommand(LOWORD(wParam), HIWORD(wParam));
+      return TRUE;
+    case WM_NOTIFY:
+      SetMessageResult(OnNotify(reinterpret_cast<const NMHDR*>(lParam)));
+      return TRUE;
+    case kShowNameWarning:
+      m_nameWarningPending = false;
+      ShowMessageBox(hwnd, LoadLocalizedString(IDS_INVALID_FOLDER_NAME), LoadLocalizedString(IDS_APP_TITLE),
+                     MB_OK | MB_ICONWARNING);
+      return TRUE;
+    case WM_DESTROY:
+      if (imageList) ImageList_Destroy(imageList);
+      imageList = nullptr;
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void CRemoteSelectFolderDlg::OnInitDialog() {
+  tree = GetDlgItem(hwnd, IDC_FOLDER_TREE);
+  GetLocalizer().TranslateDialog(hwnd);
+  CenterWindow(hwnd);
+
+  imageList = ImageList_Create(kTreePictureSize, kTreePictureSize, ILC_COLORDDB | ILC_MASK, 1, 1);
+  if (imageList) {
+    if (HBITMAP pictures = LoadBitmapW(GetProgramInstance(), MAKEINTRESOURCEW(IDB_FOLDER_TREE))) {
+      ImageList_AddMasked(imageList, pictures, kPictureMask);
+      DeleteObject(pictures);
+    }
+    SendMessageW(tree, TVM_SETIMAGELIST, TVSIL_NORMAL, reinterpret_cast<LPARAM>(imageList));
+  }
+  if (SendMessageW(tree, TVM_GETITEMHEIGHT, 0, 0) < kMinItemHeight) {
+    SendMessageW(tree, TVM_SETITEMHEIGHT, kMinItemHeight, 0);
+  }
+
+  HTREEITEM root = InsertFolderItem(TVI_ROOT, LoadLocalizedString(IDS_DEVICE_ROOT), TVI_LAST, true);
+  if (root) SendMessageW(tree, TVM_EXPAND, TVE_EXPAND, reinterpret_cast<LPARAM>(root));
+  if (!folder.IsEmpty()) SelectPath(folder);
+}
+
+HTREEITEM CRemoteSelectFolderDlg::InsertFolderItem(HTREEITEM parent, const CString& name, HTREEITEM after,
+                                                   bool placeholder) {
+  TVINSERTSTRUCTW insert{};
+  insert.hParent = parent;
+  insert.hInsertAfter = after;
+  insert.item.mask = TVIF_TEXT | TVIF_IMAGE | TVIF_SELECTEDIMAGE;
+  insert.item.pszText = const_cast<wchar_t*>(W(name));
+  HTREEITEM item =
+      reinterpret_cast<HTREEITEM>(SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert)));
+  if (item && placeholder) {
+    insert.hParent = item;
+    insert.hInsertAfter = TVI_LAST;
+    insert.item.pszText = const_cast<wchar_t*>(kTreePlaceholderText);
+    SendMessageW(tree, TVM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&insert));
+  }
+  return item;
+}
+
+bool CRemoteSelectFolderDlg::IsRootItem(HTREEITEM item) const {
+  return item && item == TreeView_GetRoot(tree);
+}
+
+CString CRemoteSelectFolderDlg::GetItemPath(HTREEITEM item) const {
+  if (!item || IsRootItem(item)) return CString(u"\\");
+  const CString name = GetTreeItemText(tree, item);
+  if (name.IsEmpty()) return CString(u"\\");
+  return JoinDevicePath(GetItemPath(TreeView_GetParent(tree, item)), name);
+}
+
+void CRemoteSelectFolderDlg::FillChildren(HTREEITEM item) {
+  while (HTREEITEM child = TreeView_GetChild(tree, item)) {
+    if (!TreeView_DeleteItem(tree, child)) break;
+  }
+  std::vector<CString> names;
+  if (!ListDeviceFolders(m_link, GetItemPath(item), names)) return;
+  for (const CString& name : names) InsertFolderItem(item, name, TVI_SORT, true);
+}
+
+HTREEITEM CRemoteSelectFolderDlg::FindChild(HTREEITEM parent, const CString& name) const {
+  for (HTREEITEM child = TreeView_GetChild(tree, parent); child;
+       child = TreeView_GetNextSibling(tree, child)) {
+    if (GetTreeItemText(tree, child).Compare(name) == 0) return child;
+  }
+  return nullptr;
+}
+
+void CRemoteSelectFolderDlg::SelectPath(const CString& path) {
+  std::vector<CString> parts;
+  if (!SplitDevicePath(path, parts)) return;
+  HTREEITEM item = TreeView_GetRoot(tree);
+  for (const CString& part : parts) {
+    item = part.IsEmpty() ? nullptr : FindChild(item, part);
+    if (!item) break;
+    FillChildren(item);
+  }
+  selecting = true;
+  TreeView_SelectItem(tree, item);
+  selecting = false;
+}
+
+LRESULT CRemoteSelectFolderDlg::OnNotify(const NMHDR* header) {
+  if (!header || header->idFrom != IDC_FOLDER_TREE) return 0;
+  switch (header->code) {
+    case TVN_ITEMEXPANDINGW:
+      return OnItemExpanding(reinterpret_cast<const NMTREEVIEWW*>(header));
+    case TVN_BEGINLABELEDITW:
+      return OnBeginLabelEdit(reinterpret_cast<const NMTVDISPINFOW*>(header));
+    case TVN_ENDLABELEDITW:
+      return OnEndLabelEdit(reinterpret_cast<const NMTVDISPINFOW*>(header));
+    default:
+      return 0;
+  }
+}
+
+LRESULT CRemoteSelectFolderDlg::OnItemExpanding(const NMTREEVIEWW* notice) {
+  CWaitCursor wait;
+  const UINT action = notice->action & ~TVE_EXPANDPARTIAL;
+  if (action != TVE_COLLAPSE && (notice->action & TVE_COLLAPSERESET) == 0 && !selecting) {
+    FillChildren(notice->itemNew.hItem);
+  }
+  return 0;
+}
+
+LRESULT CRemoteSelectFolderDlg::OnBeginLabelEdit(const NMTVDISPINFOW* notice) const {
+  const HTREEITEM item = notice->item.hItem;
+  return (!item || item == TVI_ROOT || IsRootItem(item)) ? TRUE : FALSE;
+}
+
+LRESULT CRemoteSelectFolderDlg::OnEndLabelEdit(const NMTVDISPINFOW* notice) {
+  const HTREEITEM item = notice->item.hItem;
+  if (!item || item == TVI_ROOT || IsRootItem(item) || !notice->item.pszText) return FALSE;
+  const CString oldName = GetTreeItemText(tree, item);
+  const CString newName = U(notice->item.pszText);
+  if (newName.CompareNoCase(oldName) == 0) return FALSE;
+  if (!IsValidDeviceFolderName(newName)) {
+    // Told once the tree has closed its edit box: a message box now would
+    // take the focus from the box that is being closed.
+    if (!m_nameWarningPending) m_nameWarningPending = PostMessageW(hwnd, kShowNameWarning, 0, 0) != FALSE;
+    return FALSE;
+  }
+  return RenameDeviceFolder(m_link, GetItemPath(TreeView_GetParent(tree, item)), oldName, newName) ? TRUE
+                                                                                                   : FALSE;
+}
+
+void CRemoteSelectFolderDlg::OnCommand(UINT id, UINT code) {
+  if (id == IDOK || id == IDCANCEL) {
+    // Enter and Escape while a name is edited end the editing (keeping or
+    // dropping the name), not the dialog.
+    if (TreeView_GetEditControl(tree)) {
+      TreeView_EndEditLabelNow(tree, id == IDCANCEL);
+      return;
+    }
+    if (id == IDOK) folder = GetItemPath(TreeView_GetSelection(tree));
+    EndDialog(hwnd, id);
+  } else if (id == IDC_NEW_FOLDER && code == BN_CLICKED) {
+    OnNewFolder();
+  }
+}
+
+void CRemoteSelectFolderDlg::OnNewFolder() {
+  const HTREEITEM selected = TreeView_GetSelection(tree);
+  if (!selected) return;
+  const CString parent = GetItemPath(selected);
+  if ((TreeView_GetItemState(tree, selected, TVIS_EXPANDED) & TVIS_EXPANDED) == 0) {
+    // Read here: the tree tells an expansion by TVM_EXPAND only the first
+    // time an item is expanded.
+    FillChildren(selected);
+    selecting = true;
+    TreeView_Expand(tree, selected, TVE_EXPAND);
+    selecting = false;
+  }
+  const CString name = CreateNewDeviceFolder(m_link, parent);
+  if (name.IsEmpty()) return;
+  HTREEITEM item = InsertFolderItem(selected, name, TVI_FIRST, false);
+  if (!item) return;
+  TreeView_EnsureVisible(tree, item);
+  TreeView_SelectItem(tree, item);
+  SetFocus(tree);
+  SendMessageW(tree, TVM_EDITLABELW, 0, reinterpret_cast<LPARAM>(item));
+}
