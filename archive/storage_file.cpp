@@ -5,8 +5,11 @@
 #include <cstring>
 
 #include "archive/crc32.h"
+#include "archive/crypto.h"
 #include "archive/storage_format.h"
+#include "archive/storage_stream.h"
 #include "foundation/endian.h"
+#include "foundation/wstr.h"
 
 bool FindStorageTrailer(CJyxFile* file, uint32_t* base) {
   uint64_t size = 0;
@@ -56,6 +59,14 @@ bool CStorageFile::ReadTableAt(uint64_t offset, void* buffer, uint32_t size) {
 }
 
 bool CStorageFile::Close() {
+  // A stream left open keeps its pointer to this object: cut it, so that it
+  // can neither read the next archive's rows nor release them.
+  for (int i = 0; i < m_streams.count; ++i) {
+    SFullStreamInfo& row = m_streams.data[i];
+    if (row.reader) row.reader->Detach();
+    row.reader = nullptr;
+    row.openCount = 0;
+  }
   m_pFile = nullptr;
   m_qwFileSize = 0;
   m_dwVersion = 0;

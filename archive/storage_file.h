@@ -91,6 +91,7 @@ class CStorageFile {
     uint32_t nextChunk;       // next chunk header; 0: none
     uint32_t checkpointCursor;  // next checkpoint to hand out
     uint32_t openCount;       // 1 while a CStorageStream reads this row
+    CStorageStream* reader;   // that stream, detached by Close; null when none
   };
 
   struct SFullCheckpointInfo {
@@ -125,7 +126,8 @@ class CStorageFile {
   // Why the last Open failed; None after one that succeeded. Close keeps it.
   EStorageFailure GetFailure() const { return m_failure; }
   // Forgets the file (the caller closes it) and empties the tables. Streams
-  // still open must be closed before. Always true.
+  // still open are detached: their reads fail from then on, and closing
+  // them touches no archive (CloseStream still deletes them). Always true.
   bool Close();
   bool IsOpen() const { return m_pFile != nullptr; }
 
@@ -230,8 +232,9 @@ class CStorageFile {
   CStorageStream* OpenStreamByIndex(int index);
   // Closes and deletes stream (null: nothing).
   void CloseStream(CStorageStream* stream);
-  // Releases the row of a stream being closed (CStorageStream's business).
-  void ReleaseRow(int index);
+  // Releases the row of stream, which is being closed (CStorageStream's
+  // business); nothing when the row is not stream's.
+  void ReleaseRow(int index, const CStorageStream* stream);
 
  private:
   bool OpenTables(uint32_t version);
