@@ -158,7 +158,7 @@ bool CQorLocalizerCore::ParseText() {
 
 bool CQorLocalizerCore::StorePair(const char16_t* key, const char16_t* value) {
   if (!*key || !*value) return true;
-  if (!HaveSamePrintfConversions(key, value)) return true;
+  if (!IsUsableTranslation(key, value)) return true;
   return m_translations->SetValue(key, value);
 }
 
