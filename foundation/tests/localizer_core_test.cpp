@@ -11,6 +11,7 @@
 #include "foundation/sys/codepage.h"
 #include "foundation/sys/file.h"
 #include "foundation/sys/temp.h"
+#include "testkit/alloc/allocation_probe.h"
 
 namespace {
 
@@ -160,6 +161,23 @@ TEST(UsableTranslationTest, OnlyFormatsAreChecked) {
   EXPECT_FALSE(IsUsableTranslation(u"%d files", u"%d Dateien (50% davon)"));
   EXPECT_TRUE(IsUsableTranslation(u"%d files", u"%d Dateien (50%% davon)"));
   EXPECT_FALSE(IsUsableTranslation(u"%d files", u"%s Dateien"));
+}
+
+TEST(LanguageFileBytesTest, Utf8IsDecodedWithoutAContainerThatCouldThrow) {
+  std::string bytes(4096, 'a');
+  bytes += "\xC3\xBC\xF0\x9F\x98\x80\xFF";  // two-byte, four-byte and one bad sequence
+  // Refusing large requests through operator new makes any container that
+  // grows with the text throw.
+  testkit::CAllocationProbe probe(1024);
+  size_t length = 0;
+  char16_t* text = nullptr;
+  EXPECT_NO_THROW(text = DecodeLanguageFileBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                                 &length));
+  EXPECT_EQ(probe.GetRefusedCount(), 0u);
+  ASSERT_NE(text, nullptr);
+  ASSERT_EQ(length, 4096u + 4u);
+  EXPECT_EQ(std::u16string(text + 4096), u"\u00fc\U0001F600\uFFFD");
+  std::free(text);
 }
 
 class LanguageFileTest : public ::testing::Test {
