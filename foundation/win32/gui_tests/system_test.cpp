@@ -1,6 +1,10 @@
 // File mapping, system folders, control texts, placement, DPI and the wait
 // cursor on Win32.
 
+#include <windows.h>
+// Needs the types of windows.h above it.
+#include <winioctl.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -55,6 +59,28 @@ TEST_F(SystemTest, FileMappingMapsWholeFile) {
   ASSERT_TRUE(mapping.Open(W(path.c_str())));
   mapping.Close();
   EXPECT_FALSE(mapping.IsOpen());
+  JyxRemoveTree(folder.c_str());
+}
+
+// A file one byte past what is mapped, made sparse so that it costs no disk.
+TEST_F(SystemTest, FileMappingRefusesAFileOverTheLimit) {
+  std::u16string folder;
+  ASSERT_TRUE(JyxCreateTempFolder(folder));
+  const std::u16string path = folder + u"\\huge.bin";
+  HANDLE file = CreateFileW(W(path.c_str()), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD returned = 0;
+  DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+  LARGE_INTEGER end{};
+  end.QuadPart = LONGLONG(CFileMapping::kMaxSize + 1);
+  const bool sized = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+  CloseHandle(file);
+  ASSERT_TRUE(sized) << GetLastError();
+  CFileMapping mapping;
+  EXPECT_FALSE(mapping.Open(W(path.c_str())));
+  EXPECT_FALSE(mapping.IsOpen());
+  EXPECT_EQ(mapping.GetSize(), 0u);
   JyxRemoveTree(folder.c_str());
 }
 
