@@ -10,6 +10,7 @@
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "foundation/sys/temp.h"
 #include "foundation/sys/wait_cursor.h"
@@ -117,6 +118,13 @@ TEST_F(SystemTest, ModulePathLongerThanFirstBufferGrows) {
   FreeLibrary(module);
   EXPECT_EQ(Str(path), copy);
   JyxRemoveTree(folder.c_str());
+}
+
+TEST(SystemPathsTest, ModulePathBufferGrowsToTheLongestWin32Path) {
+  std::vector<uint32_t> sizes;
+  for (uint32_t chars = 261; chars != 0 && sizes.size() < 20; chars = NextPathBufferChars(chars)) sizes.push_back(chars);
+  const std::vector<uint32_t> expected = {261, 522, 1044, 2088, 4176, 8352, 16704, 32768};
+  EXPECT_EQ(sizes, expected);
 }
 
 TEST_F(SystemTest, ListAndTreeTextsComeBackWhole) {
