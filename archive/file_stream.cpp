@@ -10,6 +10,12 @@ constexpr uint32_t kStreamErrorWriteFault = 29;
 
 }  // namespace
 
+uint32_t StreamErrorOfFileFailure(EJyxSysError error, uint32_t otherwise) {
+  if (error == EJyxSysError::OutOfMemory) return kStreamErrorOutOfMemory;
+  if (error == EJyxSysError::DiskFull) return kStreamErrorDiskFull;
+  return otherwise;
+}
+
 CFileStream::CBufferPool& CFileStream::CBufferPool::Instance() {
   static CBufferPool pool;
   return pool;
@@ -71,7 +77,10 @@ int CFileStream::CBufferPool::GetInUseCount() {
 
 CFileStream::CFileStream(const char16_t* fileName) {
   if (!fileName || !fileName[0]) return;
-  if (!m_file.Create(fileName)) return;
+  if (!m_file.Create(fileName)) {
+    if (m_file.LastError() == EJyxSysError::OutOfMemory) SetError(kStreamErrorOutOfMemory);
+    return;
+  }
   uint64_t size = 0;
   m_file.GetSize(&size);
   m_dwLength = uint32_t(size);
@@ -96,7 +105,7 @@ bool CFileStream::Flush() {
   if (m_mode != EMode::Writing || fill == 0) return true;
   if (m_file.Write(m_pBuffer, fill)) return true;
   m_bWriteFailed = true;
-  SetError(m_file.LastError() == EJyxSysError::DiskFull ? kStreamErrorDiskFull : kStreamErrorWriteFault);
+  SetError(StreamErrorOfFileFailure(m_file.LastError(), kStreamErrorWriteFault));
   return false;
 }
 

@@ -15,6 +15,10 @@
 #include "foundation/sys/file.h"
 #include "foundation/sys/sync.h"
 
+// The stream error for a file operation that failed with error: 14 when the
+// system ran out of memory, 112 for a full disk, else otherwise.
+uint32_t StreamErrorOfFileFailure(EJyxSysError error, uint32_t otherwise);
+
 class CFileStream : public CJyxStream {
  public:
   // The buffers of all file streams: at most kKeepCount are kept while not
@@ -60,7 +64,8 @@ class CFileStream : public CJyxStream {
 
   // Creates (or truncates) the file for writing, others may read it. A null
   // or empty name, or a file that cannot be created, gives a closed stream
-  // (IsOpen false) whose every operation fails. A stream that got no buffer
+  // (IsOpen false) whose every operation fails; error 14 when the system
+  // had no memory to create it. A stream that got no buffer
   // from the pool is open but fails every write with error 14.
   explicit CFileStream(const char16_t* fileName);
   // Close (its result is lost: call Close first to learn it).
@@ -69,7 +74,7 @@ class CFileStream : public CJyxStream {
   // Adds size bytes to the buffer, writing it to the file each time it is
   // full. *done = size on success. False when closed, without a buffer
   // (error 14), or when writing to the file fails (error 112 for a full
-  // disk, else 29; the bytes of the failed buffer are dropped and *done
+  // disk, 14 when the system had no memory, else 29; the bytes of the failed buffer are dropped and *done
   // counts only what was accepted before).
   bool Write(const void* data, uint32_t size, uint32_t* done) override;
   // A file stream opened for writing fails every read.

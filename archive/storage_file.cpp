@@ -5,8 +5,11 @@
 #include <cstring>
 
 #include "archive/crc32.h"
+#include "archive/crypto.h"
 #include "archive/storage_format.h"
+#include "archive/storage_stream.h"
 #include "foundation/endian.h"
+#include "foundation/wstr.h"
 
 bool FindStorageTrailer(CJyxFile* file, uint32_t* base) {
   uint64_t size = 0;
@@ -22,7 +25,7 @@ bool FindStorageTrailer(CJyxFile* file, uint32_t* base) {
 
 CStorageFile::~CStorageFile() {
   Close();
-  m_password.Empty();
+  WipePassword();
 }
 
 bool CStorageFile::Open(CJyxFile* file, uint32_t base) {
@@ -34,7 +37,7 @@ bool CStorageFile::Open(CJyxFile* file, uint32_t base) {
   m_bChunked = false;
   m_dwMethod = STORAGE_METHOD_NONE;
   m_bEncrypt = false;
-  m_password.Empty();
+  WipePassword();
   m_streams.RemoveAll();
   m_checkpoints.RemoveAll();
   uint8_t version[4];
@@ -56,6 +59,14 @@ bool CStorageFile::ReadTableAt(uint64_t offset, void* buffer, uint32_t size) {
 }
 
 bool CStorageFile::Close() {
+  // A stream left open keeps its pointer to this object: cut it, so that it
+  // can neither read the next archive's rows nor release them.
+  for (int i = 0; i < m_streams.count; ++i) {
+    SFullStreamInfo& row = m_streams.data[i];
+    if (row.reader) row.reader->Detach();
+    row.reader = nullptr;
+    row.openCount = 0;
+  }
   m_pFile = nullptr;
   m_qwFileSize = 0;
   m_dwVersion = 0;
@@ -72,8 +83,28 @@ bool CStorageFile::OpenTables(uint32_t version) {
 }
 
 bool CStorageFile::SetPassword(const char16_t* password) {
-  m_password = password;
-  return password == nullptr || password[0] == 0 || !m_password.IsEmpty();
+  WipePassword();
+  const int length = JyxStrLen(password);
+  if (length == 0) return true;
+  // Locked, the buffer is never shared: a wipe reaches every copy we made.
+  char16_t* units = m_password.GetBuffer(length);
+  if (!units || !m_password.LockBuffer()) {
+    WipePassword();
+    return false;
+  }
+  memcpy(units, password, size_t(length) * sizeof(char16_t));
+  m_password.ReleaseBuffer(length);
+  return true;
+}
+
+void CStorageFile::WipePassword() {
+  if (!m_password.IsSharedEmpty()) {
+    // Our own buffer (locked): GetBuffer hands it out without copying.
+    char16_t* units = m_password.GetBuffer(0);
+    if (units) WipeKeyMaterial(units, size_t(m_password.GetCapacity()) * sizeof(char16_t));
+    m_password.ReleaseBuffer(0);  // the first unit becomes the NUL again
+  }
+  m_password.Empty();
 }
 
 int CStorageFile::FindStreamIndex(uint32_t id) const {

@@ -91,6 +91,7 @@ class CStorageFile {
     uint32_t nextChunk;       // next chunk header; 0: none
     uint32_t checkpointCursor;  // next checkpoint to hand out
     uint32_t openCount;       // 1 while a CStorageStream reads this row
+    CStorageStream* reader;   // that stream, detached by Close; null when none
   };
 
   struct SFullCheckpointInfo {
@@ -113,19 +114,20 @@ class CStorageFile {
   CStorageFile() = default;
   CStorageFile(const CStorageFile&) = delete;
   CStorageFile& operator=(const CStorageFile&) = delete;
-  // Close, then frees the tables and the password.
+  // Close, then frees the tables and wipes the password.
   virtual ~CStorageFile();
 
   // Reads and checks the header and stream table of the archive at base in
   // file (not owned; it must stay open until Close). Resets the default
-  // method, the encrypt switch and the password. False when an archive is
+  // method, the encrypt switch and the password (wiped). False when an archive is
   // already open, or when the archive is damaged or cannot be read; the
   // object is then closed with empty tables, and GetFailure says why.
   bool Open(CJyxFile* file, uint32_t base);
   // Why the last Open failed; None after one that succeeded. Close keeps it.
   EStorageFailure GetFailure() const { return m_failure; }
   // Forgets the file (the caller closes it) and empties the tables. Streams
-  // still open must be closed before. Always true.
+  // still open are detached: their reads fail from then on, and closing
+  // them touches no archive (CloseStream still deletes them). Always true.
   bool Close();
   bool IsOpen() const { return m_pFile != nullptr; }
 
@@ -137,10 +139,14 @@ class CStorageFile {
   // When set, streams flagged STREAM_FLAG_ENCRYPT_DEFAULT are encrypted.
   void SetEncryptSwitch(bool on) { m_bEncrypt = on; }
   bool GetEncryptSwitch() const { return m_bEncrypt; }
-  // Password of the encrypted streams; false when it cannot be copied (the
-  // old one is then emptied).
+  // Password of the encrypted streams; the old one is wiped first. The copy
+  // is held in a buffer of this object's own (never shared, so copies that
+  // callers take are theirs). False when it cannot be copied (the password
+  // is then empty).
   bool SetPassword(const char16_t* password);
   const CString& GetPassword() const { return m_password; }
+  // Overwrites the whole buffer of the password with kWipeByte and empties it.
+  void WipePassword();
 
   bool IsChunked() const { return m_bChunked; }
   uint32_t GetBase() const { return m_dwBase; }
@@ -230,8 +236,9 @@ class CStorageFile {
   CStorageStream* OpenStreamByIndex(int index);
   // Closes and deletes stream (null: nothing).
   void CloseStream(CStorageStream* stream);
-  // Releases the row of a stream being closed (CStorageStream's business).
-  void ReleaseRow(int index);
+  // Releases the row of stream, which is being closed (CStorageStream's
+  // business); nothing when the row is not stream's.
+  void ReleaseRow(int index, const CStorageStream* stream);
 
  private:
   bool OpenTables(uint32_t version);

@@ -46,11 +46,12 @@ bool CStorageStream::Refill() {
 
 bool CStorageStream::Read(void* data, uint32_t size, uint32_t* done) {
   if (done) *done = 0;
+  if (!m_pOwner) return false;
   if (!m_pBuffer) {
     SetError(kStreamErrorOutOfMemory);
     return false;
   }
-  if (!m_pOwner || m_bWrite || !data || !done) return false;
+  if (m_bWrite || !data || !done) return false;
   uint8_t* out = static_cast<uint8_t*>(data);
   while (*done < size) {
     if (m_dwBufferPos == m_dwBufferFill) {
@@ -80,9 +81,16 @@ bool CStorageStream::CloseRaw() {
   free(m_pBuffer);
   m_pBuffer = nullptr;
   m_dwBufferFill = m_dwBufferPos = 0;
-  if (m_pOwner) m_pOwner->ReleaseRow(m_nIndex);
+  if (m_pOwner) m_pOwner->ReleaseRow(m_nIndex, this);
   m_pOwner = nullptr;
   return true;
+}
+
+void CStorageStream::Detach() {
+  delete m_pPipeline;  // its workers read through the owner
+  m_pPipeline = nullptr;
+  m_bWholeSegments = false;
+  m_pOwner = nullptr;
 }
 
 bool CStorageStream::FetchNextCheckpoint() {
@@ -103,7 +111,7 @@ void CStorageStream::EnableWholeSegments(ESegmentCodec codec, bool encrypted, ui
 void CStorageStream::StartPipeline() {
   m_bWholeSegments = false;  // one try
   SSegmentPlan plan;
-  if (!m_pBuffer || !m_pOwner->PlanSegments(m_nIndex, m_bEncrypted, plan)) return;
+  if (!m_pBuffer || !m_pOwner || !m_pOwner->PlanSegments(m_nIndex, m_bEncrypted, plan)) return;
   uint8_t key[16];
   if (m_bEncrypted && !CCryptoSessionAES::DeriveKey(m_pOwner->GetPassword().GetString(), key)) return;
   CSegmentPipeline::SSetup setup;
@@ -181,6 +189,7 @@ CStorageStream* CStorageFile::OpenStreamByIndex(int index) {
   CStorageStream* stream = new (std::nothrow) CStorageStream(this, index, row.logicalSize, row.storedSize);
   if (!stream) return nullptr;
   row.openCount = 1;
+  row.reader = stream;
   bool made = true;
   if (method != EMethod::None) {
     CStreamFilter* filter = MakeDecompressor(method);
@@ -215,6 +224,8 @@ void CStorageFile::CloseStream(CStorageStream* stream) {
   delete stream;
 }
 
-void CStorageFile::ReleaseRow(int index) {
-  if (index >= 0 && index < m_streams.count) m_streams.data[index].openCount = 0;
+void CStorageFile::ReleaseRow(int index, const CStorageStream* stream) {
+  if (index < 0 || index >= m_streams.count || m_streams.data[index].reader != stream) return;
+  m_streams.data[index].openCount = 0;
+  m_streams.data[index].reader = nullptr;
 }

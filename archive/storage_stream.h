@@ -35,14 +35,19 @@ class CStorageStream : public CJyxStream {
   // Refused: archives are only read.
   bool Write(const void* data, uint32_t size, uint32_t* done) override;
   // Hands out up to size stored bytes; *done gets the count, short (also 0)
-  // where the stored bytes end. False without a buffer (error 14), without
-  // an owner, for null data, or when the archive read fails.
+  // where the stored bytes end. False without an owner (closed or
+  // detached), without a buffer (error 14), for null data, or when the
+  // archive read fails.
   bool Read(void* data, uint32_t size, uint32_t* done) override;
   // True when no buffered byte is left and the stored bytes are used up, or
   // the stream cannot read at all.
   bool IsEOF() override;
   // Frees the buffer and releases the row; the stream reads nothing after.
   bool CloseRaw() override;
+  // Cuts the stream from its archive, which is closing: the workers stop,
+  // every later read fails and closing releases no row.
+  void Detach();
+  bool IsDetached() const { return m_pOwner == nullptr; }
   bool FetchNextCheckpoint() override;
   // Moves reading to the checkpoint that ends the segment just read (the
   // stream start before the first one) and sets the position to it.

@@ -1,6 +1,7 @@
 // CStorageFile: reading the stream tables of versions 1 and 2.
 
-#include <cstdlib>
+#include <cstdint>
+#include <new>
 
 #include "archive/crc32.h"
 #include "archive/storage_file.h"
@@ -9,11 +10,13 @@
 
 namespace {
 
-// A block from the C heap freed on scope exit; null when size is 0.
+// A block freed on scope exit; null when size is 0 or memory runs out. The
+// callers have bounded size by the file before.
 class CScopedBlock {
  public:
-  explicit CScopedBlock(uint64_t size) : m_p(size ? static_cast<uint8_t*>(malloc(size_t(size))) : nullptr) {}
-  ~CScopedBlock() { free(m_p); }
+  explicit CScopedBlock(uint64_t size)
+      : m_p(size && size <= SIZE_MAX ? static_cast<uint8_t*>(::operator new(size_t(size), std::nothrow)) : nullptr) {}
+  ~CScopedBlock() { ::operator delete(m_p); }
   CScopedBlock(const CScopedBlock&) = delete;
   CScopedBlock& operator=(const CScopedBlock&) = delete;
   uint8_t* Get() const { return m_p; }

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "foundation/endian.h"
-#include "foundation/sys/codepage.h"
+#include "foundation/sys/utf.h"
 #include "foundation/sys/file.h"
 #include "foundation/wstr.h"
 
@@ -38,13 +38,14 @@ char16_t* DecodeUtf16Le(const uint8_t* data, size_t size, size_t* length) {
   return text;
 }
 
+// Decoded straight into the result (no container that could throw): UTF-8
+// never needs more UTF-16 units than it has bytes.
 char16_t* DecodeUtf8(const uint8_t* data, size_t size, size_t* length) {
-  const std::u16string wide = JyxUtf8ToUtf16(reinterpret_cast<const char*>(data), size);
-  char16_t* text = AllocUnits(wide.size());
+  char16_t* text = AllocUnits(size);
   if (!text) return nullptr;
-  std::memcpy(text, wide.data(), wide.size() * sizeof(char16_t));
-  text[wide.size()] = 0;
-  *length = wide.size();
+  const size_t units = jyx_sys::Utf8ToUtf16Units(reinterpret_cast<const char*>(data), size, text);
+  text[units] = 0;
+  *length = units;
   return text;
 }
 
@@ -158,7 +159,7 @@ bool CQorLocalizerCore::ParseText() {
 
 bool CQorLocalizerCore::StorePair(const char16_t* key, const char16_t* value) {
   if (!*key || !*value) return true;
-  if (!HaveSamePrintfConversions(key, value)) return true;
+  if (!IsUsableTranslation(key, value)) return true;
   return m_translations->SetValue(key, value);
 }
 

@@ -51,11 +51,24 @@ char16_t* ReadTextFileAsUnicode(const char16_t* path, size_t* length);
 // *write never passes *read, so read and write may share one buffer.
 void ReadLanguageField(char16_t** read, char16_t** write);
 
-// True when both texts hold the same printf conversions in the same order
-// (what each consumes from the argument list: "*" widths, length prefix and
-// conversion letter; flags and numeric widths may differ). "%%" is plain
-// text. A translation that fails this test would read its arguments wrongly.
+// True when both texts hold the same printf conversions in the same order,
+// compared by what each reads from the argument list ("*" widths and
+// precisions, then the value): spellings that read the same argument are
+// equal ("%I64u" and "%llu", "%s" and "%S"), flags and numeric widths may
+// differ. A conversion is "%", flags (- + # 0), width, precision, length
+// prefix and a conversion letter; "%%" and a "%" that starts no conversion
+// ("50% done", "100%") are text.
 bool HaveSamePrintfConversions(const char16_t* english, const char16_t* translation);
+
+// True when text is a printf format: it holds a conversion or a "%%" (the
+// programs pass no other text to Format, and prose writes "%" alone).
+bool IsFormatText(const char16_t* text);
+
+// Whether translation may stand for english: always for a text that is no
+// format (IsFormatText); for a format only with the same conversions
+// (HaveSamePrintfConversions) and no "%" that starts no conversion, since
+// the formatter would read either wrongly.
+bool IsUsableTranslation(const char16_t* english, const char16_t* translation);
 
 // True for a usable language code: 1 to 32 units, each an ASCII letter,
 // digit, "_" or "-". The code becomes part of a file name, so nothing that
@@ -119,7 +132,8 @@ class CQorLocalizerCore {
   // Parses m_languageText in place and fills the map. False when memory runs
   // out while inserting.
   bool ParseText();
-  // Stores a parsed pair unless one side is empty or the conversions differ.
+  // Stores a parsed pair unless one side is empty or it is a format whose
+  // translation is not usable (IsUsableTranslation).
   bool StorePair(const char16_t* key, const char16_t* value);
 
   char16_t* m_languageText = nullptr;

@@ -125,15 +125,22 @@ bool CString::AssignCopy(int n, const char16_t* src) {
   const SHeader* header = Header();
   const bool keep =
       !IsSharedEmpty() && header->refs.load(std::memory_order_relaxed) <= 1 && header->capacity >= n;
-  if (!keep) {
-    // A shared source stays alive through the other holders meanwhile.
-    Release();
-    if (!AllocBuffer(n)) return false;
-    if (n == 0) return true;
+  if (keep) {
+    Copy16(m_pchData, src, n);
+    Header()->length = n;
+    m_pchData[n] = 0;
+    return true;
   }
-  Copy16(m_pchData, src, n);
-  Header()->length = n;
-  m_pchData[n] = 0;
+  // src may point into the shared buffer, whose other holders may let it go
+  // at any time once this string has: copy first, release after.
+  char16_t* data = n > 0 ? AllocBlock(n) : EmptyData();
+  if (!data) {
+    Release();
+    return false;
+  }
+  Copy16(data, src, n);
+  ReleaseData(m_pchData);
+  m_pchData = data;
   return true;
 }
 

@@ -43,7 +43,7 @@ void CFileInfoCore::Close() {
   edbVolume.Clear();
   items.Clear();
   metainformation.ClearContentFlags();
-  WipeStoragePassword(storage);
+  storage.WipePassword();
   storage.Close();
   file.Close();
   isStandaloneVolume = false;

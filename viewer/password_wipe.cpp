@@ -2,21 +2,18 @@
 
 #include "viewer/password_wipe.h"
 
-void OverwriteHeldText(const CString& text) {
+void OverwriteHeldText(CString& text) {
   if (text.IsSharedEmpty() || text.GetRefs() != 1) return;
-  // The only holder: writing through the characters changes no one else's
-  // text. The storage hands out its password only as a const reference.
-  volatile unsigned char* bytes =
-      reinterpret_cast<volatile unsigned char*>(const_cast<char16_t*>(text.GetString()));
+  // The only holder: GetBuffer hands out this very buffer, and writing
+  // through it changes no one else's text.
+  const int length = text.GetLength();
+  volatile unsigned char* bytes = reinterpret_cast<volatile unsigned char*>(text.GetBuffer(0));
+  if (!bytes) return;
   for (size_t i = 0; i < size_t(text.GetCapacity()) * sizeof(char16_t); ++i) bytes[i] = kWipeByte;
+  text.ReleaseBuffer(length);
 }
 
 void WipeString(CString& text) {
   OverwriteHeldText(text);
   text.Empty();
-}
-
-void WipeStoragePassword(CStorageFile& storage) {
-  OverwriteHeldText(storage.GetPassword());
-  storage.SetPassword(nullptr);
 }

@@ -51,6 +51,26 @@ TEST(CryptoSessionAES, PasswordKeyIsSha1OfUtf16WithNul) {
   }
 }
 
+// Keys computed once outside this code (Python's hashlib, checked against
+// openssl sha1) from the UTF-16LE bytes of each password and its NUL.
+TEST(CryptoSessionAES, KnownPasswordsGiveFixedKeys) {
+  const struct {
+    const char16_t* password;
+    const char* key;
+  } kKnown[] = {
+      {u"", "1489f923c4dca729178b3e3233458550"},
+      {u"abc", "710a9ab5e5cda543fa5f3de349a1a146"},
+      {u"Geheimnis \u00e4\u00f6\u00fc", "e3eb32fe3f4aa23f424346cbb1ffc554"},
+      {u"\U0001F511key", "82e6932b2bd30f80b825be7c6cb2fd73"},
+      {u"password1", "20b02494bb10516572280ad9c1fd4c73"},
+  };
+  for (const auto& known : kKnown) {
+    uint8_t key[16];
+    ASSERT_TRUE(CCryptoSessionAES::DeriveKey(known.password, key));
+    EXPECT_EQ(Hex(key, 16), known.key);
+  }
+}
+
 TEST(CryptoSessionAES, SameKeyForSamePasswordOtherForLastCharacter) {
   uint8_t a[16], b[16], c[16];
   ASSERT_TRUE(CCryptoSessionAES::DeriveKey(u"password1", a));

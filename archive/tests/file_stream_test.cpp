@@ -176,6 +176,13 @@ TEST_F(FileStreamDiskFull, EarlierFailureStillFailsTheClose) {
   EXPECT_FALSE(stream.Close());
 }
 
+TEST(FileStreamErrors, FileFailuresGiveTheirStreamErrors) {
+  EXPECT_EQ(StreamErrorOfFileFailure(EJyxSysError::OutOfMemory, 29), kStreamErrorOutOfMemory);
+  EXPECT_EQ(StreamErrorOfFileFailure(EJyxSysError::DiskFull, 29), kStreamErrorDiskFull);
+  for (EJyxSysError other : {EJyxSysError::Other, EJyxSysError::AccessDenied, EJyxSysError::NotFound})
+    EXPECT_EQ(StreamErrorOfFileFailure(other, 29), 29u);
+}
+
 TEST(BufferPool, ReusesAndKeepsAtMostThree) {
   CFileStream::CBufferPool pool;
   void* buffers[5];

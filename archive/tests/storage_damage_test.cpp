@@ -13,6 +13,7 @@
 #include "archive/storage_stream.h"
 #include "archive/verifier.h"
 #include "archive/tests/storage_test_util.h"
+#include "testkit/alloc/allocation_probe.h"
 
 // Failure reasons by name in assertion messages.
 void PrintTo(EStorageFailure failure, std::ostream* os) {
@@ -36,6 +37,7 @@ class StorageDamageTest : public ::testing::Test {
     archive_.Close();
     return disk_.Write(built.bytes) && archive_.Open(&disk_.File(), built.base);
   }
+  bool OpenWatched(const SBuiltArchive& damaged);
 
   // Two streams with checkpoints and three chunks each.
   static SBuiltArchive SmallArchive() {
@@ -95,6 +97,19 @@ TEST_F(StorageDamageTest, EveryFlippedHeaderOrTableByteFailsTheOpen) {
   }
 }
 
+// Opens damaged with the allocation probe watching: nothing larger than the
+// file may be asked for, whatever the damaged counts say.
+bool StorageDamageTest::OpenWatched(const SBuiltArchive& damaged) {
+  archive_.Close();
+  if (!disk_.Write(damaged.bytes)) return false;
+  testkit::CAllocationProbe probe(damaged.bytes.size());
+  const bool opened = archive_.Open(&disk_.File(), damaged.base);
+  const size_t largest = probe.GetLargestRequest();
+  EXPECT_LE(largest, damaged.bytes.size());
+  EXPECT_EQ(probe.GetRefusedCount(), 0u);
+  return opened;
+}
+
 TEST_F(StorageDamageTest, CountsNeedingMoreBytesThanTheFileFailBeforeAllocating) {
   const SBuiltArchive built = SmallArchive();
   const size_t table = built.base + built.tableOffset;
@@ -104,7 +119,7 @@ TEST_F(StorageDamageTest, CountsNeedingMoreBytesThanTheFileFailBeforeAllocating)
     SBuiltArchive damaged = built;
     storage_test::Put32At(damaged.bytes, table, count);
     storage_test::FixTableCheck(damaged);
-    EXPECT_FALSE(OpenBuilt(damaged)) << count;
+    EXPECT_FALSE(OpenWatched(damaged)) << count;
     // One record more than written reads the first checkpoint as a record.
     EXPECT_EQ(archive_.GetFailure(), count == 3 ? EStorageFailure::BadRecordVersion : EStorageFailure::OutsideFile)
         << count;
@@ -114,13 +129,13 @@ TEST_F(StorageDamageTest, CountsNeedingMoreBytesThanTheFileFailBeforeAllocating)
     SBuiltArchive damaged = built;
     storage_test::Put32At(damaged.bytes, table + 4 + 28, count);
     storage_test::FixTableCheck(damaged);
-    EXPECT_FALSE(OpenBuilt(damaged)) << count;
+    EXPECT_FALSE(OpenWatched(damaged)) << count;
     EXPECT_EQ(archive_.GetFailure(), EStorageFailure::OutsideFile) << count;
   }
   // Table offset beyond the file.
   SBuiltArchive far = built;
   storage_test::Put32At(far.bytes, far.base + 4, uint32_t(far.bytes.size()));
-  EXPECT_FALSE(OpenBuilt(far));
+  EXPECT_FALSE(OpenWatched(far));
   EXPECT_EQ(archive_.GetFailure(), EStorageFailure::OutsideFile);
 }
 
@@ -130,7 +145,7 @@ TEST_F(StorageDamageTest, Version1CountBeyondTheFileFails) {
   writer.AddStream(2, {1, 2, 3});
   SBuiltArchive built = writer.Build();
   storage_test::Put32At(built.bytes, built.base + built.tableOffset, 4000);
-  EXPECT_FALSE(OpenBuilt(built));
+  EXPECT_FALSE(OpenWatched(built));
   EXPECT_EQ(archive_.GetFailure(), EStorageFailure::OutsideFile);
 }
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "archive/storage_format.h"
 #include "archive/storage_stream.h"
 #include "archive/tests/storage_test_util.h"
@@ -68,6 +71,38 @@ TEST_F(StorageFileTest, OpenResetsMethodSwitchAndPassword) {
   EXPECT_EQ(archive_.GetDefaultMethod(), 0u);
   EXPECT_FALSE(archive_.GetEncryptSwitch());
   EXPECT_TRUE(archive_.GetPassword().IsEmpty());
+}
+
+// The units of the password buffer from index from to its capacity.
+std::vector<uint16_t> UnitsFrom(const char16_t* units, int from, int capacity) {
+  return std::vector<uint16_t>(units + from, units + capacity);
+}
+
+TEST_F(StorageFileTest, PasswordBufferIsWipedWholeBySetPasswordOpenAndWipe) {
+  ASSERT_TRUE(archive_.SetPassword(u"a much longer secret"));
+  const char16_t* units = archive_.GetPassword().GetString();
+  const int capacity = archive_.GetPassword().GetCapacity();
+  ASSERT_GE(capacity, 20);
+  // A copy taken by a caller is its own: the archive's buffer is not shared.
+  const CString copy = archive_.GetPassword();
+  ASSERT_NE(copy.GetString(), units);
+
+  // A shorter password reuses the buffer; the old tail is overwritten.
+  ASSERT_TRUE(archive_.SetPassword(u"short"));
+  ASSERT_EQ(archive_.GetPassword().GetString(), units);
+  EXPECT_EQ(std::u16string(archive_.GetPassword().GetString()), u"short");
+  EXPECT_EQ(UnitsFrom(units, 6, capacity), std::vector<uint16_t>(capacity - 6, 0xBABA));
+
+  ASSERT_TRUE(OpenBuilt(CArchiveWriter().Build()));
+  EXPECT_TRUE(archive_.GetPassword().IsEmpty());
+  EXPECT_EQ(UnitsFrom(units, 1, capacity), std::vector<uint16_t>(capacity - 1, 0xBABA));
+
+  ASSERT_TRUE(archive_.SetPassword(u"again"));
+  archive_.WipePassword();
+  EXPECT_TRUE(archive_.GetPassword().IsEmpty());
+  EXPECT_EQ(archive_.GetPassword().GetString()[0], 0);
+  EXPECT_EQ(UnitsFrom(units, 1, capacity), std::vector<uint16_t>(capacity - 1, 0xBABA));
+  EXPECT_EQ(std::u16string(copy.GetString()), u"a much longer secret");
 }
 
 TEST_F(StorageFileTest, UnknownVersionFails) {

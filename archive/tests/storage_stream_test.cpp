@@ -59,6 +59,43 @@ void ExpectSkipsAcrossSegments(CStorageFile& archive, int index, const std::vect
   archive.CloseStream(stream);
 }
 
+TEST_F(StorageStreamTest, StreamLeftOpenByCloseIsCutFromTheArchive) {
+  CArchiveWriter writer;
+  writer.AddStream(2, storage_test::SampleBytes(5000, 1));
+  const SBuiltArchive first = writer.Build();
+  CArchiveWriter other;
+  other.AddStream(2, storage_test::SampleBytes(7000, 2));
+  const SBuiltArchive second = other.Build();
+
+  ASSERT_TRUE(OpenBuilt(first));
+  CStorageStream* stale = archive_.OpenStream(2);
+  ASSERT_NE(stale, nullptr);
+  uint8_t piece[100];
+  uint32_t done = 0;
+  ASSERT_TRUE(stale->ReadFiltered(piece, sizeof(piece), &done));
+  ASSERT_TRUE(archive_.Close());
+  EXPECT_TRUE(stale->IsDetached());
+
+  // The next archive's row is not the stale stream's: it neither reads it
+  // nor releases it.
+  ASSERT_TRUE(OpenBuilt(second));
+  done = 0;
+  EXPECT_FALSE(stale->ReadFiltered(piece, sizeof(piece), &done));
+  EXPECT_EQ(done, 0u);
+  EXPECT_TRUE(stale->IsEOF());
+  CStorageStream* reader = archive_.OpenStream(2);
+  ASSERT_NE(reader, nullptr);
+  archive_.CloseStream(stale);
+  EXPECT_EQ(archive_.GetStreamInfo(0).openCount, 1u);
+  EXPECT_EQ(archive_.OpenStream(2), nullptr);
+  std::vector<uint8_t> all(7000);
+  done = 0;
+  ASSERT_TRUE(reader->ReadFiltered(all.data(), 7000, &done));
+  EXPECT_EQ(all, storage_test::SampleBytes(7000, 2));
+  archive_.CloseStream(reader);
+  EXPECT_EQ(archive_.GetStreamInfo(0).openCount, 0u);
+}
+
 class StorageStreamRoundTrip : public StorageStreamTest,
                                public ::testing::WithParamInterface<std::tuple<ECompression, bool>> {};
 

@@ -9,6 +9,7 @@ enum class EJyxSysError : int {
   AccessDenied,  // permissions, a read-only file, or a file in use
   Exists,        // the target exists and the call does not replace it
   DiskFull,      // no space left, or a short write
+  OutOfMemory,   // the system had no memory (or no resources) for the call
   Other,         // anything else, including a path that cannot be converted
 };
 

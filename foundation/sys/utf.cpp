@@ -48,14 +48,16 @@ int SequenceShape(uint8_t lead, uint8_t* low, uint8_t* high) {
   return 0;
 }
 
-void AppendUtf16(uint32_t cp, std::u16string& out) {
+// Writes cp at out and returns the units written (1 or 2).
+size_t PutUtf16(uint32_t cp, char16_t* out) {
   if (cp < 0x10000) {
-    out += char16_t(cp);
-  } else {
-    cp -= 0x10000;
-    out += char16_t(0xD800 + (cp >> 10));
-    out += char16_t(0xDC00 + (cp & 0x3FF));
+    out[0] = char16_t(cp);
+    return 1;
   }
+  cp -= 0x10000;
+  out[0] = char16_t(0xD800 + (cp >> 10));
+  out[1] = char16_t(0xDC00 + (cp & 0x3FF));
+  return 2;
 }
 
 }  // namespace
@@ -80,15 +82,14 @@ bool Utf16ToUtf8(const char16_t* text, size_t length, bool strict, std::string& 
 // Each maximal ill-formed part (a bad lead byte, or a lead byte with the
 // fitting continuation bytes that came before the sequence broke off) gives
 // one U+FFFD, as the Unicode standard recommends and Windows does.
-std::u16string Utf8ToUtf16(const char* text, size_t length) {
-  std::u16string out;
-  out.reserve(length);
+size_t Utf8ToUtf16Units(const char* text, size_t length, char16_t* out) {
   const auto* p = reinterpret_cast<const uint8_t*>(text);
   size_t i = 0;
+  size_t n = 0;
   while (i < length) {
     const uint8_t lead = p[i++];
     if (lead < 0x80) {
-      out += char16_t(lead);
+      out[n++] = char16_t(lead);
       continue;
     }
     uint8_t low = 0;
@@ -102,12 +103,15 @@ std::u16string Utf8ToUtf16(const char* text, size_t length) {
       high = 0xBF;
       ++got;
     }
-    if (need == 0 || got < need) {
-      out += kReplacement;
-    } else {
-      AppendUtf16(cp, out);
-    }
+    // A four-byte sequence gives two units, any other at most one per byte.
+    n += need == 0 || got < need ? PutUtf16(kReplacement, out + n) : PutUtf16(cp, out + n);
   }
+  return n;
+}
+
+std::u16string Utf8ToUtf16(const char* text, size_t length) {
+  std::u16string out(length, u'\0');
+  out.resize(Utf8ToUtf16Units(text, length, out.data()));
   return out;
 }
 

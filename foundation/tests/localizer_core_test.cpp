@@ -11,6 +11,7 @@
 #include "foundation/sys/codepage.h"
 #include "foundation/sys/file.h"
 #include "foundation/sys/temp.h"
+#include "testkit/alloc/allocation_probe.h"
 
 namespace {
 
@@ -91,6 +92,16 @@ const SParseCase kParseCases[] = {
       {u"Width %*d", nullptr},
       {u"Pad %-5d", u"Rand %5d"},
       {u"Name %s", nullptr}}},
+    {"UsableTranslationsKept",
+     u"50% done|50% erledigt\nSize %I64u|Gr\u00f6\u00dfe %llu\nName %s|Name %S\n"
+     u"Copied %d|%d kopiert (50% davon)\nRead %d%%|%d%% gelesen\nDone: 100%|%s fertig",
+     5,
+     {{u"50% done", u"50% erledigt"},
+      {u"Size %I64u", u"Gr\u00f6\u00dfe %llu"},
+      {u"Name %s", u"Name %S"},
+      {u"Copied %d", nullptr},
+      {u"Read %d%%", u"%d%% gelesen"},
+      {u"Done: 100%", u"%s fertig"}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(LanguageFile, ParseTest, ::testing::ValuesIn(kParseCases),
@@ -115,18 +126,59 @@ const SConversionCase kConversionCases[] = {
     {u"%s", u"%s", true},
     {u"%s", u"%d", false},
     {u"%s %d", u"%d %s", false},
-    {u"%s", u"%ls", false},
+    {u"%s", u"%ls", true},
+    {u"%s", u"%S", true},
+    {u"%I64u", u"%llu", true},
+    {u"%I64d", u"%lld", true},
+    {u"%lu", u"%u", true},
+    {u"%zu", u"%u", false},
+    {u"%p", u"%s", false},
+    {u"%f", u"%d", false},
+    {u"50% done", u"50% erledigt", true},
+    {u"% d", u"%d", false},
     {u"%5.2f", u"%f", true},
     {u"%.*s", u"%s", false},
     {u"%d", u"%d%%", true},
     {u"%d", u"%d%n", false},
     {u"%d", u"", false},
     {u"Done: 100%", u"Fertig: 100%", true},
-    {u"ends with %", u"endet mit", false},
+    {u"ends with %", u"endet mit", true},
     {u"%I64u", u"%I32u", false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Printf, ConversionTest, ::testing::ValuesIn(kConversionCases));
+
+TEST(UsableTranslationTest, OnlyFormatsAreChecked) {
+  EXPECT_TRUE(IsFormatText(u"Copied %d files"));
+  EXPECT_TRUE(IsFormatText(u"100%% done"));
+  EXPECT_FALSE(IsFormatText(u"50% done"));
+  EXPECT_FALSE(IsFormatText(u"Done: 100%"));
+  // A text that is no format may be translated freely.
+  EXPECT_TRUE(IsUsableTranslation(u"50% done", u"50% erledigt"));
+  EXPECT_TRUE(IsUsableTranslation(u"Done: 100%", u"Fertig: 100 %"));
+  // In a format a "%" that starts no conversion is refused.
+  EXPECT_FALSE(IsUsableTranslation(u"100%% done", u"100% fertig"));
+  EXPECT_FALSE(IsUsableTranslation(u"%d files", u"%d Dateien (50% davon)"));
+  EXPECT_TRUE(IsUsableTranslation(u"%d files", u"%d Dateien (50%% davon)"));
+  EXPECT_FALSE(IsUsableTranslation(u"%d files", u"%s Dateien"));
+}
+
+TEST(LanguageFileBytesTest, Utf8IsDecodedWithoutAContainerThatCouldThrow) {
+  std::string bytes(4096, 'a');
+  bytes += "\xC3\xBC\xF0\x9F\x98\x80\xFF";  // two-byte, four-byte and one bad sequence
+  // Refusing large requests through operator new makes any container that
+  // grows with the text throw.
+  testkit::CAllocationProbe probe(1024);
+  size_t length = 0;
+  char16_t* text = nullptr;
+  EXPECT_NO_THROW(text = DecodeLanguageFileBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(),
+                                                 &length));
+  EXPECT_EQ(probe.GetRefusedCount(), 0u);
+  ASSERT_NE(text, nullptr);
+  ASSERT_EQ(length, 4096u + 4u);
+  EXPECT_EQ(std::u16string(text + 4096), u"\u00fc\U0001F600\uFFFD");
+  std::free(text);
+}
 
 class LanguageFileTest : public ::testing::Test {
  protected:

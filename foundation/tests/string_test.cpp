@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "foundation/tests/text_test_util.h"
+#include "testkit/alloc/allocation_probe.h"
 
 namespace {
 
@@ -168,6 +169,37 @@ TEST(CStringTest, GetBufferZeroOnEmptyAllocatesWritableBlock) {
   p[0] = 0;
   s.ReleaseBuffer();
   EXPECT_EQ(0, s.GetLength());
+}
+
+// The other holder of a shared buffer, let go while AssignCopy allocates,
+// as another thread may do at any moment.
+struct SOtherHolder {
+  CString* text;
+  int32_t refsWhileAllocating = 0;
+};
+
+TEST(CStringTest, AssignCopyFromItsOwnSharedBufferCopiesBeforeReleasingIt) {
+  CString other(u"shared text, long enough");
+  CString s = other;
+  ASSERT_EQ(2, other.GetRefs());
+  SOtherHolder holder{&other};
+  {
+    testkit::CAllocationProbe probe;
+    probe.SetHook(
+        [](void* context, size_t) {
+          auto* h = static_cast<SOtherHolder*>(context);
+          if (h->refsWhileAllocating != 0) return;
+          h->refsWhileAllocating = h->text->GetRefs();
+          *h->text = CString();  // the last other holder goes
+        },
+        &holder);
+    // Copies the first 6 units of its own (shared) buffer: a new block is needed.
+    EXPECT_TRUE(s.AssignCopy(6, s.GetString()));
+  }
+  // This string still held the buffer while the new one was made.
+  EXPECT_EQ(2, holder.refsWhileAllocating);
+  EXPECT_EQ("shared", Utf8(s));
+  EXPECT_EQ(1, s.GetRefs());
 }
 
 TEST(CStringTest, AssignCopyOfNothingLeavesTheEmptyValueUntouched) {

@@ -19,9 +19,14 @@ constexpr DWORD kTempPathChars = 276;
 
 }  // namespace
 
+uint32_t NextPathBufferChars(uint32_t chars) {
+  if (chars >= kMaxPathChars) return 0;
+  return chars < kMaxPathChars / 2 ? chars * 2 : kMaxPathChars;
+}
+
 CString GetModuleFilePath() {
   CString path;
-  for (DWORD chars = kFirstModulePathChars; chars <= kMaxPathChars; chars *= 2) {
+  for (DWORD chars = kFirstModulePathChars; chars != 0; chars = NextPathBufferChars(chars)) {
     char16_t* buffer = path.GetBuffer(int(chars));
     if (!buffer) return CString();
     const DWORD n = GetModuleFileNameW(GetProgramInstance(), W(buffer), chars);

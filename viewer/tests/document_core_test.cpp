@@ -387,17 +387,4 @@ TEST(PasswordWipeTest, TextHeldAloneIsOverwrittenAndSharedTextIsNot) {
   EXPECT_EQ(std::u16string(other.GetString()), u"hunter2");
 }
 
-TEST(PasswordWipeTest, StoragePasswordIsOverwrittenInPlace) {
-  CStorageFile storage;
-  ASSERT_TRUE(storage.SetPassword(u"s3cret"));
-  const char16_t* units = storage.GetPassword().GetString();
-  const int length = storage.GetPassword().GetLength();
-  std::vector<char16_t> before(units, units + length);
-  OverwriteHeldText(storage.GetPassword());
-  for (int i = 0; i < length; ++i) EXPECT_EQ(uint16_t(units[i]), 0xBABAu) << i;
-  EXPECT_EQ(std::u16string(before.begin(), before.end()), u"s3cret");
-  WipeStoragePassword(storage);
-  EXPECT_TRUE(storage.GetPassword().IsEmpty());
-}
-
 }  // namespace

@@ -52,6 +52,8 @@ EJyxSysError ErrorFromErrno(int code) {
     case EDQUOT:
     case EFBIG:
       return EJyxSysError::DiskFull;
+    case ENOMEM:
+      return EJyxSysError::OutOfMemory;
     default:
       return EJyxSysError::Other;
   }

@@ -58,6 +58,9 @@ inline EJyxSysError ErrorFromCode(DWORD code) {
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return EJyxSysError::DiskFull;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return EJyxSysError::OutOfMemory;
     default:
       return EJyxSysError::Other;
   }

@@ -139,6 +139,46 @@ TEST_F(LocalizerTest, ComboItemLongerThanOldBufferIsTranslated) {
   DestroyWindow(combo);
 }
 
+// A combo box whose insert number g_refuseInsert (counted from 1) fails as
+// when the control runs out of memory.
+WNDPROC g_comboProc = nullptr;
+int g_insertCount = 0;
+int g_refuseInsert = 0;
+
+LRESULT CALLBACK RefusingComboProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == CB_INSERTSTRING && ++g_insertCount == g_refuseInsert) return CB_ERRSPACE;
+  return CallWindowProcW(g_comboProc, hwnd, message, wParam, lParam);
+}
+
+TEST_F(LocalizerTest, RefusedComboInsertKeepsItemDataAndSelection) {
+  HWND combo = CreateWindowExW(0, L"COMBOBOX", L"", WS_POPUP | CBS_DROPDOWNLIST, 0, 0, 100, 100, nullptr,
+                               nullptr, GetProgramInstance(), nullptr);
+  ASSERT_NE(combo, nullptr);
+  for (const wchar_t* item : {L"First", L"Second", L"Open"}) {
+    const LRESULT index = SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    SendMessageW(combo, CB_SETITEMDATA, WPARAM(index), LPARAM(1000 + index));
+  }
+  SendMessageW(combo, CB_SETCURSEL, 1, 0);
+  g_comboProc = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(combo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&RefusingComboProc)));
+  ASSERT_NE(g_comboProc, nullptr);
+  g_insertCount = 0;
+  g_refuseInsert = 2;  // the selected item's translation
+  localizer_.TranslateComboBox(combo);
+  EXPECT_EQ(g_insertCount, 3);
+  ASSERT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 3);
+  const char16_t* expected[] = {u"Erste", u"Second", u"\u00d6ffnen"};
+  for (int i = 0; i < 3; ++i) {
+    wchar_t text[64] = {};
+    SendMessageW(combo, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text));
+    EXPECT_EQ(std::u16string(U(text)), std::u16string(expected[i])) << i;
+    EXPECT_EQ(SendMessageW(combo, CB_GETITEMDATA, WPARAM(i), 0), 1000 + i) << i;
+  }
+  EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 1);
+  SetWindowLongPtrW(combo, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(g_comboProc));
+  DestroyWindow(combo);
+}
+
 std::u16string MenuText(HMENU menu, UINT position) {
   wchar_t text[512] = {};
   GetMenuStringW(menu, position, text, 512, MF_BYPOSITION);

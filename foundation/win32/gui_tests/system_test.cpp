@@ -1,11 +1,16 @@
 // File mapping, system folders, control texts, placement, DPI and the wait
 // cursor on Win32.
 
+#include <windows.h>
+// Needs the types of windows.h above it.
+#include <winioctl.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "foundation/sys/temp.h"
 #include "foundation/sys/wait_cursor.h"
@@ -58,6 +63,28 @@ TEST_F(SystemTest, FileMappingMapsWholeFile) {
   JyxRemoveTree(folder.c_str());
 }
 
+// A file one byte past what is mapped, made sparse so that it costs no disk.
+TEST_F(SystemTest, FileMappingRefusesAFileOverTheLimit) {
+  std::u16string folder;
+  ASSERT_TRUE(JyxCreateTempFolder(folder));
+  const std::u16string path = folder + u"\\huge.bin";
+  HANDLE file = CreateFileW(W(path.c_str()), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD returned = 0;
+  DeviceIoControl(file, FSCTL_SET_SPARSE, nullptr, 0, nullptr, 0, &returned, nullptr);
+  LARGE_INTEGER end{};
+  end.QuadPart = LONGLONG(CFileMapping::kMaxSize + 1);
+  const bool sized = SetFilePointerEx(file, end, nullptr, FILE_BEGIN) && SetEndOfFile(file);
+  CloseHandle(file);
+  ASSERT_TRUE(sized) << GetLastError();
+  CFileMapping mapping;
+  EXPECT_FALSE(mapping.Open(W(path.c_str())));
+  EXPECT_FALSE(mapping.IsOpen());
+  EXPECT_EQ(mapping.GetSize(), 0u);
+  JyxRemoveTree(folder.c_str());
+}
+
 TEST_F(SystemTest, SystemFolders) {
   const CString module = GetModuleFilePath();
   EXPECT_EQ(Str(module).substr(module.GetLength() - 26), u"\\foundation_win32_test.exe");
@@ -91,6 +118,13 @@ TEST_F(SystemTest, ModulePathLongerThanFirstBufferGrows) {
   FreeLibrary(module);
   EXPECT_EQ(Str(path), copy);
   JyxRemoveTree(folder.c_str());
+}
+
+TEST(SystemPathsTest, ModulePathBufferGrowsToTheLongestWin32Path) {
+  std::vector<uint32_t> sizes;
+  for (uint32_t chars = 261; chars != 0 && sizes.size() < 20; chars = NextPathBufferChars(chars)) sizes.push_back(chars);
+  const std::vector<uint32_t> expected = {261, 522, 1044, 2088, 4176, 8352, 16704, 32768};
+  EXPECT_EQ(sizes, expected);
 }
 
 TEST_F(SystemTest, ListAndTreeTextsComeBackWhole) {
