@@ -266,6 +266,49 @@ TEST_F(UnpackerArchiveTest, VolumeImagesByStreamsAndByItems) {
   }
 }
 
+// Sets the cancel event once a copy has passed a byte count.
+class CCancelAt : public CUnpacker {
+ public:
+  explicit CCancelAt(uint32_t at) : CUnpacker(new CJyxEvent()), m_at(at) {}
+  bool OnProgress(uint32_t total, uint32_t before, uint32_t after, bool* flag) override {
+    if (after >= m_at) GetCancelEvent()->Set();
+    return CUnpacker::OnProgress(total, before, after, flag);
+  }
+
+ private:
+  uint32_t m_at;
+};
+
+bool NoStreamOpen(const CStorageFile& archive) {
+  for (int i = 0; i < archive.GetStreamCount(); ++i)
+    if (archive.GetStreamInfo(i).openCount != 0) return false;
+  return true;
+}
+
+TEST_F(UnpackerArchiveTest, CancelStopsItemExtractionAndLeavesNoStreamOpen) {
+  const std::u16string root = temp_.Sub(u"T");
+  CUnpacker::CExtractOrders orders;
+  AddOrder(orders, u"\\", root);
+  // Set while big1.bin, the second item, is copied.
+  CCancelAt unpacker(300 * 1024);
+  EXPECT_FALSE(unpacker.ExtractItems(opened_.archive, list_, orders));
+  EXPECT_EQ(Listing(root), (std::vector<std::string>{"Windows\\", "Windows\\small.txt"}));
+  EXPECT_TRUE(NoStreamOpen(opened_.archive));
+}
+
+TEST_F(UnpackerArchiveTest, CancelStopsVolumeImagesByItems) {
+  CJyxBinaryBuffer mail;
+  CUnpacker::CVolumeOrders orders;
+  CUnpacker::SExtractVolumeInfo order;
+  order.path = u"\\cemail.vol";
+  order.buffer = &mail;
+  orders.Add(order);
+  CUnpacker unpacker(new CJyxEvent(true));
+  EXPECT_FALSE(unpacker.LoadVolumeImageItems(opened_.archive, list_, orders));
+  EXPECT_EQ(mail.size, 0u);
+  EXPECT_TRUE(NoStreamOpen(opened_.archive));
+}
+
 TEST_F(UnpackerArchiveTest, SpecialAndMissingStreamsAreNotOpenedAsVolumes) {
   CUnpacker::CExtractOrders orders;
   AddOrder(orders, u"\\", temp_.Sub(u"T"));
