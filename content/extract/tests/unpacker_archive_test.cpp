@@ -10,6 +10,7 @@
 #include "archive/metainformation.h"
 #include "archive/storage_file.h"
 #include "archive/storage_stream.h"
+#include "content/extract/tests/extract_test_util.h"
 #include "content/extract/unpacker.h"
 #include "content/index/flash_cards.h"
 #include "content/index/items_list.h"
@@ -23,6 +24,7 @@ namespace {
 using content_test::CTempFolder;
 using content_test::ReadWholeFile;
 using testkit::CBackupBuilder;
+using extract_test::CCancelAt;
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
@@ -265,19 +267,6 @@ TEST_F(UnpackerArchiveTest, VolumeImagesByStreamsAndByItems) {
     EXPECT_EQ(std::vector<uint8_t>(pim.data, pim.data + pim.size), Bytes("PIM")) << byItems;
   }
 }
-
-// Sets the cancel event once a copy has passed a byte count.
-class CCancelAt : public CUnpacker {
- public:
-  explicit CCancelAt(uint32_t at) : CUnpacker(new CJyxEvent()), m_at(at) {}
-  bool OnProgress(uint32_t total, uint32_t before, uint32_t after, bool* flag) override {
-    if (after >= m_at) GetCancelEvent()->Set();
-    return CUnpacker::OnProgress(total, before, after, flag);
-  }
-
- private:
-  uint32_t m_at;
-};
 
 bool NoStreamOpen(const CStorageFile& archive) {
   for (int i = 0; i < archive.GetStreamCount(); ++i)

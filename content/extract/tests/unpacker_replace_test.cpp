@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "content/extract/tests/extract_test_util.h"
 #include "content/extract/unpacker.h"
 #include "content/tests/content_test_util.h"
 #include "content/volume_records.h"
@@ -20,41 +21,16 @@ using content_test::CTempFolder;
 using content_test::ReadWholeFile;
 using content_test::WriteWholeFile;
 using testkit::CVolumeWriter;
-
-std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+using extract_test::AddOrder;
+using extract_test::Bytes;
+using extract_test::CCancelAt;
+using extract_test::Listing;
 
 std::vector<uint8_t> Pattern(size_t size) {
   std::vector<uint8_t> out(size);
   for (size_t i = 0; i < size; ++i) out[i] = uint8_t(i * 13 + (i >> 9));
   return out;
 }
-
-std::vector<std::string> Listing(const std::u16string& root) {
-  std::vector<std::string> out;
-  content_test::ListTree(root, u"", out);
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-void AddOrder(CUnpacker::CExtractOrders& orders, const std::u16string& source, const std::u16string& target) {
-  CUnpacker::SExtractFileInfo order;
-  order.source = source.c_str();
-  order.target = target.c_str();
-  orders.Add(order);
-}
-
-// Sets the cancel event once a copy has passed a byte count.
-class CCancelAt : public CUnpacker {
- public:
-  explicit CCancelAt(uint32_t at) : CUnpacker(new CJyxEvent()), m_at(at) {}
-  bool OnProgress(uint32_t total, uint32_t before, uint32_t after, bool* flag) override {
-    if (after >= m_at) GetCancelEvent()->Set();
-    return CUnpacker::OnProgress(total, before, after, flag);
-  }
-
- private:
-  uint32_t m_at;
-};
 
 const std::vector<uint8_t> kBig = Pattern(1024 * 1024 + 4321);
 

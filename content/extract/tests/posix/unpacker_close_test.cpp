@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "content/extract/tests/extract_test_util.h"
 #include "content/extract/unpacker.h"
 #include "content/tests/content_test_util.h"
 #include "testkit/memory_stream.h"
@@ -22,22 +23,9 @@ using content_test::CTempFolder;
 using content_test::ReadWholeFile;
 using content_test::WriteWholeFile;
 using testkit::CVolumeWriter;
-
-std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
-
-std::vector<std::string> Listing(const std::u16string& root) {
-  std::vector<std::string> out;
-  content_test::ListTree(root, u"", out);
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
-void AddOrder(CUnpacker::CExtractOrders& orders, const std::u16string& source, const std::u16string& target) {
-  CUnpacker::SExtractFileInfo order;
-  order.source = source.c_str();
-  order.target = target.c_str();
-  orders.Add(order);
-}
+using extract_test::AddOrder;
+using extract_test::Bytes;
+using extract_test::Listing;
 
 // The file whose close fails is a failed target, its old content stays, and
 // the walk goes on. Run in a child process, which alone gets the limit.
