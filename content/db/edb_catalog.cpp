@@ -25,40 +25,45 @@ struct SCatalogRecord {
   CString name;   // second name
 };
 
-// Text of bytes[0, n): 8-bit text through the ANSI code page, else UTF-16
-// over an even byte count; both end at the first zero unit.
-CString CatalogName(const uint8_t* bytes, size_t n, bool eight_bit) {
+// text = bytes[0, n): 8-bit text through the ANSI code page, else UTF-16
+// over an even byte count; both end at the first zero unit. False when
+// memory runs out.
+bool CatalogName(const uint8_t* bytes, size_t n, bool eight_bit, CString& text) {
+  text.Empty();
   if (eight_bit) {
     size_t length = 0;
     while (length < n && bytes[length] != 0) ++length;
     const std::u16string wide = JyxAnsiToUtf16(reinterpret_cast<const char*>(bytes), length);
-    return CString(wide.c_str(), int(wide.size()));
+    return wide.empty() || text.Append(wide.c_str(), int(wide.size()));
   }
   const size_t units = n / 2;
   size_t length = 0;
   while (length < units && ReadLe16(bytes + 2 * length) != 0) ++length;
-  CString text;
-  char16_t* out = length > 0 ? text.GetBuffer(int(length)) : nullptr;
-  if (!out) return CString();
+  if (length == 0) return true;
+  char16_t* out = text.GetBuffer(int(length));
+  if (!out) return false;
   for (size_t i = 0; i < length; ++i) out[i] = char16_t(ReadLe16(bytes + 2 * i));
   text.ReleaseBuffer(int(length));
-  return text;
+  return true;
 }
+
+enum class EParse { Parsed, NotARecord, OutOfMemory };
 
 // The structure shared by table and column records: 38 columns, names in
 // order and inside the record.
-bool ParseCatalogRecord(const uint8_t* p, size_t size, SCatalogRecord* out) {
-  if (size < kTextArea || (ReadLe16(p) & 0x7FF) != kCatalogColumns) return false;
+EParse ParseCatalogRecord(const uint8_t* p, size_t size, SCatalogRecord* out) {
+  if (size < kTextArea || (ReadLe16(p) & 0x7FF) != kCatalogColumns) return EParse::NotARecord;
   const uint16_t first = ReadLe16(p + 69);
   const uint16_t middle = ReadLe16(p + 71);
   const size_t start1 = first & 0x7FFF;
   const size_t end1 = middle & 0x7FFF;
   const size_t end2 = ReadLe16(p + 73) & 0x7FFF;
-  if (size < kTextArea + end2 || start1 > end1 || end1 > end2) return false;
+  if (size < kTextArea + end2 || start1 > end1 || end1 > end2) return EParse::NotARecord;
   out->kind = ReadLe16(p + 11);
-  out->owner = CatalogName(p + kTextArea + start1, end1 - start1, (first & kEightBitText) != 0);
-  out->name = CatalogName(p + kTextArea + end1, end2 - end1, (middle & kEightBitText) != 0);
-  return true;
+  if (!CatalogName(p + kTextArea + start1, end1 - start1, (first & kEightBitText) != 0, out->owner) ||
+      !CatalogName(p + kTextArea + end1, end2 - end1, (middle & kEightBitText) != 0, out->name))
+    return EParse::OutOfMemory;
+  return EParse::Parsed;
 }
 
 bool ColumnBefore(const CEdbVol::CDbInfo::SColumnInfo& a, const CEdbVol::CDbInfo::SColumnInfo& b) {
@@ -83,7 +88,8 @@ bool CEdbVol::ForEachCatalogRecord(F fn) {
     if (slots > kEdbMaxSlots) continue;
     for (uint32_t i = 0; i < slots; ++i) {
       if ((EdbSlotEntry(page, i) & kEdbSlotStartsRecord) == 0) continue;
-      if (ReadRecordData(physical, i, bytes)) fn(bytes.data, size_t(bytes.size));
+      if (ReadRecordData(physical, i, bytes) && !fn(bytes.data, size_t(bytes.size)))
+        return Fail(EEdbFailure::OutOfMemory);
     }
   }
   return true;
@@ -91,35 +97,37 @@ bool CEdbVol::ForEachCatalogRecord(F fn) {
 
 bool CEdbVol::ReadTables() {
   DeleteTables();
-  return ForEachCatalogRecord([this](const uint8_t* p, size_t size) { AddTable(p, size); });
+  return ForEachCatalogRecord([this](const uint8_t* p, size_t size) { return AddTable(p, size); });
 }
 
-void CEdbVol::AddTable(const uint8_t* p, size_t size) {
+bool CEdbVol::AddTable(const uint8_t* p, size_t size) {
   SCatalogRecord record;
-  if (!ParseCatalogRecord(p, size, &record) || record.kind != kKindTable) return;
-  if (JyxStrICmp(record.owner, u"__SysObjects") != 0) return;
+  const EParse parsed = ParseCatalogRecord(p, size, &record);
+  if (parsed != EParse::Parsed) return parsed == EParse::NotARecord;
+  if (record.kind != kKindTable || JyxStrICmp(record.owner, u"__SysObjects") != 0) return true;
   const uint32_t table_id = ReadLe16(p + 27);
-  if (!FindPageList(table_id)) return;
+  if (!FindPageList(table_id)) return true;
   // Table ids name table pages, one per table; a second table under one id
   // would list the same records again.
   uint32_t known = 0;
-  if (m_tableById.LookupValue(table_id, known)) return;
+  if (m_tableById.LookupValue(table_id, known)) return true;
   CDbInfo* info = new (std::nothrow) CDbInfo();
-  if (!info) return;
+  if (!info) return false;
   info->m_name = record.name;
   info->m_flags = ReadLe16(p + 9);
   info->m_tableId = table_id;
   const int index = m_tables.Add(info);
   if (index < 0) {
     delete info;
-    return;
+    return false;
   }
-  m_tableById.SetValue(table_id, uint32_t(index));
-  m_tableByName.SetValue(info->m_name, uint32_t(index));
+  // The table stays in m_tables (freed with the others) even when a map
+  // could not take it: Open fails then.
+  return m_tableById.SetValue(table_id, uint32_t(index)) && m_tableByName.SetValue(info->m_name, uint32_t(index));
 }
 
 bool CEdbVol::ReadColumns() {
-  if (!ForEachCatalogRecord([this](const uint8_t* p, size_t size) { AddColumn(p, size); })) return false;
+  if (!ForEachCatalogRecord([this](const uint8_t* p, size_t size) { return AddColumn(p, size); })) return false;
   for (int t = 0; t < m_tables.count; ++t) {
     CJyxArray<CDbInfo::SColumnInfo>& columns = m_tables.data[t]->m_columns;
     std::sort(columns.data, columns.data + columns.count, ColumnBefore);
@@ -127,13 +135,17 @@ bool CEdbVol::ReadColumns() {
   return true;
 }
 
-void CEdbVol::AddColumn(const uint8_t* p, size_t size) {
+bool CEdbVol::AddColumn(const uint8_t* p, size_t size) {
   SCatalogRecord record;
-  if (!ParseCatalogRecord(p, size, &record) || record.kind != kKindColumn) return;
+  const EParse parsed = ParseCatalogRecord(p, size, &record);
+  if (parsed != EParse::Parsed) return parsed == EParse::NotARecord;
+  if (record.kind != kKindColumn) return true;
   uint32_t index = 0;
-  if (!m_tableByName.LookupValue(record.owner, index)) return;
+  if (!m_tableByName.LookupValue(record.owner, index)) return true;
   CDbInfo& table = *m_tables.data[index];
   const CDbInfo::SColumnInfo column{ReadLe32(p + 23), ReadLe32(p + 41), ReadLe16(p + 21), p[49]};
-  if (table.m_columns.Add(column) < 0) return;
+  // A dropped column would shift every later field of every record.
+  if (table.m_columns.Add(column) < 0) return false;
   if ((column.type & 0xFFFF) == kBitColumnType) ++table.m_bitColumns;
+  return true;
 }

@@ -124,8 +124,10 @@ class CEdbVol {
   CPageList* FindOrAddPageList(uint32_t table_id);
   bool ReadTables();
   bool ReadColumns();
-  void AddTable(const uint8_t* record, size_t size);
-  void AddColumn(const uint8_t* record, size_t size);
+  // One catalog record; false only when memory ran out (a record that is
+  // no table or column, or names none known, is passed over).
+  bool AddTable(const uint8_t* record, size_t size);
+  bool AddColumn(const uint8_t* record, size_t size);
   bool ReadRecordLists();
   bool ListTableRecords(CDbInfo& table, const CPageList& pages);
   bool PhysicalPage(uint32_t logical, uint32_t* physical) const;
@@ -141,7 +143,8 @@ class CEdbVol {
   const uint8_t* ReadMapPageAt(uint32_t physical);
 
   // The catalog walk: fn(record bytes, size) for every live slot of every
-  // readable catalog page. false when there is no catalog.
+  // readable catalog page. false when there is no catalog, or (OutOfMemory)
+  // when fn returned false.
   template <class F>
   bool ForEachCatalogRecord(F fn);
 

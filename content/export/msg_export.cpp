@@ -45,7 +45,8 @@ std::string BodyBytes(const CString& text) {
   return ToUtf8ByteString(body);
 }
 
-bool WriteHeaders(CExportFile& file, const CSmsReader::CSmsMsg& m) {
+// quotedPrintable: the body is written as quoted-printable.
+bool WriteHeaders(CExportFile& file, const CSmsReader::CSmsMsg& m, bool quotedPrintable) {
   bool ok = file.WriteLine("Subject: " + EncodeHeaderText(m.GetDisplayText(), 9));
   const CString date = m.m_sent != 0 ? FormatMailDate(m.m_sent) : CString();
   if (ok && !date.IsEmpty()) ok = file.WriteTextLine(CString(u"Date: ") + date, false);
@@ -53,7 +54,9 @@ bool WriteHeaders(CExportFile& file, const CSmsReader::CSmsMsg& m) {
   const int used = m.IsOutgoing() ? 4 : 6;
   return ok && file.WriteLine(name + EncodeAddressHeader(m.GetAddress(), used)) &&
          file.WriteLine("MIME-Version: 1.0") && file.WriteLine("Content-Type: text/plain;") &&
-         file.WriteLine("\tcharset=\"utf-8\"") && file.WriteLine("Content-Transfer-Encoding: 8bit");
+         file.WriteLine("\tcharset=\"utf-8\"") &&
+         file.WriteLine(quotedPrintable ? "Content-Transfer-Encoding: quoted-printable"
+                                        : "Content-Transfer-Encoding: 8bit");
 }
 
 const char16_t* const kDays[] = {u"Sun", u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat"};
@@ -100,7 +103,12 @@ bool ExportSmsToEml(const CSmsReader::CSmsMsg* message, const char16_t* path) {
   if (!message) return false;
   CExportFile file;
   if (!file.Create(path)) return false;
-  const bool ok = WriteHeaders(file, *message) && file.WriteLine("") && file.WriteLine(BodyBytes(message->m_text));
+  // A line over the mail limit would be cut or refused on the way: such a
+  // body goes as quoted-printable, whose soft breaks a reader removes.
+  std::string body = BodyBytes(message->m_text);
+  const bool quotedPrintable = HasLongMailLine(body);
+  if (quotedPrintable) body = EncodeQuotedPrintableBody(body);
+  const bool ok = WriteHeaders(file, *message, quotedPrintable) && file.WriteLine("") && file.WriteLine(body);
   return file.Finish() && ok;
 }
 

@@ -40,19 +40,20 @@ uint64_t EndTime(const CAppointment& a) {
 }
 
 // The global id as uppercase hex; without one an id made from the record,
-// since every event must carry a UID.
-CString MakeUid(const CAppointment& a) {
-  CString uid;
-  if (a.m_globalId.size == 0) {
-    uid.Format(u"%08X-%016I64X-%08X@qor-backup", a.m_recordId, a.m_start, a.m_duration);
-    return uid;
-  }
+// since every event must carry a UID. False (uid empty) when it could not
+// be formatted: the event is then not written.
+bool MakeUid(const CAppointment& a, CString& uid) {
+  uid.Empty();
+  if (a.m_globalId.size == 0)
+    return uid.Format(u"%08X-%016I64X-%08X@qor-backup", a.m_recordId, a.m_start, a.m_duration) && !uid.IsEmpty();
   for (uint32_t i = 0; i < a.m_globalId.size; ++i) {
     CString hex;
-    hex.Format(u"%02X", unsigned(a.m_globalId.data[i]));
-    uid += hex;
+    if (!hex.Format(u"%02X", unsigned(a.m_globalId.data[i])) || !uid.Append(hex.GetString(), hex.GetLength())) {
+      uid.Empty();
+      return false;
+    }
   }
-  return uid;
+  return true;
 }
 
 const char16_t* ClassText(uint32_t sensitivity) {
@@ -88,9 +89,10 @@ bool WriteAlarm(CExportFile& file, const CAppointment& a) {
 }
 
 bool WriteEvent(CExportFile& file, const CAppointment& a) {
-  return file.WriteLine("BEGIN:VEVENT") && WriteTime(file, u"DTSTART", a.m_start) &&
+  CString uid;
+  return MakeUid(a, uid) && file.WriteLine("BEGIN:VEVENT") && WriteTime(file, u"DTSTART", a.m_start) &&
          WriteTime(file, u"DTEND", EndTime(a)) && WriteText(file, "LOCATION", a.m_location) &&
-         file.WriteLine("TRANSP:OPAQUE") && file.WriteLine("SEQUENCE:0") && WriteText(file, "UID", MakeUid(a)) &&
+         file.WriteLine("TRANSP:OPAQUE") && file.WriteLine("SEQUENCE:0") && WriteText(file, "UID", uid) &&
          WriteTime(file, u"DTSTAMP", JyxGetCurrentFileTime()) && WriteText(file, "SUMMARY", a.m_subject) &&
          WriteOptional(file, "CLASS", ClassText(a.m_sensitivity)) && file.WriteLine("PRIORITY:5") &&
          WriteOptional(file, "X-MICROSOFT-CDO-BUSYSTATUS", BusyText(a.m_busyStatus)) &&

@@ -7,6 +7,7 @@
 
 #include "archive/file_stream.h"
 #include "content/extract/unpacker.h"
+#include "content/target_file.h"
 #include "foundation/endian.h"
 #include "foundation/sys/wait_cursor.h"
 
@@ -158,6 +159,12 @@ bool IsSafeKeyPath(const std::u16string& path) {
 }
 
 bool WriteRegKey(CUnpacker& unpacker, CJyxStream* stream, const CRegTree::CNode& key) {
+  bool stopped = false;
+  return WriteRegKey(unpacker, stream, key, &stopped);
+}
+
+bool WriteRegKey(CUnpacker& unpacker, CJyxStream* stream, const CRegTree::CNode& key, bool* stopped) {
+  *stopped = true;
   const CString startPath = key.GetFullPath();
   std::u16string path(startPath.GetString(), size_t(startPath.GetLength()));
   std::vector<size_t> lengths;  // the path's length before each entered child
@@ -193,17 +200,23 @@ bool WriteRegKey(CUnpacker& unpacker, CJyxStream* stream, const CRegTree::CNode&
     node = next;
     writable = IsRegWritableName(node->m_name) && IsSafeKeyPath(path);
   }
+  *stopped = false;
   return complete;
 }
 
 bool ExportRegFile(CUnpacker& unpacker, const CRegTree& tree, const CString& keyPath, const char16_t* fileName) {
   CWaitCursor wait;
-  CFileStream file(fileName);
+  if (!fileName || !*fileName) return false;
+  // Written beside the target and moved over it only when the walk went to
+  // its end: a file cut short would import as if it were whole.
+  CTargetFile file(fileName, kRegExportTempName);
   if (!file.IsOpen()) return false;
-  const bool header =
-      WriteUtf16Bom(&file) && WriteStreamText(&file, CString(u"Windows Registry Editor Version 5.00\r\n"));
+  CJyxStream* out = file.GetStream();
+  if (!WriteUtf16Bom(out) || !WriteStreamText(out, CString(u"Windows Registry Editor Version 5.00\r\n")))
+    return false;
   const CRegTree::CNode* key = tree.GetRoot().FindPath(keyPath);
-  const bool written = header && key && WriteRegKey(unpacker, &file, *key);
-  const bool closed = file.Close();
-  return written && closed;
+  bool stopped = false;
+  const bool complete = key && WriteRegKey(unpacker, out, *key, &stopped);
+  if (stopped) return false;
+  return file.Commit() && complete;
 }

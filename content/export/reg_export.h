@@ -18,6 +18,9 @@
 
 class CUnpacker;
 
+// The temporary name of a .reg export in the folder of its target.
+inline constexpr const char16_t* kRegExportTempName = u"temp_0B7D2E94C1A64F58A3E6D19F72C8B540.reg";
+
 // A backslash before every backslash and double quote.
 CString EscapeRegString(const CString& text);
 
@@ -43,10 +46,16 @@ bool WriteStreamText(CJyxStream* stream, const CString& text);
 // (both stop the walk), or when a key or value had to be left out (the walk
 // goes on without it).
 bool WriteRegKey(CUnpacker& unpacker, CJyxStream* stream, const CRegTree::CNode& key);
+// The same; *stopped says whether a failed write or the cancel event ended
+// the walk early (false when only keys or values were left out).
+bool WriteRegKey(CUnpacker& unpacker, CJyxStream* stream, const CRegTree::CNode& key, bool* stopped);
 
-// Creates fileName anew and writes the byte-order mark, the header line and
-// the key of keyPath (found with FindPath on the root) with its subtree.
-// True only when the file could be created, the key exists, everything was
-// written and the file closed cleanly. The file stays on disk in every case
-// but the first.
+// Writes the byte-order mark, the header line and the key of keyPath (found
+// with FindPath on the root) with its subtree to fileName, through a
+// temporary file beside it (kRegExportTempName) that replaces fileName once
+// the walk has gone to its end. True only when the file could be created,
+// the key exists, everything was written and the file closed and moved into
+// place. A missing key (the header alone) or left-out keys still give the
+// file, with false. A failed write or close, a cancel or a failed move
+// leave no file of the export and an existing fileName untouched.
 bool ExportRegFile(CUnpacker& unpacker, const CRegTree& tree, const CString& keyPath, const char16_t* fileName);

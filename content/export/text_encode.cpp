@@ -37,9 +37,13 @@ std::string TextBytes(const CString& text, bool utf8) {
   return out;
 }
 
+// Control characters, DEL and 8-bit bytes never stand as they are in a
+// quoted-printable value.
+bool IsQuotedByte(unsigned char c) { return c < 32 || c >= 127; }
+
 bool NeedsQuotedPrintable(const std::string& raw) {
   for (unsigned char c : raw)
-    if (c < 32 || c >= 128) return true;
+    if (IsQuotedByte(c)) return true;
   return !raw.empty() && (raw.back() == ' ' || raw.back() == '\t');
 }
 
@@ -49,7 +53,7 @@ std::string QuotedPrintable(const std::string& raw) {
   std::string out;
   for (size_t i = 0; i < raw.size(); ++i) {
     const unsigned char c = static_cast<unsigned char>(raw[i]);
-    if (c < 32 || c >= 128 || c == '=' || i >= keep)
+    if (IsQuotedByte(c) || c == '=' || i >= keep)
       AppendHexTriple(out, c);
     else
       out += char(c);
@@ -222,11 +226,87 @@ std::string EncodeHeaderText(const CString& text, int used, int* lastLine) {
   bool plain = true;
   for (int i = 0; i < text.GetLength() && plain; ++i)
     plain = text[i] >= 32 && text[i] < 127 && !(text[i] == u'=' && text[i + 1] == u'?');
-  if (plain) {
+  if (plain && used + text.GetLength() <= kMailLineLimit) {
     if (lastLine) *lastLine = used + text.GetLength();
     return TextBytes(text, false);
   }
+  std::string folded;
+  if (plain && FoldPlainHeader(TextBytes(text, false), used, folded, lastLine)) return folded;
   return EncodeHeaderWords(text, used, lastLine);
+}
+
+bool FoldPlainHeader(const std::string& text, int used, std::string& out, int* lastLine) {
+  // Greedy: each line takes the words that keep it within the usual 78
+  // characters; a fold goes in before a blank, which unfolding keeps.
+  constexpr size_t kFoldAt = 78;
+  out.clear();
+  size_t line = size_t(used);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start + 1);
+    if (end == std::string::npos) end = text.size();
+    const size_t word = end - start;
+    if (start > 0 && line + word > kFoldAt) {
+      out += "\r\n";
+      line = 0;
+    }
+    if (line + word > size_t(kMailLineLimit)) return false;
+    out.append(text, start, word);
+    line += word;
+    start = end;
+  }
+  if (lastLine) *lastLine = int(line);
+  return true;
+}
+
+bool HasLongMailLine(std::string_view bytes) {
+  size_t line = 0;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+      line = 0;
+      ++i;
+    } else if (++line > size_t(kMailLineLimit)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string EncodeQuotedPrintableBody(std::string_view bytes) {
+  constexpr size_t kQpLine = 76;  // RFC 2045, 6.7: "=" of a soft break included
+  std::string out;
+  size_t line = 0;
+  auto put = [&](std::string_view piece) {
+    if (line + piece.size() > kQpLine - 1) {
+      out += "=\r\n";
+      line = 0;
+    }
+    out.append(piece);
+    line += piece.size();
+  };
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(bytes[i]);
+    const bool lineEnd = c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n';
+    if (lineEnd) {
+      out += "\r\n";
+      line = 0;
+      ++i;
+      continue;
+    }
+    // A blank at the end of a line would be lost by transports.
+    const bool beforeEnd =
+        i + 1 == bytes.size() || (bytes[i + 1] == '\r' && i + 2 < bytes.size() && bytes[i + 2] == '\n');
+    const bool blank = c == ' ' || c == '\t';
+    if ((c >= 33 && c <= 126 && c != '=') || (blank && !beforeEnd)) {
+      const char one[1] = {char(c)};
+      put(std::string_view(one, 1));
+    } else {
+      std::string triple;
+      AppendHexTriple(triple, c);
+      put(triple);
+    }
+  }
+  return out;
 }
 
 std::string EncodeHeaderWords(const CString& text, int used, int* lastLine) {

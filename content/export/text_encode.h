@@ -28,7 +28,7 @@ struct SVCardValue {
 
 // Escapes a backslash and ";" with a backslash in each part and joins the
 // parts with ";". Text with a character above 127 is taken as UTF-8. The
-// value becomes quoted-printable when it holds a control character, an
+// value becomes quoted-printable when it holds a control character, DEL, an
 // 8-bit byte or ends in a blank; then "=", those bytes and the final blanks
 // are written as "=XX". count may be 0 (empty value).
 SVCardValue EncodeVCardList(const CString* parts, int count);
@@ -55,9 +55,14 @@ std::string FoldICalLine(std::string_view line);
 // quotes when it holds CR, LF, ";" or a double quote.
 CString QuoteCsvField(const CString& text);
 
+// The longest line of a mail, CR LF not counted (RFC 5322, 2.1.1).
+inline constexpr int kMailLineLimit = 998;
+
 // Header text of a mail (RFC 5322 unstructured text). Printable ASCII is
 // kept as it is, unless it holds "=?" (which a reader would take for an
-// encoded word). Anything else becomes UTF-8 "B" encoded words (RFC 2047)
+// encoded word); when it would make the line longer than kMailLineLimit it
+// is folded before blanks (FoldPlainHeader), or, with a word too long for
+// any line, encoded as below. Anything else becomes UTF-8 "B" encoded words (RFC 2047)
 // of at most 75 characters, cut only between characters, and folded so that
 // no line holding them exceeds 76 characters. used: characters already on
 // the first line (the header name and ": "). *lastLine (may be null) gets
@@ -67,3 +72,19 @@ std::string EncodeHeaderText(const CString& text, int used, int* lastLine = null
 // The same, always as encoded words (for text that is ASCII but would not
 // stand as it is, such as a display name with a stray double quote).
 std::string EncodeHeaderWords(const CString& text, int used, int* lastLine = nullptr);
+
+// Folds printable ASCII header text before blanks so that lines keep to 78
+// characters where the words allow; used: characters already on the first
+// line. False (out unspecified) when a word would make a line longer than
+// kMailLineLimit. *lastLine (may be null) gets the last line's length.
+bool FoldPlainHeader(const std::string& text, int used, std::string& out, int* lastLine);
+
+// Whether some line of bytes (lines end in CR LF) is longer than
+// kMailLineLimit.
+bool HasLongMailLine(std::string_view bytes);
+
+// A mail body (lines end in CR LF) as quoted-printable (RFC 2045, 6.7):
+// "=", control characters, DEL, 8-bit bytes and blanks at a line end as
+// "=XX", lines cut by soft breaks to at most 76 characters; the line ends
+// stay.
+std::string EncodeQuotedPrintableBody(std::string_view bytes);

@@ -15,9 +15,10 @@
 // length, failed skip) ends the walk of its stream; a file, folder or volume
 // file that cannot be written, closed or moved into place is a failed target:
 // its data is passed and the walk goes on through every remaining record,
-// stream and card; the call then returns false. Partly written files stay;
-// no temporary volume file is left behind; an existing target is replaced
-// only by a replacing move, so a failed move leaves it as it was.
+// stream and card; the call then returns false. Files and volume files are
+// written under a temporary name beside their target and put in place by a
+// replacing move only when complete: a failed read, write, close or move,
+// or a cancel, leaves no partial file and an existing target as it was.
 //
 // Cancel: the event is looked at without waiting on entry of every step and
 // skip operation, after every record tag, before every item and whenever a
@@ -42,6 +43,7 @@
 class CStorageFile;
 class CStorageFileMetainformation;
 class CStorageStream;
+class CTargetFile;
 
 class CUnpacker : public IStreamProgressCallback {
  public:
@@ -137,7 +139,9 @@ class CUnpacker : public IStreamProgressCallback {
   void WriteDirectory(const CString& target, SStepResult& r);
   void WriteFileEntry(CJyxStream* stream, const CString& target, SStepResult& r);
   void VolumeFileStep(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r);
-  bool WriteStreamToFile(CJyxStream* source, uint32_t n, const CString& path, SStepResult& r);
+  // Copies n bytes of source into file; false (file discarded, the step
+  // marked) when the target or the source failed or the copy was cancelled.
+  bool WriteStreamToFile(CJyxStream* source, uint32_t n, CTargetFile& file, SStepResult& r);
   bool LoadVolumeFileRecord(CJyxStream* stream, const CVolumeOrders& orders);
   bool ExtractStreamImpl(CStorageFile& archive, uint32_t streamId, const CExtractOrders& orders, SStepResult& r);
   bool ExtractPositionedItems(CStorageFile& archive, const CItemsList& list, const CExtractOrders& orders,

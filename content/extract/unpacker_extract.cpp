@@ -4,6 +4,7 @@
 #include "archive/file_stream.h"
 #include "content/extract/unpacker.h"
 #include "content/safe_path.h"
+#include "content/target_file.h"
 #include "content/volume_records.h"
 #include "foundation/file_name.h"
 #include "foundation/path.h"
@@ -14,12 +15,9 @@ namespace {
 // The event is looked at when a copy crosses a multiple of this.
 constexpr uint32_t kCancelCopyInterval = 0x40000;
 
-// Clears the attributes (a read-only file could not be replaced) and
-// deletes a file; both results are ignored, as the path may not exist.
-void ClearAndDelete(const CString& path) {
-  JyxSetFileAttributes(path, kJyxAttrNormal);
-  JyxDeleteFile(path);
-}
+// Extracted files are written under this name in their folder and moved
+// over the target once complete.
+constexpr const char16_t* kFileTempName = u"temp_5C1E0F7A2B9D4E63A8F0C4D2B7E91A35.tmp";
 
 }  // namespace
 
@@ -152,8 +150,8 @@ void CUnpacker::FileEntryStep(CJyxStream* stream, const CString& folder, const C
   // An existing folder needs no walk over every part of its path: one look
   // instead of one per part, for each of many files in the same folder.
   if (!JyxIsFolder(targetFolder)) CreateDirectoryPath(targetFolder);
-  ClearAndDelete(target);
-  WriteStreamToFile(stream, n, target, r);
+  CTargetFile file(target, kFileTempName);
+  if (WriteStreamToFile(stream, n, file, r) && !file.Commit()) r.writeFailed = true;
 }
 
 void CUnpacker::WriteDirectory(const CString& target, SStepResult& r) {
@@ -161,9 +159,8 @@ void CUnpacker::WriteDirectory(const CString& target, SStepResult& r) {
   if (!JyxIsFolder(target)) r.writeFailed = true;
 }
 
-bool CUnpacker::WriteStreamToFile(CJyxStream* source, uint32_t n, const CString& path, SStepResult& r) {
+bool CUnpacker::WriteStreamToFile(CJyxStream* source, uint32_t n, CTargetFile& file, SStepResult& r) {
   const uint32_t start = source->GetPosition();
-  CFileStream file(path);
   if (!file.IsOpen()) {
     r.writeFailed = true;
     if (!source->Skip(n)) r.streamFailed = true;
@@ -172,8 +169,8 @@ bool CUnpacker::WriteStreamToFile(CJyxStream* source, uint32_t n, const CString&
   m_bCopyCancelled = false;
   uint32_t done = 0;
   bool readFailed = false;
-  if (!CopyStreamData(source, this, &file, n, &done, &readFailed)) {
-    file.Close();
+  if (!CopyStreamData(source, this, file.GetStream(), n, &done, &readFailed)) {
+    file.Discard();
     if (readFailed || m_bCopyCancelled) {
       r.streamFailed = true;
       return false;
@@ -182,10 +179,6 @@ bool CUnpacker::WriteStreamToFile(CJyxStream* source, uint32_t n, const CString&
     r.writeFailed = true;
     const uint32_t consumed = source->GetPosition() - start;
     if (consumed > n || !source->Skip(n - consumed)) r.streamFailed = true;
-    return false;
-  }
-  if (!file.Close()) {
-    r.writeFailed = true;
     return false;
   }
   return true;
@@ -210,19 +203,10 @@ void CUnpacker::VolumeFileStep(CJyxStream* stream, const CExtractOrders& orders,
   CString name;
   SplitPath(target, folder, name);
   CreateDirectoryPath(folder);
-  const CString temp = AddBackslash(folder) + kVolumeTempFileName;
-  ClearAndDelete(temp);
-  const bool written = WriteStreamToFile(stream, n, temp, r);
+  CTargetFile file(target, kVolumeTempFileName);
+  const bool written = WriteStreamToFile(stream, n, file, r);
   if (!r.streamFailed && !stream->ReadDWORD(&complete)) r.streamFailed = true;
-  if (!written || r.streamFailed || complete == 0) {
-    JyxDeleteFile(temp);
-    return;
-  }
-  // A replacing move: the old target stays whole until the new one is in
-  // place. Only its read-only attribute is cleared so that it can be replaced.
-  JyxSetFileAttributes(target, kJyxAttrNormal);
-  if (!JyxMoveFileReplace(temp, target)) {
-    JyxDeleteFile(temp);
-    r.writeFailed = true;
-  }
+  // An incomplete volume file leaves the old target as it was.
+  if (!written || r.streamFailed || complete == 0) return;
+  if (!file.Commit()) r.writeFailed = true;
 }

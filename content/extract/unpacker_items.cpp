@@ -9,6 +9,7 @@
 #include "content/index/volume_streams.h"
 #include "content/index_records.h"
 #include "content/safe_path.h"
+#include "content/stream_bytes.h"
 #include "content/stream_ids.h"
 #include "content/volume_records.h"
 #include "foundation/path.h"
@@ -141,7 +142,7 @@ bool CUnpacker::LoadVolumeFileRecord(CJyxStream* stream, const CVolumeOrders& or
   for (int i = 0; i < orders.count && !buffer; ++i)
     if (orders[i].path.CompareNoCase(path) == 0) buffer = orders[i].buffer;
   if (!buffer) return stream->Skip(n) && stream->ReadDWORD(&complete);
-  if (!buffer->SetSize(n) || !ReadBytes(stream, buffer->data, n) || !stream->ReadDWORD(&complete)) {
+  if (!ReadStreamBytes(stream, n, *buffer) || !stream->ReadDWORD(&complete)) {
     buffer->Free();
     return false;
   }

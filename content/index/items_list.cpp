@@ -30,11 +30,11 @@ bool ReadExact(CJyxStream* stream, void* buffer, uint32_t n) {
 
 // A name that cannot be the last component of a path in the tree: the
 // empty name, "." or "..".
-bool IsBadEntryName(const CString& name) {
-  const int n = name.GetLength();
+bool IsBadEntryName(const char16_t* name, uint32_t n) {
   if (n == 0) return true;
   return n <= 2 && name[0] == u'.' && (n == 1 || name[1] == u'.');
 }
+bool IsBadEntryName(const CString& name) { return IsBadEntryName(name.GetString(), uint32_t(name.GetLength())); }
 
 // Whether the text holds no NUL unit before its end. Folders are found by
 // the text up to the first NUL, so only such a path finds the very node
@@ -159,23 +159,23 @@ class CItemsList::CLoader {
   bool ReadFolder(uint32_t count, uint32_t position) {
     CString path;
     if (!ReadText(count, path)) return false;
-    CTreeItem* folder = m_list.NewFolder(false, path, false);
+    CTreeItem* folder = m_list.NewFolder(false, u"", 0, false);
     if (!Keep(folder, position)) return false;
     m_pFolder = folder;
     CTreeItem* placed = nullptr;
-    if (!m_list.AddFilesFolder(folder, &placed)) return false;
+    if (!m_list.AddFilesFolder(folder, path, &placed)) return false;
     m_pFolderNode = HasNoInnerNul(path) ? placed : nullptr;
     return true;
   }
 
   bool ReadFile(uint32_t count, uint32_t position) {
-    CString name;
+    const char16_t* name = nullptr;
     uint8_t find[kFindDataSize];
-    if (!ReadName(count, name, find, kFindDataSize)) return false;
+    if (!ReadName(count, &name, find, kFindDataSize)) return false;
     if (!m_pFolder && !m_bParentPending) return Fail(EItemsFailure::Orphan);
-    if (IsBadEntryName(name)) return Fail(EItemsFailure::BadPath);
+    if (IsBadEntryName(name, count)) return Fail(EItemsFailure::BadPath);
     int index = -1;
-    CDirectoryEntryItem* entry = m_list.m_arena.New<CDirectoryEntryItem>(std::move(name), find);
+    CDirectoryEntryItem* entry = m_list.m_arena.New<CDirectoryEntryItem>(name, count, find);
     if (!Keep(entry, position, &index)) return false;
     const bool placed = PlaceFile(entry, index);
     // The parent path applies to this record only.
@@ -204,29 +204,29 @@ class CItemsList::CLoader {
     if (!m_stream->ReadCountedString(subkey)) return ReadFailed();
     const CString path = m_list.MakeRegistryFolderPath(root, subkey);
     if (path.IsEmpty()) return CountIntoGroup(ITEM_REG_FOLDER);
-    CTreeItem* folder = m_list.NewFolder(true, path, false);
+    CTreeItem* folder = m_list.NewFolder(true, u"", 0, false);
     if (!Keep(folder, position)) return false;
     m_pRegFolder = folder;
     CTreeItem* placed = nullptr;
-    if (!m_list.AddRegistryFolder(folder, &placed)) return false;
+    if (!m_list.AddRegistryFolder(folder, path, &placed)) return false;
     m_pRegFolderNode = HasNoInnerNul(path) ? placed : nullptr;
     return true;
   }
 
   bool ReadRegKey(uint32_t count, uint32_t position) {
-    CString name;
-    if (!ReadText(count, name)) return false;
+    const char16_t* name = nullptr;
+    if (!ReadName(count, &name, nullptr, 0)) return false;
     if (!m_pRegFolder) return Fail(EItemsFailure::Orphan);
-    return PlaceRegistryEntry(m_list.m_arena.New<CRegistryEntryItem>(std::move(name), false), position, true);
+    return PlaceRegistryEntry(m_list.m_arena.New<CRegistryEntryItem>(name, count, false), position, true);
   }
 
   bool ReadRegValue(uint32_t count, uint32_t position) {
-    CString name;
+    const char16_t* name = nullptr;
     uint8_t dropped[4];
-    if (!ReadName(count, name, dropped, sizeof dropped)) return false;
+    if (!ReadName(count, &name, dropped, sizeof dropped)) return false;
     if (!m_list.keepRegistryValues) return CountIntoGroup(ITEM_REG_VALUE);
     if (!m_pRegFolder) return Fail(EItemsFailure::Orphan);
-    return PlaceRegistryEntry(m_list.m_arena.New<CRegistryEntryItem>(std::move(name), true), position, false);
+    return PlaceRegistryEntry(m_list.m_arena.New<CRegistryEntryItem>(name, count, true), position, false);
   }
 
   // Keeps entry (null when it could not be made) and places it into the
@@ -248,26 +248,40 @@ class CItemsList::CLoader {
     CString name;
     SplitPath(path, folder, name);
     if (IsBadEntryName(name)) return Fail(EItemsFailure::BadPath);
+    const char16_t* kept = m_list.KeepName(name.GetString(), uint32_t(name.GetLength()));
+    if (!kept) return Fail(EItemsFailure::OutOfMemory);
     int index = -1;
-    CVolumeEntryItem* entry = m_list.m_arena.New<CVolumeEntryItem>(std::move(name), size);
+    CVolumeEntryItem* entry = m_list.m_arena.New<CVolumeEntryItem>(kept, uint32_t(name.GetLength()), size);
     return Keep(entry, position, &index) && m_list.PlaceFileEntry(folder, index, false);
   }
 
-  // A string of units units whose count was read already (as
-  // CJyxStream::ReadString reads it, with the same checks and errors), and
-  // then exactly n (at most kFindDataSize) more bytes into after. A short
-  // name, its stored terminator and the bytes after it are read in one
-  // piece. False when anything is missing.
-  bool ReadName(uint32_t units, CString& text, uint8_t* after, uint32_t n) {
+  // A name of units units whose count was read already, into the list's
+  // arena with a NUL after it (*name; "" for no units), and then exactly n
+  // (at most kFindDataSize) more bytes into after. A short name, its stored
+  // terminator and the bytes after it are read in one piece; a long one
+  // through ReadText, which grows with the bytes that arrive. The checks
+  // and errors are those of CJyxStream::ReadString. False when anything is
+  // missing.
+  bool ReadName(uint32_t units, const char16_t** name, uint8_t* after, uint32_t n) {
     if (n > kFindDataSize) return Fail(EItemsFailure::Unreadable);
-    if (units > kShortNameUnits) return ReadText(units, text) && (ReadExact(m_stream, after, n) || ReadFailed());
+    if (units > kShortNameUnits) {
+      CString text;
+      if (!ReadText(units, text)) return false;
+      if (n > 0 && !ReadExact(m_stream, after, n)) return ReadFailed();
+      *name = m_list.KeepName(text.GetString(), units);
+      return *name || Fail(EItemsFailure::OutOfMemory);
+    }
     const uint32_t position = m_stream->GetPosition();
     const uint32_t length = m_stream->GetLength();
     if (position > length || 2 * units + 2 > length - position) return Fail(EItemsFailure::Unreadable);
-    char16_t* buffer = units > 0 ? text.GetBuffer(int(units)) : nullptr;
-    if (units > 0 && !buffer) {
-      m_stream->SetError(kStreamErrorOutOfMemory);
-      return Fail(EItemsFailure::OutOfMemory);
+    char16_t* kept = nullptr;
+    if (units > 0) {
+      const size_t bytes = sizeof(char16_t) * (size_t(units) + 1);
+      kept = static_cast<char16_t*>(m_list.m_arena.Allocate(bytes, alignof(char16_t)));
+      if (!kept) {
+        m_stream->SetError(kStreamErrorOutOfMemory);
+        return Fail(EItemsFailure::OutOfMemory);
+      }
     }
     uint8_t piece[2 * kInlineNameUnits + 2 + kFindDataSize];
     const uint8_t* raw = piece;
@@ -276,17 +290,15 @@ class CItemsList::CLoader {
     if (units <= kInlineNameUnits) {
       ok = ReadExact(m_stream, piece, 2 * units + 2 + n);
     } else {
-      raw = reinterpret_cast<const uint8_t*>(buffer);
+      raw = reinterpret_cast<const uint8_t*>(kept);
       tail = piece;
-      ok = ReadExact(m_stream, buffer, 2 * units) && ReadExact(m_stream, piece, 2 + n);
+      ok = ReadExact(m_stream, kept, 2 * units) && ReadExact(m_stream, piece, 2 + n);
     }
-    if (!ok) {
-      if (buffer) text.ReleaseBuffer(0);
-      return ReadFailed();
-    }
-    for (uint32_t i = 0; i < units; ++i) buffer[i] = char16_t(ReadLe16(raw + 2 * i));
-    if (buffer) text.ReleaseBuffer(int(units));
+    if (!ok) return ReadFailed();
+    for (uint32_t i = 0; i < units; ++i) kept[i] = char16_t(ReadLe16(raw + 2 * i));
+    if (kept) kept[units] = 0;
     for (uint32_t i = 0; i < n; ++i) after[i] = tail[2 + i];
+    *name = kept ? kept : u"";
     return true;
   }
 

@@ -11,15 +11,18 @@
 // regard to case.
 //
 // Index streams are outside input: paths with empty, "." or ".." components
-// fail the load, trees are built and freed without recursion, folders are
-// found through a hash index by folded path and the names of each folder's
-// entries through a table of that folder, so neither deep nor wide trees
-// make loading slow or the stack deep.
+// fail the load, trees are built and freed without recursion, a folder is
+// found by walking its path's components through a hash index of (parent,
+// folded name), and the names of each folder's entries through a table of
+// that folder, so neither deep nor wide trees make loading slow or the
+// stack deep. A folder keeps only its own name and its parent; its path is
+// built when asked. Memory and time of a load are linear in the index's
+// size, however deep its paths.
 //
-// The items a load makes, and the folders the trees make, live in an arena
-// owned by the list (few large blocks instead of one allocation each); they
-// are destroyed and their memory freed by Clear. Items constructed by
-// anyone else are ordinary objects.
+// The items a load makes, the folders the trees make and every name live in
+// an arena owned by the list (few large blocks instead of one allocation
+// each, none per record); they are destroyed and their memory freed by
+// Clear. Items are made only by the list.
 //
 // Built on the document's worker thread; read by the user-interface thread
 // while no job runs. Not thread-safe.
@@ -70,11 +73,11 @@ class CItemsList {
     CEntryNames(const CEntryNames&) = delete;
     CEntryNames& operator=(const CEntryNames&) = delete;
     ~CEntryNames();
-    // Hash of name with every unit folded to lower case.
-    static uint32_t Hash(const CString& name);
+    // Hash of the length units of name with every unit folded to lower case.
+    static uint32_t Hash(const char16_t* name, uint32_t length);
     // Whether an entry of items whose name equals name without regard to
     // case was added; hash is Hash(name).
-    bool Contains(uint32_t hash, const CString& name, const CArenaArray<CItem*>& items) const;
+    bool Contains(uint32_t hash, const char16_t* name, uint32_t length, const CArenaArray<CItem*>& items) const;
     // Adds the entry items[itemIndex] under hash (Hash of its name) unless
     // Contains would say true for its name; *present says which. False
     // (table unchanged) when the table cannot grow.
@@ -87,7 +90,7 @@ class CItemsList {
     };
     // The free slot where a name not present would go, or -1 when it is
     // present or there are no slots.
-    int Find(uint32_t hash, const CString& name, const CArenaArray<CItem*>& items) const;
+    int Find(uint32_t hash, const char16_t* name, uint32_t length, const CArenaArray<CItem*>& items) const;
     bool Grow();
     SSlot* m_pSlots = nullptr;
     uint32_t m_dwMask = 0;  // slot count - 1; 0 while there are no slots
@@ -132,16 +135,24 @@ class CItemsList {
     uint32_t m_dwCount;
   };
 
-  // A folder of either tree.
+  // A folder of either tree: its own name (in the list's arena) and its
+  // parent. The roots have no parent; a folder record that named a folder
+  // the tree held already reads as that folder.
   class CTreeItem : public CItem {
    public:
-    // path is the full path; the name is the part after its last backslash.
-    CTreeItem(bool registry, const CString& path);
+    explicit CTreeItem(bool registry) : m_bRegistry(registry) {}
     uint32_t GetType() const override;  // ITEM_REG_FOLDER or ITEM_FOLDER
     bool IsTreeOwned() const override { return m_bTreeOwned; }
     bool IsRegistry() const { return m_bRegistry; }
-    const CString& GetPath() const { return m_path; }
-    const CString& GetName() const { return m_name; }
+    // The full path: "\" or "\REG:" for a root, else AddBackslash(parent's
+    // path) + name. Built on each call, in time linear in its length.
+    CString GetPath() const;
+    // The part of the path after its last backslash: "" for "\", "REG:"
+    // for "\REG:".
+    CString GetName() const { return CString(m_pName, int(m_dwNameLength)); }
+    const char16_t* GetNameText() const { return m_pName; }  // NUL-terminated
+    uint32_t GetNameLength() const { return m_dwNameLength; }
+    CTreeItem* GetParent() const { return m_pParent; }
     CTreeItem* GetNextSibling() const { return m_pNext; }
     CTreeItem* GetFirstChild() const { return m_pFirstChild; }
     CTreeEntryItem* GetFirstEntry() const { return m_pFirstEntry; }
@@ -150,8 +161,9 @@ class CItemsList {
     friend class CItemsList;
     bool m_bRegistry;
     bool m_bTreeOwned = false;
-    CString m_path;
-    CString m_name;
+    uint32_t m_dwNameLength = 0;
+    const char16_t* m_pName = u"";
+    CTreeItem* m_pParent = nullptr;
     CTreeItem* m_pNext = nullptr;
     CTreeItem* m_pFirstChild = nullptr;
     CTreeEntryItem* m_pFirstEntry = nullptr;
@@ -159,11 +171,15 @@ class CItemsList {
   };
 
   // An entry inside a folder: a file or directory, a volume file, a
-  // registry key or value.
+  // registry key or value. Its name lies in the list's arena.
   class CTreeEntryItem : public CItem {
    public:
-    explicit CTreeEntryItem(CString name) : m_name(std::move(name)) {}
-    const CString& GetName() const { return m_name; }
+    // name: length units kept by the caller for the entry's lifetime, with
+    // a NUL unit after them.
+    CTreeEntryItem(const char16_t* name, uint32_t length) : m_dwNameLength(length), m_pName(name) {}
+    CString GetName() const { return CString(m_pName, int(m_dwNameLength)); }
+    const char16_t* GetNameText() const { return m_pName; }  // NUL-terminated
+    uint32_t GetNameLength() const { return m_dwNameLength; }
     // The folder the entry was placed in; null when it was not placed.
     CTreeItem* GetOwner() const { return m_pOwner; }
     CTreeEntryItem* GetNextEntry() const { return m_pNext; }
@@ -172,7 +188,8 @@ class CItemsList {
 
    private:
     friend class CItemsList;
-    CString m_name;
+    uint32_t m_dwNameLength;
+    const char16_t* m_pName;
     CTreeItem* m_pOwner = nullptr;
     CTreeEntryItem* m_pNext = nullptr;
   };
@@ -181,7 +198,7 @@ class CItemsList {
   class CDirectoryEntryItem : public CTreeEntryItem {
    public:
     // findData: the 36 bytes of find data as stored.
-    CDirectoryEntryItem(CString name, const uint8_t* findData);
+    CDirectoryEntryItem(const char16_t* name, uint32_t length, const uint8_t* findData);
     uint32_t GetType() const override;  // ITEM_FILE
     const uint8_t* GetFindData() const { return m_findData; }
     uint32_t GetAttributes() const;
@@ -199,7 +216,8 @@ class CItemsList {
   // A database volume file (type 264).
   class CVolumeEntryItem : public CTreeEntryItem {
    public:
-    CVolumeEntryItem(CString name, uint32_t size) : CTreeEntryItem(std::move(name)), m_dwSize(size) {}
+    CVolumeEntryItem(const char16_t* name, uint32_t length, uint32_t size)
+        : CTreeEntryItem(name, length), m_dwSize(size) {}
     uint32_t GetType() const override;  // ITEM_VOLUME
     uint32_t GetSize() const { return m_dwSize; }
 
@@ -210,7 +228,8 @@ class CItemsList {
   // A registry key (262) or value (263).
   class CRegistryEntryItem : public CTreeEntryItem {
    public:
-    CRegistryEntryItem(CString name, bool value) : CTreeEntryItem(std::move(name)), m_bValue(value) {}
+    CRegistryEntryItem(const char16_t* name, uint32_t length, bool value)
+        : CTreeEntryItem(name, length), m_bValue(value) {}
     uint32_t GetType() const override;  // ITEM_REG_VALUE or ITEM_REG_KEY
     bool IsValue() const { return m_bValue; }
 
@@ -258,6 +277,10 @@ class CItemsList {
   CTreeItem* FindFilesFolder(const char16_t* path) const;
   CTreeItem* FindRegistryFolder(const char16_t* path) const;
 
+  // Bytes the list holds for its items, folders and names (its arena's
+  // blocks); for tests and measurements.
+  size_t GetHeldBytes() const { return m_arena.GetReservedBytes(); }
+
   // Whether the last loaded index stream carried record positions.
   bool ArePositionsKnown() const { return m_bPositionsKnown; }
   // Whether the index of that volume stream carried positions (false for a
@@ -279,11 +302,11 @@ class CItemsList {
   class CLoader;
   friend class CLoader;
 
-  // Add a folder made from a record to its tree. *placed receives the node
-  // that stands for the folder's path from then on: the folder itself, or
-  // the node that was there already.
-  bool AddFilesFolder(CTreeItem* folder, CTreeItem** placed);
-  bool AddRegistryFolder(CTreeItem* folder, CTreeItem** placed);
+  // Add a folder made from a record, with that path, to its tree. *placed
+  // receives the node that stands for the path from then on: the folder
+  // itself, or the node that was there already.
+  bool AddFilesFolder(CTreeItem* folder, const CString& path, CTreeItem** placed);
+  bool AddRegistryFolder(CTreeItem* folder, const CString& path, CTreeItem** placed);
   bool EnsureRegistryRoot();
   // Place the entry at items[itemIndex] into the folder of that path of
   // the file-system (registry) tree, making the folder when missing.
@@ -297,16 +320,22 @@ class CItemsList {
 
   // Records why a load fails; returns false.
   bool Fail(EItemsFailure failure);
-  // A folder in the arena, tree-owned or not; null when memory runs out.
-  CTreeItem* NewFolder(bool registry, const CString& path, bool treeOwned);
+  // A folder in the arena named by the length units of name (copied),
+  // tree-owned or not; null when memory runs out.
+  CTreeItem* NewFolder(bool registry, const char16_t* name, uint32_t length, bool treeOwned);
+  // A copy of the length units of text in the arena with a NUL after them;
+  // null when memory runs out.
+  const char16_t* KeepName(const char16_t* text, uint32_t length);
   // Destroys an object of the arena (its memory stays until Clear).
   static void Destroy(CItem* item) { item->~CItem(); }
 
   // Tree operations on one tree (root and its index).
-  // Links folder into the tree under root, making missing intermediate
-  // folders. *placed receives the node that now stands for folder's path:
-  // folder itself when it was adopted, or a node already there.
-  bool AddChild(CTreeItem* root, CFolderIndex* index, CTreeItem* folder, CTreeItem** placed);
+  // Links the folder of path into the tree under root, making missing
+  // intermediate folders. folder (may be null: a tree-owned one is made)
+  // is adopted for the last component when the tree has none there; else
+  // it reads as the node found. *placed receives the node that now stands
+  // for the path.
+  bool AddChild(CTreeItem* root, CFolderIndex* index, const CString& path, CTreeItem* folder, CTreeItem** placed);
   bool AddEntry(CTreeItem* root, CFolderIndex* index, const CString& path, int itemIndex, bool container);
   // Unlinks the tree and destroys its tree-owned folders.
   static void DeleteTree(CTreeItem* root);

@@ -46,12 +46,9 @@ inline uint64_t FoldUnits(uint64_t w) {
   return folded;
 }
 
-bool EqualFolded(const CString& a, const CString& b) {
-  const int n = a.GetLength();
-  if (n != b.GetLength()) return false;
-  const char16_t* p = a.GetString();
-  const char16_t* q = b.GetString();
-  for (int i = 0; i < n; ++i)
+bool EqualFolded(const char16_t* p, uint32_t n, const char16_t* q, uint32_t m) {
+  if (n != m) return false;
+  for (uint32_t i = 0; i < n; ++i)
     if (p[i] != q[i] && FoldUnit(p[i]) != FoldUnit(q[i])) return false;
   return true;
 }
@@ -65,12 +62,10 @@ CItemsList::CEntryNames::~CEntryNames() {
 // Multiply-xorshift over the folded units, four at a time, and a final
 // mix: names of one folder often differ only in a digit or two, and the
 // table probes linearly from the low bits.
-uint32_t CItemsList::CEntryNames::Hash(const CString& name) {
+uint32_t CItemsList::CEntryNames::Hash(const char16_t* text, uint32_t length) {
   constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
-  const char16_t* text = name.GetString();
-  const int length = name.GetLength();
   uint64_t h = uint64_t(length) * kMul;
-  int i = 0;
+  uint32_t i = 0;
   for (; i + 4 <= length; i += 4) {
     h = (h ^ FoldUnits(LoadUnits(text + i))) * kMul;
     h ^= h >> 29;
@@ -86,29 +81,31 @@ uint32_t CItemsList::CEntryNames::Hash(const CString& name) {
   return uint32_t(h);
 }
 
-int CItemsList::CEntryNames::Find(uint32_t hash, const CString& name,
+int CItemsList::CEntryNames::Find(uint32_t hash, const char16_t* name, uint32_t length,
                                   const CArenaArray<CItem*>& items) const {
   if (!m_pSlots) return -1;
   uint32_t s = hash & m_dwMask;
   for (; m_pSlots[s].item != 0; s = (s + 1) & m_dwMask) {
     if (m_pSlots[s].hash != hash) continue;
     const auto* entry = static_cast<const CTreeEntryItem*>(items[int(m_pSlots[s].item - 1)]);
-    if (EqualFolded(entry->GetName(), name)) return -1;
+    if (EqualFolded(entry->GetNameText(), entry->GetNameLength(), name, length)) return -1;
   }
   return int(s);
 }
 
-bool CItemsList::CEntryNames::Contains(uint32_t hash, const CString& name,
+bool CItemsList::CEntryNames::Contains(uint32_t hash, const char16_t* name, uint32_t length,
                                        const CArenaArray<CItem*>& items) const {
-  return m_pSlots && Find(hash, name, items) < 0;
+  return m_pSlots && Find(hash, name, length, items) < 0;
 }
 
 bool CItemsList::CEntryNames::Insert(uint32_t hash, int itemIndex, const CArenaArray<CItem*>& items,
                                      bool* present) {
   *present = false;
   if (itemIndex < 0) return false;
-  const CString& name = static_cast<const CTreeEntryItem*>(items[itemIndex])->GetName();
-  int free = Find(hash, name, items);
+  const auto* entry = static_cast<const CTreeEntryItem*>(items[itemIndex]);
+  const char16_t* name = entry->GetNameText();
+  const uint32_t length = entry->GetNameLength();
+  int free = Find(hash, name, length, items);
   if (m_pSlots && free < 0) {
     *present = true;
     return true;
@@ -117,7 +114,7 @@ bool CItemsList::CEntryNames::Insert(uint32_t hash, int itemIndex, const CArenaA
   // probe compares only the hashes of the slots it passes.
   if (size_t(m_dwCount) + 1 > (size_t(m_dwMask) + 1) / 4 * 3) {
     if (!Grow()) return false;
-    free = Find(hash, name, items);
+    free = Find(hash, name, length, items);
   }
   m_pSlots[free] = SSlot{hash, uint32_t(itemIndex) + 1};
   ++m_dwCount;

@@ -122,41 +122,59 @@ bool CSmsReader::LoadFolders(const CCeDbVol& volume, uint32_t account) {
     if (id == 0 || id == account || !volume.ReadRecord(id, record)) continue;
     uint32_t owner = 0;
     if (!ReadU32(record.FindProperty(kFolderAccount), &owner) || owner != account) continue;
+    // A folder left out, or one the map cannot find, would send its
+    // messages to the repaired items: memory failures fail the load.
     CSmsFolder* folder = new (std::nothrow) CSmsFolder();
-    if (!folder) continue;
+    if (!folder) return FailFolders();
     folder->m_id = id;
     folder->m_parentId = U32Of(record, kParentFolder);
     folder->m_name = TextOf(record, kFolderName);
     if (m_folders.Add(folder) < 0) {
       delete folder;
-      continue;
+      return FailFolders();
     }
-    m_folderById.SetValue(id, folder);
+    if (!m_folderById.SetValue(id, folder)) return FailFolders();
   }
   return true;
 }
 
-void CSmsReader::LinkFolders() {
+bool CSmsReader::FailFolders() {
+  ClearMessages();
+  ClearFolders();
+  return false;
+}
+
+bool CSmsReader::LinkFolders() {
   for (int i = 0; i < m_folders.count; ++i) m_folders.data[i]->m_children.RemoveAll();
+  m_root = nullptr;
+  bool linked = true;
   for (int i = 0; i < m_folders.count; ++i) {
     CSmsFolder* folder = m_folders.data[i];
     folder->m_visited = false;
     CSmsFolder* parent = folder->m_parentId != 0 ? FindFolder(folder->m_parentId) : nullptr;
-    if (parent) parent->m_children.Add(folder);
+    if (parent && parent->m_children.Add(folder) < 0) linked = false;
   }
-  m_root = nullptr;
   CSmsFolder* root = nullptr;
   for (int i = 0; i < m_folders.count && !root; ++i)
     if (m_folders.data[i]->m_name.CompareNoCase(kRootFolderName) == 0) root = m_folders.data[i];
-  if (!root) return;
+  // Without a root there is no tree to cut short.
+  if (!root) return linked;
+  // A folder missing from its parent's list would be lost from the tree.
+  if (!linked) return false;
   m_root = root;
   if (!WalkFromRoot()) {
     m_root = nullptr;
-    return;
+    return false;
   }
   // A repaired-items folder made before the links were rebuilt hangs under
   // the root again.
-  if (m_repairedItems && m_root->m_children.Add(m_repairedItems) >= 0) m_repairedItems->m_visited = true;
+  if (!m_repairedItems) return true;
+  if (m_root->m_children.Add(m_repairedItems) < 0) {
+    m_root = nullptr;
+    return false;
+  }
+  m_repairedItems->m_visited = true;
+  return true;
 }
 
 // Depth first from m_root, children in order: a child that was already
@@ -205,11 +223,17 @@ bool CSmsReader::LoadMessages(const CCeDbVol& volume, uint32_t account) {
     uint32_t folder_id = 0;
     CSmsMsg* message = LoadMessage(volume, record, account, &folder_id);
     if (!message) continue;
+    // A message that cannot be kept or placed would be missing from its
+    // folder while the load looked complete.
     if (m_messages.Add(message) < 0) {
       delete message;
-      continue;
+      ClearMessages();
+      return false;
     }
-    PlaceMessage(message, folder_id);
+    if (!PlaceMessage(message, folder_id)) {
+      ClearMessages();
+      return false;
+    }
   }
   return true;
 }
@@ -239,10 +263,10 @@ CSmsReader::CSmsMsg* CSmsReader::LoadMessage(const CCeDbVol& volume, const CDbCo
   return message;
 }
 
-void CSmsReader::PlaceMessage(CSmsMsg* message, uint32_t folder_id) {
+bool CSmsReader::PlaceMessage(CSmsMsg* message, uint32_t folder_id) {
   CSmsFolder* folder = folder_id != 0 ? FindFolder(folder_id) : nullptr;
   if (!folder) folder = GetRepairedItemsFolder();
-  if (folder) folder->m_messages.Add(message);
+  return folder && folder->m_messages.Add(message) >= 0;
 }
 
 void CSmsReader::ClearMessages() {

@@ -94,13 +94,14 @@ class CSmsReader {
   // ("IPM.Root", any case) and walks the tree from it, cutting every
   // child that was already reached (cycles, a folder that is its own
   // parent). Folders not reachable from the root keep their links and are
-  // not part of the tree. When the walk cannot get memory for its stack the
-  // root stays null.
-  void LinkFolders();
+  // not part of the tree. False when memory runs out for a child link or
+  // the walk's stack; the root is then null. True without a root folder.
+  bool LinkFolders();
   // ClearMessages (and the folders' message lists), then loads the
   // account's messages of "pmailMsgs" in order and puts each into its
   // folder, or into the repaired-items folder when its folder is unknown.
-  // false when "pmailMsgs" is missing.
+  // false when "pmailMsgs" is missing, or when memory runs out for a
+  // message or its place in a folder: then no messages are left.
   bool LoadMessages(const CCeDbVol& volume, uint32_t account);
 
   // Deletes the messages and empties the array and every folder's list.
@@ -128,7 +129,10 @@ class CSmsReader {
  private:
   CSmsMsg* LoadMessage(const CCeDbVol& volume, const CDbCommon::CRecord& record, uint32_t account,
                        uint32_t* folder_id) const;
-  void PlaceMessage(CSmsMsg* message, uint32_t folder_id);
+  // False when the folder list could not take the message.
+  bool PlaceMessage(CSmsMsg* message, uint32_t folder_id);
+  // ClearMessages and ClearFolders; false.
+  bool FailFolders();
   bool WalkFromRoot();
 
   CScalarMap<uint32_t, CSmsFolder*> m_folderById{5};

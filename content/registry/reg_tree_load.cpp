@@ -9,6 +9,7 @@
 #include "content/extract/volume_stream_cursor.h"
 #include "content/index/volume_streams.h"
 #include "content/index_records.h"
+#include "content/stream_bytes.h"
 #include "content/volume_records.h"
 #include "foundation/binary_buffer.h"
 #include "foundation/sys/wait_cursor.h"
@@ -133,9 +134,7 @@ bool ReadRegValueRecord(CJyxStream* stream, CRegTree::CNode& key) {
   if (!stream->ReadCountedString(name) || !stream->ReadDWORD(&type) || !stream->ReadDWORD(&n)) return false;
   if (stream->GetPosition() > stream->GetLength() || n > stream->GetLength() - stream->GetPosition()) return false;
   CJyxBinaryBuffer data;
-  if (!data.SetSize(n)) return false;
-  uint32_t done = 0;
-  if (n > 0 && (!stream->ReadFiltered(data.data, n, &done) || done != n)) return false;
+  if (!ReadStreamBytes(stream, n, data)) return false;
   return key.SetValue(name, type, data.data, n) != nullptr;
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 
 #include "foundation/path.h"
+#include "testkit/index_writer.h"
+#include "testkit/memory_stream.h"
 #include "viewer/main_layout.h"
 #include "viewer/size_text.h"
 #include "viewer/tests/viewer_test_util.h"
@@ -83,12 +85,22 @@ TEST(MainLayoutTest, SummaryPaneGrowsWithTheLineHeight) {
 }
 
 TEST(MainLayoutTest, StatusTextDropsTheRegistryPrefix) {
-  const CItemsList::CTreeItem files(false, u"\\My Documents\\Photos");
-  const CItemsList::CTreeItem key(true, u"\\REG:\\HKEY_LOCAL_MACHINE\\Software");
-  const CItemsList::CTreeItem root(true, u"\\REG:");
-  EXPECT_EQ(std::u16string(StatusTextForFolder(&files).GetString()), u"\\My Documents\\Photos");
-  EXPECT_EQ(std::u16string(StatusTextForFolder(&key).GetString()), u"HKEY_LOCAL_MACHINE\\Software");
-  EXPECT_TRUE(StatusTextForFolder(&root).IsEmpty());
+  // Folders are made only by an item list: one from an index.
+  testkit::CIndexWriter w;
+  w.BeginLiBG();
+  w.Folder(u"\\My Documents\\Photos");
+  w.RegFolder(0x80000002u, u"Software");
+  w.End();
+  testkit::CMemoryStream stream(w.Bytes());
+  CItemsList list;
+  ASSERT_TRUE(list.Load(nullptr, &stream, 2));
+  const CItemsList::CTreeItem* files = list.FindFilesFolder(u"\\My Documents\\Photos");
+  const CItemsList::CTreeItem* key = list.FindRegistryFolder(u"\\REG:\\HKEY_LOCAL_MACHINE\\Software");
+  ASSERT_NE(files, nullptr);
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(std::u16string(StatusTextForFolder(files).GetString()), u"\\My Documents\\Photos");
+  EXPECT_EQ(std::u16string(StatusTextForFolder(key).GetString()), u"HKEY_LOCAL_MACHINE\\Software");
+  EXPECT_TRUE(StatusTextForFolder(list.GetRegistryRoot()).IsEmpty());
   EXPECT_TRUE(StatusTextForFolder(nullptr).IsEmpty());
 }
 

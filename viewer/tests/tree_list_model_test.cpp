@@ -180,13 +180,13 @@ TEST(EntryRowTest, DirectoriesHaveNoSizeAndBigFilesTheirWholeSize) {
   } cases[] = {{directory, {u"", kDefaultLastWriteText}}, {big, {u"5.00 GB", u""}}};
   for (const auto& c : cases) {
     const std::vector<uint8_t> bytes = testkit::FindDataBytes(c.find);
-    const CItemsList::CDirectoryEntryItem entry(CString(u"name"), bytes.data());
+    const CItemsList::CDirectoryEntryItem entry(u"name", 4, bytes.data());
     const SListRow row = BuildEntryRow(&entry, LIST_MODE_FILES, registry);
     EXPECT_EQ(Cells(row), c.cells);
     EXPECT_EQ(row.iconAttributes, c.find.attributes);
     EXPECT_EQ(S(row.iconName), u"");
   }
-  const CItemsList::CVolumeEntryItem volume(CString(u"pim.vol"), 2048);
+  const CItemsList::CVolumeEntryItem volume(u"pim.vol", 7, 2048);
   const SListRow row = BuildEntryRow(&volume, LIST_MODE_FILES, registry);
   EXPECT_EQ(Cells(row), (std::vector<std::u16string>{u"2.00 KB", u""}));
   EXPECT_EQ(row.iconAttributes, kFileAttributeNormal);

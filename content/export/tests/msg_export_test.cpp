@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,6 +149,44 @@ TEST(MailExport, OutgoingMessageIsReadBackByEmail) {
   EXPECT_NE(dump.find("\"Subject\":" + Json(u"Hi =?utf-8?B?SGk=?= there")), std::string::npos) << dump;
   EXPECT_NE(dump.find("\"defects\":[\"To:InvalidHeaderDefect\"]"), std::string::npos) << dump;
   EXPECT_NE(dump.find("\"body\":" + Json(u"Hi =?utf-8?B?SGk=?= there\n")), std::string::npos) << dump;
+}
+
+// The longest line of text, CR LF not counted.
+size_t LongestLine(const std::string& text) {
+  size_t longest = 0;
+  for (size_t start = 0; start < text.size();) {
+    size_t stop = text.find("\r\n", start);
+    if (stop == std::string::npos) stop = text.size();
+    longest = std::max(longest, stop - start);
+    start = stop + 2;
+  }
+  return longest;
+}
+
+// A message of one ASCII line over the mail's 998-character limit: the
+// subject is folded (or, without blanks, encoded), the body goes as
+// quoted-printable, and the readers get both back whole.
+TEST(MailExport, LinesOverTheMailLimitAreFoldedAndReadBackWhole) {
+  std::u16string words;
+  while (words.size() < 1200) words += u"word" + content_test::Wide(std::to_string(words.size())) + u" ";
+  words += u"end";
+  for (const std::u16string& text : {words, std::u16string(1200, u'x')}) {
+    CTempFolder temp;
+    ASSERT_TRUE(temp.ok());
+    const auto m = MakeMessage(text, u"+491", 0, 0, 0);
+    const std::u16string path = temp.Sub(u"long.eml");
+    ASSERT_TRUE(ExportSmsToEml(m.get(), path.c_str()));
+    const std::string file = FileText(path);
+    ExpectSoundHeaders(file);
+    EXPECT_LE(LongestLine(file), 998u);
+    EXPECT_NE(file.find("\r\nContent-Transfer-Encoding: quoted-printable\r\n"), std::string::npos);
+    SKIP_WITHOUT_READERS();
+    bool ok = false;
+    const std::string dump = RunReader("mail_dump.py", path, &ok);
+    EXPECT_TRUE(ok) << dump;
+    EXPECT_NE(dump.find("\"Subject\":" + Json(text)), std::string::npos) << dump;
+    EXPECT_NE(dump.find("\"body\":" + Json(text + u"\n")), std::string::npos) << dump;
+  }
 }
 
 struct SHeaderCase {

@@ -150,7 +150,7 @@ TEST(VCardExport, HostileTextIsEncodedAndReadBackUnchanged) {
   const auto contact = MakeContact({{0x0084001F, last},
                                     {0x0082001F, first},
                                     {0x0086001F, note},
-                                    {0x008A001F, u"A;B"},
+                                    {0x008A001F, u"A;B\u007F"},
                                     {0x00C2001F, longCity},
                                     {0x0090001F, u"trailing  "}});
   const std::u16string path = temp.Sub(u"hostile.vcf");
@@ -162,11 +162,13 @@ TEST(VCardExport, HostileTextIsEncodedAndReadBackUnchanged) {
             std::string::npos)
       << text;
   EXPECT_NE(text.find("EMAIL;INTERNET;ENCODING=QUOTED-PRINTABLE:trailing=20=20\r\n"), std::string::npos);
+  // DEL is no printable character: quoted-printable, like the controls.
+  EXPECT_NE(text.find("ORG;ENCODING=QUOTED-PRINTABLE:A\\;B=7F;"), std::string::npos) << text;
   SKIP_WITHOUT_READERS();
   bool ok = false;
   const std::string expected =
       JsonArray({Pair(u"VERSION", u"2.1"), Pair(u"N", last + u";" + first + u";;;"),
-                 Pair(u"FN", first + u" " + last), Pair(u"NICKNAME", note), Pair(u"ORG", u"A;B"),
+                 Pair(u"FN", first + u" " + last), Pair(u"NICKNAME", note), Pair(u"ORG", u"A;B\u007F"),
                  Pair(u"ADR;WORK", u";;;" + longCity + u";;;"), Pair(u"EMAIL;INTERNET", u"trailing  ")});
   EXPECT_EQ(RunReader("vcard_dump.py", path, &ok), expected);
   EXPECT_TRUE(ok);

@@ -10,6 +10,7 @@
 #include "archive/metainformation.h"
 #include "archive/storage_file.h"
 #include "archive/storage_stream.h"
+#include "content/extract/tests/extract_test_util.h"
 #include "content/extract/unpacker.h"
 #include "content/index/flash_cards.h"
 #include "content/index/items_list.h"
@@ -23,6 +24,7 @@ namespace {
 using content_test::CTempFolder;
 using content_test::ReadWholeFile;
 using testkit::CBackupBuilder;
+using extract_test::CCancelAt;
 
 std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
@@ -264,6 +266,36 @@ TEST_F(UnpackerArchiveTest, VolumeImagesByStreamsAndByItems) {
     EXPECT_EQ(std::vector<uint8_t>(mail.data, mail.data + mail.size), Bytes("MAIL")) << byItems;
     EXPECT_EQ(std::vector<uint8_t>(pim.data, pim.data + pim.size), Bytes("PIM")) << byItems;
   }
+}
+
+bool NoStreamOpen(const CStorageFile& archive) {
+  for (int i = 0; i < archive.GetStreamCount(); ++i)
+    if (archive.GetStreamInfo(i).openCount != 0) return false;
+  return true;
+}
+
+TEST_F(UnpackerArchiveTest, CancelStopsItemExtractionAndLeavesNoStreamOpen) {
+  const std::u16string root = temp_.Sub(u"T");
+  CUnpacker::CExtractOrders orders;
+  AddOrder(orders, u"\\", root);
+  // Set while big1.bin, the second item, is copied.
+  CCancelAt unpacker(300 * 1024);
+  EXPECT_FALSE(unpacker.ExtractItems(opened_.archive, list_, orders));
+  EXPECT_EQ(Listing(root), (std::vector<std::string>{"Windows\\", "Windows\\small.txt"}));
+  EXPECT_TRUE(NoStreamOpen(opened_.archive));
+}
+
+TEST_F(UnpackerArchiveTest, CancelStopsVolumeImagesByItems) {
+  CJyxBinaryBuffer mail;
+  CUnpacker::CVolumeOrders orders;
+  CUnpacker::SExtractVolumeInfo order;
+  order.path = u"\\cemail.vol";
+  order.buffer = &mail;
+  orders.Add(order);
+  CUnpacker unpacker(new CJyxEvent(true));
+  EXPECT_FALSE(unpacker.LoadVolumeImageItems(opened_.archive, list_, orders));
+  EXPECT_EQ(mail.size, 0u);
+  EXPECT_TRUE(NoStreamOpen(opened_.archive));
 }
 
 TEST_F(UnpackerArchiveTest, SpecialAndMissingStreamsAreNotOpenedAsVolumes) {

@@ -419,11 +419,12 @@ TEST(UnpackerWalkTest, CancelDuringLargeCopyStopsWithinNext256KiB) {
   EXPECT_FALSE(unpacker.ExtractVolumeStream(&stream, orders, &streamFailed));
   EXPECT_TRUE(streamFailed);
   ASSERT_GT(unpacker.m_setAt, 0u);
-  const std::vector<uint8_t> written = ReadWholeFile(temp.Sub(u"T\\big.bin"));
-  EXPECT_GE(written.size(), unpacker.m_setAt);
-  EXPECT_LE(written.size(), unpacker.m_setAt + 256 * 1024);
-  EXPECT_TRUE(std::equal(written.begin(), written.end(), big.begin()));
-  EXPECT_FALSE(JyxFileExists(temp.Sub(u"T\\after.txt").c_str()));
+  // The copy read no further than the next 256 KiB boundary (the record's
+  // head before the data is well under 1 KiB); the cancelled file is not
+  // left behind, nor is anything after it written.
+  EXPECT_GE(stream.GetPosition(), unpacker.m_setAt);
+  EXPECT_LE(stream.GetPosition(), unpacker.m_setAt + 256 * 1024 + 1024);
+  EXPECT_EQ(Listing(temp.path()), std::vector<std::string>{"T\\"});
 }
 
 TEST(UnpackerWalkTest, CancelSetBeforeTheWalk) {

@@ -263,8 +263,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ItemsListPlacementTest, testing::ValuesIn(kPlace
                            return std::string(info.param.name);
                          });
 
-// A copy of a name or path shares the item's text; once the item is
-// destroyed the copy holds it alone.
+// Names live in the list's arena: a name or path taken from an item is a
+// copy of its own that outlives Clear and a failed load (ASan checks that
+// nothing points into freed blocks).
 TEST(ItemsListDestruction, ClearAndAFailedLoadDestroyEveryItemAndMadeFolder) {
   CIndexWriter w;
   w.BeginLiBG();
@@ -287,14 +288,17 @@ TEST(ItemsListDestruction, ClearAndAFailedLoadDestroyEveryItemAndMadeFolder) {
     ASSERT_TRUE(made->IsTreeOwned());
     const CString madePath = made->GetPath();
     const CString rootPath = list.GetFilesRoot()->GetPath();
-    for (const CString* s : {&name, &path, &madePath, &rootPath}) EXPECT_EQ(s->GetRefs(), 2);
+    for (const CString* s : {&name, &path, &madePath, &rootPath}) EXPECT_EQ(s->GetRefs(), 1);
     if (failedLoad) {
       testkit::CMemoryStream third(bad.Bytes());
       EXPECT_FALSE(list.Load(nullptr, &third, 2));
     } else {
       list.Clear();
     }
-    for (const CString* s : {&name, &path, &madePath, &rootPath}) EXPECT_EQ(s->GetRefs(), 1);
+    EXPECT_EQ(std::u16string(name.GetString()), u"file.txt");
+    EXPECT_EQ(std::u16string(path.GetString()), u"\\a\\b");
+    EXPECT_EQ(std::u16string(madePath.GetString()), u"\\a");
+    EXPECT_EQ(std::u16string(rootPath.GetString()), u"\\");
     EXPECT_EQ(list.GetItemCount(), 0);
     // The list is usable again.
     testkit::CMemoryStream again(bytes);

@@ -499,8 +499,10 @@ TEST(ItemsListTest, HundredThousandFilesInOneFolderKeepNewestFirst) {
   EXPECT_EQ(duplicate->GetOwner(), nullptr);
 }
 
+// Deep enough that a recursive walk would overflow the stack, and that
+// folders holding their whole paths would need tens of gigabytes.
 TEST(ItemsListTest, DeepTreeLoadsAndClearsWithoutRecursion) {
-  constexpr int kDepth = 3000;
+  constexpr int kDepth = 100000;
   std::u16string path;
   for (int i = 0; i < kDepth; ++i) path += u"\\d";
   CIndexWriter w;
@@ -508,7 +510,8 @@ TEST(ItemsListTest, DeepTreeLoadsAndClearsWithoutRecursion) {
   w.Folder(path);
   w.File(u"leaf", FileFind());
   w.End();
-  testkit::CMemoryStream stream(w.Bytes());
+  const std::vector<uint8_t> bytes = w.Bytes();
+  testkit::CMemoryStream stream(bytes);
   CItemsList list;
   ASSERT_TRUE(list.Load(nullptr, &stream, 2));
   int depth = 0;
@@ -516,8 +519,36 @@ TEST(ItemsListTest, DeepTreeLoadsAndClearsWithoutRecursion) {
   EXPECT_EQ(depth, kDepth);
   auto* leaf = static_cast<CItemsList::CTreeEntryItem*>(list.GetItem(1));
   EXPECT_EQ(leaf->GetFullPath().GetLength(), kDepth * 2 + 5);
+  EXPECT_EQ(list.FindFilesFolder(path.c_str()), leaf->GetOwner());
+  // Memory grows with the index, not with the square of its depth.
+  EXPECT_LE(list.GetHeldBytes(), 64 * bytes.size());
   list.Clear();
   EXPECT_EQ(list.GetFilesRoot(), nullptr);
+}
+
+// Many deep paths that share a long prefix: every record adds only its own
+// last folder and entry, so memory and the time of a load stay linear.
+TEST(ItemsListTest, ManyDeepPathsCostMemoryLinearInTheIndex) {
+  constexpr int kDepth = 20000;
+  constexpr int kPaths = 40;
+  std::u16string prefix;
+  for (int i = 0; i < kDepth; ++i) prefix += u"\\d";
+  CIndexWriter w;
+  w.BeginLiBG();
+  for (int p = 0; p < kPaths; ++p) {
+    w.Folder(prefix + u"\\p" + content_test::Wide(std::to_string(p)));
+    w.File(u"f", FileFind());
+  }
+  w.End();
+  const std::vector<uint8_t> bytes = w.Bytes();
+  testkit::CMemoryStream stream(bytes);
+  CItemsList list;
+  ASSERT_TRUE(list.Load(nullptr, &stream, 2));
+  EXPECT_EQ(list.GetItemCount(), 2 * kPaths);
+  EXPECT_LE(list.GetHeldBytes(), 64 * bytes.size());
+  auto* last = static_cast<CItemsList::CTreeEntryItem*>(list.GetItem(2 * kPaths - 1));
+  EXPECT_EQ(content_test::Narrow(last->GetFullPath()),
+            content_test::Narrow(prefix) + "\\p" + std::to_string(kPaths - 1) + "\\f");
 }
 
 TEST(ItemsListTest, RegistryRootsWithoutIndex) {

@@ -9,6 +9,7 @@
 #include "content/extract/unpacker.h"
 #include "content/registry/reg_tree.h"
 #include "content/tests/content_test_util.h"
+#include "foundation/sys/file.h"
 #include "foundation/sys/sync.h"
 
 namespace {
@@ -330,15 +331,26 @@ TEST(ExportRegFile, DeepTreeIsWrittenWithoutRecursion) {
   EXPECT_TRUE(std::equal(tailBytes.begin(), tailBytes.end(), bytes.end() - long(tailBytes.size())));
 }
 
-TEST(ExportRegFile, SetCancelEventStopsTheExport) {
+TEST(ExportRegFile, CancelledExportLeavesTheOldFileAndNothingPartial) {
   CTempFolder temp;
   ASSERT_TRUE(temp.ok());
   CRegTree tree;
   FillGoldenTree(tree);
+  const std::u16string path = temp.Sub(u"c.reg");
+  const std::vector<uint8_t> old = {'O', 'L', 'D'};
+  ASSERT_TRUE(content_test::WriteWholeFile(path, old));
   CJyxEvent* cancel = new CJyxEvent(false);
   CUnpacker unpacker(cancel);
   cancel->Set();
-  EXPECT_FALSE(ExportRegFile(unpacker, tree, CString(), temp.Sub(u"c.reg").c_str()));
+  EXPECT_FALSE(ExportRegFile(unpacker, tree, CString(), path.c_str()));
+  EXPECT_EQ(ReadWholeFile(path), old);
+  std::vector<SJyxFolderEntry> entries;
+  ASSERT_TRUE(JyxListFolder(temp.path().c_str(), entries));
+  EXPECT_EQ(entries.size(), 1u);
+  // Without the cancel the same export replaces the old file.
+  CUnpacker plain;
+  EXPECT_TRUE(ExportRegFile(plain, tree, CString(), path.c_str()));
+  EXPECT_NE(ReadWholeFile(path), old);
 }
 
 }  // namespace

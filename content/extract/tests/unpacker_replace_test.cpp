@@ -1,0 +1,128 @@
+// Extracting over existing files: the old file stays whole until the new
+// one is complete, whatever stops the copy, and no temporary file is left.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "content/extract/tests/extract_test_util.h"
+#include "content/extract/unpacker.h"
+#include "content/tests/content_test_util.h"
+#include "content/volume_records.h"
+#include "foundation/sys/file.h"
+#include "testkit/memory_stream.h"
+#include "testkit/volume_writer.h"
+
+namespace {
+
+using content_test::CTempFolder;
+using content_test::ReadWholeFile;
+using content_test::WriteWholeFile;
+using testkit::CVolumeWriter;
+using extract_test::AddOrder;
+using extract_test::Bytes;
+using extract_test::CCancelAt;
+using extract_test::Listing;
+
+std::vector<uint8_t> Pattern(size_t size) {
+  std::vector<uint8_t> out(size);
+  for (size_t i = 0; i < size; ++i) out[i] = uint8_t(i * 13 + (i >> 9));
+  return out;
+}
+
+const std::vector<uint8_t> kBig = Pattern(1024 * 1024 + 4321);
+
+// How the copy of a file or volume file over "OLD" is stopped.
+struct SStopCase {
+  const char* name;
+  bool volume;    // a tag 7 volume file, else a single file
+  bool cancel;    // cancelled during the copy, else its data ends early
+};
+
+const SStopCase kStopCases[] = {
+    {"FileDataEndsEarly", false, false},
+    {"FileCopyCancelled", false, true},
+    {"VolumeDataEndsEarly", true, false},
+    {"VolumeCopyCancelled", true, true},
+};
+
+class UnpackerStopTest : public testing::TestWithParam<SStopCase> {};
+
+TEST_P(UnpackerStopTest, OldTargetStaysWholeAndNoTemporaryFileIsLeft) {
+  CTempFolder temp;
+  ASSERT_TRUE(temp.ok());
+  const std::u16string target = temp.Sub(u"target.bin");
+  ASSERT_TRUE(WriteWholeFile(target, Bytes("OLD")));
+  CVolumeWriter w;
+  if (GetParam().volume)
+    w.VolumeFile(u"\\v.vol", kBig, 1);
+  else
+    w.SingleFile(u"\\", {}, u"f.bin", kBig);
+  w.End();
+  std::vector<uint8_t> bytes = w.Bytes();
+  // Data that ends early: the stream still claims its full length, so the
+  // record's length passes and the copy itself runs dry.
+  const uint32_t logical = uint32_t(bytes.size());
+  if (!GetParam().cancel) bytes.resize(bytes.size() / 2);
+  testkit::CMemoryStream stream(bytes.data(), uint32_t(bytes.size()), logical);
+  CCancelAt unpacker(GetParam().cancel ? 300 * 1024 : 0xFFFFFFFFu);
+  CUnpacker::CExtractOrders orders;
+  AddOrder(orders, GetParam().volume ? u"\\v.vol" : u"\\f.bin", target);
+  bool streamFailed = false;
+  EXPECT_FALSE(unpacker.ExtractVolumeStream(&stream, orders, &streamFailed));
+  EXPECT_TRUE(streamFailed);
+  EXPECT_EQ(ReadWholeFile(target), Bytes("OLD"));
+  EXPECT_EQ(Listing(temp.path()), std::vector<std::string>{"target.bin"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnpackerStopTest, testing::ValuesIn(kStopCases),
+                         [](const testing::TestParamInfo<SStopCase>& info) { return std::string(info.param.name); });
+
+TEST(UnpackerReplaceTest, CompleteFileReplacesReadOnlyTarget) {
+  CTempFolder temp;
+  ASSERT_TRUE(temp.ok());
+  const std::u16string target = temp.Sub(u"f.bin");
+  ASSERT_TRUE(WriteWholeFile(target, Bytes("OLD")));
+  ASSERT_TRUE(JyxSetFileAttributes(target.c_str(), kJyxAttrReadOnly));
+  CVolumeWriter w;
+  w.SingleFile(u"\\", {}, u"f.bin", kBig);
+  w.End();
+  testkit::CMemoryStream stream(w.Bytes());
+  CUnpacker unpacker;
+  CUnpacker::CExtractOrders orders;
+  AddOrder(orders, u"\\f.bin", target);
+  EXPECT_TRUE(unpacker.ExtractVolumeStream(&stream, orders));
+  EXPECT_EQ(ReadWholeFile(target), kBig);
+  EXPECT_EQ(Listing(temp.path()), std::vector<std::string>{"f.bin"});
+}
+
+TEST(UnpackerReplaceTest, FailedVolumeMoveKeepsTheOldTarget) {
+  CTempFolder temp;
+  ASSERT_TRUE(temp.ok());
+  // A folder cannot be replaced by a file: the move fails after the copy.
+  const std::u16string target = temp.Sub(u"mail.vol");
+  ASSERT_TRUE(JyxCreateFolderPath(target.c_str()));
+  ASSERT_TRUE(WriteWholeFile(target + u"\\inside.txt", Bytes("IN")));
+  CVolumeWriter w;
+  w.VolumeFile(u"\\cemail.vol", Bytes("NEW"), 1);
+  w.SingleFile(u"\\", {}, u"after.txt", Bytes("AFTER"));
+  w.End();
+  CUnpacker::CExtractOrders orders;
+  AddOrder(orders, u"\\cemail.vol", target);
+  AddOrder(orders, u"\\after.txt", temp.Sub(u"after.txt"));
+  testkit::CMemoryStream stream(w.Bytes());
+  CUnpacker unpacker;
+  bool streamFailed = true;
+  bool writeFailed = false;
+  EXPECT_FALSE(unpacker.ExtractVolumeStream(&stream, orders, &streamFailed, &writeFailed));
+  EXPECT_FALSE(streamFailed);
+  EXPECT_TRUE(writeFailed);
+  EXPECT_EQ(ReadWholeFile(target + u"\\inside.txt"), Bytes("IN"));
+  EXPECT_EQ(ReadWholeFile(temp.Sub(u"after.txt")), Bytes("AFTER"));
+  EXPECT_EQ(Listing(temp.path()), (std::vector<std::string>{"after.txt", "mail.vol\\", "mail.vol\\inside.txt"}));
+}
+
+
+}  // namespace

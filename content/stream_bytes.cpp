@@ -1,0 +1,34 @@
+#include "content/stream_bytes.h"
+
+namespace {
+
+constexpr uint32_t kReadStep = 1u << 20;
+constexpr uint32_t kFirstCapacity = 1u << 16;
+
+}  // namespace
+
+bool ReadStreamBytes(CJyxStream* stream, uint32_t n, CJyxBinaryBuffer& out) {
+  out.Free();
+  if (n == 0) return out.SetSize(0);
+  uint32_t have = 0;
+  while (have < n) {
+    const uint32_t step = n - have < kReadStep ? n - have : kReadStep;
+    const uint32_t need = have + step;
+    if (need > out.capacity) {
+      uint64_t grown = out.capacity ? 2 * uint64_t(out.capacity) : kFirstCapacity;
+      if (grown < need) grown = need;
+      if (grown > n) grown = n;
+      if (!out.SetSize(grown)) {
+        out.Free();
+        return false;
+      }
+    }
+    uint32_t done = 0;
+    if (!stream->ReadFiltered(out.data + have, step, &done) || done != step) {
+      out.Free();
+      return false;
+    }
+    have = need;
+  }
+  return out.SetSize(n);
+}
