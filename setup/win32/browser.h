@@ -3,9 +3,9 @@
 
 #include <string>
 
-// Opens address (http or https) with the shell's handler for its scheme,
-// the address handed over whole as the document to open, never as a
-// command-line argument of a program found elsewhere. False when the
-// address has another scheme or the shell could not start a handler.
-// User-interface thread.
+// Opens address (http or https) with the open command the system has for
+// its scheme, the address put in whole as the command's one document
+// argument (the shell's own way truncates long addresses under Wine).
+// False when the address has another scheme, holds a quote, blank or
+// control character, or no handler could be started. Any thread.
 bool OpenUrlInBrowser(const std::wstring& address);

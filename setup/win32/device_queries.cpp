@@ -2,6 +2,8 @@
 
 #include "setup/win32/device_queries.h"
 
+#include "foundation/sys/win32/wide.h"
+#include "platform/rapi/rapi.h"
 #include "setup/products_table.h"
 
 namespace {
@@ -12,15 +14,7 @@ const SDeviceQueries* g_queries = &kRapiQueries;
 // How long a query waits for the device to answer its connection.
 constexpr DWORD kConnectTimeoutMs = 10000;
 
-// The start record of CeRapiInitEx: its event is set once the connection
-// is made or has failed, with the outcome in result.
-struct SRapiInit {
-  DWORD cbSize;
-  HANDLE heRapiInit;
-  HRESULT hrRapiInit;
-};
-
-using RapiInitExFunction = HRESULT(WINAPI*)(SRapiInit*);
+using RapiInitExFunction = HRESULT(WINAPI*)(RAPIINIT*);
 using RapiUninitFunction = HRESULT(WINAPI*)();
 using GetSystemMetricsFunction = int(WINAPI*)(int);
 
@@ -52,13 +46,25 @@ const SRapiFunctions& RapiFunctions() {
 // Starts a Remote API session and waits for its connection; false (the
 // session ended again) when there is no device.
 bool ConnectRapi(const SRapiFunctions& rapi) {
-  SRapiInit init{sizeof(SRapiInit), nullptr, S_OK};
+  RAPIINIT init{sizeof(RAPIINIT), nullptr, S_OK};
   if (FAILED(rapi.initEx(&init)) || !init.heRapiInit) return false;
   if (WaitForSingleObject(init.heRapiInit, kConnectTimeoutMs) != WAIT_OBJECT_0 || init.hrRapiInit != S_OK) {
     rapi.uninit();
     return false;
   }
   return true;
+}
+
+// The platform text of device's information; both of its strings freed.
+HRESULT ReadPlatform(IRAPIDevice& device, std::u16string& platform) {
+  RAPI_DEVICEINFO info{};
+  const HRESULT result = device.GetDeviceInfo(&info);
+  if (FAILED(result)) return result;
+  if (info.bstrPlatform)
+    platform.assign(U(info.bstrPlatform), SysStringLen(info.bstrPlatform));
+  SysFreeString(info.bstrName);
+  SysFreeString(info.bstrPlatform);
+  return S_OK;
 }
 
 }  // namespace
@@ -93,5 +99,22 @@ bool GetRapiScreenSize(int32_t& width, int32_t& height) {
 
 HRESULT GetRapiPlatformName(std::u16string& platform) {
   platform.clear();
-  return E_NOTIMPL;
+  IRAPIDesktop* desktop = nullptr;
+  HRESULT result = CoCreateInstance(CLSID_RAPI, nullptr, CLSCTX_INPROC_SERVER, IID_IRAPIDesktop,
+                                    reinterpret_cast<void**>(&desktop));
+  if (FAILED(result)) return result;
+  IRAPIEnumDevices* devices = nullptr;
+  result = desktop->EnumDevices(&devices);
+  if (SUCCEEDED(result)) {
+    IRAPIDevice* device = nullptr;
+    result = devices->Next(&device);
+    if (result == S_OK && device) {
+      result = ReadPlatform(*device, platform);
+      device->Release();
+    }
+    devices->Release();
+  }
+  desktop->Release();
+  // No device: S_FALSE from the enumeration, and an empty platform.
+  return FAILED(result) ? result : S_OK;
 }

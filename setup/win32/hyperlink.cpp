@@ -93,6 +93,8 @@ void CHyperLink::CreateToolTip() {
 void CHyperLink::SetLabel(const wchar_t* label) {
   m_label = label ? label : L"";
   if (IsWindow()) {
+    // The window's text follows, for what reads the control (accessibility).
+    SetWindowText(m_label.c_str());
     ComputeLabelRect();
     Invalidate();
   }

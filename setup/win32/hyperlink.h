@@ -31,7 +31,7 @@ class CHyperLink : public wizard::CWindowImpl {
   bool CreateLink(HWND parent, const RECT& rect, const wchar_t* label, UINT id);
 
   // Replace the label (the text shown) or the target (the address); the
-  // label's rectangle follows.
+  // label's rectangle and the window's text follow the label.
   void SetLabel(const wchar_t* label);
   void SetTarget(const wchar_t* target);
   void SetCommandMode(bool command) { m_commandMode = command; }

@@ -26,6 +26,14 @@ LRESULT CPropPageStep10::OnSetActive() {
   return 0;
 }
 
+LRESULT CPropPageStep10::OnWizardBack() {
+  return m_worker.IsRunning() ? -1 : 0;
+}
+
+LRESULT CPropPageStep10::OnWizardNext() {
+  return m_worker.IsRunning() ? -1 : 0;
+}
+
 bool CPropPageStep10::OnQueryCancel() {
   return !m_worker.IsRunning();
 }

@@ -4,7 +4,8 @@
 // a bar for the file and one for all. It starts the downloads when it
 // becomes active (StartDownloads of page_workers.h) and moves on by
 // itself when they end; with nothing to download it skips itself in the
-// direction of travel. Cancel is refused while the downloads run.
+// direction of travel. Cancel, Back and Next are refused while the
+// downloads run.
 
 #include <windows.h>
 
@@ -19,6 +20,8 @@ class CPropPageStep10 : public CSetupPage {
   CPropPageStep10(const CPropPageStep8& components, const CPropPageStep9& products);
 
   LRESULT OnSetActive() override;
+  LRESULT OnWizardBack() override;
+  LRESULT OnWizardNext() override;
   bool OnQueryCancel() override;
 
  protected:

@@ -37,7 +37,13 @@ LRESULT CPropPageStep5::OnSetActive() {
 }
 
 LRESULT CPropPageStep5::OnWizardBack() {
+  // A press reaches the disabled buttons too: nothing moves while it runs.
+  if (m_worker.IsRunning()) return -1;
   return GetSetupState().config.SkipToInstall ? IDD_LICENCE : 0;
+}
+
+LRESULT CPropPageStep5::OnWizardNext() {
+  return m_worker.IsRunning() ? -1 : 0;
 }
 
 bool CPropPageStep5::OnQueryCancel() {

@@ -4,8 +4,8 @@
 // page_workers.h) with what the user chose, read here on the
 // user-interface thread; when the installation's end arrives it moves on
 // to the finish page by itself. Cancel, also the sheet's close box, is
-// refused while the installation runs. A Symbian build goes on to the
-// phone pages instead.
+// refused while the installation runs, and so are Back and Next. A
+// Symbian build goes on to the phone pages instead.
 
 #include <windows.h>
 
@@ -23,6 +23,7 @@ class CPropPageStep5 : public CSetupPage {
 
   LRESULT OnSetActive() override;
   LRESULT OnWizardBack() override;
+  LRESULT OnWizardNext() override;
   bool OnQueryCancel() override;
 
  protected:
