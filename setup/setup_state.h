@@ -32,6 +32,9 @@ struct SSetupState {
   bool DesktopShortcut = true;
   bool StartMenuFolder = true;
   bool DesktopPartSkipped = false;  // "Install %s" was unticked
+  // The installation failed (the user was told); the program then ends
+  // with a failing exit code.
+  bool InstallationFailed = false;
 };
 
 // The process's state.

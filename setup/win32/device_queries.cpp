@@ -5,6 +5,7 @@
 #include "foundation/sys/win32/wide.h"
 #include "platform/rapi/rapi.h"
 #include "setup/products_table.h"
+#include "setup/win32/rapi_library.h"
 
 namespace {
 
@@ -13,47 +14,6 @@ const SDeviceQueries* g_queries = &kRapiQueries;
 
 // How long a query waits for the device to answer its connection.
 constexpr DWORD kConnectTimeoutMs = 10000;
-
-using RapiInitExFunction = HRESULT(WINAPI*)(RAPIINIT*);
-using RapiUninitFunction = HRESULT(WINAPI*)();
-using GetSystemMetricsFunction = int(WINAPI*)(int);
-
-struct SRapiFunctions {
-  RapiInitExFunction initEx = nullptr;
-  RapiUninitFunction uninit = nullptr;
-  GetSystemMetricsFunction getSystemMetrics = nullptr;
-};
-
-template <class F>
-F Function(HMODULE module, const char* name) {
-  return reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
-}
-
-// The library's functions, looked up once; null members when it is missing.
-const SRapiFunctions& RapiFunctions() {
-  static const SRapiFunctions functions = [] {
-    SRapiFunctions found;
-    HMODULE module = LoadLibraryExW(L"rapi.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (!module) return found;
-    found.initEx = Function<RapiInitExFunction>(module, "CeRapiInitEx");
-    found.uninit = Function<RapiUninitFunction>(module, "CeRapiUninit");
-    found.getSystemMetrics = Function<GetSystemMetricsFunction>(module, "CeGetSystemMetrics");
-    return found;
-  }();
-  return functions;
-}
-
-// Starts a Remote API session and waits for its connection; false (the
-// session ended again) when there is no device.
-bool ConnectRapi(const SRapiFunctions& rapi) {
-  RAPIINIT init{sizeof(RAPIINIT), nullptr, S_OK};
-  if (FAILED(rapi.initEx(&init)) || !init.heRapiInit) return false;
-  if (WaitForSingleObject(init.heRapiInit, kConnectTimeoutMs) != WAIT_OBJECT_0 || init.hrRapiInit != S_OK) {
-    rapi.uninit();
-    return false;
-  }
-  return true;
-}
 
 // The platform text of device's information; both of its strings freed.
 HRESULT ReadPlatform(IRAPIDevice& device, std::u16string& platform) {
@@ -88,12 +48,11 @@ uint16_t GetDevicePlatformMask() {
 }
 
 bool GetRapiScreenSize(int32_t& width, int32_t& height) {
-  const SRapiFunctions& rapi = RapiFunctions();
-  if (!rapi.initEx || !rapi.uninit || !rapi.getSystemMetrics) return false;
-  if (!ConnectRapi(rapi)) return false;
+  CRapiLibrary rapi;
+  if (!rapi.Connect(kConnectTimeoutMs)) return false;
   width = rapi.getSystemMetrics(SM_CXSCREEN);
   height = rapi.getSystemMetrics(SM_CYSCREEN);
-  rapi.uninit();
+  rapi.Disconnect();
   return true;
 }
 

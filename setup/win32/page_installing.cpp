@@ -58,7 +58,13 @@ bool CPropPageStep5::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam, L
 }
 
 void CPropPageStep5::OnInstallDone(WPARAM wParam, LPARAM lParam) {
-  if (!m_worker.AcceptEnd(m_hWnd, lParam) || wParam != 1) return;
+  if (!m_worker.AcceptEnd(m_hWnd, lParam)) return;
+  if (wParam != 1) {
+    // The user was told why; the wizard closes without the finish page.
+    GetSetupState().InstallationFailed = true;
+    ::PostMessageW(GetPropertySheet(), PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    return;
+  }
   SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
   ::PostMessageW(GetPropertySheet(), PSM_PRESSBUTTON, PSBTN_NEXT, 0);
 }

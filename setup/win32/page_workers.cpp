@@ -2,6 +2,7 @@
 
 #include "setup/win32/page_workers.h"
 
+#include "setup/win32/install_thread.h"
 #include "setup/win32/page_layout.h"
 #include "setup/win32/thread_wait.h"
 #include "setup/win32/wizard_messages.h"
@@ -14,13 +15,6 @@ HANDLE NoDownloads(std::unique_ptr<SWorkerRequest>) {
 
 WorkerStarter g_installStarter = StartInstallThread;
 WorkerStarter g_downloadStarter = NoDownloads;
-
-// The installation's steps (custom step, desktop part, the device package
-// through the application manager) belong here; without them a run
-// installs nothing and goes through.
-bool RunInstallation(const SWorkerRequest&) {
-  return true;
-}
 
 DWORD WINAPI InstallThreadProc(void* parameter) {
   std::unique_ptr<SWorkerRequest> request(static_cast<SWorkerRequest*>(parameter));
