@@ -35,7 +35,11 @@ int AnswerMessage(HWND owner, const CString& text, const CString& caption, UINT 
   Prompts().messageOwners.push_back(owner);
   Prompts().messageCaptions.emplace_back(caption.GetString());
   Prompts().messageTypes.push_back(type);
-  return IDOK;
+  std::vector<int>& answers = Prompts().messageAnswers;
+  if (answers.empty()) return IDOK;
+  const int answer = answers.front();
+  answers.erase(answers.begin());
+  return answer;
 }
 
 CString TakeAnswer(std::vector<std::u16string>& answers) {
