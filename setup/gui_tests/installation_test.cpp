@@ -63,6 +63,26 @@ bool Exists(const std::wstring& path) {
 
 const std::wstring kEntry = std::wstring(kUninstallKey) + L"\\QOR Test";
 
+// Starts the uninstaller with commandLine, answers its message box with
+// button (text: the box's text) and gives its exit code (99 when it did
+// not end within 10 seconds).
+DWORD RunUninstaller(std::wstring commandLine, int button, std::wstring& text) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return 98;
+  HWND box = nullptr;
+  for (int wait = 0; wait < 1000 && !box; ++wait, Sleep(10)) box = gui_test::FindProcessWindow(process.dwProcessId, L"#32770");
+  text = box ? gui_test::WindowText(GetDlgItem(box, 0xFFFF)) : L"";
+  if (box) PostMessageW(GetDlgItem(box, button), BM_CLICK, 0, 0);
+  DWORD code = 99;
+  if (WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return code;
+}
+
 class SetupInstall : public ComTest {
  protected:
   void SetUp() override {
@@ -154,43 +174,19 @@ TEST_F(SetupInstall, TheManagerGetsTheDevicePackageAndTheUninstallerRemovesIt) {
   ASSERT_EQ(command, (std::vector<std::wstring>{m_installFolder + L"Uninstall.exe", L"QOR Test"}));
 
   // The uninstaller asks, then removes the files and the entry.
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process{};
-  std::wstring line = ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"UninstallString");
-  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
-  HWND box = nullptr;
-  for (int wait = 0; wait < 1000 && !box; ++wait, Sleep(10)) box = gui_test::FindProcessWindow(process.dwProcessId, L"#32770");
-  ASSERT_TRUE(box);
-  PostMessageW(GetDlgItem(box, IDYES), BM_CLICK, 0, 0);
-  EXPECT_EQ(WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
-  DWORD code = 99;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  EXPECT_EQ(code, 0u);
+  std::wstring text;
+  EXPECT_EQ(RunUninstaller(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"UninstallString"), IDYES, text), 0u);
+  EXPECT_NE(text.find(L"QOR Test"), std::wstring::npos);
   EXPECT_FALSE(Exists(m_installFolder + L"QORTest.cab"));
   EXPECT_FALSE(Exists(m_installFolder + L"install.ini"));
   EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"DisplayName"), L"");
 }
 
 TEST_F(SetupInstall, TheUninstallerRefusesAnUnknownProduct) {
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process{};
-  std::wstring line = L"\"" + setup_test::TestFolder() + L"..\\QorUninstall.exe\" \"No Such Product\"";
-  ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process));
-  HWND box = nullptr;
-  for (int wait = 0; wait < 1000 && !box; ++wait, Sleep(10)) box = gui_test::FindProcessWindow(process.dwProcessId, L"#32770");
-  ASSERT_TRUE(box);
-  EXPECT_NE(gui_test::WindowText(GetDlgItem(box, 0xFFFF)).find(L"No Such Product"), std::wstring::npos);
-  PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
-  EXPECT_EQ(WaitForSingleObject(process.hProcess, 10000), WAIT_OBJECT_0);
-  DWORD code = 99;
-  GetExitCodeProcess(process.hProcess, &code);
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  EXPECT_EQ(code, 1u);
+  std::wstring text;
+  EXPECT_EQ(RunUninstaller(L"\"" + setup_test::TestFolder() + L"..\\QorUninstall.exe\" \"No Such Product\"", IDOK, text),
+            1u);
+  EXPECT_NE(text.find(L"No Such Product"), std::wstring::npos);
 }
 
 TEST_F(SetupInstall, ComponentsGoToTheManagerAndTheirSwitchesToTheDevice) {
