@@ -1,8 +1,9 @@
 #pragma once
 // The setup's program-wide state: the configuration record, the default
-// folder of the desktop part, and the language start-up chose. Written on
-// the user-interface thread by start-up (and the pages that change it)
-// before any other thread starts; read everywhere afterwards.
+// folder of the desktop part, the language start-up chose, and what the
+// wizard's pages learnt and the user chose. Written on the user-interface
+// thread by start-up and the pages; a worker thread reads it only while
+// the page that started it keeps the others from changing it.
 
 #include <cstdint>
 #include <string>
@@ -23,6 +24,17 @@ struct SSetupState {
   uint32_t SelectedEulaFileId = 0;
   // Entries the language dialog offered; 0 when it did not run.
   int OfferedLanguageCount = 0;
+
+  // The device's screen in pixels; 0 x 0 until the licence page reads it.
+  int32_t DeviceScreenWidth = 0;
+  int32_t DeviceScreenHeight = 0;
+  // The installation-folder page's choices.
+  bool DesktopShortcut = true;
+  bool StartMenuFolder = true;
+  bool DesktopPartSkipped = false;  // "Install %s" was unticked
+  // The installation failed (the user was told); the program then ends
+  // with a failing exit code.
+  bool InstallationFailed = false;
 };
 
 // The process's state.

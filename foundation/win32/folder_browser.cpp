@@ -14,14 +14,23 @@ BrowseFolderHook g_browseFolderHook = nullptr;
 constexpr int kFolderChars = MAX_PATH;
 
 void ShowWarning(HWND owner, const SFolderBrowser& browser, uint32_t textId) {
+  if (textId == 0) return;
   ShowMessageBox(owner, LoadLocalizedString(textId), LoadLocalizedString(browser.captionId),
                  MB_OK | MB_ICONWARNING);
 }
 
 // The browser's messages go to the description its caller gave.
-int CALLBACK BrowserCallback(HWND window, UINT message, LPARAM, LPARAM data) {
+int CALLBACK BrowserCallback(HWND window, UINT message, LPARAM item, LPARAM data) {
   if (!data) return 0;
-  return OnFolderBrowserMessage(window, message, *reinterpret_cast<const SFolderBrowser*>(data));
+  return OnFolderBrowserMessage(window, message, *reinterpret_cast<const SFolderBrowser*>(data), item);
+}
+
+// The selected folder's path as the browser's status text (empty for an
+// item without one).
+void ShowSelectionAsStatus(HWND window, PCIDLIST_ABSOLUTE items) {
+  wchar_t path[kFolderChars] = {};
+  if (!items || !SHGetPathFromIDListW(items, path)) path[0] = 0;
+  SendMessageW(window, BFFM_SETSTATUSTEXTW, 0, reinterpret_cast<LPARAM>(path));
 }
 
 // The path of a chosen item list; empty after the warning that tells why.
@@ -68,11 +77,14 @@ CString BrowseForFolderPath(HWND owner, const SFolderBrowser& browser) {
   return folder;
 }
 
-int OnFolderBrowserMessage(HWND window, UINT message, const SFolderBrowser& browser) {
+int OnFolderBrowserMessage(HWND window, UINT message, const SFolderBrowser& browser, LPARAM data) {
   switch (message) {
     case BFFM_INITIALIZED:
       SendMessageW(window, browser.expandStart ? BFFM_SETEXPANDED : BFFM_SETSELECTIONW, TRUE,
                    reinterpret_cast<LPARAM>(W(browser.startFolder)));
+      return 0;
+    case BFFM_SELCHANGED:
+      if (browser.showSelection) ShowSelectionAsStatus(window, reinterpret_cast<PCIDLIST_ABSOLUTE>(data));
       return 0;
     case BFFM_VALIDATEFAILEDW:
       // Owned by the browser, which stays open for another try.

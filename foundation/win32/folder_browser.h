@@ -19,10 +19,12 @@ struct SFolderBrowser {
   UINT flags = 0;                // BIF_* of SHBrowseForFolderW
   CString startFolder;           // the folder the browser opens on
   bool expandStart = false;      // expand it (BFFM_SETEXPANDED) instead of selecting it
+  bool showSelection = false;    // the selected folder's path as the status text (BIF_STATUSTEXT)
   uint32_t captionId = 0;        // caption of the three warnings (MB_ICONWARNING)
   uint32_t outOfMemoryId = 0;    // no buffer for the chosen path
   uint32_t invalidFolderId = 0;  // the chosen item has no file-system path
   uint32_t folderMissingId = 0;  // a typed folder does not exist (BIF_VALIDATE)
+  // A warning whose text id is 0 is not shown.
 };
 
 // Replaces the browser window: gets the owner, the title and the folder the
@@ -38,8 +40,10 @@ void SetBrowseFolderHook(BrowseFolderHook hook);
 // OnFolderBrowserMessage.
 CString BrowseForFolderPath(HWND owner, const SFolderBrowser& browser);
 
-// Answers one message of the browser window: on BFFM_INITIALIZED it selects
-// (or expands) startFolder, returning 0; on BFFM_VALIDATEFAILEDW it shows
+// Answers one message of the browser window (data: the message's item list
+// or text, as the browser's callback gets it): on BFFM_INITIALIZED it selects (or expands) startFolder,
+// returning 0; on BFFM_SELCHANGED with showSelection it shows the selected
+// folder's path as the status text; on BFFM_VALIDATEFAILEDW it shows
 // folderMissingId owned by the browser and returns 1, so the browser stays
 // open for another try; 0 for anything else.
-int OnFolderBrowserMessage(HWND window, UINT message, const SFolderBrowser& browser);
+int OnFolderBrowserMessage(HWND window, UINT message, const SFolderBrowser& browser, LPARAM data = 0);

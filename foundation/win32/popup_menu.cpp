@@ -29,6 +29,12 @@ UINT CPopupMenu::Track(HWND owner, POINT screen, UINT flags) const {
   return UINT(TrackPopupMenuEx(popup, flags, screen.x, screen.y, owner, nullptr));
 }
 
+UINT TrackBuiltPopupMenu(HMENU popup, HWND owner, POINT screen, UINT flags) {
+  if (g_popupMenuHook) return g_popupMenuHook(0, popup);
+  if (!popup) return 0;
+  return UINT(TrackPopupMenuEx(popup, flags, screen.x, screen.y, owner, nullptr));
+}
+
 void ShowPopupMenu(HWND owner, UINT menuId, POINT screen) {
   CPopupMenu menu(menuId);
   menu.Track(owner, screen, TPM_LEFTBUTTON);

@@ -38,6 +38,11 @@ class CPopupMenu {
   CScopedMenu m_menu;
 };
 
+// Tracks a menu the program built (popup) at screen with flags, owned by
+// owner, as CPopupMenu::Track does; under the hook the hook answers, told
+// menu id 0.
+UINT TrackBuiltPopupMenu(HMENU popup, HWND owner, POINT screen, UINT flags);
+
 // Loads, tracks with TPM_LEFTBUTTON and destroys menu resource menuId at
 // screen; the chosen item arrives at owner as WM_COMMAND. Nothing when the
 // menu cannot be loaded or menuId is 0.

@@ -3,7 +3,8 @@
 profile: every FILE resource, the icons and bitmaps, and the .rc that
 carries them together with the string table and the dialogs.
 
-Usage: make_resources.py PROFILE.json OUTPUT_FOLDER
+Usage: make_resources.py PROFILE.json OUTPUT_FOLDER [ID=FILE ...]
+(each ID=FILE: a built program or library carried as FILE resource ID)
 
 The .rc is OUTPUT_FOLDER/setup.rc; the files it names lie beside it. A
 profile may name a "base" profile (a path relative to itself) whose
@@ -193,9 +194,10 @@ def rc_text(res, profile_path):
 
 
 def main():
-    if len(sys.argv) != 3:
+    if len(sys.argv) < 3:
         sys.exit(__doc__)
     profile_path, out = sys.argv[1], sys.argv[2]
+    carried = [arg.split("=", 1) for arg in sys.argv[3:]]
     try:
         profile = load_profile(profile_path)
         config = profile.get("config", {})
@@ -209,7 +211,10 @@ def main():
         add_products(res, profile)
         for kind, rid, name, data in setup_images.images():
             res.add(kind, rid, name, data)
-    except (tables.ProfileError, KeyError, ValueError) as error:
+        for rid, path in carried:
+            with open(path, "rb") as f:
+                res.file(int(rid), "carried_%s.bin" % rid, f.read())
+    except (tables.ProfileError, KeyError, ValueError, OSError) as error:
         sys.exit("%s: %s" % (profile_path, error))
     os.makedirs(out, exist_ok=True)
     for _, _, name, data in res.entries:

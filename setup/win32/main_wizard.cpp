@@ -1,62 +1,42 @@
-// The wizard sheet and its welcome page.
+// The wizard sheet.
 
 #include "setup/win32/main_wizard.h"
 
-#include "foundation/sys/win32/wide.h"
-#include "resources/setup/resource.h"
-#include "setup/file_ids.h"
 #include "setup/setup_state.h"
-#include "setup/setup_text.h"
-#include "setup/win32/setup_resources.h"
 
-bool ArePagesTranslated() {
+namespace {
+
+WizardObserver g_observer = nullptr;
+
+}  // namespace
+
+CMainWizard::CMainWizard()
+    : CPropertySheet(PSH_WIZARD),
+      m_downloads(m_components, m_products),
+      m_installing(m_components, m_products),
+      m_symbianDevices(m_components) {
   const SSetupConfig& config = GetSetupState().config;
-  return config.UseSingleLocalization || config.MultiLanguage;
-}
-
-CPropPageStep1::CPropPageStep1() : CPropertyPage(IDD_WELCOME) {
-  SetTitle(W(GetSetupState().config.ProductName.c_str()));
-}
-
-bool CPropPageStep1::ProcessWindowMessage(HWND, UINT message, WPARAM, LPARAM, LRESULT& result) {
-  switch (message) {
-    case WM_INITDIALOG:
-      OnInitDialog();
-      result = TRUE;
-      return true;
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSTATIC:
-      result = reinterpret_cast<LRESULT>(GetStockObject(WHITE_BRUSH));
-      return true;
-    default:
-      return false;
-  }
-}
-
-void CPropPageStep1::OnInitDialog() {
-  if (ArePagesTranslated()) GetSetupLocalizer().TranslateDialog(m_hWnd);
-  const SSetupState& state = GetSetupState();
-  const HWND title = GetDlgItem(IDC_WELCOME_TITLE);
-  if (state.config.WelcomeTitle.empty()) {
-    ::ShowWindow(title, SW_HIDE);
-  } else {
-    const std::u16string text = ExpandLineBreaks(TranslateSetupText(state.config.WelcomeTitle.c_str()));
-    ::SetWindowTextW(title, W(text.c_str()));
-  }
-  const uint32_t welcome = state.SelectedWelcomeFileId ? state.SelectedWelcomeFileId : kFileAnsiWelcome;
-  SetTextFromFileResource(welcome, GetDlgItem(IDC_WELCOME_TEXT));
-}
-
-LRESULT CPropPageStep1::OnSetActive() {
-  SetWizardButtons(PSWIZB_NEXT);
-  return 0;
-}
-
-CMainWizard::CMainWizard() : CPropertySheet(PSH_WIZARD) {
   AddPage(m_welcome);
+  AddPage(m_licence);
+  if (config.HasDesktopPart) AddPage(m_folder);
+  AddPage(m_components);
+  AddPage(m_products);
+  AddPage(m_downloads);
+  AddPage(m_installing);
+  AddPage(m_finish);
+  if (IsSymbianTarget(config)) {
+    AddPage(m_symbianDevices);
+    AddPage(m_symbianProgress);
+  }
+}
+
+void SetWizardObserver(WizardObserver observer) {
+  g_observer = observer;
 }
 
 void RunMainWizard(HWND owner) {
   CMainWizard wizard;
+  if (g_observer) g_observer(wizard, true);
   wizard.DoModal(owner);
+  if (g_observer) g_observer(wizard, false);
 }

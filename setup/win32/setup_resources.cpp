@@ -55,6 +55,12 @@ bool LoadFileResource(uint32_t id, std::vector<uint8_t>& bytes, bool keepMark) {
   return true;
 }
 
+bool HasFileResource(uint32_t id) {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  return FindFileResource(id, &data, &size);
+}
+
 bool ExtractFileResource(uint32_t id, const std::wstring& path, PackageFixUp fixUp) {
   const uint8_t* data = nullptr;
   size_t size = 0;

@@ -24,6 +24,9 @@ CQorLocalizerWTL& GetSetupLocalizer();
 // or its id does not fit 16 bits.
 bool LoadFileResource(uint32_t id, std::vector<uint8_t>& bytes, bool keepMark);
 
+// Whether the build carries FILE resource id.
+bool HasFileResource(uint32_t id);
+
 // Applied to a package's bytes before they are written (or null).
 using PackageFixUp = void (*)(uint8_t* bytes, size_t size);
 

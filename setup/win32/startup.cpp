@@ -81,7 +81,7 @@ int RunAfterConfig(const std::vector<std::u16string>& args) {
   RunMainWizard(GetActiveWindow());
   if (symbian) DMAPI_Terminate(nullptr);
   if (SUCCEEDED(com)) CoUninitialize();
-  return kExitDone;
+  return state.InstallationFailed ? kExitInstallFailed : kExitDone;
 }
 
 }  // namespace

@@ -34,9 +34,9 @@ struct SShellOpen {
 // Every message box (text, owner, caption and MB_* type, one entry each)
 // shown since the last Reset, the Open and Save dialogs, the folder browsers
 // (the folder each would open on), the pop-up menus (their resource ids) and
-// the shell opens. The Save dialogs, folder browsers and pop-up menus take
-// their answers from the queues, front first; an empty queue answers Cancel
-// (a menu: no command).
+// the shell opens. The message boxes, Save dialogs, folder browsers and
+// pop-up menus take their answers from the queues, front first; an empty
+// queue answers OK for a message box, else Cancel (a menu: no command).
 struct SPrompts {
   std::vector<std::u16string> messages;
   std::vector<HWND> messageOwners;
@@ -53,6 +53,7 @@ struct SPrompts {
   std::vector<std::u16string> saveAnswers;
   std::vector<std::u16string> browseAnswers;
   std::vector<UINT> menuAnswers;
+  std::vector<int> messageAnswers;  // IDOK, IDRETRY, ...
   void Reset() { *this = SPrompts(); }
 };
 SPrompts& Prompts();

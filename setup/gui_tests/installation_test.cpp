@@ -1,0 +1,288 @@
+// The installation end to end against the stand-ins: the application
+// manager found through its App Paths key (machine-wide, so these run in
+// setup_gui_machine_test) and a simulated device hosted by the test. What
+// the manager is handed, the device's registry values, the uninstall entry
+// and the uninstaller, the desktop installer's and the custom step's
+// starts, and each failure: no manager, a folder that cannot be written,
+// no RAPI.dll, an unplugged device.
+
+#include <windows.h>
+// Needs the types of windows.h above it.
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/rapi/com/tests/com_test_util.h"
+#include "resources/setup/resource.h"
+#include "setup/gui_tests/setup_gui_util.h"
+#include "setup/gui_tests/wizard_steps.h"
+#include "setup/win32/device_queries.h"
+#include "setup/win32/install_device.h"
+#include "setup/win32/rapi_library.h"
+#include "setup/win32/startup.h"
+#include "testkit/win32/gui_test_util.h"
+
+namespace {
+
+using setup_test::NextFrom;
+using setup_test::OnPage;
+
+std::vector<std::wstring> Arguments(const std::wstring& line) {
+  int count = 0;
+  LPWSTR* argv = CommandLineToArgvW(line.c_str(), &count);
+  std::vector<std::wstring> args(argv, argv + (argv ? count : 0));
+  LocalFree(argv);
+  return args;
+}
+
+std::vector<std::wstring> Lines(const std::wstring& text) {
+  std::vector<std::wstring> lines;
+  for (size_t start = 0, end; (end = text.find(L"\r\n", start)) != std::wstring::npos; start = end + 2)
+    lines.push_back(text.substr(start, end - start));
+  return lines;
+}
+
+std::wstring ReadValue(HKEY root, const std::wstring& key, const wchar_t* name) {
+  wchar_t value[1024] = {};
+  DWORD size = sizeof(value) - sizeof(wchar_t);
+  if (RegGetValueW(root, key.c_str(), name, RRF_RT_REG_SZ, nullptr, value, &size) != ERROR_SUCCESS) return L"";
+  return value;
+}
+
+std::wstring ReadIni(const std::wstring& ini, const wchar_t* section, const wchar_t* key) {
+  wchar_t value[256] = {};
+  GetPrivateProfileStringW(section, key, L"<none>", value, 256, ini.c_str());
+  return value;
+}
+
+bool Exists(const std::wstring& path) {
+  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+const std::wstring kEntry = std::wstring(kUninstallKey) + L"\\QOR Test";
+
+// Starts the uninstaller with commandLine, answers its message box with
+// button (text: the box's text) and gives its exit code (99 when it did
+// not end within 10 seconds).
+DWORD RunUninstaller(std::wstring commandLine, int button, std::wstring& text) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+    return 98;
+  HWND box = nullptr;
+  for (int wait = 0; wait < 1000 && !box; ++wait, Sleep(10)) box = gui_test::FindProcessWindow(process.dwProcessId, L"#32770");
+  text = box ? gui_test::WindowText(GetDlgItem(box, 0xFFFF)) : L"";
+  if (box) PostMessageW(GetDlgItem(box, button), BM_CLICK, 0, 0);
+  DWORD code = 99;
+  if (WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &code);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return code;
+}
+
+class SetupInstall : public ComTest {
+ protected:
+  void SetUp() override {
+    ComTest::SetUp();
+    setup_test::InstallStubs();
+    SetInstallStarter(nullptr);
+    SetDeviceQueries(nullptr);
+    setup_test::DownloadStub().noWorker = true;
+    gui_test::InstallPromptHooks();
+    gui_test::Prompts().Reset();
+    m_manager = m_folder.Path() + L"\\CEAPPMGR.EXE";
+    ASSERT_TRUE(CopyFileW((setup_test::TestFolder() + L"..\\..\\platform\\ceappmgr\\CEAPPMGR.exe").c_str(),
+                          m_manager.c_str(), FALSE));
+    m_oldManager = ReadValue(HKEY_LOCAL_MACHINE, kAppManagerKey, nullptr);
+    SetManager(m_manager);
+    m_installFolder = m_folder.Path() + L"\\QOR Test\\";
+    m_log = m_folder.Path() + L"\\appmgr.txt";
+    m_record = m_folder.Path() + L"\\record.txt";
+    SetEnvironmentVariableW(L"QOR_CEAPPMGR_LOG", m_log.c_str());
+    SetEnvironmentVariableW(L"QOR_RECORD_ARGS", m_record.c_str());
+  }
+  void TearDown() override {
+    gui_test::StopScript();
+    setup_test::RemoveStubs();
+    SetRapiLibraryName(nullptr);
+    SetEnvironmentVariableW(L"QOR_CEAPPMGR_LOG", nullptr);
+    SetEnvironmentVariableW(L"QOR_RECORD_ARGS", nullptr);
+    if (m_oldManager.empty())
+      RegDeleteKeyW(HKEY_LOCAL_MACHINE, kAppManagerKey);
+    else
+      SetManager(m_oldManager);
+    RegDeleteKeyW(HKEY_LOCAL_MACHINE, kEntry.c_str());
+    ComTest::TearDown();
+  }
+  void SetManager(const std::wstring& path) {
+    RegSetKeyValueW(HKEY_LOCAL_MACHINE, kAppManagerKey, nullptr, REG_SZ, path.c_str(),
+                    DWORD((path.size() + 1) * sizeof(wchar_t)));
+  }
+
+  // One run of the wizard up to the finish page (when it gets there) with
+  // extra steps before the installing page; its exit code.
+  int Install(const wchar_t* profile, const wchar_t* arguments,
+              std::vector<std::function<bool()>> middle = {NextFrom(IDD_COMPONENTS)}) {
+    m_finished = false;
+    std::vector<std::function<bool()>> steps = {
+        NextFrom(IDD_WELCOME),
+        OnPage(IDD_LICENCE, [](HWND, HWND page) { SendDlgItemMessageW(page, IDC_LICENCE_ACCEPT, BM_CLICK, 0, 0); }),
+        NextFrom(IDD_LICENCE)};
+    steps.insert(steps.end(), middle.begin(), middle.end());
+    steps.push_back(OnPage(IDD_FINISH, [&](HWND sheet, HWND) {
+      m_finished = true;
+      setup_test::PressSheetButton(sheet, PSBTN_FINISH);
+    }));
+    gui_test::RunScript(steps);
+    return setup_test::RunSetupWithProfile(profile, arguments);
+  }
+
+  std::vector<std::wstring> ManagerLog() const { return Lines(setup_test::ReadSourceText(m_log)); }
+
+  // The device's value as the control channel shows it, or "absent".
+  std::string DeviceValue(const std::string& root, const std::string& key, const std::string& name) {
+    std::vector<std::string> data;
+    std::string error;
+    if (!m_control.Run("@a reg-get " + root + " \"" + key + "\" " + name, &data, &error) || data.empty())
+      return "absent";
+    return data[0];
+  }
+
+  setup_test::CScopedTempFolder m_folder;
+  std::wstring m_manager;
+  std::wstring m_oldManager;
+  std::wstring m_installFolder;
+  std::wstring m_log;
+  std::wstring m_record;
+  bool m_finished = false;
+};
+
+TEST_F(SetupInstall, TheManagerGetsTheDevicePackageAndTheUninstallerRemovesIt) {
+  ASSERT_EQ(Install(L"wizard", L"", {}), kExitDone);
+  EXPECT_TRUE(m_finished);
+  EXPECT_TRUE(gui_test::Prompts().messages.empty());
+  const std::vector<std::wstring> log = ManagerLog();
+  ASSERT_EQ(log.size(), 4u);
+  EXPECT_EQ(Arguments(log[0].substr(8)), (std::vector<std::wstring>{m_manager, m_installFolder + L"install.ini"}));
+  EXPECT_EQ(log[1], L"ini " + m_installFolder + L"install.ini");
+  EXPECT_EQ(log[3], L"package QORTest.cab present");
+  EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"DisplayName"), L"QOR Test");
+  const std::vector<std::wstring> command = Arguments(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"UninstallString"));
+  ASSERT_EQ(command, (std::vector<std::wstring>{m_installFolder + L"Uninstall.exe", L"QOR Test"}));
+
+  // The uninstaller asks, then removes the files and the entry.
+  std::wstring text;
+  EXPECT_EQ(RunUninstaller(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"UninstallString"), IDYES, text), 0u);
+  EXPECT_NE(text.find(L"QOR Test"), std::wstring::npos);
+  EXPECT_FALSE(Exists(m_installFolder + L"QORTest.cab"));
+  EXPECT_FALSE(Exists(m_installFolder + L"install.ini"));
+  EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"DisplayName"), L"");
+}
+
+TEST_F(SetupInstall, TheUninstallerRefusesAnUnknownProduct) {
+  std::wstring text;
+  EXPECT_EQ(RunUninstaller(L"\"" + setup_test::TestFolder() + L"..\\QorUninstall.exe\" \"No Such Product\"", IDOK, text),
+            1u);
+  EXPECT_NE(text.find(L"No Such Product"), std::wstring::npos);
+}
+
+TEST_F(SetupInstall, ComponentsGoToTheManagerAndTheirSwitchesToTheDevice) {
+  Control("add a");
+  ASSERT_EQ(Install(L"install", L"-language=de"), kExitDone);
+  EXPECT_TRUE(m_finished);
+  const std::vector<std::wstring> log = ManagerLog();
+  ASSERT_GE(log.size(), 1u);
+  EXPECT_EQ(Arguments(log[0].substr(8)),
+            (std::vector<std::wstring>{m_manager, m_installFolder + L"Today.ini", m_installFolder + L"install.ini"}));
+  EXPECT_EQ(std::vector<std::wstring>(log.begin() + 1, log.begin() + 4),
+            (std::vector<std::wstring>{L"ini " + m_installFolder + L"Today.ini", L"component Today",
+                                       L"package Today.cab present"}));
+  // The setup wrote Today's ini file itself.
+  const std::wstring ini = m_installFolder + L"Today.ini";
+  EXPECT_EQ(ReadIni(ini, L"CEAppManager", L"Version"), L"1.0");
+  EXPECT_EQ(ReadIni(ini, L"CEAppManager", L"Component"), L"Today");
+  EXPECT_EQ(ReadIni(ini, L"Today", L"Description"), L"Today");
+  EXPECT_EQ(ReadIni(ini, L"Today", L"Uninstall"), L"Today");
+  EXPECT_EQ(ReadIni(ini, L"Today", L"CabFiles"), L"Today.cab");
+  EXPECT_EQ(DeviceValue("HKLM", "Software\\QOR Test", "Sounds"), "type=4 01000000");
+  EXPECT_EQ(DeviceValue("HKCU", "Software\\QOR Test", "Vibrate"), "type=4 00000000");
+  // A language from the switch is not the device's business.
+  EXPECT_EQ(DeviceValue("HKLM", "Software\\Velmora\\QOR Test", "Language"), "absent");
+}
+
+TEST_F(SetupInstall, WithoutTheDeviceTheQuestionRepeatsAndCancelGoesOn) {
+  Control("add a");
+  Control("fault initex-fail count=2");
+  gui_test::Prompts().messageAnswers = {IDRETRY, IDCANCEL};
+  ASSERT_EQ(Install(L"install", L""), kExitDone);
+  EXPECT_TRUE(m_finished);
+  ASSERT_EQ(gui_test::Prompts().messages.size(), 2u);
+  EXPECT_EQ(gui_test::Prompts().messageTypes[0], UINT(MB_ICONWARNING | MB_RETRYCANCEL));
+  EXPECT_EQ(gui_test::Prompts().messages[1], gui_test::Prompts().messages[0]);
+  EXPECT_EQ(DeviceValue("HKLM", "Software\\QOR Test", "Sounds"), "absent");
+  EXPECT_FALSE(ManagerLog().empty());
+}
+
+TEST_F(SetupInstall, WithoutRapiDllTheQuestionComesAndCancelGoesOn) {
+  SetRapiLibraryName(L"qor_no_such_rapi.dll");
+  gui_test::Prompts().messageAnswers = {IDCANCEL};
+  ASSERT_EQ(Install(L"install", L""), kExitDone);
+  EXPECT_TRUE(m_finished);
+  ASSERT_EQ(gui_test::Prompts().messages.size(), 1u);
+  EXPECT_NE(gui_test::Prompts().messages[0].find(u"Retry"), std::u16string::npos);
+  EXPECT_FALSE(ManagerLog().empty());
+}
+
+TEST_F(SetupInstall, FailuresAreToldAndEndTheProgramWithAFailingCode) {
+  // No manager.
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, kAppManagerKey);
+  EXPECT_EQ(Install(L"wizard", L"", {}), kExitInstallFailed);
+  EXPECT_FALSE(m_finished);
+  ASSERT_EQ(gui_test::Prompts().messages.size(), 1u);
+  EXPECT_EQ(gui_test::Prompts().messages[0],
+            u"ActiveSync not found on this computer. Setup cannot continue and will now exit.");
+  // A folder that cannot be written: a file is where it would be.
+  SetManager(m_manager);
+  gui_test::Prompts().Reset();
+  const std::wstring blocker = m_installFolder.substr(0, m_installFolder.size() - 1);
+  HANDLE file = CreateFileW(blocker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  CloseHandle(file);
+  EXPECT_EQ(Install(L"wizard", L"", {}), kExitInstallFailed);
+  EXPECT_FALSE(m_finished);
+  ASSERT_FALSE(gui_test::Prompts().messages.empty());
+  EXPECT_TRUE(ManagerLog().empty());
+  EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"DisplayName"), L"");
+  DeleteFileW(blocker.c_str());
+}
+
+TEST_F(SetupInstall, TheDesktopInstallerAndTheCustomStepRunFromTheRunsOwnFolder) {
+  // A library planted where a fixed name in the temporary folder would be.
+  ASSERT_TRUE(CopyFileW((setup_test::TestFolder() + L"setup_custom_step.dll").c_str(),
+                        (m_folder.Path() + L"\\QorCustomStep.dll").c_str(), FALSE));
+  const std::vector<std::function<bool()>> folderPage = {
+      OnPage(IDD_FOLDER, [](HWND, HWND page) { SetDlgItemTextW(page, IDC_FOLDER_EDIT, L"C:\\Chosen Folder\\"); }),
+      NextFrom(IDD_FOLDER)};
+  ASSERT_EQ(Install(L"desktop_install", L"", folderPage), kExitDone);
+  EXPECT_TRUE(m_finished);
+  const std::vector<std::wstring> record = Lines(setup_test::ReadSourceText(m_record));
+  ASSERT_EQ(record.size(), 2u);
+  // The custom step first, from the run's folder, not the planted one.
+  ASSERT_EQ(record[0].rfind(L"custom-step ", 0), 0u);
+  const std::wstring step = record[0].substr(12, record[0].size() - 12 - 7);
+  EXPECT_EQ(record[0].substr(record[0].size() - 7), L" window");
+  EXPECT_NE(step, m_folder.Path() + L"\\QorCustomStep.dll");
+  EXPECT_EQ(step.substr(step.size() - 18), L"\\QorCustomStep.dll");
+  const std::vector<std::wstring> args = Arguments(record[1]);
+  ASSERT_EQ(args.size(), 5u);
+  EXPECT_EQ(std::vector<std::wstring>(args.begin() + 1, args.end()),
+            (std::vector<std::wstring>{L"/install", L"/path:C:\\Chosen Folder\\", L"/addtodesktop", L"/addtostartmenu"}));
+  EXPECT_FALSE(Exists(args[0]));
+  // The desktop part's installer records the uninstall entry, not the setup.
+  EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"DisplayName"), L"");
+}
+
+}  // namespace

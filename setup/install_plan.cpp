@@ -1,0 +1,163 @@
+// The installation's plan and command lines.
+
+#include "setup/install_plan.h"
+
+#include "foundation/file_name.h"
+#include "foundation/wstr.h"
+#include "setup/file_ids.h"
+
+namespace {
+
+constexpr char16_t kInstallIni[] = u"install.ini";
+constexpr char16_t kUninstaller[] = u"uninstall.exe";
+
+bool IsSafeName(const std::u16string& name) {
+  return !name.empty() && IsSafePathComponent(name.c_str(), int(name.size()));
+}
+
+uint32_t DeviceRootForName(const std::u16string& name) {
+  static const struct {
+    const char16_t* name;
+    uint32_t root;
+  } kRoots[] = {{u"HKCR", kDeviceClassesRoot},
+                {u"HKCU", kDeviceCurrentUser},
+                {u"HKLM", kDeviceLocalMachine},
+                {u"HKU", kDeviceUsers}};
+  for (const auto& entry : kRoots)
+    if (JyxStrICmp(name.c_str(), entry.name) == 0) return entry.root;
+  return 0;
+}
+
+// A package and its ini file; false (nothing planned) when either name is
+// unsafe.
+bool AddPackageAndIni(SInstallPlan& plan, uint32_t packageId, const std::u16string& package, uint32_t iniId,
+                      const std::u16string& ini, const std::u16string& component) {
+  if (!IsSafeName(package) || !IsSafeName(ini)) return false;
+  plan.files.push_back(SPlannedFile{packageId, package, true, false, {}, {}});
+  plan.files.push_back(SPlannedFile{iniId, ini, false, true, component, package});
+  plan.iniFiles.push_back(ini);
+  return true;
+}
+
+void AddProducts(SInstallPlan& plan, const SOtherProducts& products) {
+  for (uint32_t i = 0; i < products.Count && i < kOtherProductSlots; ++i) {
+    const SOtherProduct& product = products.Slots[i];
+    if (!product.Selected || product.PackageFileName.empty()) continue;
+    AddPackageAndIni(plan, kFileProductPackageBase + i, product.PackageFileName, kFileProductIniBase + i,
+                     product.Name + u".ini", product.Name);
+  }
+}
+
+void AddComponents(SInstallPlan& plan, const CComponentsModel& components) {
+  for (size_t k = 0; k < components.GetCount(); ++k) {
+    const SComponentRecord& record = components.GetRecord(k);
+    const ECheckState state = components.GetState(k);
+    if (!record.PackageFile.empty() && !record.IniFile.empty()) {
+      if (state >= kStateChecked)
+        AddPackageAndIni(plan, kFileComponentPackageBase + uint32_t(k), GetFileNamePart(record.PackageFile),
+                         kFileComponentIniBase + uint32_t(k), GetFileNamePart(record.IniFile), record.Name);
+      continue;
+    }
+    CDeviceRegValue value;
+    if (record.RegistryValue.empty() || !SplitDeviceRegistryPath(record.RegistryPath, value.root, value.key)) continue;
+    value.valueName = record.RegistryValue;
+    value.type = 4;
+    value.dword = state != kStateUnchecked ? 1 : 0;
+    plan.registry.push_back(value);
+  }
+}
+
+}  // namespace
+
+std::u16string GetPackageName(const std::u16string& cabFileName) {
+  std::u16string lower = cabFileName;
+  for (char16_t& c : lower) c = JyxCharLower(c);
+  return lower.find(u".cab") != std::u16string::npos ? cabFileName : cabFileName + u".arm.cab";
+}
+
+bool SplitDeviceRegistryPath(const std::u16string& path, uint32_t& root, std::u16string& key) {
+  const size_t slash = path.find(u'\\');
+  if (slash == std::u16string::npos || slash + 1 >= path.size()) return false;
+  root = DeviceRootForName(path.substr(0, slash));
+  key = path.substr(slash + 1);
+  return true;
+}
+
+std::u16string GetFileNamePart(const std::u16string& path) {
+  const size_t slash = path.find_last_of(u"\\/");
+  return slash == std::u16string::npos ? path : path.substr(slash + 1);
+}
+
+SInstallPlan MakeInstallPlan(const SSetupConfig& config, const CComponentsModel& components,
+                             const std::u16string& languageCode, const SOtherProducts* products) {
+  SInstallPlan plan;
+  if (!languageCode.empty()) {
+    CDeviceRegValue language;
+    language.root = config.LanguageRegRoot ? config.LanguageRegRoot : kDeviceLocalMachine;
+    language.key = config.LanguageRegRoot ? config.LanguageRegKey : u"Software\\Velmora\\" + config.ProductName;
+    language.valueName = u"Language";
+    language.type = 1;
+    language.text = languageCode;
+    plan.registry.push_back(language);
+  }
+  if (products) AddProducts(plan, *products);
+  const bool withComponents = !components.IsEmpty();
+  if (withComponents) AddComponents(plan, components);
+  const std::u16string package = GetPackageName(config.CabFileName);
+  if (IsSafeName(package)) plan.files.push_back(SPlannedFile{kFilePackage, package, true, false, {}, {}});
+  plan.files.push_back(SPlannedFile{kFileInstallIni, kInstallIni, false, false, {}, {}});
+  plan.files.push_back(SPlannedFile{kFileUninstaller, kUninstaller, false, false, {}, {}});
+  if (withComponents)
+    plan.iniFiles.push_back(kInstallIni);
+  else
+    plan.iniFiles.insert(plan.iniFiles.begin(), kInstallIni);
+  return plan;
+}
+
+void CheckCabHeader(uint8_t* bytes, size_t size) {
+  if (size <= 40 || bytes[0] != 'M' || bytes[1] != 'S' || bytes[2] != 'C' || bytes[3] != 'F') return;
+  const uint32_t field = uint32_t(bytes[8]) | uint32_t(bytes[9]) << 8 | uint32_t(bytes[10]) << 16 |
+                         uint32_t(bytes[11]) << 24;
+  const uint16_t flags = uint16_t(bytes[30] | bytes[31] << 8);
+  constexpr uint16_t kPrevious = 0x0001, kNext = 0x0002, kReserve = 0x0004;
+  if (field == size && !(flags & kReserve)) return;
+  if (flags & (kPrevious | kNext) || !(flags & kReserve)) return;
+  // A size that does not fit the 32-bit field is left alone.
+  if (size > 0xFFFFFFFFu) return;
+  for (int i = 0; i < 4; ++i) bytes[8 + i] = uint8_t(size >> (8 * i));
+}
+
+std::u16string QuoteArgument(const std::u16string& text) {
+  std::u16string quoted = u"\"";
+  size_t backslashes = 0;
+  for (char16_t c : text) {
+    if (c == u'\\') {
+      ++backslashes;
+      continue;
+    }
+    // Backslashes count as escapes only before a quote.
+    quoted.append(c == u'"' ? backslashes * 2 + 1 : backslashes, u'\\');
+    backslashes = 0;
+    quoted += c;
+  }
+  quoted.append(backslashes * 2, u'\\');
+  return quoted + u"\"";
+}
+
+std::u16string MakeAppManagerParameters(const std::u16string& folder, const std::vector<std::u16string>& iniFiles) {
+  std::u16string parameters;
+  for (const std::u16string& ini : iniFiles) parameters += QuoteArgument(folder + ini) + u" ";
+  return parameters;
+}
+
+std::u16string MakeDesktopInstallerCommand(const std::u16string& installer, const std::u16string& folder,
+                                           bool desktopShortcut, bool startMenu) {
+  std::u16string command = QuoteArgument(installer) + u" /install " + u"/path:" + QuoteArgument(folder);
+  if (desktopShortcut) command += u" /addtodesktop";
+  if (startMenu) command += u" /addtostartmenu";
+  return command;
+}
+
+std::u16string MakeUninstallCommand(const std::u16string& folder, const std::u16string& productName) {
+  return QuoteArgument(folder + u"Uninstall.exe") + u" " + QuoteArgument(productName);
+}

@@ -1,0 +1,198 @@
+// The installation's plan: the package name, device registry paths, the
+// files and ini files in the application manager's order, the device
+// values, the CAB header fix-up and the command lines' quoting.
+
+#include "setup/install_plan.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/endian.h"
+
+namespace {
+
+TEST(SetupInstallPlan, PackageNames) {
+  const struct {
+    std::u16string cab;
+    std::u16string package;
+  } cases[] = {{u"QORBackup.cab", u"QORBackup.cab"},
+               {u"QORBackup", u"QORBackup.arm.cab"},
+               {u"PACKAGE.CAB", u"PACKAGE.CAB"},
+               {u"x.cabinet", u"x.cabinet"},
+               {u"", u".arm.cab"}};
+  for (const auto& test : cases) EXPECT_EQ(GetPackageName(test.cab), test.package);
+}
+
+TEST(SetupInstallPlan, DeviceRegistryPathsSplitAtTheFirstBackslash) {
+  const struct {
+    std::u16string path;
+    bool split;
+    uint32_t root;
+    std::u16string key;
+  } cases[] = {{u"HKLM\\Software\\X", true, 0x80000002, u"Software\\X"},
+               {u"hkcu\\A", true, 0x80000001, u"A"},
+               {u"HKCR\\.x", true, 0x80000000, u".x"},
+               {u"HKU\\S-1\\k", true, 0x80000003, u"S-1\\k"},
+               {u"HKEY_LOCAL_MACHINE\\Software", true, 0, u"Software"},
+               {u"\\Software", true, 0, u"Software"},
+               {u"HKLM", false, 7, u"old"},
+               {u"HKLM\\", false, 7, u"old"}};
+  for (const auto& test : cases) {
+    uint32_t root = 7;
+    std::u16string key = u"old";
+    EXPECT_EQ(SplitDeviceRegistryPath(test.path, root, key), test.split);
+    EXPECT_EQ(root, test.root);
+    EXPECT_EQ(key, test.key);
+  }
+}
+
+SSetupConfig Config() {
+  SSetupConfig config;
+  config.ProductName = u"QOR Backup";
+  config.CabFileName = u"QORBackup";
+  return config;
+}
+
+SComponentRecord Component(std::u16string name, int32_t level = 1) {
+  SComponentRecord record;
+  record.Name = std::move(name);
+  record.Level = level;
+  record.MayChange = true;
+  return record;
+}
+
+std::vector<std::u16string> FileNames(const SInstallPlan& plan) {
+  std::vector<std::u16string> names;
+  for (const SPlannedFile& file : plan.files) names.push_back(file.fileName);
+  return names;
+}
+
+TEST(SetupInstallPlan, WithoutComponentsTheDeviceIniComesFirst) {
+  SOtherProducts products;
+  products.Count = 2;
+  products.Slots[0].Name = u"QOR Mail";
+  products.Slots[0].PackageFileName = u"QORMail.cab";
+  products.Slots[0].Selected = true;
+  products.Slots[1].Name = u"QOR Phone";
+  products.Slots[1].PackageFileName = u"QORPhone.cab";
+  const SInstallPlan plan = MakeInstallPlan(Config(), CComponentsModel(), u"", &products);
+  EXPECT_EQ(plan.iniFiles, (std::vector<std::u16string>{u"install.ini", u"QOR Mail.ini"}));
+  EXPECT_EQ(FileNames(plan), (std::vector<std::u16string>{u"QORMail.cab", u"QOR Mail.ini", u"QORBackup.arm.cab",
+                                                          u"install.ini", u"uninstall.exe"}));
+  EXPECT_EQ(plan.files[0].resourceId, 1792u);
+  EXPECT_EQ(plan.files[1].resourceId, 2048u);
+  EXPECT_TRUE(plan.files[1].iniFallback);
+  EXPECT_EQ(plan.files[1].iniComponent, u"QOR Mail");
+  EXPECT_EQ(plan.files[1].iniPackage, u"QORMail.cab");
+  EXPECT_EQ(plan.files[2].resourceId, 103u);
+  EXPECT_TRUE(plan.files[2].package);
+  EXPECT_EQ(plan.files[4].resourceId, 115u);
+  EXPECT_TRUE(plan.registry.empty());
+}
+
+TEST(SetupInstallPlan, ComponentsGiveTheirPackagesAndSwitchesAndTheDeviceIniComesLast) {
+  std::vector<SComponentRecord> records = {Component(u"Program", 0), Component(u"Today"), Component(u"Skin"),
+                                           Component(u"Sounds"), Component(u"Bad"), Component(u"Rootless")};
+  records[1].PackageFile = u"C:\\build\\Today.cab";
+  records[1].IniFile = u"pkg/Today.ini";
+  records[1].CheckedByDefault = true;
+  records[2].PackageFile = u"Skin.cab";
+  records[2].IniFile = u"Skin.ini";
+  records[3].RegistryPath = u"HKLM\\Software\\X";
+  records[3].RegistryValue = u"Sounds";
+  records[4].PackageFile = u"..";
+  records[4].IniFile = u"Bad.ini";
+  records[4].CheckedByDefault = true;
+  records[5].RegistryPath = u"Nowhere";
+  records[5].RegistryValue = u"V";
+  CComponentsModel components;
+  components.Load(records, 0, nullptr);
+  SSetupConfig config = Config();
+  config.CabFileName = u"QORBackup.cab";
+  config.LanguageRegRoot = 0x80000001;
+  config.LanguageRegKey = u"Software\\Lang";
+  const SInstallPlan plan = MakeInstallPlan(config, components, u"de", nullptr);
+  // The checked Today gets its package and ini (file names only), the
+  // unchecked Skin nothing, the unsafe name nothing.
+  EXPECT_EQ(FileNames(plan), (std::vector<std::u16string>{u"Today.cab", u"Today.ini", u"QORBackup.cab",
+                                                          u"install.ini", u"uninstall.exe"}));
+  EXPECT_EQ(plan.files[0].resourceId, 257u);
+  EXPECT_EQ(plan.files[1].resourceId, 513u);
+  EXPECT_EQ(plan.files[1].iniPackage, u"Today.cab");
+  EXPECT_EQ(plan.iniFiles, (std::vector<std::u16string>{u"Today.ini", u"install.ini"}));
+  ASSERT_EQ(plan.registry.size(), 2u);
+  EXPECT_EQ(plan.registry[0].root, 0x80000001u);
+  EXPECT_EQ(plan.registry[0].key, u"Software\\Lang");
+  EXPECT_EQ(plan.registry[0].valueName, u"Language");
+  EXPECT_EQ(plan.registry[0].type, 1u);
+  EXPECT_EQ(plan.registry[0].text, u"de");
+  EXPECT_EQ(plan.registry[0].GetSize(), 6u);
+  EXPECT_EQ(plan.registry[1].root, 0x80000002u);
+  EXPECT_EQ(plan.registry[1].key, u"Software\\X");
+  EXPECT_EQ(plan.registry[1].valueName, u"Sounds");
+  EXPECT_EQ(plan.registry[1].dword, 0u);
+  EXPECT_EQ(plan.registry[1].GetSize(), 4u);
+  // Checked, the switch writes 1.
+  components.Toggle(3);
+  EXPECT_EQ(MakeInstallPlan(config, components, u"", nullptr).registry.at(0).dword, 1u);
+}
+
+TEST(SetupInstallPlan, TheLanguageGoesUnderTheProductsKeyByDefault) {
+  const SInstallPlan plan = MakeInstallPlan(Config(), CComponentsModel(), u"de", nullptr);
+  ASSERT_EQ(plan.registry.size(), 1u);
+  EXPECT_EQ(plan.registry[0].root, 0x80000002u);
+  EXPECT_EQ(plan.registry[0].key, u"Software\\Velmora\\QOR Backup");
+}
+
+std::vector<uint8_t> Cabinet(uint32_t sizeField, uint16_t flags, size_t size = 100) {
+  std::vector<uint8_t> bytes(size, 0);
+  bytes[0] = 'M';
+  bytes[1] = 'S';
+  bytes[2] = 'C';
+  bytes[3] = 'F';
+  WriteLe32(bytes.data() + 8, sizeField);
+  WriteLe16(bytes.data() + 30, flags);
+  return bytes;
+}
+
+TEST(SetupInstallPlan, CabHeaderRows) {
+  const struct {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    uint32_t sizeAfter;
+  } cases[] = {
+      {"reserved area, wrong size: fixed", Cabinet(5000, 0x0004), 100},
+      {"right size, no reserve: left", Cabinet(100, 0x0000), 100},
+      {"wrong size, no reserve: left", Cabinet(5000, 0x0000), 5000},
+      {"reserve with a previous cabinet: left", Cabinet(5000, 0x0005), 5000},
+      {"reserve with a next cabinet: left", Cabinet(5000, 0x0006), 5000},
+      {"right size with reserve: left", Cabinet(100, 0x0004), 100},
+      {"40 bytes: left", Cabinet(5000, 0x0004, 40), 5000},
+  };
+  for (auto test : cases) {
+    CheckCabHeader(test.bytes.data(), test.bytes.size());
+    EXPECT_EQ(ReadLe32(test.bytes.data() + 8), test.sizeAfter) << test.name;
+  }
+  std::vector<uint8_t> other = Cabinet(5000, 0x0004);
+  other[0] = 'X';
+  CheckCabHeader(other.data(), other.size());
+  EXPECT_EQ(ReadLe32(other.data() + 8), 5000u);
+}
+
+TEST(SetupInstallPlan, CommandLinesQuoteEachArgumentWhole) {
+  EXPECT_EQ(QuoteArgument(u"C:\\Program Files\\Q\\"), u"\"C:\\Program Files\\Q\\\\\"");
+  EXPECT_EQ(QuoteArgument(u"a\\\"b"), u"\"a\\\\\\\"b\"");
+  EXPECT_EQ(QuoteArgument(u"a\\b"), u"\"a\\b\"");
+  EXPECT_EQ(MakeDesktopInstallerCommand(u"C:\\run\\Qor1.tmp", u"C:\\Q\\", true, false),
+            u"\"C:\\run\\Qor1.tmp\" /install /path:\"C:\\Q\\\\\" /addtodesktop");
+  EXPECT_EQ(MakeDesktopInstallerCommand(u"i.exe", u"D", false, true), u"\"i.exe\" /install /path:\"D\" /addtostartmenu");
+  EXPECT_EQ(MakeUninstallCommand(u"C:\\CE\\QOR Backup\\", u"QOR \"Backup\""),
+            u"\"C:\\CE\\QOR Backup\\Uninstall.exe\" \"QOR \\\"Backup\\\"\"");
+  EXPECT_EQ(MakeAppManagerParameters(u"C:\\F\\", {u"install.ini", u"a b.ini"}),
+            u"\"C:\\F\\install.ini\" \"C:\\F\\a b.ini\" ");
+  EXPECT_EQ(MakeAppManagerParameters(u"C:\\F\\", {}), u"");
+}
+
+}  // namespace

@@ -1,0 +1,209 @@
+// The installation through the CE application manager.
+
+#include "setup/win32/install_device.h"
+
+#include <windows.h>
+// Needs the types of windows.h above it.
+#include <shellapi.h>
+
+#include "foundation/file_name.h"
+#include "foundation/sys/win32/wide.h"
+#include "resources/setup/strings.h"
+#include "setup/setup_state.h"
+#include "setup/setup_text.h"
+#include "setup/win32/rapi_library.h"
+#include "setup/win32/setup_resources.h"
+
+namespace {
+
+constexpr DWORD kConnectTimeoutMs = 10000;
+
+void ShowError(UINT id, UINT flags = MB_OK) {
+  ShowSetupMessage(nullptr, LoadSetupString(id), flags);
+}
+
+void ShowFileError(const std::wstring& path) {
+  ShowSetupMessage(nullptr, FormatText(LoadSetupString(IDS_INSTALL_WRITE_FAILED).c_str(), U(path.c_str())),
+                   MB_ICONERROR);
+}
+
+bool ReadDword(HKEY key, const wchar_t* name, DWORD& value) {
+  DWORD size = sizeof(value);
+  return RegGetValueW(key, nullptr, name, RRF_RT_REG_DWORD, nullptr, &value, &size) == ERROR_SUCCESS;
+}
+
+// Whether an old synchronisation service (before 4.0) wants the package
+// header fixed; false with the message shown when the version is asked for
+// and cannot be read.
+bool ReadOldServiceFlag(const SSetupConfig& config, bool& old) {
+  old = false;
+  if (config.SkipActiveSyncChecks || !config.CheckActiveSyncVersion) return true;
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, L"SOFTWARE\\Microsoft\\Windows CE Services", 0, KEY_READ, &key) != 0) {
+    ShowError(IDS_ACTIVESYNC_NOT_FOUND);
+    return false;
+  }
+  DWORD major = 0;
+  DWORD minor = 0;
+  const bool read = ReadDword(key, L"MajorVersion", major) && ReadDword(key, L"MinorVersion", minor);
+  RegCloseKey(key);
+  if (!read) ShowError(IDS_ACTIVESYNC_NOT_FOUND);
+  old = read && major < 4;
+  return read;
+}
+
+// The installation folder beside the manager, with a final backslash.
+bool MakeInstallFolder(const std::wstring& manager, const std::u16string& name, std::wstring& folder) {
+  const size_t slash = manager.find_last_of(L'\\');
+  if (slash == std::wstring::npos || !IsSafePathComponent(name.c_str(), int(name.size()))) {
+    ShowError(IDS_INSTALL_DIR_FAILED);
+    return false;
+  }
+  folder = manager.substr(0, slash + 1) + W(name.c_str());
+  if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    const DWORD error = GetLastError();
+    ShowError(IDS_INSTALL_DIR_FAILED);
+    wchar_t text[64];
+    swprintf(text, 64, L"GetLastError() returned 0x%08X", unsigned(error));
+    ShowSetupMessage(nullptr, Utf16(text), MB_ICONERROR);
+    return false;
+  }
+  folder += L'\\';
+  return true;
+}
+
+bool WriteFileOfPlan(const SPlannedFile& file, const std::wstring& folder, bool oldService) {
+  const std::wstring path = folder + W(file.fileName.c_str());
+  if (file.iniFallback && !HasFileResource(file.resourceId))
+    return WriteCeAppMgrIni(path, file.iniComponent, file.iniPackage);
+  return ExtractFileResource(file.resourceId, path, file.package && oldService ? CheckCabHeader : nullptr);
+}
+
+bool SetString(HKEY key, const wchar_t* name, const std::wstring& text, DWORD type = REG_SZ) {
+  return RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
+                        DWORD((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
+}
+
+// The uninstall entry: its display name, its command, the folder and the
+// files written there. The user is told when it cannot be written; the
+// installation goes on.
+void RegisterUninstall(const std::wstring& folder, const std::vector<std::u16string>& files) {
+  const std::u16string& product = GetSetupState().config.ProductName;
+  HKEY key = nullptr;
+  const std::wstring path = std::wstring(kUninstallKey) + L"\\" + W(product.c_str());
+  bool written = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                                 nullptr) == ERROR_SUCCESS;
+  if (written) {
+    std::wstring list;
+    for (const std::u16string& file : files) list += std::wstring(W(file.c_str())) + L'\0';
+    written = SetString(key, L"DisplayName", W(product.c_str())) &&
+              SetString(key, L"UninstallString", W(MakeUninstallCommand(Utf16(folder), product).c_str())) &&
+              SetString(key, kUninstallFolderValue, folder) && SetString(key, kUninstallFilesValue, list, REG_MULTI_SZ);
+    RegCloseKey(key);
+  }
+  if (!written) ShowError(IDS_UNINSTALL_WRITE_FAILED);
+}
+
+// Runs the manager with the ini files and waits for it to end; false (told)
+// when it cannot be started.
+bool RunCeAppMgr(const std::wstring& folder, const std::vector<std::u16string>& iniFiles) {
+  std::wstring manager;
+  if (!ReadAppManagerPath(manager)) {
+    ShowError(IDS_ACTIVESYNC_NOT_FOUND);
+    return false;
+  }
+  const std::u16string parameters = MakeAppManagerParameters(Utf16(folder), iniFiles);
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof(info);
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | SEE_MASK_FLAG_NO_UI;
+  info.lpVerb = L"open";
+  info.lpFile = manager.c_str();
+  info.lpParameters = W(parameters.c_str());
+  info.nShow = SW_SHOWNORMAL;
+  if (!ShellExecuteExW(&info) || !info.hProcess) {
+    ShowError(IDS_APPMGR_START_FAILED, MB_ICONERROR);
+    return false;
+  }
+  WaitForSingleObject(info.hProcess, INFINITE);
+  CloseHandle(info.hProcess);
+  return true;
+}
+
+}  // namespace
+
+bool ReadAppManagerPath(std::wstring& path) {
+  wchar_t value[MAX_PATH + 1] = {};
+  DWORD size = sizeof(value) - sizeof(wchar_t);
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, kAppManagerKey, nullptr, RRF_RT_REG_SZ, nullptr, value, &size) !=
+      ERROR_SUCCESS)
+    return false;
+  path = value;
+  return !path.empty();
+}
+
+bool InstallToDevice(const SWizardChoices& choices, const std::u16string& languageCode, bool desktopPart) {
+  const SSetupConfig& config = GetSetupState().config;
+  std::wstring manager;
+  if (!ReadAppManagerPath(manager)) {
+    ShowError(IDS_ACTIVESYNC_NOT_FOUND);
+    return false;
+  }
+  bool oldService = false;
+  std::wstring folder;
+  if (!ReadOldServiceFlag(config, oldService) || !MakeInstallFolder(manager, config.InstallFolderName, folder))
+    return false;
+  const SInstallPlan plan =
+      MakeInstallPlan(config, choices.components, languageCode, choices.hasProducts ? &choices.products : nullptr);
+  std::vector<std::u16string> written;
+  for (const SPlannedFile& file : plan.files) {
+    if (!WriteFileOfPlan(file, folder, oldService)) {
+      ShowFileError(folder + W(file.fileName.c_str()));
+      return false;
+    }
+    written.push_back(file.fileName);
+  }
+  WriteDeviceRegistryWithRetry(plan.registry);
+  if (!desktopPart) RegisterUninstall(folder, written);
+  return plan.iniFiles.empty() || RunCeAppMgr(folder, plan.iniFiles);
+}
+
+bool WriteCeAppMgrIni(const std::wstring& path, const std::u16string& name, const std::u16string& packageName) {
+  DeleteFileW(path.c_str());
+  const wchar_t* file = path.c_str();
+  const wchar_t* section = W(name.c_str());
+  const bool written = WritePrivateProfileStringW(L"CEAppManager", L"Version", L"1.0", file) &&
+                       WritePrivateProfileStringW(L"CEAppManager", L"Component", section, file) &&
+                       WritePrivateProfileStringW(section, L"Description", section, file) &&
+                       WritePrivateProfileStringW(section, L"Uninstall", section, file) &&
+                       WritePrivateProfileStringW(section, L"CabFiles", W(packageName.c_str()), file);
+  WritePrivateProfileStringW(nullptr, nullptr, nullptr, file);
+  return written && GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool WriteDeviceRegistry(const std::vector<CDeviceRegValue>& values) {
+  CRapiLibrary rapi;
+  if (!rapi.Connect(kConnectTimeoutMs)) return false;
+  for (const CDeviceRegValue& value : values) {
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    HKEY root = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<LONG>(value.root)));
+    if (rapi.regCreateKeyEx(root, W(value.key.c_str()), 0, nullptr, 0, 0, nullptr, &key, &disposition) != 0)
+      continue;
+    const BYTE* data = value.type == REG_DWORD ? reinterpret_cast<const BYTE*>(&value.dword)
+                                               : reinterpret_cast<const BYTE*>(value.text.c_str());
+    rapi.regSetValueEx(key, W(value.valueName.c_str()), 0, value.type, data, value.GetSize());
+    rapi.regCloseKey(key);
+  }
+  rapi.Disconnect();
+  return true;
+}
+
+bool WriteDeviceRegistryWithRetry(const std::vector<CDeviceRegValue>& values) {
+  if (values.empty()) return false;
+  while (!WriteDeviceRegistry(values)) {
+    if (ShowSetupMessage(nullptr, LoadSetupString(IDS_DEVICE_SETTINGS_RETRY), MB_ICONWARNING | MB_RETRYCANCEL) !=
+        IDRETRY)
+      return false;
+  }
+  return true;
+}

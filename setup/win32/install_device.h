@@ -1,0 +1,52 @@
+#pragma once
+// The Windows Mobile installation through the CE application manager
+// (install thread, any thread but the user-interface one): the manager is
+// found through its App Paths key, the installation folder is made beside
+// it, the plan's files (install_plan.h) are written there, the device's
+// registry values are written over the Remote API, the uninstall entry is
+// recorded, and the manager is run with the ini files and waited for.
+//
+// Every failure that stops the installation is told to the user in a
+// message box without an owner before the function returns false; nothing
+// it already wrote is removed (the uninstall entry, once written, names
+// it all).
+
+#include <string>
+#include <vector>
+
+#include "setup/install_plan.h"
+#include "setup/wizard_choices.h"
+
+// The App Paths key of the application manager.
+inline constexpr wchar_t kAppManagerKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\CEAPPMGR.EXE";
+// The key under which the uninstall entry is made, one subkey per product.
+inline constexpr wchar_t kUninstallKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+// Values of the uninstall entry besides DisplayName and UninstallString:
+// the folder (with a final backslash) and the file names written there,
+// which the uninstaller removes.
+inline constexpr wchar_t kUninstallFolderValue[] = L"InstallLocation";
+inline constexpr wchar_t kUninstallFilesValue[] = L"InstalledFiles";
+
+// The manager's full path from its App Paths key (opened for reading
+// only); false when the key or its value is missing or empty.
+bool ReadAppManagerPath(std::wstring& path);
+
+// Installs choices onto the device; languageCode is the code to write
+// there (empty for none); desktopPart: the desktop part was installed (its
+// installer then records the uninstall entry, not this). True when every step went through (the device's
+// settings may have been skipped by the user).
+bool InstallToDevice(const SWizardChoices& choices, const std::u16string& languageCode, bool desktopPart);
+
+// Writes an application-manager ini file for one package: section
+// "CEAppManager" with Version 1.0 and Component name, section name with
+// Description, Uninstall and CabFiles. An existing file is replaced.
+bool WriteCeAppMgrIni(const std::wstring& path, const std::u16string& name, const std::u16string& packageName);
+
+// Writes values in order into the device's registry (a value whose key
+// cannot be made is skipped); false when RAPI.dll or the device cannot be
+// reached within 10 seconds.
+bool WriteDeviceRegistry(const std::vector<CDeviceRegValue>& values);
+// As WriteDeviceRegistry, asking the user to connect the device on each
+// failure: Retry tries again, Cancel gives false (the installation goes on
+// with the default settings). False at once for no values.
+bool WriteDeviceRegistryWithRetry(const std::vector<CDeviceRegValue>& values);

@@ -1,0 +1,133 @@
+// The pages' shared layout, fonts and base class.
+
+#include "setup/win32/page_layout.h"
+
+#include "platform/wizard/property_sheet.h"
+#include "resources/setup/resource.h"
+#include "setup/setup_state.h"
+#include "setup/win32/setup_resources.h"
+
+namespace {
+
+wizard::CFont& TitleFont() {
+  static wizard::CFont font;
+  return font;
+}
+
+// The rectangle of control id of window in window's client coordinates.
+RECT ChildRect(HWND window, int id) {
+  return wizard::CWindow(window).GetChildRect(id);
+}
+
+}  // namespace
+
+bool ArePagesTranslated() {
+  const SSetupConfig& config = GetSetupState().config;
+  return config.UseSingleLocalization || config.MultiLanguage;
+}
+
+void PreparePage(HWND page) {
+  if (ArePagesTranslated()) GetSetupLocalizer().TranslateDialog(page);
+  const RECT rect = wizard::CWindow(page).GetWindowRect();
+  SetWindowPos(page, nullptr, 0, 0, kPageWidth, rect.bottom - rect.top, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void FitPageAboveButtons(HWND page) {
+  const wizard::CWindow sheet(GetParent(page));
+  const RECT client = sheet.GetClientRect();
+  const RECT line = ChildRect(sheet, wizard::kSheetSeparatorLine);
+  const int height = line.top > 1 ? line.top - 1 : client.bottom;
+  MoveWindow(page, 0, 0, client.right - client.left, height, TRUE);
+  HWND bitmap = GetDlgItem(page, IDC_HEADER_BITMAP);
+  if (!bitmap) return;
+  const RECT pageClient = wizard::CWindow(page).GetClientRect();
+  const RECT picture = ChildRect(page, IDC_HEADER_BITMAP);
+  SetWindowPos(bitmap, nullptr, pageClient.right - (picture.right - picture.left), 0, 0, 0,
+               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void PlaceHeaderSeparator(HWND page) {
+  HWND line = GetDlgItem(page, IDC_HEADER_LINE);
+  if (!line || !GetDlgItem(page, IDC_HEADER_BAND)) return;
+  const RECT band = ChildRect(page, IDC_HEADER_BAND);
+  const RECT current = ChildRect(page, IDC_HEADER_LINE);
+  const RECT client = wizard::CWindow(page).GetClientRect();
+  SetWindowPos(line, nullptr, 2, band.bottom, client.right - 4, current.bottom - current.top,
+               SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void ShrinkSheetToPage(HWND sheet, HWND page) {
+  const RECT line = ChildRect(sheet, wizard::kSheetSeparatorLine);
+  const RECT pageClient = wizard::CWindow(page).GetClientRect();
+  const int gap = line.top - (pageClient.bottom - pageClient.top);
+  if (gap <= 0) return;
+  for (int id : {IDCANCEL, wizard::kSheetBackButton, wizard::kSheetNextButton, wizard::kSheetFinishButton,
+                 wizard::kSheetSeparatorLine}) {
+    HWND control = GetDlgItem(sheet, id);
+    if (!control) continue;
+    const RECT rect = ChildRect(sheet, id);
+    SetWindowPos(control, nullptr, rect.left, rect.top - gap, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  const RECT frame = wizard::CWindow(sheet).GetWindowRect();
+  SetWindowPos(sheet, nullptr, 0, 0, frame.right - frame.left, frame.bottom - frame.top - gap,
+               SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void DisableSheetCancel(HWND page) {
+  EnableWindow(GetDlgItem(GetParent(page), IDCANCEL), FALSE);
+}
+
+void HideControl(HWND window, int id) {
+  HWND control = GetDlgItem(window, id);
+  if (control) ShowWindow(control, SW_HIDE);
+}
+
+bool IsCurrentPage(HWND page) {
+  HWND sheet = GetParent(page);
+  return sheet && reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0)) == page;
+}
+
+bool CreateSetupFont(wizard::CFont& font, int heightTenths, bool bold) {
+  return font.CreatePointFont(heightTenths, L"Microsoft Sans Serif", bold);
+}
+
+HFONT GetTitleFont(HWND title) {
+  wizard::CFont& font = TitleFont();
+  if (font.IsNull()) font.CreateVariant(wizard::CWindow(title).GetFont(), FW_BOLD, false);
+  return font;
+}
+
+bool OnTitleColor(WPARAM dc, LPARAM control, LRESULT& result) {
+  HWND window = reinterpret_cast<HWND>(control);
+  const int id = GetDlgCtrlID(window);
+  if (id != IDC_HEADER_TITLE && id != IDC_HEADER_SUBTITLE) return false;
+  HDC context = reinterpret_cast<HDC>(dc);
+  if (id == IDC_HEADER_TITLE) SelectObject(context, GetTitleFont(window));
+  SetBkMode(context, TRANSPARENT);
+  result = reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
+  return true;
+}
+
+bool CSetupPage::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (message == WM_INITDIALOG) {
+    PreparePage(m_hWnd);
+    HWND title = GetDlgItem(IDC_HEADER_TITLE);
+    if (title) wizard::CWindow(title).SetFont(GetTitleFont(title));
+    OnInitPage();
+    result = TRUE;
+    return true;
+  }
+  if (OnPageMessage(message, wParam, lParam, result)) return true;
+  if (message == WM_CTLCOLORSTATIC) return OnTitleColor(wParam, lParam, result);
+  return false;
+}
+
+bool CSetupPage::OnPageMessage(UINT, WPARAM, LPARAM, LRESULT&) {
+  return false;
+}
+
+void CSetupPage::ShowHeaderPage(DWORD buttons) const {
+  FitPageAboveButtons(m_hWnd);
+  PlaceHeaderSeparator(m_hWnd);
+  SetWizardButtons(buttons);
+}

@@ -1,0 +1,49 @@
+// Loading RAPI.dll's functions by name.
+
+#include "setup/win32/rapi_library.h"
+
+namespace {
+
+const wchar_t* g_libraryName = L"rapi.dll";
+
+template <class F>
+void Find(HMODULE module, const char* name, F& function) {
+  function = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+}  // namespace
+
+void SetRapiLibraryName(const wchar_t* name) {
+  g_libraryName = name ? name : L"rapi.dll";
+}
+
+CRapiLibrary::CRapiLibrary() {
+  m_module = LoadLibraryExW(g_libraryName, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!m_module) return;
+  Find(m_module, "CeRapiInitEx", m_initEx);
+  Find(m_module, "CeRapiUninit", m_uninit);
+  Find(m_module, "CeGetSystemMetrics", getSystemMetrics);
+  Find(m_module, "CeRegCreateKeyEx", regCreateKeyEx);
+  Find(m_module, "CeRegSetValueEx", regSetValueEx);
+  Find(m_module, "CeRegCloseKey", regCloseKey);
+  m_loaded = m_initEx && m_uninit && getSystemMetrics && regCreateKeyEx && regSetValueEx && regCloseKey;
+}
+
+CRapiLibrary::~CRapiLibrary() {
+  if (m_module) FreeLibrary(m_module);
+}
+
+bool CRapiLibrary::Connect(DWORD timeoutMs) {
+  if (!m_loaded) return false;
+  RAPIINIT init{sizeof(RAPIINIT), nullptr, S_OK};
+  if (FAILED(m_initEx(&init)) || !init.heRapiInit) return false;
+  if (WaitForSingleObject(init.heRapiInit, timeoutMs) != WAIT_OBJECT_0 || init.hrRapiInit != S_OK) {
+    m_uninit();
+    return false;
+  }
+  return true;
+}
+
+void CRapiLibrary::Disconnect() {
+  if (m_loaded) m_uninit();
+}
