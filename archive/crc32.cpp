@@ -62,3 +62,29 @@ uint32_t UpdateCrc32Sliced(uint32_t reg, const void* data, size_t size) {
 uint32_t UpdateCrc32Bytewise(uint32_t reg, const void* data, size_t size) {
   return UpdateBytewise(reg, static_cast<const uint8_t*>(data), size);
 }
+
+namespace {
+
+constexpr uint32_t kPolynomial = 0x04C11DB7u;
+
+// a times b modulo the polynomial (bit 31 is the x^31 coefficient).
+uint32_t MultiplyMod(uint32_t a, uint32_t b) {
+  uint32_t product = 0;
+  for (int bit = 31; bit >= 0; --bit) {
+    product = (product & 0x80000000u) ? (product << 1) ^ kPolynomial : product << 1;
+    if ((a >> bit) & 1) product ^= b;
+  }
+  return product;
+}
+
+}  // namespace
+
+uint32_t ShiftCrc32(uint32_t reg, uint64_t bytes) {
+  // x^(8 bytes) by squaring, starting from x^8.
+  uint32_t power = 1, square = 0x100;
+  for (uint64_t e = bytes; e; e >>= 1) {
+    if (e & 1) power = MultiplyMod(power, square);
+    square = MultiplyMod(square, square);
+  }
+  return MultiplyMod(reg, power);
+}

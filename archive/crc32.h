@@ -19,5 +19,11 @@ uint32_t UpdateCrc32Sliced(uint32_t reg, const void* data, size_t size);
 // reference the sliced method is checked against.
 uint32_t UpdateCrc32Bytewise(uint32_t reg, const void* data, size_t size);
 
+// The register after bytes zero bytes starting from reg: reg times
+// x^(8 bytes) modulo the polynomial. It joins CRCs of pieces taken apart:
+// UpdateCrc32(reg, A then B) = ShiftCrc32(UpdateCrc32(reg, A), |B|) ^
+// UpdateCrc32(0, B).
+uint32_t ShiftCrc32(uint32_t reg, uint64_t bytes);
+
 // The complete CRC of one buffer: ~UpdateCrc32(kCrc32Start, data, size).
 inline uint32_t ComputeCrc32(const void* data, size_t size) { return ~UpdateCrc32(kCrc32Start, data, size); }

@@ -115,6 +115,11 @@ bool CCryptoSessionAES::Decrypt(const void* input, uint32_t inputSize, void* out
   return true;
 }
 
+bool CCryptoSessionAES::DecryptInPlace(void* data, uint32_t size) {
+  if (!m_hCipher || (!data && size) || size % GetBlockSize() != 0) return false;
+  return size == 0 || gcry_cipher_decrypt(m_hCipher, data, size, nullptr, 0) == 0;
+}
+
 CCryptoHashGcrypt::CCryptoHashGcrypt(int algorithm, uint32_t size) : m_nAlgorithm(algorithm), m_dwSize(size) {
   if (!EnsureCryptoLibrary()) return;
   if (gcry_md_open(&m_hMd, algorithm, 0) != 0) m_hMd = nullptr;

@@ -67,6 +67,10 @@ class CCryptoSessionAES : public CCryptoSession {
   uint32_t GetHeaderSize() const { return kHeaderSize; }
   bool IsValid() const { return m_hCipher != nullptr; }
 
+  // Decrypts size bytes (whole blocks) in place, as Decrypt would with a
+  // padding count of 0. False for a size that is not whole blocks or a
+  // session without a key. Safe to call from one thread per session.
+  bool DecryptInPlace(void* data, uint32_t size);
   // Replaces the key with a raw 16-byte AES key. False when libgcrypt
   // fails; the session then cannot decrypt.
   bool SetKey(const uint8_t key[16]);

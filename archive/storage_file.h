@@ -19,6 +19,31 @@
 
 class CStorageStream;
 
+// Where the stored bytes of one stream lie and how its checkpoints cut them
+// into segments, for decoding whole segments apart from the stream's own
+// cursor (archive/segment_pipeline.h). Made only for a stream whose stored
+// bytes can all be read: every raw read of such a stream succeeds, so what
+// its filters deliver for a segment depends on nothing but the segment's
+// stored bytes.
+struct SSegmentPlan {
+  struct SSegment {
+    uint32_t logicalStart;
+    uint32_t logicalEnd;  // exclusive
+    uint32_t rawStart;
+    uint32_t rawSize;     // stored bytes up to the next checkpoint
+  };
+  struct SPiece {          // a run of stored bytes contiguous in the file
+    uint32_t raw;          // position in the stream's stored bytes
+    uint32_t length;
+    uint32_t chunkOffset;  // the chunk header (0 for a contiguous stream)
+    uint64_t fileOffset;   // of the first byte, from the archive base
+  };
+  CJyxArray<SSegment> segments;  // in logical order, none empty nor above 4 MiB
+  CJyxArray<SPiece> pieces;      // in stored order, covering the stored size
+  uint32_t maxLogical = 0;       // of the largest segment
+  uint32_t maxRaw = 0;
+};
+
 // Finds the trailer at the end of file and gives the archive base (the
 // absolute file offset of the archive). True only when the file holds at
 // least 44 bytes and the 36 marker bytes match; false on any seek or read
@@ -135,8 +160,41 @@ class CStorageFile {
   // Re-reads the stored bytes of the stream at index on a private cursor
   // and compares their CRC; true at once for id 0 or offset 0, true without
   // comparing for STREAM_FLAG_NO_CRC (all bytes must still be readable).
-  // callback may be null.
+  // callback may be null; it is called on this thread after every 1 MiB
+  // piece, in order, and the first piece that cannot be read stops the
+  // check after the callbacks of the pieces before it. Pieces are read with
+  // positioned reads and checked by up to four threads at once (as
+  // SetDecodeThreads allows: 1 checks on this thread).
   bool VerifyStream(int index, IVerifyCallback* callback);
+
+  // Plans the segments of the stream at index (see SSegmentPlan). False,
+  // with plan emptied, when its chunk chain does not reach its stored size,
+  // a checkpoint names a chunk position other than the one its stored
+  // position lies at, its checkpoints are out of order, or memory runs out.
+  // With block16 every segment must start at a multiple of 16 stored bytes
+  // and the stored size must be one (ciphertext read by the AES filter).
+  bool PlanSegments(int index, bool block16, SSegmentPlan& plan);
+  // Appends the runs of the row's stored bytes in the file to plan.pieces as
+  // far as the stream's own reads could go; *readable gets how many stored
+  // bytes those are (0 when not even the first read would work). False
+  // only when memory runs out.
+  bool MapStored(const SFullStreamInfo& row, SSegmentPlan& plan, uint32_t* readable);
+  // Positioned reads of size stored bytes from raw on along plan.pieces; may
+  // run on several threads at once.
+  bool ReadStoredRange(const SSegmentPlan& plan, uint32_t raw, uint32_t size, uint8_t* out) const;
+  // Reads the stored bytes of segment k of plan into out (rawSize bytes)
+  // with positioned reads; the stream's cursor and the file position are
+  // not used. False when the file cannot be read.
+  bool ReadSegmentStored(const SSegmentPlan& plan, int k, uint8_t* out);
+  // How many threads decode whole segments ahead of a reader: 0 chooses by
+  // the processors and a memory budget, 1 decodes on the reader's thread,
+  // more start that many workers per stream. Streams opened afterwards use it.
+  void SetDecodeThreads(uint32_t threads) { m_dwDecodeThreads = threads; }
+  uint32_t GetDecodeThreads() const { return m_dwDecodeThreads; }
+  // False makes streams opened afterwards decode only through their
+  // filters, segment by segment as they are read (the reference path).
+  void SetWholeSegmentDecoding(bool on) { m_bWholeSegments = on; }
+  bool GetWholeSegmentDecoding() const { return m_bWholeSegments; }
 
   // Opens the first stream with id for decoding; null when no archive is
   // open, id is 0, no row has it or it cannot be opened. Close it with
@@ -178,6 +236,7 @@ class CStorageFile {
   bool EnterChunk(SFullStreamInfo& row, uint32_t offset);
   bool ResetCursor(SFullStreamInfo& row);
   bool IsContiguous(const SFullStreamInfo& row) const;
+  bool PlanCuts(const SFullStreamInfo& row, bool block16, SSegmentPlan& plan);
   bool CheckpointsInOrder(const SFullStreamInfo& row) const;
 
   bool m_bWrite = false;
@@ -189,6 +248,8 @@ class CStorageFile {
   uint32_t m_dwMethod = 0;
   bool m_bEncrypt = false;
   CString m_password;
+  uint32_t m_dwDecodeThreads = 0;
+  bool m_bWholeSegments = true;
   CJyxArray<SFullStreamInfo> m_streams;
   CJyxArray<SFullCheckpointInfo> m_checkpoints;
 };

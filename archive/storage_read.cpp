@@ -1,5 +1,4 @@
-// CStorageFile: stored access to streams (chunks, cursor, checkpoints) and
-// the CRC check.
+// CStorageFile: stored access to streams (chunks, cursor, checkpoints).
 
 #include <cstdlib>
 #include <cstring>
@@ -184,29 +183,4 @@ bool CStorageFile::ReadRawStream(uint32_t id, void* buffer, uint32_t size, uint3
   if (!ReadStreamBytes(row, buffer, want, &got) || got != want) return false;
   if (done) *done = got;
   return true;
-}
-
-bool CStorageFile::VerifyStream(int index, IVerifyCallback* callback) {
-  if (!m_pFile || index < 0 || index >= m_streams.count) return false;
-  SFullStreamInfo row = m_streams.data[index];  // private cursor: open readers stay undisturbed
-  if (row.id == 0 || row.offset == 0) return true;
-  const uint32_t bufferSize = row.storedSize < kStorageBufferSize ? row.storedSize + 1 : kStorageBufferSize;
-  uint8_t* buffer = static_cast<uint8_t*>(malloc(bufferSize));
-  if (!buffer) return false;
-  bool ok = ResetCursor(row);
-  uint32_t reg = kCrc32Start, done = 0;
-  while (ok) {
-    const uint32_t left = row.storedSize - done;
-    const uint32_t want = left < kStorageBufferSize ? left : kStorageBufferSize;
-    uint32_t got = 0;
-    ok = ReadStreamBytes(row, buffer, want, &got) && got == want;
-    if (!ok) break;
-    reg = UpdateCrc32(reg, buffer, got);
-    done += got;
-    if (callback && !callback->OnVerifyProgress(row.id, row.storedSize, done)) ok = false;
-    if (done >= row.storedSize) break;
-  }
-  free(buffer);
-  if (!ok) return false;
-  return (row.flags & STREAM_FLAG_NO_CRC) != 0 || ~reg == row.crc;
 }

@@ -8,9 +8,12 @@
 
 #include "archive/aes_filter.h"
 #include "archive/bzip2_filter.h"
+#include "archive/crypto.h"
+#include "archive/segment_pipeline.h"
 #include "archive/storage_file.h"
 #include "archive/storage_format.h"
 #include "archive/zlib_filter.h"
+#include "foundation/sys/cpu.h"
 
 CStorageStream::CStorageStream(CStorageFile* owner, int index, uint32_t logicalSize, uint32_t storedSize)
     : m_pOwner(owner),
@@ -70,6 +73,10 @@ bool CStorageStream::IsEOF() {
 }
 
 bool CStorageStream::CloseRaw() {
+  // The workers go before anything they could still look at.
+  delete m_pPipeline;
+  m_pPipeline = nullptr;
+  m_bWholeSegments = false;
   free(m_pBuffer);
   m_pBuffer = nullptr;
   m_dwBufferFill = m_dwBufferPos = 0;
@@ -79,7 +86,40 @@ bool CStorageStream::CloseRaw() {
 }
 
 bool CStorageStream::FetchNextCheckpoint() {
-  return m_pOwner && m_pOwner->GetNextCheckpoint(m_nIndex, &m_dwNextCheckpoint);
+  if (!m_pOwner || !m_pOwner->GetNextCheckpoint(m_nIndex, &m_dwNextCheckpoint)) return false;
+  if (m_bWholeSegments) StartPipeline();
+  if (m_pPipeline)
+    m_pPipeline->Enter(m_dwPosition, m_dwNextCheckpoint < m_dwLength ? m_dwNextCheckpoint : m_dwLength);
+  return true;
+}
+
+void CStorageStream::EnableWholeSegments(ESegmentCodec codec, bool encrypted, uint32_t threads) {
+  m_bWholeSegments = true;
+  m_codec = codec;
+  m_bEncrypted = encrypted;
+  m_dwThreads = threads;
+}
+
+void CStorageStream::StartPipeline() {
+  m_bWholeSegments = false;  // one try
+  SSegmentPlan plan;
+  if (!m_pBuffer || !m_pOwner->PlanSegments(m_nIndex, m_bEncrypted, plan)) return;
+  uint8_t key[16];
+  if (m_bEncrypted && !CCryptoSessionAES::DeriveKey(m_pOwner->GetPassword().GetString(), key)) return;
+  CSegmentPipeline::SSetup setup;
+  setup.codec = m_codec;
+  setup.key = m_bEncrypted ? key : nullptr;
+  setup.workers = m_dwThreads == 1   ? 0
+                  : m_dwThreads > 1 ? m_dwThreads
+                                    : CSegmentPipeline::AutomaticWorkers(m_codec, plan, JyxGetUsableProcessorCount());
+  m_pPipeline = new (std::nothrow) CSegmentPipeline(*m_pOwner, plan, setup);
+  if (m_bEncrypted) WipeKeyMaterial(key, sizeof(key));
+}
+
+uint32_t CStorageStream::GetWholeSegmentCount() const { return m_pPipeline ? m_pPipeline->GetHeldCount() : 0; }
+
+bool CStorageStream::ReadDecoded(void* data, uint32_t size, uint32_t* done) {
+  return m_pPipeline && m_pPipeline->Read(m_dwPosition, data, size, done);
 }
 
 bool CStorageStream::SeekToCheckpoint() {
@@ -153,6 +193,12 @@ CStorageStream* CStorageFile::OpenStreamByIndex(int index) {
     made = filter != nullptr;
     if (filter && !stream->AddFilter(filter) && stream->GetFilterCount() < (method != EMethod::None ? 2 : 1))
       made = false;
+  }
+  if (made && m_bWholeSegments && (method != EMethod::None || (encrypted && !m_password.IsEmpty()))) {
+    const ESegmentCodec codec = method == EMethod::Zlib    ? ESegmentCodec::Zlib
+                                : method == EMethod::Bzip2 ? ESegmentCodec::Bzip2
+                                                           : ESegmentCodec::None;
+    stream->EnableWholeSegments(codec, encrypted && !m_password.IsEmpty(), m_dwDecodeThreads);
   }
   if (!made) {
     delete stream;  // releases the row

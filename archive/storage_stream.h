@@ -8,11 +8,19 @@
 // Built by CStorageFile::OpenStream with its filters (decompression at the
 // head, decryption below it) and deleted by CStorageFile::CloseStream. It
 // keeps a pointer to its archive and must not outlive it. Only reading.
+//
+// A stream set up for whole segments (EnableWholeSegments) also decodes
+// its segments as wholes, ahead of the reader where workers are allowed
+// (archive/segment_pipeline.h); a segment that does not decode cleanly is
+// read through the filters as always, so the bytes and failures the reader
+// sees are the same either way.
 
 #include <cstdint>
 
+#include "archive/segment_decoder.h"
 #include "archive/stream.h"
 
+class CSegmentPipeline;
 class CStorageFile;
 
 class CStorageStream : public CJyxStream {
@@ -40,6 +48,16 @@ class CStorageStream : public CJyxStream {
   // stream start before the first one) and sets the position to it.
   bool SeekToCheckpoint() override;
 
+  // Decodes whole segments with codec (AES-keyed when encrypted, with the
+  // owner's password) on threads workers as CStorageFile::SetDecodeThreads
+  // counts them. Called by OpenStreamByIndex before the first read.
+  void EnableWholeSegments(ESegmentCodec codec, bool encrypted, uint32_t threads);
+  // Whether whole-segment decoding is running for this stream (its plan
+  // could be made); false before the first read.
+  bool HasSegmentPipeline() const { return m_pPipeline != nullptr; }
+  // Segments read whole from the pipeline so far (0 without one).
+  uint32_t GetWholeSegmentCount() const;
+
   bool HasBuffer() const { return m_pBuffer != nullptr; }
   int GetTableIndex() const { return m_nIndex; }
   uint32_t GetRawPosition() const { return m_dwRawPosition; }
@@ -48,6 +66,8 @@ class CStorageStream : public CJyxStream {
 
  private:
   bool Refill();
+  bool ReadDecoded(void* data, uint32_t size, uint32_t* done) override;
+  void StartPipeline();
 
   CStorageFile* m_pOwner;
   int m_nIndex;
@@ -58,4 +78,10 @@ class CStorageStream : public CJyxStream {
   uint8_t* m_pBuffer;
   uint32_t m_dwRawPosition = 0;
   uint32_t m_dwStoredSize;
+  // Whole-segment decoding: asked for, tried once at the first checkpoint.
+  bool m_bWholeSegments = false;
+  ESegmentCodec m_codec = ESegmentCodec::None;
+  bool m_bEncrypted = false;
+  uint32_t m_dwThreads = 0;
+  CSegmentPipeline* m_pPipeline = nullptr;
 };

@@ -43,6 +43,8 @@ bool CJyxStream::FetchNextCheckpoint() {
 
 bool CJyxStream::SeekToCheckpoint() { return false; }
 
+bool CJyxStream::ReadDecoded(void*, uint32_t, uint32_t*) { return false; }
+
 void CJyxStream::SetError(uint32_t code) {
   if (m_dwError == 0) m_dwError = code;
 }
@@ -94,6 +96,16 @@ CJyxStream::ESegment CJyxStream::PrepareSegment() {
   return ESegment::Ready;
 }
 
+bool CJyxStream::ReadPiece(uint8_t* out, uint32_t want, uint32_t* got) {
+  // A segment the stream decoded as a whole needs no filter.
+  if (ReadDecoded(out, want, got)) return true;
+  CStreamFilter* head = GetHeadFilter();
+  if (!head) return Read(out, want, got);
+  if (head->Read(out, want, got)) return true;
+  SetError(head->GetError());
+  return false;
+}
+
 bool CJyxStream::ReadFiltered(void* buffer, uint32_t n, uint32_t* done) {
   if (!buffer || !done) return false;
   uint8_t* out = static_cast<uint8_t*>(buffer);
@@ -104,16 +116,7 @@ bool CJyxStream::ReadFiltered(void* buffer, uint32_t n, uint32_t* done) {
     const uint32_t remaining = SegmentRemaining();
     const uint32_t want = remaining < n ? remaining : n;
     uint32_t got = 0;
-    CStreamFilter* head = GetHeadFilter();
-    if (head) {
-      if (!head->Read(out, want, &got)) {
-        SetError(head->GetError());
-        return false;
-      }
-    } else if (!Read(out, want, &got)) {
-      return false;
-    }
-    if (got == 0 || got > want) return false;
+    if (!ReadPiece(out, want, &got) || got == 0 || got > want) return false;
     *done += got;
     m_dwPosition += got;
     out += got;

@@ -183,6 +183,12 @@ class CJyxStream : public IDataAdapter {
   CJyxList<CStreamFilter*> m_filters;   // head first; each reads from the next
   uint32_t m_dwError = 0;
 
+  // Bytes of the current segment that the stream decoded as a whole itself:
+  // copies size bytes at the position into data and sets *done, or returns
+  // false (the default), and the filters read them. size never passes the
+  // segment's end.
+  virtual bool ReadDecoded(void* data, uint32_t size, uint32_t* done);
+
  private:
   enum class ESegment { Ready, End, Failed };
   // Brings reading to a segment that lies ahead of the position.
@@ -190,6 +196,9 @@ class CJyxStream : public IDataAdapter {
   bool EndFilters(bool stopAtFailure);
   bool BeginFilters();
   bool RestartChain();
+  // One read of at most the segment's rest: decoded whole, from the head
+  // filter, or from the medium without filters.
+  bool ReadPiece(uint8_t* out, uint32_t want, uint32_t* got);
   // Bytes the current segment still holds (never beyond the length).
   uint32_t SegmentRemaining() const;
 };

@@ -1,9 +1,12 @@
 // Extraction and CRC verification of the benchmark backups, each beside
 // its limit measured in the same run: the codec alone (zlib/libbz2/libgcrypt
-// over the same stored bytes, writing the same files with plain writes),
-// unzip and bsdtar on the same files zipped at the same deflate level,
+// over the same stored bytes on one thread, writing the same files with
+// plain writes), unzip and bsdtar on the same files zipped at the same
+// deflate level, lbzip2 with our thread count on the same files as a
+// multi-stream .tar.bz2 unpacked by tar, our own extraction on one thread,
 // reading the archive file once; and the peak resident memory that one
-// extraction adds to the process.
+// extraction adds to the process. Our extractions use the decoding threads
+// the machine gives them (the counter decode_threads says how many).
 
 #include <benchmark/benchmark.h>
 #include <bzlib.h>
@@ -12,17 +15,21 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "archive/metainformation.h"
+#include "archive/segment_pipeline.h"
 #include "archive/storage_file.h"
 #include "archive/verifier.h"
 #include "bench/bench_data.h"
 #include "content/extract/unpacker.h"
+#include "foundation/sys/cpu.h"
 #include "foundation/sys/file.h"
 
 namespace {
@@ -62,9 +69,30 @@ void OrderAll(CUnpacker::CExtractOrders& orders) {
   orders.Add(order);
 }
 
-void Ours(benchmark::State& state, const bench::SVariant* v) {
+// The workers our extraction of v starts by itself (0: on the reader).
+uint32_t DecodeThreads(const bench::SVariant& v) {
+  SOpened opened;
+  SSegmentPlan plan;
+  if (!opened.Open(ArchivePath(v))) return 0;
+  const int index = opened.archive.FindStreamIndex(bench::kVolumeStream);
+  if (!opened.archive.PlanSegments(index, v.encrypt, plan)) return 0;
+  const ESegmentCodec codec = v.compression == 1   ? ESegmentCodec::Zlib
+                              : v.compression == 2 ? ESegmentCodec::Bzip2
+                                                   : ESegmentCodec::None;
+  if (codec == ESegmentCodec::None && !v.encrypt) return 0;
+  return CSegmentPipeline::AutomaticWorkers(codec, plan, JyxGetUsableProcessorCount());
+}
+
+// Extraction by our code. threads: as CStorageFile::SetDecodeThreads (0:
+// the machine decides); kFiltersOnly: through the stream filters alone, as
+// before whole segments (the reference the others are checked against).
+constexpr uint32_t kFiltersOnly = 0xFFFFFFFFu;
+
+void Ours(benchmark::State& state, const bench::SVariant* v, uint32_t threads) {
   SOpened opened;
   if (!opened.Open(ArchivePath(*v))) return state.SkipWithError("cannot open the backup");
+  opened.archive.SetDecodeThreads(threads == kFiltersOnly ? 1 : threads);
+  opened.archive.SetWholeSegmentDecoding(threads != kFiltersOnly);
   CUnpacker::CExtractOrders orders;
   OrderAll(orders);
   for (auto _ : state) {
@@ -77,6 +105,7 @@ void Ours(benchmark::State& state, const bench::SVariant* v) {
   }
   if (!SameAsOriginals()) return state.SkipWithError("extracted files differ from the originals");
   std::filesystem::remove_all(Scratch());
+  state.counters["decode_threads"] = threads == 0 ? DecodeThreads(*v) : threads == 1 || threads == kFiltersOnly ? 0 : threads;
 }
 
 // The stored segments of the volume stream, read before timing.
@@ -210,26 +239,39 @@ void ReadOnce(benchmark::State& state) {
   }
 }
 
-// A tool that extracts "files.zip" (made by bench/make_zip.py) into the
-// scratch folder: command is run with the zip and the folder appended.
-void ExternalUnzip(benchmark::State& state, const char* command) {
-  const std::string zip = bench::DataFolder() + "/files.zip";
-  if (!std::filesystem::exists(zip)) return state.SkipWithError("no files.zip: run bench/make_zip.py");
-  std::string line = command;
-  for (const char* part : {"zip", "folder"}) {
-    const std::string path = std::string(part) == "zip" ? zip : Scratch();
-    const size_t at = line.find(std::string("{") + part + "}");
-    line.replace(at, std::string(part).size() + 2, "'" + path + "'");
+// A tool that extracts an archive of the plain files made by
+// bench/make_zip.py ("files.zip", "files.tar.bz2") into the scratch folder:
+// {archive}, {folder} and {threads} in command are replaced; threads is our
+// bzip2 extraction's count (at least one).
+void ExternalUnpack(benchmark::State& state, const char* archive, const char* command) {
+  const std::string input = bench::DataFolder() + "/" + archive;
+  if (!std::filesystem::exists(input)) return state.SkipWithError("no input: run bench/make_zip.py");
+  const uint32_t ours = DecodeThreads(bench::kVariants[2]);
+  std::ostringstream line;
+  for (const char* c = command; *c; ++c) {
+    if (std::strncmp(c, "{archive}", 9) == 0) {
+      line << '\'' << input << '\'';
+      c += 8;
+    } else if (std::strncmp(c, "{folder}", 8) == 0) {
+      line << '\'' << Scratch() << '\'';
+      c += 7;
+    } else if (std::strncmp(c, "{threads}", 9) == 0) {
+      line << (ours ? ours : 1);
+      c += 8;
+    } else {
+      line << *c;
+    }
   }
   for (auto _ : state) {
     state.PauseTiming();
     std::filesystem::remove_all(Scratch());
     std::filesystem::create_directories(Scratch());
     state.ResumeTiming();
-    if (std::system(line.c_str()) != 0) return state.SkipWithError("the tool failed");
+    if (std::system(line.str().c_str()) != 0) return state.SkipWithError("the tool failed");
   }
   if (!SameAsOriginals()) return state.SkipWithError("the tool's files differ from the originals");
   std::filesystem::remove_all(Scratch());
+  state.counters["decode_threads"] = double(ours ? ours : 1);
 }
 
 bool HasTool(const char* name) { return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0; }
@@ -284,16 +326,30 @@ void PeakMemory(benchmark::State& state, const bench::SVariant* v) {
 
 const int kRegistered = [] {
   for (const bench::SVariant& v : bench::kVariants) {
-    benchmark::RegisterBenchmark((std::string("Extract/") + v.name).c_str(), Ours, &v)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark((std::string("Extract/") + v.name).c_str(), Ours, &v, 0u)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark((std::string("ExtractOneThread/") + v.name).c_str(), Ours, &v, 1u)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    if (v.compression == 1 && !v.encrypt)
+      benchmark::RegisterBenchmark((std::string("ExtractFilters/") + v.name).c_str(), Ours, &v, kFiltersOnly)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
     benchmark::RegisterBenchmark((std::string("CodecAlone/") + v.name).c_str(), CodecAlone, &v)
         ->Unit(benchmark::kMillisecond);
   }
   if (HasTool("unzip"))
-    benchmark::RegisterBenchmark("Unzip/zlib", ExternalUnzip, "unzip -qq -o {zip} -d {folder}")
+    benchmark::RegisterBenchmark("Unzip/zlib", ExternalUnpack, "files.zip", "unzip -qq -o {archive} -d {folder}")
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   if (HasTool("bsdtar"))
-    benchmark::RegisterBenchmark("Bsdtar/zlib", ExternalUnzip, "bsdtar -xf {zip} -C {folder}")
+    benchmark::RegisterBenchmark("Bsdtar/zlib", ExternalUnpack, "files.zip", "bsdtar -xf {archive} -C {folder}")
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+  if (HasTool("lbzip2") && HasTool("tar"))
+    benchmark::RegisterBenchmark("Lbzip2/bzip2", ExternalUnpack, "files.tar.bz2",
+                                 "lbzip2 -d -n {threads} -c {archive} | tar -x -C {folder}")
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
   for (const bench::SVariant& v : bench::kVariants)

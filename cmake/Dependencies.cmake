@@ -1,6 +1,6 @@
-# zlib, libbzip2, libgcrypt and GoogleTest: Debian's packages natively; for
-# Windows, Debian's mingw-w64 packages plus what tools/setup builds into
-# QOR_DEPS_PREFIX (GoogleTest, libbz2).
+# zlib, libbzip2, libdeflate, libgcrypt and GoogleTest: Debian's packages
+# natively; for Windows, Debian's mingw-w64 packages plus what tools/setup
+# builds into QOR_DEPS_PREFIX (GoogleTest, libbz2, libdeflate).
 
 if(QOR_WINDOWS AND QOR_DEPS_PREFIX)
   list(PREPEND CMAKE_FIND_ROOT_PATH ${QOR_DEPS_PREFIX})
@@ -13,6 +13,12 @@ if(QOR_WINDOWS)
 endif()
 find_package(ZLIB REQUIRED)
 find_package(BZip2 REQUIRED)
+
+find_path(LIBDEFLATE_INCLUDE_DIR libdeflate.h REQUIRED)
+find_library(LIBDEFLATE_LIBRARY NAMES libdeflate.a deflate REQUIRED)
+add_library(qor_libdeflate INTERFACE)
+target_include_directories(qor_libdeflate INTERFACE ${LIBDEFLATE_INCLUDE_DIR})
+target_link_libraries(qor_libdeflate INTERFACE ${LIBDEFLATE_LIBRARY})
 
 find_path(GCRYPT_INCLUDE_DIR gcrypt.h REQUIRED)
 find_library(GCRYPT_LIBRARY NAMES libgcrypt.a gcrypt REQUIRED)

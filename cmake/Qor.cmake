@@ -22,6 +22,10 @@ if(QOR_SANITIZE)
                                                -fno-sanitize-recover=undefined)
   target_link_options(qor_options INTERFACE -fsanitize=address,undefined)
 endif()
+if(QOR_TSAN)
+  target_compile_options(qor_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+  target_link_options(qor_options INTERFACE -fsanitize=thread)
+endif()
 if(QOR_BUILD_FUZZ)
   target_compile_options(qor_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
                                                -fno-omit-frame-pointer)
@@ -42,27 +46,38 @@ function(qor_add_library name)
   target_link_libraries(${name} PUBLIC qor_options ${ARG_LIBS})
 endfunction()
 
-# qor_add_test(name LABEL label... SOURCES ... [LIBS ...] [ENV VAR=value ...] [ARGS ...])
+# qor_add_test(name LABEL label... SOURCES ... [LIBS ...] [ENV VAR=value ...] [ARGS ...] [MACHINE_STATE])
 #   One GoogleTest program and one ctest entry that runs it (under the
 #   cross-compiling emulator, Wine, in the win64 build), with ARGS added to
 #   its command line.
+#   MACHINE_STATE: the test changes machine-wide state of the Wine prefix
+#   (HKLM or HKCR keys such as COM classes, App Paths, Uninstall entries or
+#   the settings that programs share, files in system32). It then holds the
+#   ctest RESOURCE_LOCK "wineprefix-machine-state", so that no two such tests
+#   run at once on one prefix. What every test needs installed goes into
+#   wineprefix-setup/ instead (see tools/wine-run).
 function(qor_add_test name)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "LABEL;SOURCES;LIBS;ENV;ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "MACHINE_STATE" "TIMEOUT" "LABEL;SOURCES;LIBS;ENV;ARGS" ${ARGN})
   if(NOT QOR_BUILD_TESTS)
     return()
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE qor_options ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  set(machine)
+  if(ARG_MACHINE_STATE)
+    set(machine MACHINE_STATE)
+  endif()
   qor_add_test_run(${name} PROGRAM ${name} LABEL ${ARG_LABEL} TIMEOUT "${ARG_TIMEOUT}" ENV ${ARG_ENV}
-                   ARGS ${ARG_ARGS})
+                   ARGS ${ARG_ARGS} ${machine})
 endfunction()
 
-# qor_add_test_run(name PROGRAM target LABEL label... [ARGS ...] [ENV ...] [RUN_SERIAL])
+# qor_add_test_run(name PROGRAM target LABEL label... [ARGS ...] [ENV ...] [RUN_SERIAL] [MACHINE_STATE])
 #   A further ctest entry that runs the test program target with ARGS (a
 #   --gtest_filter, say), with the environment every test gets; RUN_SERIAL
-#   keeps every other test from running beside it.
+#   keeps every other test from running beside it; MACHINE_STATE as for
+#   qor_add_test.
 function(qor_add_test_run name)
-  cmake_parse_arguments(ARG "RUN_SERIAL" "PROGRAM;TIMEOUT" "LABEL;ENV;ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "RUN_SERIAL;MACHINE_STATE" "PROGRAM;TIMEOUT" "LABEL;ENV;ARGS" ${ARGN})
   if(NOT QOR_BUILD_TESTS)
     return()
   endif()
@@ -80,6 +95,9 @@ function(qor_add_test_run name)
                        ENVIRONMENT "${env};${ARG_ENV}")
   if(ARG_RUN_SERIAL)
     set_tests_properties(${name} PROPERTIES RUN_SERIAL TRUE)
+  endif()
+  if(ARG_MACHINE_STATE AND QOR_WINDOWS)
+    set_property(TEST ${name} APPEND PROPERTY RESOURCE_LOCK wineprefix-machine-state)
   endif()
 endfunction()
 

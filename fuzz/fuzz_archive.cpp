@@ -1,7 +1,11 @@
 // Archive open, metainformation, verification and reading every stream,
-// over a file holding the input.
+// over a file holding the input. Every stream is read twice, through its
+// filters alone and with whole-segment decoding on the reader's thread;
+// the two must give the same bytes and results, or the run aborts.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -18,17 +22,34 @@ namespace {
 // small enough that a highly compressed stream does not slow the run.
 constexpr uint32_t kMaxBytesPerStream = 8u << 20;
 
-void ReadWholeStream(CStorageFile& archive, int index) {
+// What the reads of one stream gave: the bytes, then per read its count,
+// result and the stream's error.
+std::vector<uint8_t> ReadWholeStream(CStorageFile& archive, int index, bool wholeSegments) {
+  archive.SetWholeSegmentDecoding(wholeSegments);
+  archive.SetDecodeThreads(1);
+  std::vector<uint8_t> trace;
   CStorageStream* stream = archive.OpenStreamByIndex(index);
-  if (stream == nullptr) return;
+  if (stream == nullptr) return trace;
   static std::vector<uint8_t> buffer(64 * 1024);
   uint32_t total = 0;
   while (total < kMaxBytesPerStream) {
     uint32_t done = 0;
-    if (!stream->ReadFiltered(buffer.data(), uint32_t(buffer.size()), &done) || done == 0) break;
+    const bool ok = stream->ReadFiltered(buffer.data(), uint32_t(buffer.size()), &done);
+    trace.insert(trace.end(), buffer.begin(), buffer.begin() + done);
+    for (uint32_t value : {done, uint32_t(ok), stream->GetLastError()})
+      for (int shift = 0; shift < 32; shift += 8) trace.push_back(uint8_t(value >> shift));
+    if (!ok || done == 0) break;
     total += done;
   }
   archive.CloseStream(stream);
+  return trace;
+}
+
+void CompareReadings(CStorageFile& archive, int index) {
+  if (ReadWholeStream(archive, index, false) != ReadWholeStream(archive, index, true)) {
+    std::fprintf(stderr, "archive fuzz: stream %d reads differently with whole segments\n", index);
+    std::abort();
+  }
 }
 
 void RunArchive(CJyxFile& file) {
@@ -46,7 +67,7 @@ void RunArchive(CJyxFile& file) {
   }
   archive.SetPassword(u"fuzz");
   CStorageFileVerifier::Verify(archive);
-  for (int i = 0; i < archive.GetStreamCount(); ++i) ReadWholeStream(archive, i);
+  for (int i = 0; i < archive.GetStreamCount(); ++i) CompareReadings(archive, i);
   // A second pass over the same rows: every row must have been released.
   for (int i = 0; i < archive.GetStreamCount(); ++i) {
     CStorageStream* stream = archive.OpenStreamByIndex(i);

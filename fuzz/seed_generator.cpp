@@ -308,13 +308,28 @@ bool TextEncodeSeeds(const fs::path& out) {
 
 }  // namespace
 
+// Segments of every codec, with and without AES: one header byte, the
+// logical size, the stored bytes.
+bool SegmentSeeds(const fs::path& out) {
+  bool ok = true;
+  const Bytes plain = Pattern(5000);
+  for (int kind = 0; kind < 4; ++kind) {
+    Bytes segment = kind & 1 ? testkit::CompressBzip2(plain) : testkit::CompressZlib(plain);
+    if (kind & 2) segment = testkit::EncryptAes(segment, u"fuzz");
+    Bytes seed = {uint8_t(kind), uint8_t(plain.size()), uint8_t(plain.size() >> 8), 0};
+    seed.insert(seed.end(), segment.begin(), segment.end());
+    ok = Save(out / "segment", "segment" + std::to_string(kind), seed) && ok;
+  }
+  return ok;
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
     return 2;
   }
   fs::path out = argv[1];
-  bool ok = ArchiveSeeds(out) && IndexSeeds(out) && CeDbSeeds(out) && EdbSeeds(out) && Lz77Seeds(out) &&
+  bool ok = ArchiveSeeds(out) && SegmentSeeds(out) && IndexSeeds(out) && CeDbSeeds(out) && EdbSeeds(out) && Lz77Seeds(out) &&
             LanguageSeeds(out) && PimSeeds(out) && SmsSeeds(out) && ExtractSeeds(out) && RegFormatSeeds(out) &&
             TextEncodeSeeds(out);
   if (!ok) std::fprintf(stderr, "seed generator: could not write every seed below %s\n", argv[1]);

@@ -12,6 +12,20 @@
 
 namespace {
 
+TEST(Crc32, PiecesTakenApartJoinByShifting) {
+  std::vector<uint8_t> data(70000);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = uint8_t(i * 131 + (i >> 7));
+  const uint32_t whole = UpdateCrc32Bytewise(kCrc32Start, data.data(), data.size());
+  for (size_t cut : {size_t(0), size_t(1), size_t(15), size_t(4096), size_t(65537), data.size()}) {
+    const uint32_t head = UpdateCrc32Bytewise(kCrc32Start, data.data(), cut);
+    const uint32_t tail = UpdateCrc32Bytewise(0, data.data() + cut, data.size() - cut);
+    EXPECT_EQ(ShiftCrc32(head, data.size() - cut) ^ tail, whole) << cut;
+  }
+  const std::vector<uint8_t> zeros(1000, 0);
+  EXPECT_EQ(ShiftCrc32(0x12345678u, zeros.size()), UpdateCrc32Bytewise(0x12345678u, zeros.data(), zeros.size()));
+  EXPECT_EQ(ShiftCrc32(0xCAFEBABEu, 0), 0xCAFEBABEu);
+}
+
 TEST(Crc32, CheckValueOfTheBzip2Variant) {
   // The published check value of CRC-32/BZIP2 over "123456789".
   const char* text = "123456789";

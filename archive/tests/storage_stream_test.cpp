@@ -323,6 +323,8 @@ TEST_F(StorageStreamTest, RestartDropsTheBufferWhenFiltersReadBeyondTheCheckpoin
   SBuiltArchive built = writer.Build();
   const uint32_t raw1 = built.streams[0].checkpoints[0].raw;
   ASSERT_TRUE(OpenBuilt(built));
+  // The filters' own reading: whole segments would not touch the buffer.
+  archive_.SetWholeSegmentDecoding(false);
   CStorageStream* stream = archive_.OpenStream(2);
   ASSERT_NE(stream, nullptr);
   std::vector<uint8_t> read(1000);

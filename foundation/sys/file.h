@@ -56,6 +56,14 @@ class CJyxFile {
   // which is less than size only at the end of the file. False on an error
   // (*done then holds what was read before it) or when no file is open.
   bool Read(void* buffer, uint32_t size, uint32_t* done);
+  // Reads up to size bytes at offset without using the current position;
+  // *done gets the count, less than size only at the end of the file.
+  // Several threads may read one file this way at once: the object is not
+  // changed (LastError included; *error, when given, says why a read
+  // failed). The current position is unspecified afterwards (Win32 moves
+  // it), so callers that also use Read seek first. False on an error or
+  // when no file is open.
+  bool ReadAt(uint64_t offset, void* buffer, uint32_t size, uint32_t* done, EJyxSysError* error = nullptr) const;
   // Writes all size bytes at the current position. A short write counts as a
   // failure (DiskFull); the file then holds whatever part reached it.
   bool Write(const void* data, uint32_t size);

@@ -60,6 +60,28 @@ TEST_F(SysFileTest, ReadStopsShortAtEndOfFile) {
   EXPECT_EQ(done, 0u);
 }
 
+TEST_F(SysFileTest, PositionedReadsTakeTheirOwnOffsetAndStopAtTheEnd) {
+  WriteFile(In(u"a.bin"), "0123456789");
+  CJyxFile file;
+  ASSERT_TRUE(file.OpenRead(In(u"a.bin").c_str()));
+  char buffer[16];
+  uint32_t done = 0;
+  ASSERT_TRUE(file.ReadAt(6, buffer, 3, &done));
+  EXPECT_EQ(std::string(buffer, done), "678");
+  ASSERT_TRUE(file.ReadAt(2, buffer, 2, &done));
+  EXPECT_EQ(std::string(buffer, done), "23");
+  ASSERT_TRUE(file.ReadAt(8, buffer, 16, &done));
+  EXPECT_EQ(std::string(buffer, done), "89");
+  ASSERT_TRUE(file.ReadAt(10, buffer, 4, &done));
+  EXPECT_EQ(done, 0u);
+  ASSERT_TRUE(file.ReadAt(1u << 20, buffer, 4, &done));
+  EXPECT_EQ(done, 0u);
+  CJyxFile closed;
+  done = 5;
+  EXPECT_FALSE(closed.ReadAt(0, buffer, 1, &done));
+  EXPECT_EQ(done, 0u);
+}
+
 TEST_F(SysFileTest, CreateTruncatesAnExistingFile) {
   WriteFile(In(u"a.bin"), "long old content");
   WriteFile(In(u"a.bin"), "new");

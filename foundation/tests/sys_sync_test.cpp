@@ -3,6 +3,8 @@
 
 #include "foundation/sys/sync.h"
 
+#include "foundation/sys/cpu.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -109,6 +111,15 @@ TEST(SysEventTest, AWaitWithALimitEndsWhenSetFromAnotherThread) {
   event.Set();
   waiter.join();
   EXPECT_TRUE(result);
+}
+
+TEST(SysCpuTest, UsableProcessorsAreAtLeastOneAndAtMostTheMachines) {
+  const uint32_t usable = JyxGetUsableProcessorCount();
+  EXPECT_GE(usable, 1u);
+  const unsigned machine = std::thread::hardware_concurrency();
+  if (machine != 0) {
+    EXPECT_LE(usable, machine);
+  }
 }
 
 }  // namespace

@@ -169,6 +169,16 @@ void DrainMessages() {
   }
 }
 
+HWND FocusWhenActive(HWND dialog) {
+  for (int attempt = 0; attempt < 50 && GetActiveWindow() != dialog; ++attempt) {
+    SetForegroundWindow(dialog);
+    SetActiveWindow(dialog);
+    DrainMessages();
+    if (GetActiveWindow() != dialog) Sleep(20);
+  }
+  return GetFocus();
+}
+
 HWND FindDialogWithControl(int controlId) {
   SFind find{controlId, nullptr};
   EnumThreadWindows(GetCurrentThreadId(), FindDialog, reinterpret_cast<LPARAM>(&find));

@@ -73,6 +73,12 @@ bool PumpUntil(const std::function<bool()>& done, bool* quit = nullptr);
 // Dispatches what is waiting and drops a pending WM_QUIT.
 void DrainMessages();
 
+// The window with the keyboard focus once dialog is the active window.
+// Another test program on the same display may hold the activation, and
+// then this thread has no focus at all; a dialog that is activated again
+// gives the focus back to the control that had it.
+HWND FocusWhenActive(HWND dialog);
+
 // A dialog (class #32770) of this thread that has a child with id; null.
 HWND FindDialogWithControl(int controlId);
 // A visible top-level window of another process (processId) whose class is

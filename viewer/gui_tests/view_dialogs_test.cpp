@@ -210,7 +210,7 @@ TEST_F(ViewDialogsTest, MessageShowsLocalTimesAndItsText) {
         sent = Wide(GetWindowTextString(GetDlgItem(window, IDC_SMS_SENT)));
         received = Wide(GetWindowTextString(GetDlgItem(window, IDC_SMS_RECEIVED)));
         text = Wide(GetWindowTextString(GetDlgItem(window, IDC_SMS_TEXT)));
-        closeHasFocus = GetFocus() == GetDlgItem(window, IDOK);
+        closeHasFocus = gui_test::FocusWhenActive(window) == GetDlgItem(window, IDOK);
         return true;
       },
       CloseDialog(&window),

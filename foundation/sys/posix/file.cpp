@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 
 #include "foundation/sys/posix/posix_util.h"
 
@@ -82,6 +83,29 @@ bool CJyxFile::Read(void* buffer, uint32_t size, uint32_t* done) {
     *done = total;
   }
   lastError_ = EJyxSysError::Ok;
+  return true;
+}
+
+bool CJyxFile::ReadAt(uint64_t offset, void* buffer, uint32_t size, uint32_t* done, EJyxSysError* error) const {
+  if (done) *done = 0;
+  if (!IsOpen() || !done || (!buffer && size) || offset > uint64_t(INT64_MAX)) {
+    JyxSetSysError(error, EJyxSysError::Other);
+    return false;
+  }
+  auto* p = static_cast<uint8_t*>(buffer);
+  uint32_t total = 0;
+  while (total < size) {
+    const ssize_t n = pread(int(handle_), p + total, size - total, off_t(offset + total));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      JyxSetSysError(error, jyx_posix::ErrorFromErrno(errno));
+      return false;
+    }
+    if (n == 0) break;
+    total += uint32_t(n);
+    *done = total;
+  }
+  JyxSetSysError(error, EJyxSysError::Ok);
   return true;
 }
 

@@ -71,6 +71,36 @@ bool CJyxFile::Read(void* buffer, uint32_t size, uint32_t* done) {
   return true;
 }
 
+bool CJyxFile::ReadAt(uint64_t offset, void* buffer, uint32_t size, uint32_t* done, EJyxSysError* error) const {
+  if (done) *done = 0;
+  if (!IsOpen() || !done || (!buffer && size)) {
+    JyxSetSysError(error, EJyxSysError::Other);
+    return false;
+  }
+  auto* p = static_cast<uint8_t*>(buffer);
+  uint32_t total = 0;
+  while (total < size) {
+    // On a handle opened without FILE_FLAG_OVERLAPPED the read is
+    // synchronous and starts at the offset given here.
+    OVERLAPPED at = {};
+    const uint64_t from = offset + total;
+    at.Offset = DWORD(from);
+    at.OffsetHigh = DWORD(from >> 32);
+    DWORD n = 0;
+    if (!ReadFile(AsHandle(handle_), p + total, size - total, &n, &at)) {
+      const DWORD code = GetLastError();
+      if (code == ERROR_HANDLE_EOF) break;
+      JyxSetSysError(error, jyx_win32::ErrorFromCode(code));
+      return false;
+    }
+    if (n == 0) break;
+    total += n;
+    *done = total;
+  }
+  JyxSetSysError(error, EJyxSysError::Ok);
+  return true;
+}
+
 bool CJyxFile::Write(const void* data, uint32_t size) {
   if (!IsOpen() || (!data && size)) return Fail(EJyxSysError::Other);
   DWORD written = 0;
