@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "setup/install_outcome.h"
 #include "setup/setup_config.h"
 
 struct SSetupState {
@@ -32,6 +33,8 @@ struct SSetupState {
   bool DesktopShortcut = true;
   bool StartMenuFolder = true;
   bool DesktopPartSkipped = false;  // "Install %s" was unticked
+  // How the installation ended, for the finish page.
+  EInstallOutcome InstallOutcome = EInstallOutcome::kInstalled;
 };
 
 // The process's state.

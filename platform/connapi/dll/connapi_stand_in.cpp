@@ -8,8 +8,8 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
-#include <mutex>
 #include <map>
+#include <mutex>
 
 #include "foundation/sys/codepage.h"
 #include "platform/connapi/connapi.h"
@@ -128,17 +128,17 @@ __declspec(dllexport) DWORD WINAPI CONAFreeDeviceStructure(DWORD count, SConnDev
   const DWORD result = Sim().FreeDevices(count);
   if (result != kConnResultOk) return result;
   for (DWORD i = 0; i < count; ++i) {
-    for (wchar_t** text : {&devices[i].serialNumber, &devices[i].friendlyName, &devices[i].model,
-                           &devices[i].manufacturer}) {
-      delete[] *text;
+    for (wchar_t** text :
+         {&devices[i].serialNumber, &devices[i].friendlyName, &devices[i].model, &devices[i].manufacturer}) {
+      delete[] * text;
       *text = nullptr;
     }
   }
   return result;
 }
 
-__declspec(dllexport) DWORD WINAPI CONAGetDeviceInfo(CONN_DM_HANDLE handle, const wchar_t* serialNumber,
-                                                     DWORD infoType, void** info) {
+__declspec(dllexport) DWORD WINAPI
+    CONAGetDeviceInfo(CONN_DM_HANDLE handle, const wchar_t* serialNumber, DWORD infoType, void** info) {
   if (!info) return kConnResultInvalidParameter;
   *info = nullptr;
   uint32_t deviceType = 0;
@@ -170,8 +170,8 @@ __declspec(dllexport) DWORD WINAPI FSAPI_Terminate(DWORD*) {
   return Sim().FsTerminate();
 }
 
-__declspec(dllexport) DWORD WINAPI CONAOpenFS(const wchar_t* serialNumber, DWORD* media, CONN_FS_HANDLE* handle,
-                                              DWORD* deviceId) {
+__declspec(dllexport) DWORD WINAPI
+    CONAOpenFS(const wchar_t* serialNumber, DWORD* media, CONN_FS_HANDLE* handle, DWORD* deviceId) {
   if (!media || !handle || !deviceId) return kConnResultInvalidParameter;
   uint32_t mediaValue = *media;
   uint32_t id = 0;
@@ -190,8 +190,8 @@ __declspec(dllexport) DWORD WINAPI CONACloseFS(CONN_FS_HANDLE handle) {
   return result;
 }
 
-__declspec(dllexport) DWORD WINAPI CONARegisterFSNotifyCallback(CONN_FS_HANDLE handle, DWORD action,
-                                                                PFN_CONN_FS_NOTIFY notify) {
+__declspec(dllexport) DWORD WINAPI
+    CONARegisterFSNotifyCallback(CONN_FS_HANDLE handle, DWORD action, PFN_CONN_FS_NOTIFY notify) {
   const DWORD result = Sim().RegisterNotify(Id(handle), action, notify != nullptr);
   std::lock_guard<std::mutex> lock(g_callbackMutex);
   if (result == kConnResultOk && action == kConnCallbackRegister) g_callbacks[Id(handle)] = notify;
@@ -199,15 +199,17 @@ __declspec(dllexport) DWORD WINAPI CONARegisterFSNotifyCallback(CONN_FS_HANDLE h
   return result;
 }
 
-__declspec(dllexport) DWORD WINAPI CONAInstallApplication(CONN_FS_HANDLE handle, DWORD kind, const wchar_t* fileName,
-                                                          DWORD options, const wchar_t* folder, DWORD) {
+__declspec(dllexport) DWORD WINAPI
+    CONAInstallApplication(CONN_FS_HANDLE handle, DWORD kind, const wchar_t* fileName, DWORD options,
+                           const wchar_t* folder, DWORD) {
   SSimInstallRequest request;
   request.fileSystem = Id(handle);
   request.kind = kind;
   request.fileName = Text(fileName);
   request.folder = Text(folder);
   request.options = options;
-  request.packageFound = !request.fileName.empty() && ReadPackage(request.folder, request.fileName, request.package);
+  request.packageFound =
+      !request.fileName.empty() && ReadPackage(request.folder, request.fileName, request.package);
   const std::wstring file(fileName ? fileName : L"");
   return Sim().Install(request, [&request, &file](uint32_t state, uint32_t progress) -> uint32_t {
     PFN_CONN_FS_NOTIFY notify = Callback(request.fileSystem);

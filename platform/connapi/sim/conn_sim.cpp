@@ -164,7 +164,8 @@ uint32_t CConnSim::FsTerminate() {
   return Log("FSAPI_Terminate", "", kConnResultOk);
 }
 
-uint32_t CConnSim::OpenFs(const std::u16string& serial, uint32_t& media, uint32_t& handle, uint32_t& deviceId) {
+uint32_t CConnSim::OpenFs(const std::u16string& serial, uint32_t& media, uint32_t& handle,
+                          uint32_t& deviceId) {
   std::lock_guard<std::mutex> lock(m_mutex);
   handle = 0;
   deviceId = 0;
@@ -194,7 +195,8 @@ uint32_t CConnSim::RegisterNotify(uint32_t handle, uint32_t action, bool hasCall
   std::lock_guard<std::mutex> lock(m_mutex);
   const std::string args = "fs=" + std::to_string(handle) + " action=" + std::to_string(action);
   uint32_t result = 0;
-  if (TakeFault("CONARegisterFSNotifyCallback", result)) return Log("CONARegisterFSNotifyCallback", args, result);
+  if (TakeFault("CONARegisterFSNotifyCallback", result))
+    return Log("CONARegisterFSNotifyCallback", args, result);
   auto found = m_fsHandles.find(handle);
   if (found == m_fsHandles.end()) return Log("CONARegisterFSNotifyCallback", args, kConnResultInvalidHandle);
   if ((action != kConnCallbackRegister && action != kConnCallbackUnregister) || !hasCallback)
@@ -204,9 +206,9 @@ uint32_t CConnSim::RegisterNotify(uint32_t handle, uint32_t action, bool hasCall
 }
 
 uint32_t CConnSim::Install(const SSimInstallRequest& request, const SimProgress& progress) {
-  const std::string args = "fs=" + std::to_string(request.fileSystem) + " kind=" + std::to_string(request.kind) +
-                           " " + Quote(request.fileName) + " options=" + SimHex(request.options) + " " +
-                           Quote(request.folder);
+  const std::string args = "fs=" + std::to_string(request.fileSystem) +
+                           " kind=" + std::to_string(request.kind) + " " + Quote(request.fileName) +
+                           " options=" + SimHex(request.options) + " " + Quote(request.folder);
   std::u16string serial;
   SSimInstallScript script;
   {
@@ -249,7 +251,8 @@ uint32_t CConnSim::RunInstallSteps(const std::u16string& serial, const SSimInsta
       const uint64_t resets = m_resets;
       ++m_waiting[script.gate];
       m_changed.notify_all();
-      m_changed.wait(lock, [&] { return m_gates[script.gate] || m_resets != resets || !FindPhone(serial, true); });
+      m_changed.wait(lock,
+                     [&] { return m_gates[script.gate] || m_resets != resets || !FindPhone(serial, true); });
       --m_waiting[script.gate];
     }
     if (step == script.disconnectStep)

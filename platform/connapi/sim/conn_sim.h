@@ -102,7 +102,8 @@ class CConnSim {
   uint32_t GetDevices(uint32_t handle, uint32_t room, std::vector<SSimPhoneFacts>& phones);
   // count records given out by GetDevices are released.
   uint32_t FreeDevices(uint32_t count);
-  uint32_t GetDeviceType(uint32_t handle, const std::u16string& serial, uint32_t infoType, uint32_t& deviceType);
+  uint32_t GetDeviceType(uint32_t handle, const std::u16string& serial, uint32_t infoType,
+                         uint32_t& deviceType);
   uint32_t FreeDeviceInfo(uint32_t infoType);
   uint32_t FsInitialize(uint32_t version);
   uint32_t FsTerminate();
@@ -138,8 +139,8 @@ class CConnSim {
                 std::string& error);
   bool SetInstall(const std::vector<std::string>& words, const std::map<std::string, std::string>& options,
                   std::string& error);
-  bool Query(const std::string& command, const std::vector<std::string>& words, std::vector<std::string>& answer,
-             std::string& error);
+  bool Query(const std::string& command, const std::vector<std::string>& words,
+             std::vector<std::string>& answer, std::string& error);
   bool WaitFor(const std::map<std::string, std::string>& options, const std::function<bool()>& done,
                std::unique_lock<std::mutex>& lock);
   SSimPhone* FindPhone(const std::u16string& serial, bool connectedOnly);
@@ -156,7 +157,7 @@ class CConnSim {
   std::condition_variable m_changed;
   std::vector<SSimPhone> m_phones;  // in the order of connection
   std::map<std::string, SFault> m_faults;
-  std::map<std::string, bool> m_gates;  // name -> released
+  std::map<std::string, bool> m_gates;   // name -> released
   std::map<std::string, int> m_waiting;  // gate -> installations waiting there
   std::vector<SCall> m_calls;
   bool m_dmStarted = false;

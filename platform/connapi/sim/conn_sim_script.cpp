@@ -14,9 +14,9 @@ using Options = std::map<std::string, std::string>;
 
 // The calls a fault may name.
 const std::set<std::string> kCallNames = {
-    "DMAPI_Initialize",   "DMAPI_Terminate",   "CONAOpenDM",         "CONACloseDM",
-    "CONAGetDeviceCount", "CONAGetDevices",    "CONAGetDeviceInfo",  "FSAPI_Initialize",
-    "FSAPI_Terminate",    "CONAOpenFS",        "CONACloseFS",        "CONARegisterFSNotifyCallback",
+    "DMAPI_Initialize",      "DMAPI_Terminate", "CONAOpenDM",        "CONACloseDM",
+    "CONAGetDeviceCount",    "CONAGetDevices",  "CONAGetDeviceInfo", "FSAPI_Initialize",
+    "FSAPI_Terminate",       "CONAOpenFS",      "CONACloseFS",       "CONARegisterFSNotifyCallback",
     "CONAInstallApplication"};
 
 // Options of a command, each known and each number valid.
@@ -36,7 +36,8 @@ class COptionReader {
     auto found = m_options.find(name);
     if (found == m_options.end()) return true;
     uint64_t value = 0;
-    if (!ParseSimNumber(found->second, &value) || value > 0xFFFFFFFFu) return Fail(std::string("bad ") + name);
+    if (!ParseSimNumber(found->second, &value) || value > 0xFFFFFFFFu)
+      return Fail(std::string("bad ") + name);
     out = uint32_t(value);
     return true;
   }
@@ -97,11 +98,13 @@ bool CConnSim::Command(const std::string& text, std::vector<std::string>& answer
   return RunLocked(line.words, line.options, answer, error);
 }
 
-bool CConnSim::WaitFor(const Options& options, const std::function<bool()>& done, std::unique_lock<std::mutex>& lock) {
+bool CConnSim::WaitFor(const Options& options, const std::function<bool()>& done,
+                       std::unique_lock<std::mutex>& lock) {
   uint32_t ms = 10000;
   auto found = options.find("ms");
   uint64_t value = 0;
-  if (found != options.end() && ParseSimNumber(found->second, &value) && value <= 600000) ms = uint32_t(value);
+  if (found != options.end() && ParseSimNumber(found->second, &value) && value <= 600000)
+    ms = uint32_t(value);
   return m_changed.wait_for(lock, std::chrono::milliseconds(ms), done);
 }
 
@@ -178,8 +181,8 @@ bool CConnSim::AddPhone(const std::vector<std::string>& words, const Options& op
   }
   phone.facts.name = phone.facts.serial;
   phone.facts.manufacturer = u"Nokia";
-  if (!reader.Check({"name", "model", "maker", "type", "connected"}) || !reader.Number("type", phone.deviceType) ||
-      !reader.Flag("connected", phone.connected))
+  if (!reader.Check({"name", "model", "maker", "type", "connected"}) ||
+      !reader.Number("type", phone.deviceType) || !reader.Flag("connected", phone.connected))
     return false;
   reader.Text("name", phone.facts.name);
   reader.Text("model", phone.facts.model);
@@ -200,8 +203,8 @@ bool CConnSim::SetInstall(const std::vector<std::string>& words, const Options& 
   SSimInstallScript script;
   if (!reader.Check({"steps", "delay", "gate", "gate-step", "disconnect-step", "result"}) ||
       !reader.Number("steps", script.steps) || !reader.Number("delay", script.delayMs) ||
-      !reader.Number("gate-step", script.gateStep) || !reader.Number("disconnect-step", script.disconnectStep) ||
-      !reader.Number("result", script.result))
+      !reader.Number("gate-step", script.gateStep) ||
+      !reader.Number("disconnect-step", script.disconnectStep) || !reader.Number("result", script.result))
     return false;
   reader.Text("gate", script.gate);
   if (script.steps == 0 || script.steps > 1000 || script.delayMs > 10000) {
@@ -220,7 +223,8 @@ bool CConnSim::Query(const std::string& command, const std::vector<std::string>&
   }
   if (command == "live") {
     answer.push_back("records=" + std::to_string(m_liveRecords) + " infos=" + std::to_string(m_liveInfos) +
-                     " dm=" + std::to_string(m_dmHandles.size()) + " fs=" + std::to_string(m_fsHandles.size()));
+                     " dm=" + std::to_string(m_dmHandles.size()) +
+                     " fs=" + std::to_string(m_fsHandles.size()));
     return true;
   }
   if (command == "release") {

@@ -83,8 +83,8 @@ TEST(ConnSim, CallsNeedTheStartedLibraryAndAnOpenHandle) {
   uint32_t media = 1, fs = 0, id = 0;
   EXPECT_EQ(sim.OpenFs(u"S1", media, fs, id), kConnResultNotInitialized);
   EXPECT_EQ(sim.CallNames(), (std::vector<std::string>{"DMAPI_Initialize", "CONAOpenDM", "CONAGetDeviceCount",
-                                                        "DMAPI_Terminate", "CONAGetDeviceCount", "CONACloseDM",
-                                                        "DMAPI_Initialize", "CONAOpenFS"}));
+                                                       "DMAPI_Terminate", "CONAGetDeviceCount", "CONACloseDM",
+                                                       "DMAPI_Initialize", "CONAOpenFS"}));
   EXPECT_EQ(sim.Log()[1], "CONAOpenDM dm=1 -> 0x0");
 }
 
@@ -154,16 +154,18 @@ struct SInstalling : SOpened {
 TEST(ConnSim, AnInstallationReportsItsStepsAndStoresThePackage) {
   SInstalling installing("phone S1\ninstall S1 steps=4\n");
   std::vector<uint32_t> reports;
-  const uint32_t result = installing.sim.Install(installing.Request(), [&](uint32_t state, uint32_t progress) {
-    EXPECT_EQ(state, kConnStateInstalling);
-    reports.push_back(progress);
-    return kConnResultOk;
-  });
+  const uint32_t result =
+      installing.sim.Install(installing.Request(), [&](uint32_t state, uint32_t progress) {
+        EXPECT_EQ(state, kConnStateInstalling);
+        reports.push_back(progress);
+        return kConnResultOk;
+      });
   EXPECT_EQ(result, kConnResultOk);
   EXPECT_EQ(reports, (std::vector<uint32_t>{kConnProgressNone, 25, 50, 75, 100}));
   EXPECT_EQ(Answer(installing.sim, "installed S1"),
             std::vector<std::string>{"\"app.sis\" folder=\"C:\\Pkg\\\" kind=1 options=0x50010"});
-  EXPECT_EQ(Answer(installing.sim, "files S1"), std::vector<std::string>{"\"C:\\Data\\Installs\\app.sis\" size=3"});
+  EXPECT_EQ(Answer(installing.sim, "files S1"),
+            std::vector<std::string>{"\"C:\\Data\\Installs\\app.sis\" size=3"});
   EXPECT_EQ(installing.sim.Log().back(),
             "CONAInstallApplication fs=2 kind=1 \"app.sis\" options=0x50010 \"C:\\Pkg\\\" reports=5 -> 0x0");
 }
