@@ -151,6 +151,19 @@ struct SWizardRun {
       return CurrentPageId(sheet) == IDD_SYMBIAN_PROGRESS && IsButtonEnabled(sheet, wizard::kSheetNextButton);
     };
   }
+  // Runs profile through the installation and the finish page: the
+  // progress text once the installation has ended (atEnd runs then too), and
+  // the finish page's title.
+  void RunToFinish(const wchar_t* profile, std::wstring& text, std::wstring& finishTitle,
+                   const std::function<void()>& atEnd = nullptr) {
+    Run(profile, {WaitForInstallEnd(), Do([&] {
+                    text = gui_test::WindowText(PageControl(sheet, IDC_PROGRESS_FILE_TEXT));
+                    if (atEnd) atEnd();
+                  }),
+                  PressButton(PSBTN_NEXT), WaitForPage(IDD_FINISH),
+                  Do([&] { finishTitle = gui_test::WindowText(PageControl(sheet, IDC_FINISH_TITLE)); }),
+                  PressButton(PSBTN_FINISH)});
+  }
   Step Do(std::function<void()> action) {
     return [action] {
       action();
@@ -188,17 +201,12 @@ TEST_F(SetupSymbian, OnePhoneSkipsTheListAndInstallsWithProgressUntilTheFinishPa
   SWizardRun run;
   std::wstring text, finishTitle;
   int position = -1, listed = -1;
-  run.Run(L"symbian",
-          {run.WaitForInstallEnd(), run.Do([&] {
-             text = gui_test::WindowText(PageControl(run.sheet, IDC_PROGRESS_FILE_TEXT));
-             position = BarPosition(run.sheet);
-             const LRESULT index = SendMessageW(run.sheet, PSM_IDTOINDEX, 0, IDD_SYMBIAN_DEVICES);
-             HWND devices = reinterpret_cast<HWND>(SendMessageW(run.sheet, PSM_INDEXTOHWND, index, 0));
-             listed = int(SendDlgItemMessageW(devices, IDC_SYMBIAN_DEVICE_LIST, LB_GETCOUNT, 0, 0));
-           }),
-           run.PressButton(PSBTN_NEXT), run.WaitForPage(IDD_FINISH),
-           run.Do([&] { finishTitle = gui_test::WindowText(PageControl(run.sheet, IDC_FINISH_TITLE)); }),
-           run.PressButton(PSBTN_FINISH)});
+  run.RunToFinish(L"symbian", text, finishTitle, [&] {
+    position = BarPosition(run.sheet);
+    const LRESULT index = SendMessageW(run.sheet, PSM_IDTOINDEX, 0, IDD_SYMBIAN_DEVICES);
+    HWND devices = reinterpret_cast<HWND>(SendMessageW(run.sheet, PSM_INDEXTOHWND, index, 0));
+    listed = int(SendDlgItemMessageW(devices, IDC_SYMBIAN_DEVICE_LIST, LB_GETCOUNT, 0, 0));
+  });
   EXPECT_EQ(run.exitCode, kExitDone);
   EXPECT_TRUE(run.sheetClosed);
   EXPECT_EQ(listed, 0);
@@ -360,12 +368,7 @@ TEST_F(SetupSymbian, AFailedInstallationIsReportedAndTheFinishPageSaysSo) {
   m_phones.Script({"phone S1 name=E61 type=0x02000020", "install S1 steps=2 result=0x80100070"});
   SWizardRun run;
   std::wstring text, finishTitle;
-  run.Run(L"symbian",
-          {run.WaitForInstallEnd(),
-           run.Do([&] { text = gui_test::WindowText(PageControl(run.sheet, IDC_PROGRESS_FILE_TEXT)); }),
-           run.PressButton(PSBTN_NEXT), run.WaitForPage(IDD_FINISH),
-           run.Do([&] { finishTitle = gui_test::WindowText(PageControl(run.sheet, IDC_FINISH_TITLE)); }),
-           run.PressButton(PSBTN_FINISH)});
+  run.RunToFinish(L"symbian", text, finishTitle);
   EXPECT_EQ(run.exitCode, kExitDone);
   const std::wstring message = L"The installation onto the Symbian device failed (error 0x80100070).";
   EXPECT_EQ(text, message);
@@ -382,12 +385,7 @@ TEST_F(SetupSymbian, ABuildThatInstallsNothingSaysSo) {
   m_phones.Script({"phone S1 name=E61 type=0x02000020"});
   SWizardRun run;
   std::wstring text, finishTitle;
-  run.Run(L"symbian_nothing",
-          {run.WaitForInstallEnd(),
-           run.Do([&] { text = gui_test::WindowText(PageControl(run.sheet, IDC_PROGRESS_FILE_TEXT)); }),
-           run.PressButton(PSBTN_NEXT), run.WaitForPage(IDD_FINISH),
-           run.Do([&] { finishTitle = gui_test::WindowText(PageControl(run.sheet, IDC_FINISH_TITLE)); }),
-           run.PressButton(PSBTN_FINISH)});
+  run.RunToFinish(L"symbian_nothing", text, finishTitle);
   EXPECT_EQ(run.exitCode, kExitDone);
   EXPECT_EQ(text, L"Nothing has been installed onto the Symbian device.");
   EXPECT_EQ(finishTitle, L"Nothing has been installed.");
@@ -419,6 +417,12 @@ TEST_F(SetupSymbian, NoPhoneOrNoListClosesTheWizardWithoutFurtherCalls) {
     const char16_t* message;
     Lines calls;  // after CONAOpenDM
   };
+  // A phone the build does not take: counted and read by both pages, its
+  // platform asked once.
+  const Lines kRefused = {
+      "CONAGetDeviceCount",          "CONAGetDeviceCount",      "CONAGetDevices", "CONAGetDeviceCount",
+      "CONAFreeDeviceStructure",     "CONAGetDeviceCount",      "CONAGetDevices", "CONAGetDeviceInfo",
+      "CONAFreeDeviceInfoStructure", "CONAFreeDeviceStructure", "CONACloseDM",    "DMAPI_Terminate"};
   const SCase cases[] = {
       {{"phone S1 type=0x02000020 connected=no"},
        u"No Symbian devices are connected.",
@@ -431,15 +435,11 @@ TEST_F(SetupSymbian, NoPhoneOrNoListClosesTheWizardWithoutFurtherCalls) {
        {"CONAGetDeviceCount", "CONAGetDeviceCount", "CONAGetDevices", "CONACloseDM", "DMAPI_Terminate"}},
       {{"phone S1 type=0x02000040"},
        u"This application is not compatible with the target Symbian device.",
-       {"CONAGetDeviceCount", "CONAGetDeviceCount", "CONAGetDevices", "CONAGetDeviceCount",
-        "CONAFreeDeviceStructure", "CONAGetDeviceCount", "CONAGetDevices", "CONAGetDeviceInfo",
-        "CONAFreeDeviceInfoStructure", "CONAFreeDeviceStructure", "CONACloseDM", "DMAPI_Terminate"}},
+       kRefused},
       // A Series 40 phone, which this build (bits 4 and 8) does not take.
       {{"phone S1 type=0x01000001"},
        u"This application is not compatible with the target Symbian device.",
-       {"CONAGetDeviceCount", "CONAGetDeviceCount", "CONAGetDevices", "CONAGetDeviceCount",
-        "CONAFreeDeviceStructure", "CONAGetDeviceCount", "CONAGetDevices", "CONAGetDeviceInfo",
-        "CONAFreeDeviceInfoStructure", "CONAFreeDeviceStructure", "CONACloseDM", "DMAPI_Terminate"}},
+       kRefused},
       {{"phone S1 type=0x02000020", "fault CONAGetDeviceInfo result=0x80100011"},
        u"Unrecognized target Symbian device.",
        {"CONAGetDeviceCount", "CONAGetDeviceCount", "CONAGetDevices", "CONAGetDeviceCount",

@@ -67,6 +67,22 @@ HANDLE StartSymbianInstallThread(std::unique_ptr<SSymbianInstallRequest> request
   return thread;
 }
 
+// Counts and reads the connected phones. False when there is none or the
+// list cannot be read: that is told and the wizard closes, and the caller
+// makes no further call.
+bool ReadConnectedPhones(HWND page, CSymbianDeviceManager& manager) {
+  DWORD count = 0;
+  UINT failure = 0;
+  if (manager.GetDeviceCount(count) != kConnResultOk || count == 0)
+    failure = IDS_SYMBIAN_NO_DEVICES;
+  else if (RefreshSymbianDevices(manager) != kConnResultOk)
+    failure = IDS_SYMBIAN_LIST_FAILED;
+  else if (manager.GetRecordCount() == 0)  // unplugged since it was counted
+    failure = IDS_SYMBIAN_NO_DEVICES;
+  if (failure) CloseWithMessage(page, failure);
+  return failure == 0;
+}
+
 }  // namespace
 
 CPropPageSymbianDevices::CPropPageSymbianDevices(const CPropPageStep8& components)
@@ -83,13 +99,7 @@ bool CPropPageSymbianDevices::OnPageMessage(UINT message, WPARAM wParam, LPARAM 
 LRESULT CPropPageSymbianDevices::OnSetActive() {
   ShowHeaderPage(0);
   CSymbianDeviceManager& manager = GetSymbianDeviceManager();
-  DWORD count = 0;
-  if (manager.GetDeviceCount(count) != kConnResultOk || count == 0)
-    return CloseWithMessage(m_hWnd, IDS_SYMBIAN_NO_DEVICES);
-  if (RefreshSymbianDevices(manager) != kConnResultOk)
-    return CloseWithMessage(m_hWnd, IDS_SYMBIAN_LIST_FAILED);
-  // A phone unplugged since it was counted.
-  if (manager.GetRecordCount() == 0) return CloseWithMessage(m_hWnd, IDS_SYMBIAN_NO_DEVICES);
+  if (!ReadConnectedPhones(m_hWnd, manager)) return 0;
   std::u16string serial, name, model;
   if (manager.GetRecordCount() == 1) {
     GetSymbianDeviceStrings(manager, 0, m_chosen, name, model);
@@ -125,15 +135,10 @@ CPropPageSymbianProgress::CPropPageSymbianProgress(const CPropPageSymbianDevices
 
 LRESULT CPropPageSymbianProgress::OnSetActive() {
   ShowHeaderPage(0);
-  CSymbianDeviceManager& manager = GetSymbianDeviceManager();
-  DWORD count = 0;
-  if (manager.GetDeviceCount(count) != kConnResultOk || count == 0)
-    return CloseWithMessage(m_hWnd, IDS_SYMBIAN_NO_DEVICES);
   // Phones may have been unplugged or plugged in since the list was read:
   // the chosen one is looked for by its serial number, never by a position.
-  if (RefreshSymbianDevices(manager) != kConnResultOk)
-    return CloseWithMessage(m_hWnd, IDS_SYMBIAN_LIST_FAILED);
-  if (manager.GetRecordCount() == 0) return CloseWithMessage(m_hWnd, IDS_SYMBIAN_NO_DEVICES);
+  CSymbianDeviceManager& manager = GetSymbianDeviceManager();
+  if (!ReadConnectedPhones(m_hWnd, manager)) return 0;
   const int index = manager.FindDevice(m_devices.GetChosenSerial());
   std::u16string name, model;
   if (!GetSymbianDeviceStrings(manager, index, m_serial, name, model)) {
