@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "setup/install_outcome.h"
 #include "setup/setup_config.h"
 
 struct SSetupState {
@@ -35,6 +36,8 @@ struct SSetupState {
   // The installation failed (the user was told); the program then ends
   // with a failing exit code.
   bool InstallationFailed = false;
+  // How the installation ended, for the finish page.
+  EInstallOutcome InstallOutcome = EInstallOutcome::kInstalled;
 };
 
 // The process's state.

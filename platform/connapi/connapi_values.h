@@ -8,10 +8,16 @@
 // Results.
 inline constexpr uint32_t kConnResultOk = 0x00000000;
 inline constexpr uint32_t kConnResultInitFailed = 0x80100000;
+inline constexpr uint32_t kConnResultInvalidHandle = 0x80100001;
+inline constexpr uint32_t kConnResultInvalidParameter = 0x80100002;
+inline constexpr uint32_t kConnResultNotInitialized = 0x80100003;
 inline constexpr uint32_t kConnResultNotLoaded = 0x80100004;
 inline constexpr uint32_t kConnResultVersionNotSupported = 0x80100005;
+inline constexpr uint32_t kConnResultDeviceNotFound = 0x80100011;
 inline constexpr uint32_t kConnResultInitFailedToo = 0x80100013;
 inline constexpr uint32_t kConnResultCancelled = 0x80100020;
+inline constexpr uint32_t kConnResultFileNotFound = 0x80100041;
+inline constexpr uint32_t kConnResultInstallFailed = 0x80100070;
 inline constexpr uint32_t kConnResultNotFound = 0x80100100;
 inline constexpr uint32_t kConnResultFunctionMissing = 0x80100101;
 

@@ -14,7 +14,8 @@ CMainWizard::CMainWizard()
     : CPropertySheet(PSH_WIZARD),
       m_downloads(m_components, m_products),
       m_installing(m_components, m_products),
-      m_symbianDevices(m_components) {
+      m_symbianDevices(m_components),
+      m_symbianProgress(m_symbianDevices) {
   const SSetupConfig& config = GetSetupState().config;
   AddPage(m_welcome);
   AddPage(m_licence);

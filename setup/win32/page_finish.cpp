@@ -54,6 +54,12 @@ bool CPropPageStep6::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam, L
 }
 
 LRESULT CPropPageStep6::OnSetActive() {
+  // Success is claimed only when something was installed.
+  const SSetupState& state = GetSetupState();
+  if (const uint32_t title = GetFinishTitleStringId(state.InstallOutcome)) {
+    const std::u16string text = FormatText(LoadSetupString(title).c_str(), state.config.ProductName.c_str());
+    SetDlgItemText(IDC_FINISH_TITLE, W(text.c_str()));
+  }
   SetWizardButtons(PSWIZB_FINISH);
   DisableSheetCancel(m_hWnd);
   FitPageAboveButtons(m_hWnd);

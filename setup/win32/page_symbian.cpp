@@ -2,9 +2,88 @@
 
 #include "setup/win32/page_symbian.h"
 
+#include <commctrl.h>
+
+#include <memory>
+
+#include "foundation/file_name.h"
+#include "foundation/sys/win32/wide.h"
+#include "platform/connapi/connapi_values.h"
 #include "resources/setup/resource.h"
+#include "resources/setup/strings.h"
+#include "setup/file_ids.h"
 #include "setup/setup_state.h"
+#include "setup/setup_text.h"
+#include "setup/symbian_platforms.h"
 #include "setup/win32/page_components.h"
+#include "setup/win32/run_folder.h"
+#include "setup/win32/setup_resources.h"
+#include "setup/win32/symbian_devices.h"
+#include "setup/win32/wizard_messages.h"
+
+namespace {
+
+constexpr char16_t kNoThreadText[] = u"Installation internal error.";
+
+// What one installation thread needs; it owns the request.
+struct SSymbianInstallRequest {
+  HWND page = nullptr;
+  LPARAM run = 0;
+  std::wstring packagePath;
+  std::u16string serial;
+  int32_t target = 0;
+  CSymbianDeviceManager* manager = nullptr;
+};
+
+// Tells the user (string id, the sheet as owner) and closes the wizard.
+LRESULT CloseWithMessage(HWND page, UINT stringId) {
+  HWND sheet = GetParent(page);
+  ShowSetupMessage(sheet, LoadSetupString(stringId), MB_ICONERROR);
+  ::PostMessageW(sheet, WM_CLOSE, 0, 0);
+  return 0;
+}
+
+// The file name part of the build's package name; empty when it is not a
+// plain file name.
+std::u16string PackageFileName() {
+  const std::u16string& name = GetSetupState().config.CabFileName;
+  const size_t slash = name.find_last_of(u"\\/");
+  std::u16string file = slash == std::u16string::npos ? name : name.substr(slash + 1);
+  if (!IsSafePathComponent(file.c_str(), int(file.size()))) file.clear();
+  return file;
+}
+
+DWORD WINAPI SymbianInstallThreadProc(void* parameter) {
+  std::unique_ptr<SSymbianInstallRequest> request(static_cast<SSymbianInstallRequest*>(parameter));
+  const DWORD result =
+      InstallSymbianPackage(request->packagePath, request->serial, *request->manager, request->target);
+  ::PostMessageW(request->page, WM_SYMBIAN_INSTALL_DONE, WPARAM(result), request->run);
+  return 0;
+}
+
+HANDLE StartSymbianInstallThread(std::unique_ptr<SSymbianInstallRequest> request) {
+  HANDLE thread = CreateThread(nullptr, 0, SymbianInstallThreadProc, request.get(), 0, nullptr);
+  if (thread) request.release();
+  return thread;
+}
+
+// Counts and reads the connected phones. False when there is none or the
+// list cannot be read: that is told and the wizard closes, and the caller
+// makes no further call.
+bool ReadConnectedPhones(HWND page, CSymbianDeviceManager& manager) {
+  DWORD count = 0;
+  UINT failure = 0;
+  if (manager.GetDeviceCount(count) != kConnResultOk || count == 0)
+    failure = IDS_SYMBIAN_NO_DEVICES;
+  else if (RefreshSymbianDevices(manager) != kConnResultOk)
+    failure = IDS_SYMBIAN_LIST_FAILED;
+  else if (manager.GetRecordCount() == 0)  // unplugged since it was counted
+    failure = IDS_SYMBIAN_NO_DEVICES;
+  if (failure) CloseWithMessage(page, failure);
+  return failure == 0;
+}
+
+}  // namespace
 
 CPropPageSymbianDevices::CPropPageSymbianDevices(const CPropPageStep8& components)
     : CSetupPage(IDD_SYMBIAN_DEVICES), m_components(components) {}
@@ -18,8 +97,29 @@ bool CPropPageSymbianDevices::OnPageMessage(UINT message, WPARAM wParam, LPARAM 
 }
 
 LRESULT CPropPageSymbianDevices::OnSetActive() {
-  ShowHeaderPage(PSWIZB_BACK | PSWIZB_NEXT);
+  ShowHeaderPage(0);
+  CSymbianDeviceManager& manager = GetSymbianDeviceManager();
+  if (!ReadConnectedPhones(m_hWnd, manager)) return 0;
+  std::u16string serial, name, model;
+  if (manager.GetRecordCount() == 1) {
+    GetSymbianDeviceStrings(manager, 0, m_chosen, name, model);
+    return IDD_SYMBIAN_PROGRESS;
+  }
+  HWND list = GetDlgItem(IDC_SYMBIAN_DEVICE_LIST);
+  ::SendMessageW(list, LB_RESETCONTENT, 0, 0);
+  for (int i = 0; GetSymbianDeviceStrings(manager, i, serial, name, model); ++i)
+    ::SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(W(name.c_str())));
+  ::SendMessageW(list, LB_SETCURSEL, 0, 0);
+  SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
   return 0;
+}
+
+LRESULT CPropPageSymbianDevices::OnWizardNext() {
+  const int index = int(SendDlgItemMessageW(m_hWnd, IDC_SYMBIAN_DEVICE_LIST, LB_GETCURSEL, 0, 0));
+  std::u16string serial, name, model;
+  if (!GetSymbianDeviceStrings(GetSymbianDeviceManager(), index, serial, name, model)) return -1;
+  m_chosen = serial;
+  return IDD_SYMBIAN_PROGRESS;
 }
 
 LRESULT CPropPageSymbianDevices::OnWizardBack() {
@@ -30,13 +130,103 @@ LRESULT CPropPageSymbianDevices::OnWizardBack() {
   return IDD_LICENCE;
 }
 
-CPropPageSymbianProgress::CPropPageSymbianProgress() : CSetupPage(IDD_SYMBIAN_PROGRESS) {}
+CPropPageSymbianProgress::CPropPageSymbianProgress(const CPropPageSymbianDevices& devices)
+    : CSetupPage(IDD_SYMBIAN_PROGRESS), m_devices(devices) {}
 
 LRESULT CPropPageSymbianProgress::OnSetActive() {
   ShowHeaderPage(0);
+  // Phones may have been unplugged or plugged in since the list was read:
+  // the chosen one is looked for by its serial number, never by a position.
+  CSymbianDeviceManager& manager = GetSymbianDeviceManager();
+  if (!ReadConnectedPhones(m_hWnd, manager)) return 0;
+  const int index = manager.FindDevice(m_devices.GetChosenSerial());
+  std::u16string name, model;
+  if (!GetSymbianDeviceStrings(manager, index, m_serial, name, model)) {
+    ShowSetupMessage(GetPropertySheet(), LoadSetupString(IDS_SYMBIAN_DEVICE_GONE), MB_ICONERROR);
+    return IDD_SYMBIAN_DEVICES;
+  }
+  std::u16string word;
+  if (GetSymbianPlatform(word, manager, m_serial) != kConnResultOk)
+    return RefusePhone(IDS_SYMBIAN_UNRECOGNIZED);
+  const uint32_t bit = word == u"Symbian-S40" ? 1 : GetSymbianPlatformMask(word);
+  if ((bit & GetSetupState().config.SymbianPlatforms) == 0) return RefusePhone(IDS_SYMBIAN_INCOMPATIBLE);
+  if (!StartInstall()) {
+    ShowSetupMessage(nullptr, kNoThreadText, MB_ICONERROR);
+    ::PostMessageW(GetPropertySheet(), WM_CLOSE, 0, 0);
+  }
   return 0;
+}
+
+LRESULT CPropPageSymbianProgress::RefusePhone(UINT stringId) {
+  if (GetSymbianDeviceManager().GetRecordCount() < 2) return CloseWithMessage(m_hWnd, stringId);
+  ShowSetupMessage(GetPropertySheet(), LoadSetupString(stringId), MB_ICONERROR);
+  return IDD_SYMBIAN_DEVICES;
+}
+
+bool CPropPageSymbianProgress::StartInstall() {
+  std::wstring folder;
+  const std::u16string file = PackageFileName();
+  if (file.empty() || !GetSetupRunFolder(folder)) return false;
+  auto request = std::make_unique<SSymbianInstallRequest>();
+  request->packagePath = folder + W(file.c_str());
+  request->serial = m_serial;
+  request->target = GetSetupState().config.Target;
+  if (!ExtractFileResource(kFilePackage, request->packagePath, nullptr)) return false;
+  const std::u16string text = FormatText(LoadSetupString(IDS_SYMBIAN_INSTALLING).c_str(), file.c_str());
+  SetDlgItemText(IDC_PROGRESS_FILE_TEXT, W(text.empty() ? file.c_str() : text.c_str()));
+  HWND bar = GetDlgItem(IDC_PROGRESS_FILE_BAR);
+  ::SendMessageW(bar, PBM_SETRANGE32, 0, 100);
+  ::SendMessageW(bar, PBM_SETPOS, 0, 0);
+  CSymbianDeviceManager& manager = GetSymbianDeviceManager();
+  request->manager = &manager;
+  manager.SetCancel(false);
+  manager.SetProgressWindow(bar);
+  const bool started = m_worker.Start(m_hWnd, [&request](HWND page, LPARAM run) {
+    request->page = page;
+    request->run = run;
+    return StartSymbianInstallThread(std::move(request));
+  });
+  if (!started) manager.SetProgressWindow(nullptr);
+  return started;
+}
+
+bool CPropPageSymbianProgress::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+  if (message != WM_SYMBIAN_INSTALL_DONE) return false;
+  OnInstallDone(wParam, lParam);
+  result = 0;
+  return true;
+}
+
+void CPropPageSymbianProgress::OnInstallDone(WPARAM wParam, LPARAM lParam) {
+  if (!m_worker.AcceptEnd(m_hWnd, lParam)) return;
+  GetSymbianDeviceManager().SetProgressWindow(nullptr);
+  const DWORD result = DWORD(wParam);
+  SSetupState& state = GetSetupState();
+  state.InstallOutcome = GetSymbianInstallOutcome(result, state.config.Target);
+  HWND bar = GetDlgItem(IDC_PROGRESS_FILE_BAR);
+  if (state.InstallOutcome == EInstallOutcome::kFailed) {
+    const std::u16string text =
+        FormatText(LoadSetupString(IDS_SYMBIAN_INSTALL_FAILED).c_str(), unsigned(result));
+    SetDlgItemText(IDC_PROGRESS_FILE_TEXT, W(text.c_str()));
+    ShowSetupMessage(GetPropertySheet(), text, MB_ICONERROR);
+  } else {
+    if (state.InstallOutcome == EInstallOutcome::kNothingInstalled)
+      SetDlgItemText(IDC_PROGRESS_FILE_TEXT, W(LoadSetupString(IDS_SYMBIAN_NOTHING_INSTALLED).c_str()));
+    ::SendMessageW(bar, PBM_SETPOS, WPARAM(::SendMessageW(bar, PBM_GETRANGE, FALSE, 0)), 0);
+  }
+  SetWizardButtons(PSWIZB_NEXT);
 }
 
 LRESULT CPropPageSymbianProgress::OnWizardNext() {
   return IDD_FINISH;
+}
+
+bool CPropPageSymbianProgress::OnQueryCancel() {
+  if (!m_worker.IsRunning()) return true;
+  // The worker's next progress report asks the library to stop; the wizard
+  // closes once the worker has let go of the phone.
+  GetSymbianDeviceManager().SetCancel(true);
+  m_worker.Join();
+  GetSymbianDeviceManager().SetProgressWindow(nullptr);
+  return true;
 }

@@ -1,14 +1,29 @@
 #pragma once
-// The pages of a Symbian build after the installing page: the connected
-// phones (dialog 134, a list that follows the page's width) and the
-// installation's progress (dialog 133). Both share the header band; what
-// they do with the phones comes with the phone installation, which plugs
-// in here.
+// The pages of a Symbian build after the installing page.
+//
+// The phones (dialog 134): with one connected phone the page passes on to
+// the installation at once; with several it lists their names in the
+// library's order, the first selected, and Next takes the selected phone
+// (without a selection Next stays). No phone, or a list that cannot be
+// read, is told and the wizard closes; no further library call is made.
+//
+// The installation (dialog 133): the phones are read again (a phone may
+// have been unplugged or plugged in since the list), the chosen phone is
+// found by its serial number, its platform checked against the build's
+// SymbianPlatforms, the package written to the run's folder and installed
+// on a worker thread that moves the bar. Its end is reported: a failure
+// with its result, a build that installs nothing as such; Next then goes
+// to the finish page, which says the same. Cancel during the installation
+// asks the library to stop and waits for the worker (handling the sends of
+// its progress reports) before the wizard closes.
 
 #include <windows.h>
 
+#include <string>
+
 #include "platform/wizard/dialog_resize.h"
 #include "setup/win32/page_layout.h"
+#include "setup/win32/page_workers.h"
 
 class CPropPageStep8;
 
@@ -16,7 +31,12 @@ class CPropPageSymbianDevices : public CSetupPage {
  public:
   explicit CPropPageSymbianDevices(const CPropPageStep8& components);
 
+  // The serial number of the phone the user chose (the only one when the
+  // page passed on by itself); empty before.
+  const std::u16string& GetChosenSerial() const { return m_chosen; }
+
   LRESULT OnSetActive() override;
+  LRESULT OnWizardNext() override;
   // Back skips the installing page: to the licence page with
   // SkipToInstall, else to the installation-folder page of a desktop part,
   // else to the components page when there are components, else to the
@@ -30,13 +50,33 @@ class CPropPageSymbianDevices : public CSetupPage {
  private:
   const CPropPageStep8& m_components;
   wizard::CDialogResize m_resize;
+  std::u16string m_chosen;
 };
 
 class CPropPageSymbianProgress : public CSetupPage {
  public:
-  CPropPageSymbianProgress();
+  explicit CPropPageSymbianProgress(const CPropPageSymbianDevices& devices);
+
+  bool IsInstalling() const { return m_worker.IsRunning(); }
+  // The serial number of the phone of the last installation.
+  const std::u16string& GetSerial() const { return m_serial; }
 
   LRESULT OnSetActive() override;
   // Next goes to the finish page.
   LRESULT OnWizardNext() override;
+  bool OnQueryCancel() override;
+
+ protected:
+  bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
+
+ private:
+  // A phone that cannot take the package: told, then back to the list when
+  // there are several phones, else the wizard closes.
+  LRESULT RefusePhone(UINT stringId);
+  bool StartInstall();
+  void OnInstallDone(WPARAM wParam, LPARAM lParam);
+
+  const CPropPageSymbianDevices& m_devices;
+  std::u16string m_serial;
+  CPageWorker m_worker;
 };

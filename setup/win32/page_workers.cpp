@@ -52,12 +52,18 @@ CPageWorker::~CPageWorker() {
 }
 
 bool CPageWorker::Start(HWND page, SWizardChoices choices, HANDLE (*start)(std::unique_ptr<SWorkerRequest>)) {
+  return Start(page, [&choices, start](HWND window, LPARAM run) {
+    auto request = std::make_unique<SWorkerRequest>();
+    request->page = window;
+    request->run = run;
+    request->choices = std::move(choices);
+    return start(std::move(request));
+  });
+}
+
+bool CPageWorker::Start(HWND page, const std::function<HANDLE(HWND page, LPARAM run)>& start) {
   Join();
-  auto request = std::make_unique<SWorkerRequest>();
-  request->page = page;
-  request->run = ++m_run;
-  request->choices = std::move(choices);
-  m_thread = start(std::move(request));
+  m_thread = start(page, ++m_run);
   return m_thread != nullptr;
 }
 

@@ -9,6 +9,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 
 #include "setup/wizard_choices.h"
@@ -52,6 +53,10 @@ class CPageWorker {
   // Start functions above); false when no worker runs. A previous run must
   // have ended.
   bool Start(HWND page, SWizardChoices choices, HANDLE (*start)(std::unique_ptr<SWorkerRequest>));
+  // Starts the next run through start, which is given the page and the
+  // run's number and answers the worker thread's handle (null when none
+  // runs). A previous run must have ended.
+  bool Start(HWND page, const std::function<HANDLE(HWND page, LPARAM run)>& start);
   // True while the worker's thread has not ended.
   bool IsRunning() const;
   // Whether an end message with run belongs to the latest run of page,

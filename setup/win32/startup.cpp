@@ -23,6 +23,7 @@
 #include "setup/win32/main_wizard.h"
 #include "setup/win32/run_folder.h"
 #include "setup/win32/setup_resources.h"
+#include "setup/win32/symbian_devices.h"
 
 namespace {
 
@@ -79,6 +80,8 @@ int RunAfterConfig(const std::vector<std::u16string>& args) {
     return kExitNoConnApi;
   }
   RunMainWizard(GetActiveWindow());
+  // The phones' records and handle go back while the library still runs.
+  DestroySymbianDeviceManager();
   if (symbian) DMAPI_Terminate(nullptr);
   if (SUCCEEDED(com)) CoUninitialize();
   return state.InstallationFailed ? kExitInstallFailed : kExitDone;

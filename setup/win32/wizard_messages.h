@@ -20,3 +20,6 @@ inline constexpr UINT WM_GET_OTHER_PRODUCTS = WM_APP + 20;
 // To the downloading page, posted when every download ended: lParam the
 // page's number of that run.
 inline constexpr UINT WM_DOWNLOAD_ALL_DONE = WM_APP + 33;
+// To the Symbian progress page, posted by its installation thread when it
+// ends: wParam the library's result, lParam the page's number of that run.
+inline constexpr UINT WM_SYMBIAN_INSTALL_DONE = WM_APP + 40;

@@ -1,0 +1,465 @@
+// The Symbian pages against the stand-in library's simulated phones, found
+// as the setup finds the real one (the prefix's HKLM key): one phone, several,
+// progress and completion, cancel during the installation, a failed and an
+// empty installation, phones unplugged and plugged in between the pages, no
+// selection, no phone, and the order of the library's calls.
+
+#include <gtest/gtest.h>
+#include <windows.h>
+// Needs the types of windows.h above it.
+#include <commctrl.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/connapi/connapi_values.h"
+#include "platform/wizard/property_sheet.h"
+#include "resources/setup/resource.h"
+#include "setup/gui_tests/setup_gui_util.h"
+#include "setup/setup_state.h"
+#include "setup/win32/connapi_loader.h"
+#include "setup/win32/device_queries.h"
+#include "setup/win32/startup.h"
+#include "testkit/win32/gui_test_util.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using Step = std::function<bool()>;
+
+// The stand-in as the loader finds it, driven through its control
+// function; reset for each test.
+class CSimPhones {
+ public:
+  CSimPhones() {
+    std::wstring path;
+    if (GetConnApiLibraryPath(HKEY_LOCAL_MACHINE, kConnApiKey, path)) m_module = LoadLibraryW(path.c_str());
+    if (m_module)
+      m_command =
+          reinterpret_cast<Command>(reinterpret_cast<void*>(GetProcAddress(m_module, "QorConnSimCommand")));
+    if (m_command) Run("reset");
+  }
+  ~CSimPhones() {
+    if (m_module) FreeLibrary(m_module);
+  }
+  CSimPhones(const CSimPhones&) = delete;
+  CSimPhones& operator=(const CSimPhones&) = delete;
+
+  bool Loaded() const { return m_command != nullptr; }
+  // The answer's lines; a refused command fails the test.
+  Lines Run(const std::string& command) const {
+    std::vector<char> answer(1 << 16);
+    const DWORD status = m_command ? m_command(command.c_str(), answer.data(), DWORD(answer.size())) : 1;
+    EXPECT_EQ(status, 0u) << command << ": " << answer.data();
+    Lines lines;
+    std::string text(answer.data());
+    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+      lines.push_back(text.substr(start, end - start));
+    return lines;
+  }
+  void Script(const std::vector<std::string>& lines) const {
+    for (const std::string& line : lines) Run(line);
+  }
+
+ private:
+  using Command = DWORD(WINAPI*)(const char*, char*, DWORD);
+  HMODULE m_module = nullptr;
+  Command m_command = nullptr;
+};
+
+bool NoScreen(int32_t&, int32_t&) {
+  return false;
+}
+HRESULT NoPlatform(std::u16string& platform) {
+  platform.clear();
+  return E_FAIL;
+}
+const SDeviceQueries kNoDevice = {NoScreen, NoPlatform};
+
+HWND CurrentPage(HWND sheet) {
+  return reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+}
+
+int CurrentPageId(HWND sheet) {
+  const LRESULT index = SendMessageW(sheet, PSM_HWNDTOINDEX, WPARAM(CurrentPage(sheet)), 0);
+  return int(SendMessageW(sheet, PSM_INDEXTOID, WPARAM(index), 0));
+}
+
+HWND PageControl(HWND sheet, int id) {
+  return GetDlgItem(CurrentPage(sheet), id);
+}
+
+bool IsButtonEnabled(HWND sheet, int id) {
+  return IsWindowEnabled(GetDlgItem(sheet, id)) != FALSE;
+}
+
+void Press(HWND sheet, int button) {
+  PostMessageW(sheet, PSM_PRESSBUTTON, WPARAM(button), 0);
+}
+
+std::vector<std::wstring> ListTexts(HWND list) {
+  std::vector<std::wstring> texts;
+  const LRESULT count = SendMessageW(list, LB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count; ++i) {
+    std::wstring text(size_t(SendMessageW(list, LB_GETTEXTLEN, WPARAM(i), 0)) + 1, L'\0');
+    SendMessageW(list, LB_GETTEXT, WPARAM(i), reinterpret_cast<LPARAM>(text.data()));
+    text.resize(wcslen(text.c_str()));
+    texts.push_back(text);
+  }
+  return texts;
+}
+
+int BarPosition(HWND sheet) {
+  return int(SendMessageW(PageControl(sheet, IDC_PROGRESS_FILE_BAR), PBM_GETPOS, 0, 0));
+}
+
+// The run of one wizard: the steps are given the sheet once it shows; the
+// first moves to the installing page, as Next on the page before it does.
+struct SWizardRun {
+  HWND sheet = nullptr;
+  int exitCode = -1;
+  bool sheetClosed = false;
+
+  void Run(const wchar_t* profile, std::vector<Step> steps) {
+    gui_test::InstallPromptHooks();
+    gui_test::Prompts().Reset();
+    SetDeviceQueries(&kNoDevice);
+    steps.insert(steps.begin(), [this] {
+      sheet = setup_test::FindThreadSheet();
+      if (!sheet) return false;
+      PostMessageW(sheet, PSM_SETCURSELID, 0, IDD_INSTALLING);
+      return true;
+    });
+    gui_test::RunScript(std::move(steps));
+    exitCode = RunSetupWithProfile(profile);
+    sheetClosed = gui_test::ScriptDone();
+    gui_test::StopScript();
+    SetDeviceQueries(nullptr);
+  }
+  static int RunSetupWithProfile(const wchar_t* profile) {
+    return setup_test::RunSetupWithProfile(profile, L"-language=en");
+  }
+
+  Step WaitForPage(int id) {
+    return [this, id] { return CurrentPageId(sheet) == id; };
+  }
+  // Waits until the installation has ended (Next is enabled on 133).
+  Step WaitForInstallEnd() {
+    return [this] {
+      return CurrentPageId(sheet) == IDD_SYMBIAN_PROGRESS && IsButtonEnabled(sheet, wizard::kSheetNextButton);
+    };
+  }
+  // Runs profile through the installation and the finish page: the
+  // progress text once the installation has ended (atEnd runs then too), and
+  // the finish page's title.
+  void RunToFinish(const wchar_t* profile, std::wstring& text, std::wstring& finishTitle,
+                   const std::function<void()>& atEnd = nullptr) {
+    Run(profile, {WaitForInstallEnd(), Do([&] {
+                    text = gui_test::WindowText(PageControl(sheet, IDC_PROGRESS_FILE_TEXT));
+                    if (atEnd) atEnd();
+                  }),
+                  PressButton(PSBTN_NEXT), WaitForPage(IDD_FINISH),
+                  Do([&] { finishTitle = gui_test::WindowText(PageControl(sheet, IDC_FINISH_TITLE)); }),
+                  PressButton(PSBTN_FINISH)});
+  }
+  Step Do(std::function<void()> action) {
+    return [action] {
+      action();
+      return true;
+    };
+  }
+  Step PressButton(int button) {
+    return Do([this, button] { Press(sheet, button); });
+  }
+};
+
+// Every test drops its script at the end, so no step outlives the test.
+class SetupSymbian : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(m_phones.Loaded()) << "the stand-in is not found through HKLM"; }
+  void TearDown() override { gui_test::StopScript(); }
+
+  CSimPhones m_phones;
+};
+
+const gui_test::SPrompts& Prompts() {
+  return gui_test::Prompts();
+}
+
+// The calls that finish every run: the records released and the device
+// manager closed before the library shuts down.
+const Lines kShutDown = {"CONAFreeDeviceStructure", "CONACloseDM", "DMAPI_Terminate"};
+
+Lines Tail(const Lines& lines, size_t count) {
+  return Lines(lines.end() - std::min(count, lines.size()), lines.end());
+}
+
+TEST_F(SetupSymbian, OnePhoneSkipsTheListAndInstallsWithProgressUntilTheFinishPage) {
+  m_phones.Script({"phone S1 name=\"Ann's E61\" model=E61 type=0x02000020", "install S1 steps=4"});
+  SWizardRun run;
+  std::wstring text, finishTitle;
+  int position = -1, listed = -1;
+  run.RunToFinish(L"symbian", text, finishTitle, [&] {
+    position = BarPosition(run.sheet);
+    const LRESULT index = SendMessageW(run.sheet, PSM_IDTOINDEX, 0, IDD_SYMBIAN_DEVICES);
+    HWND devices = reinterpret_cast<HWND>(SendMessageW(run.sheet, PSM_INDEXTOHWND, index, 0));
+    listed = int(SendDlgItemMessageW(devices, IDC_SYMBIAN_DEVICE_LIST, LB_GETCOUNT, 0, 0));
+  });
+  EXPECT_EQ(run.exitCode, kExitDone);
+  EXPECT_TRUE(run.sheetClosed);
+  EXPECT_EQ(listed, 0);
+  EXPECT_EQ(text, L"Installing QORBackup.sis...");
+  EXPECT_EQ(position, 100);
+  EXPECT_EQ(finishTitle, L"QOR Backup has been installed successfully.");
+  EXPECT_TRUE(Prompts().messages.empty());
+  const Lines installed = m_phones.Run("installed S1");
+  ASSERT_EQ(installed.size(), 1u);
+  EXPECT_EQ(installed[0].substr(0, 24), "\"QORBackup.sis\" folder=\"");
+  EXPECT_NE(installed[0].find("\\\" kind=1 options=0x50010"), std::string::npos) << installed[0];
+  EXPECT_EQ(m_phones.Run("files S1"), Lines{"\"C:\\Data\\Installs\\QORBackup.sis\" size=26"});
+  const Lines expected = {"DMAPI_Initialize", "CONAOpenDM",
+                          // The devices page counts and reads the phones; with one it passes on.
+                          "CONAGetDeviceCount", "CONAGetDeviceCount", "CONAGetDevices",
+                          // The progress page reads them again and checks the platform.
+                          "CONAGetDeviceCount", "CONAFreeDeviceStructure", "CONAGetDeviceCount",
+                          "CONAGetDevices", "CONAGetDeviceInfo", "CONAFreeDeviceInfoStructure",
+                          // The installation thread.
+                          "FSAPI_Initialize", "CONAOpenFS", "CONARegisterFSNotifyCallback",
+                          "CONAInstallApplication", "CONARegisterFSNotifyCallback", "CONACloseFS",
+                          "FSAPI_Terminate", "CONAFreeDeviceStructure", "CONACloseDM", "DMAPI_Terminate"};
+  EXPECT_EQ(m_phones.Run("calls"), expected);
+  const Lines log = m_phones.Run("log");
+  EXPECT_NE(log[14].find("reports=5 -> 0x0"), std::string::npos) << log[14];
+  EXPECT_EQ(m_phones.Run("live"), Lines{"records=0 infos=0 dm=0 fs=0"});
+}
+
+TEST_F(SetupSymbian, SeveralPhonesAreListedAndTheChosenCompatibleOneGetsThePackage) {
+  m_phones.Script({"phone S1 name=E61 type=0x02000020", "phone S2 name=N70 type=0x02000010",
+                   "phone S3 name=Communicator type=0x02000100"});
+  SWizardRun run;
+  std::vector<std::wstring> names;
+  int selected = -2;
+  bool focused = false, back = false;
+  std::u16string refused;
+  HWND list = nullptr;
+  run.Run(L"symbian", {run.WaitForPage(IDD_SYMBIAN_DEVICES),
+                       [&] { return IsButtonEnabled(run.sheet, wizard::kSheetNextButton); }, run.Do([&] {
+                         list = PageControl(run.sheet, IDC_SYMBIAN_DEVICE_LIST);
+                         names = ListTexts(list);
+                         selected = int(SendMessageW(list, LB_GETCURSEL, 0, 0));
+                         focused = gui_test::FocusWhenActive(run.sheet) == list;
+                         back = IsButtonEnabled(run.sheet, wizard::kSheetBackButton);
+                         // The N70 is a Series 60 2nd edition phone, which the build does
+                         // not take: told, and the list again.
+                         SendMessageW(list, LB_SETCURSEL, 1, 0);
+                       }),
+                       run.PressButton(PSBTN_NEXT), [&] { return Prompts().messages.size() == 1; },
+                       run.WaitForPage(IDD_SYMBIAN_DEVICES), run.Do([&] {
+                         refused = Prompts().messages[0];
+                         SendMessageW(PageControl(run.sheet, IDC_SYMBIAN_DEVICE_LIST), LB_SETCURSEL, 2, 0);
+                       }),
+                       run.PressButton(PSBTN_NEXT), run.WaitForInstallEnd(), run.PressButton(PSBTN_NEXT),
+                       run.WaitForPage(IDD_FINISH), run.PressButton(PSBTN_FINISH)});
+  EXPECT_EQ(run.exitCode, kExitDone);
+  EXPECT_TRUE(run.sheetClosed);
+  EXPECT_EQ(names, (std::vector<std::wstring>{L"E61", L"N70", L"Communicator"}));
+  EXPECT_EQ(selected, 0);
+  EXPECT_TRUE(focused);
+  EXPECT_TRUE(back);
+  EXPECT_EQ(refused, u"This application is not compatible with the target Symbian device.");
+  ASSERT_EQ(Prompts().messageOwners.size(), 1u);
+  EXPECT_EQ(Prompts().messageOwners[0], run.sheet);
+  EXPECT_EQ(Prompts().messageCaptions[0], u"QOR Backup");
+  EXPECT_EQ(Prompts().messageTypes[0], UINT(MB_ICONERROR));
+  EXPECT_TRUE(m_phones.Run("installed S1").empty());
+  EXPECT_TRUE(m_phones.Run("installed S2").empty());
+  EXPECT_EQ(m_phones.Run("installed S3").size(), 1u);
+  EXPECT_EQ(Tail(m_phones.Run("calls"), 3), kShutDown);
+}
+
+TEST_F(SetupSymbian, APhoneReplugBetweenThePagesLeavesTheChosenPhoneTheTarget) {
+  const std::vector<std::string> phones = {"phone S1 name=E61 type=0x02000020",
+                                           "phone S2 name=E62 type=0x02000020",
+                                           "phone S3 name=E63 type=0x02000020"};
+  m_phones.Script(phones);
+  SWizardRun run;
+  run.Run(L"symbian", {run.WaitForPage(IDD_SYMBIAN_DEVICES), run.Do([&] {
+                         SendMessageW(PageControl(run.sheet, IDC_SYMBIAN_DEVICE_LIST), LB_SETCURSEL, 1, 0);
+                         // S1 comes back last: E62 is now the first phone, and
+                         // the second position holds E63.
+                         m_phones.Run("disconnect S1");
+                         m_phones.Run("connect S1");
+                       }),
+                       run.PressButton(PSBTN_NEXT), run.WaitForInstallEnd(),
+                       run.Do([&] { setup_test::CancelSheet(run.sheet); })});
+  EXPECT_EQ(run.exitCode, kExitDone);
+  EXPECT_TRUE(run.sheetClosed);
+  EXPECT_EQ(m_phones.Run("installed S2").size(), 1u);
+  EXPECT_TRUE(m_phones.Run("installed S3").empty());
+  EXPECT_TRUE(m_phones.Run("installed S1").empty());
+  EXPECT_TRUE(Prompts().messages.empty());
+
+  // The chosen phone unplugged while the list shows: told, and the list of
+  // those left.
+  m_phones.Run("reset");
+  m_phones.Script(phones);
+  std::vector<std::wstring> after;
+  run.Run(L"symbian", {run.WaitForPage(IDD_SYMBIAN_DEVICES), run.Do([&] {
+                         SendMessageW(PageControl(run.sheet, IDC_SYMBIAN_DEVICE_LIST), LB_SETCURSEL, 2, 0);
+                         m_phones.Run("disconnect S3");
+                       }),
+                       run.PressButton(PSBTN_NEXT), [&] { return Prompts().messages.size() == 1; },
+                       run.WaitForPage(IDD_SYMBIAN_DEVICES), run.Do([&] {
+                         after = ListTexts(PageControl(run.sheet, IDC_SYMBIAN_DEVICE_LIST));
+                         setup_test::CancelSheet(run.sheet);
+                       })});
+  EXPECT_EQ(run.exitCode, kExitDone);
+  EXPECT_TRUE(run.sheetClosed);
+  ASSERT_EQ(Prompts().messages.size(), 1u);
+  EXPECT_EQ(Prompts().messages[0], u"The selected Symbian device is no longer connected.");
+  EXPECT_EQ(after, (std::vector<std::wstring>{L"E61", L"E62"}));
+  for (const char* phone : {"installed S1", "installed S2", "installed S3"})
+    EXPECT_TRUE(m_phones.Run(phone).empty());
+  EXPECT_EQ(Tail(m_phones.Run("calls"), 3), kShutDown);
+}
+
+TEST_F(SetupSymbian, WithoutASelectionNextStaysOnTheList) {
+  m_phones.Script({"phone S1 name=E61 type=0x02000020", "phone S2 name=E62 type=0x02000020"});
+  SWizardRun run;
+  int page = 0;
+  run.Run(L"symbian", {run.WaitForPage(IDD_SYMBIAN_DEVICES), run.Do([&] {
+                         SendMessageW(PageControl(run.sheet, IDC_SYMBIAN_DEVICE_LIST), LB_SETCURSEL,
+                                      WPARAM(-1), 0);
+                         SendMessageW(run.sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
+                         gui_test::DrainMessages();
+                         page = CurrentPageId(run.sheet);
+                         setup_test::CancelSheet(run.sheet);
+                       })});
+  EXPECT_EQ(run.exitCode, kExitDone);
+  EXPECT_EQ(page, IDD_SYMBIAN_DEVICES);
+  EXPECT_TRUE(Prompts().messages.empty());
+  const Lines calls = m_phones.Run("calls");
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "CONAGetDeviceInfo"), 0);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "FSAPI_Initialize"), 0);
+}
+
+TEST_F(SetupSymbian, CancelDuringTheInstallationStopsItAndWaitsForTheWorker) {
+  m_phones.Script({"phone S1 name=E61 type=0x02000020", "install S1 steps=200 delay=10"});
+  SWizardRun run;
+  run.Run(L"symbian", {run.WaitForPage(IDD_SYMBIAN_PROGRESS), [&] { return BarPosition(run.sheet) > 0; },
+                       run.Do([&] { setup_test::CancelSheet(run.sheet); })});
+  EXPECT_EQ(run.exitCode, kExitDone);
+  EXPECT_TRUE(run.sheetClosed);
+  EXPECT_TRUE(m_phones.Run("installed S1").empty());
+  const Lines calls = m_phones.Run("calls");
+  const Lines expected = {"CONAInstallApplication", "CONARegisterFSNotifyCallback", "CONACloseFS",
+                          "FSAPI_Terminate",        "CONAFreeDeviceStructure",      "CONACloseDM",
+                          "DMAPI_Terminate"};
+  EXPECT_EQ(Tail(calls, expected.size()), expected);
+  const Lines log = m_phones.Run("log");
+  const std::string& install = log[log.size() - expected.size()];
+  EXPECT_NE(install.find("-> 0x80100020"), std::string::npos) << install;
+  EXPECT_EQ(m_phones.Run("live"), Lines{"records=0 infos=0 dm=0 fs=0"});
+}
+
+TEST_F(SetupSymbian, AFailedInstallationIsReportedAndTheFinishPageSaysSo) {
+  m_phones.Script({"phone S1 name=E61 type=0x02000020", "install S1 steps=2 result=0x80100070"});
+  SWizardRun run;
+  std::wstring text, finishTitle;
+  run.RunToFinish(L"symbian", text, finishTitle);
+  EXPECT_EQ(run.exitCode, kExitDone);
+  const std::wstring message = L"The installation onto the Symbian device failed (error 0x80100070).";
+  EXPECT_EQ(text, message);
+  ASSERT_EQ(Prompts().messages.size(), 1u);
+  EXPECT_EQ(Prompts().messages[0], std::u16string(message.begin(), message.end()));
+  EXPECT_EQ(Prompts().messageOwners[0], run.sheet);
+  EXPECT_EQ(Prompts().messageTypes[0], UINT(MB_ICONERROR));
+  EXPECT_EQ(finishTitle, L"QOR Backup has not been installed.");
+  EXPECT_EQ(GetSetupState().InstallOutcome, EInstallOutcome::kFailed);
+  EXPECT_TRUE(m_phones.Run("installed S1").empty());
+}
+
+TEST_F(SetupSymbian, ABuildThatInstallsNothingSaysSo) {
+  m_phones.Script({"phone S1 name=E61 type=0x02000020"});
+  SWizardRun run;
+  std::wstring text, finishTitle;
+  run.RunToFinish(L"symbian_nothing", text, finishTitle);
+  EXPECT_EQ(run.exitCode, kExitDone);
+  EXPECT_EQ(text, L"Nothing has been installed onto the Symbian device.");
+  EXPECT_EQ(finishTitle, L"Nothing has been installed.");
+  EXPECT_TRUE(Prompts().messages.empty());
+  const Lines calls = m_phones.Run("calls");
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "CONAOpenFS"), 1);
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "CONAInstallApplication"), 0);
+  EXPECT_EQ(Tail(calls, 3), kShutDown);
+}
+
+TEST_F(SetupSymbian, ALongPackageNameIsShownWhole) {
+  m_phones.Script({"phone S1 name=E61 type=0x02000020", "install S1 steps=1 gate=g"});
+  SWizardRun run;
+  std::wstring text;
+  run.Run(L"symbian_long", {run.WaitForPage(IDD_SYMBIAN_PROGRESS), run.Do([&] {
+                              m_phones.Run("wait-gate g");
+                              text = gui_test::WindowText(PageControl(run.sheet, IDC_PROGRESS_FILE_TEXT));
+                              m_phones.Run("release g");
+                            }),
+                            run.WaitForInstallEnd(), run.Do([&] { setup_test::CancelSheet(run.sheet); })});
+  EXPECT_EQ(run.exitCode, kExitDone);
+  EXPECT_EQ(text, L"Installing " + std::wstring(116, L'Q') + L".sis...");
+  EXPECT_EQ(m_phones.Run("installed S1").size(), 1u);
+}
+
+TEST_F(SetupSymbian, NoPhoneOrNoListClosesTheWizardWithoutFurtherCalls) {
+  struct SCase {
+    std::vector<std::string> script;
+    const char16_t* message;
+    Lines calls;  // after CONAOpenDM
+  };
+  // A phone the build does not take: counted and read by both pages, its
+  // platform asked once.
+  const Lines kRefused = {
+      "CONAGetDeviceCount",          "CONAGetDeviceCount",      "CONAGetDevices", "CONAGetDeviceCount",
+      "CONAFreeDeviceStructure",     "CONAGetDeviceCount",      "CONAGetDevices", "CONAGetDeviceInfo",
+      "CONAFreeDeviceInfoStructure", "CONAFreeDeviceStructure", "CONACloseDM",    "DMAPI_Terminate"};
+  const SCase cases[] = {
+      {{"phone S1 type=0x02000020 connected=no"},
+       u"No Symbian devices are connected.",
+       {"CONAGetDeviceCount", "CONACloseDM", "DMAPI_Terminate"}},
+      {{"phone S1 type=0x02000020", "fault CONAGetDeviceCount result=0x80100011"},
+       u"No Symbian devices are connected.",
+       {"CONAGetDeviceCount", "CONACloseDM", "DMAPI_Terminate"}},
+      {{"phone S1 type=0x02000020", "fault CONAGetDevices result=0x80100011"},
+       u"Unable to get the list of connected Symbian devices.",
+       {"CONAGetDeviceCount", "CONAGetDeviceCount", "CONAGetDevices", "CONACloseDM", "DMAPI_Terminate"}},
+      {{"phone S1 type=0x02000040"},
+       u"This application is not compatible with the target Symbian device.",
+       kRefused},
+      // A Series 40 phone, which this build (bits 4 and 8) does not take.
+      {{"phone S1 type=0x01000001"},
+       u"This application is not compatible with the target Symbian device.",
+       kRefused},
+      {{"phone S1 type=0x02000020", "fault CONAGetDeviceInfo result=0x80100011"},
+       u"Unrecognized target Symbian device.",
+       {"CONAGetDeviceCount", "CONAGetDeviceCount", "CONAGetDevices", "CONAGetDeviceCount",
+        "CONAFreeDeviceStructure", "CONAGetDeviceCount", "CONAGetDevices", "CONAGetDeviceInfo",
+        "CONAFreeDeviceStructure", "CONACloseDM", "DMAPI_Terminate"}},
+  };
+  for (const SCase& c : cases) {
+    m_phones.Run("reset");
+    m_phones.Script(c.script);
+    SWizardRun run;
+    run.Run(L"symbian", {});
+    EXPECT_EQ(run.exitCode, kExitDone);
+    ASSERT_EQ(Prompts().messages.size(), 1u) << c.script.size();
+    EXPECT_EQ(Prompts().messages[0], c.message);
+    EXPECT_EQ(Prompts().messageOwners[0], run.sheet);
+    Lines calls = m_phones.Run("calls");
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(Lines(calls.begin() + 2, calls.end()), c.calls) << std::string(c.message, c.message + 10);
+    EXPECT_TRUE(m_phones.Run("installed S1").empty());
+  }
+}
+
+}  // namespace

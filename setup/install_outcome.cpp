@@ -1,0 +1,23 @@
+// The installation's outcome.
+
+#include "setup/install_outcome.h"
+
+#include "platform/connapi/connapi_values.h"
+#include "resources/setup/strings.h"
+
+EInstallOutcome GetSymbianInstallOutcome(uint32_t result, int32_t target) {
+  if (result != kConnResultOk) return EInstallOutcome::kFailed;
+  return target == 2 || target == 3 ? EInstallOutcome::kInstalled : EInstallOutcome::kNothingInstalled;
+}
+
+uint32_t GetFinishTitleStringId(EInstallOutcome outcome) {
+  switch (outcome) {
+    case EInstallOutcome::kInstalled:
+      return 0;
+    case EInstallOutcome::kFailed:
+      return IDS_FINISH_NOT_INSTALLED;
+    case EInstallOutcome::kNothingInstalled:
+      return IDS_FINISH_NOTHING_INSTALLED;
+  }
+  return 0;
+}

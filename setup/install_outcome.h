@@ -1,0 +1,22 @@
+#pragma once
+// How the installation onto the device or phone ended, for the pages that
+// report it: the finish page says "installed successfully" only when
+// something was installed.
+
+#include <cstdint>
+
+enum class EInstallOutcome {
+  kInstalled,
+  kFailed,
+  kNothingInstalled,
+};
+
+// The outcome of a phone installation from the library's result
+// (kConnResult*) and the build's Target: 0 installs the package for
+// Targets 2 and 3; Target 1 opens the phone's file system and installs
+// nothing.
+EInstallOutcome GetSymbianInstallOutcome(uint32_t result, int32_t target);
+
+// The string id (strings.h) of the finish page's title for outcome; 0 for
+// kInstalled, whose title is the page's own.
+uint32_t GetFinishTitleStringId(EInstallOutcome outcome);

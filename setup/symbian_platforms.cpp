@@ -1,0 +1,45 @@
+// The Symbian platform table.
+
+#include "setup/symbian_platforms.h"
+
+#include "platform/connapi/connapi_values.h"
+
+namespace {
+
+struct SPlatform {
+  uint32_t deviceType;
+  const char16_t* word;
+  uint32_t bit;
+};
+
+constexpr SPlatform kPlatforms[] = {
+    {kConnDeviceTypeUnknown, u"Unknown", 0},         {kConnDeviceTypeS40, u"Symbian-S40", 1},
+    {kConnDeviceTypeS60Second, u"Symbian-S60-2", 2}, {kConnDeviceTypeS60Third, u"Symbian-S60-3", 4},
+    {kConnDeviceTypeS80, u"Symbian-S80", 8},         {kConnDeviceType7710, u"Nokia-7710", 16},
+};
+
+char16_t Lower(char16_t c) {
+  return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
+}
+
+bool SameWord(const std::u16string& a, const char16_t* b) {
+  const std::u16string other(b);
+  if (a.size() != other.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (Lower(a[i]) != Lower(other[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+std::u16string GetSymbianPlatformWord(uint32_t deviceType) {
+  for (const SPlatform& platform : kPlatforms)
+    if (platform.deviceType == deviceType) return platform.word;
+  return std::u16string();
+}
+
+uint32_t GetSymbianPlatformMask(const std::u16string& word) {
+  for (const SPlatform& platform : kPlatforms)
+    if (SameWord(word, platform.word)) return platform.bit;
+  return 0;
+}
