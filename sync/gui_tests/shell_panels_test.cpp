@@ -70,7 +70,9 @@ TEST_F(ShellPanelsTest, StatusTextsLinksAndButtonsPerState) {
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.state);
     SetState(c.state);
-    if (c.text) EXPECT_EQ(gui_test::WindowText(Status().GetStateText().GetHwnd()), c.text);
+    if (c.text) {
+      EXPECT_EQ(gui_test::WindowText(Status().GetStateText().GetHwnd()), c.text);
+    }
     EXPECT_EQ(gui_test::WindowText(Status().GetStateText().GetHwnd()),
               gui_test::Wide(CSyncEngine::GetStateText(c.state)));
     EXPECT_EQ(Shown(Status().GetConfigureLink()), c.configure);

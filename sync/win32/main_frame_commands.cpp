@@ -73,8 +73,11 @@ void CMainFrame::ShowTrayMenu() {
   }
   POINT cursor{};
   GetCursorPos(&cursor);
-  menu.Track(hwnd, cursor, TPM_LEFTBUTTON);
+  // The choice is posted as the menu would send it, so that it is handled
+  // after the menu has closed (also under the tests' menu hook).
+  const UINT chosen = menu.Track(hwnd, cursor, TPM_LEFTBUTTON | TPM_RETURNCMD);
   PostMessageW(hwnd, WM_NULL, 0, 0);
+  if (chosen) PostMessageW(hwnd, WM_COMMAND, chosen, 0);
 }
 
 void CMainFrame::OnBackupNow() {
