@@ -42,14 +42,22 @@ bool IsThisProgramsWindow(HWND window) {
   return CString(FileNameOf(theirs)).CompareNoCase(FileNameOf(ours)) == 0;
 }
 
-HWND FindRunningFrame() {
-  HWND window = FindWindowW(kSyncFrameClassName, nullptr);
-  if (window && IsThisProgramsWindow(window)) return window;
-  for (const wchar_t* title : kSyncFrameTitles) {
-    window = FindWindowW(nullptr, title);
-    if (window && IsThisProgramsWindow(window)) return window;
+// The first window of className and title (either may be null) that is
+// this program's; another program's window of that name is passed over.
+HWND FindProgramWindow(const wchar_t* className, const wchar_t* title) {
+  for (HWND window = FindWindowExW(nullptr, nullptr, className, title); window;
+       window = FindWindowExW(nullptr, window, className, title)) {
+    if (IsThisProgramsWindow(window)) return window;
   }
   return nullptr;
+}
+
+HWND FindRunningFrame() {
+  HWND window = FindProgramWindow(kSyncFrameClassName, nullptr);
+  for (const wchar_t* title : kSyncFrameTitles) {
+    if (!window) window = FindProgramWindow(nullptr, title);
+  }
+  return window;
 }
 
 }  // namespace
