@@ -140,6 +140,29 @@ TEST_F(ShellFrameTest, TrayIconDataTipAndTaskbarRestart) {
   EXPECT_STREQ(TrayCalls()[0].data.szTip, L"QOR Backup Sync: Synchronized");
 }
 
+TEST_F(ShellFrameTest, CallbackInsideTheIconsAddFindsTheFrameReady) {
+  SIZE sizeAtAdd{};
+  DuringTrayCall() = [&](const STrayCall& call) {
+    if (call.message != NIM_ADD) return;
+    RECT client{};
+    GetClientRect(call.data.hWnd, &client);
+    sizeAtAdd = SIZE{client.right, client.bottom};
+    // A right click that the shell delivers while the icon is being added.
+    SendMessageW(call.data.hWnd, WM_TRAY_NOTIFY, kTrayIconId, WM_RBUTTONUP);
+  };
+  ASSERT_TRUE(MakeFrame());
+  EXPECT_EQ(sizeAtAdd.cx, 390);
+  EXPECT_EQ(sizeAtAdd.cy, 190);
+  ASSERT_EQ(MenusSeen().size(), 1u);
+  EXPECT_EQ(MenusSeen()[0].id, UINT(IDR_TRAY_MENU));
+  EXPECT_TRUE(MenusSeen()[0].Has(ID_SHOW_STATUS));
+  // The frame already hears the engine.
+  DuringTrayCall() = nullptr;
+  SetState(SYNC_STATE_CONNECTING);
+  EXPECT_EQ(TrayCalls().back().message, DWORD(NIM_MODIFY));
+  EXPECT_STREQ(TrayCalls().back().data.szTip, L"QOR Backup Sync: Connecting...");
+}
+
 TEST_F(ShellFrameTest, PopUpStatesShowTheHiddenWindow) {
   ASSERT_TRUE(MakeFrame());
   const HWND frame = m_frame->GetHwnd();
@@ -203,14 +226,20 @@ TEST_F(ShellFrameTest, BackupAsksFirstAndAboutShowsTheVersion) {
   EXPECT_EQ(Messages().owners[0], frame);
 
   HWND about = nullptr;
+  HWND focus = nullptr;
+  HWND ok = nullptr;
   std::wstring text;
   gui_test::RunScript({FindDialog(IDC_ABOUT_TEXT, &about), [&] {
                          text = gui_test::WindowText(GetDlgItem(about, IDC_ABOUT_TEXT));
+                         focus = gui_test::FocusWhenActive(about);
+                         ok = GetDlgItem(about, IDOK);
                          PostMessageW(about, WM_COMMAND, IDOK, 0);
                          return true;
                        }});
   SendMessageW(frame, WM_COMMAND, ID_APP_ABOUT, 0);
   EXPECT_NE(text.find(L"Version 2.1.0, Build 3536"), std::wstring::npos) << text;
+  ASSERT_NE(ok, nullptr);
+  EXPECT_EQ(focus, ok);
 
   // The device setup program of the install folder.
   SendMessageW(frame, WM_INSTALL_DEVICE_PROGRAM, 0, 0);

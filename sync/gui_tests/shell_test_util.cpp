@@ -11,6 +11,7 @@ BOOL RecordTrayCall(DWORD message, const NOTIFYICONDATAW& data) {
   call.message = message;
   call.data = data;
   TrayCalls().push_back(call);
+  if (DuringTrayCall()) DuringTrayCall()(call);
   return TRUE;
 }
 
@@ -40,6 +41,11 @@ void RecordStart(const CString& program, const CString& parameters) {
 std::vector<STrayCall>& TrayCalls() {
   static std::vector<STrayCall> calls;
   return calls;
+}
+
+std::function<void(const STrayCall&)>& DuringTrayCall() {
+  static std::function<void(const STrayCall&)> during;
+  return during;
 }
 
 std::vector<SMenuSeen>& MenusSeen() {
@@ -74,6 +80,7 @@ bool SMenuSeen::IsEnabled(UINT command) const {
 void ShellTestBase::SetUp() {
   DialogTestBase::SetUp();
   TrayCalls().clear();
+  DuringTrayCall() = nullptr;
   MenusSeen().clear();
   MenuAnswers().clear();
   ProgramStarts().clear();
@@ -94,6 +101,7 @@ void ShellTestBase::TearDown() {
   SetProgramStartHook(nullptr);
   SetPopupMenuHook(nullptr);
   SetTrayNotifyHook(nullptr);
+  DuringTrayCall() = nullptr;
   DialogTestBase::TearDown();
 }
 

@@ -9,6 +9,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,6 +34,9 @@ struct STrayCall {
   NOTIFYICONDATAW data{};
 };
 std::vector<STrayCall>& TrayCalls();
+// Called inside each recorded tray call, after it was recorded (as the shell
+// may call the icon's window back from inside Shell_NotifyIconW).
+std::function<void(const STrayCall&)>& DuringTrayCall();
 
 // One pop-up menu as it would have been tracked: its id, its items' ids
 // and texts and whether each was enabled, and its default item.
