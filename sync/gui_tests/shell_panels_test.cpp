@@ -26,23 +26,17 @@ class ShellPanelsTest : public ShellTestBase {
   }
   int Rows() { return int(SendMessageW(Files().GetList(), LVM_GETITEMCOUNT, 0, 0)); }
 
-  // Right-clicks row on the list as the list view reports it.
-  void RightClick(int row) {
+  // A click on row (NM_RCLICK or NM_DBLCLK) as the list view reports it.
+  void Click(int row, UINT code) {
     NMITEMACTIVATE click{};
     click.hdr.hwndFrom = Files().GetList();
     click.hdr.idFrom = IDC_SYNCED_FILES_LIST;
-    click.hdr.code = NM_RCLICK;
+    click.hdr.code = code;
     click.iItem = row;
     SendMessageW(Files().GetHwnd(), WM_NOTIFY, IDC_SYNCED_FILES_LIST, LPARAM(&click));
   }
-  void DoubleClick(int row) {
-    NMITEMACTIVATE click{};
-    click.hdr.hwndFrom = Files().GetList();
-    click.hdr.idFrom = IDC_SYNCED_FILES_LIST;
-    click.hdr.code = NM_DBLCLK;
-    click.iItem = row;
-    SendMessageW(Files().GetHwnd(), WM_NOTIFY, IDC_SYNCED_FILES_LIST, LPARAM(&click));
-  }
+  void RightClick(int row) { Click(row, NM_RCLICK); }
+  void DoubleClick(int row) { Click(row, NM_DBLCLK); }
 };
 
 bool Shown(CJyxWnd& window) {
