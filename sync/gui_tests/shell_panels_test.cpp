@@ -184,4 +184,38 @@ TEST_F(ShellPanelsTest, ContextMenuRulesAndTheViewer) {
   EXPECT_EQ(Messages().Joined(), L"Do you want to restore from backup file now?");
 }
 
+TEST_F(ShellPanelsTest, DeletesAskFirstAndTellFailures) {
+  Fixture("folder \\Backups");
+  PutDeviceFile(u"\\Backups", u"Both.qorbkp", "device bytes", Time("2009-01-01T10:00:00"));
+  AddItem(u"Both.qorbkp", 10, 12);
+  AddItem(u"Missing.qorbkp", 10, -1);
+  ASSERT_TRUE(MakeFrame());
+  SetState(SYNC_STATE_SYNCHRONIZED);
+
+  // No keeps the file.
+  Messages().answers.push_back(IDNO);
+  MenuAnswers().push_back(ID_DELETE_FROM_DEVICE);
+  RightClick(0);
+  EXPECT_EQ(Messages().Joined(), L"Do you want to delete backup file?");
+  EXPECT_EQ(DeviceContent(u"\\Backups\\Both.qorbkp"), "device bytes");
+
+  // Yes deletes only the device file; the row keeps its desktop file.
+  Messages().Reset();
+  Messages().answers.push_back(IDYES);
+  MenuAnswers().push_back(ID_DELETE_FROM_DEVICE);
+  RightClick(0);
+  EXPECT_EQ(Messages().Joined(), L"Do you want to delete backup file?");
+  SSimFindData entry;
+  EXPECT_NE(m_source.device->Stat(u"\\Backups\\Both.qorbkp", &entry), kSimOk);
+  EXPECT_EQ(Cell(0, 2), L"Desktop");
+
+  // A desktop file that cannot be deleted is told.
+  Messages().Reset();
+  Messages().answers.push_back(IDYES);
+  MenuAnswers().push_back(ID_DELETE);
+  RightClick(1);
+  EXPECT_EQ(Messages().Joined(), L"Do you want to delete backup file?|Failed to delete file.");
+  EXPECT_EQ(Messages().types.back(), UINT(MB_ICONWARNING));
+}
+
 }  // namespace
