@@ -218,4 +218,20 @@ TEST_F(ShellPanelsTest, DeletesAskFirstAndTellFailures) {
   EXPECT_EQ(Messages().types.back(), UINT(MB_ICONWARNING));
 }
 
+TEST_F(ShellPanelsTest, ConnectedDeviceShowsItsNameAndAsksToBeConfigured) {
+  Fixture("device name=\"Ann's Phone\" id={A1B2C3D4-0000-4000-8000-000000000007}\n"
+          "reg HKLM \"Software\\Velmora\\Qor Backup\" InstallDir sz \"\\Program Files\\Qor Backup\"");
+  ASSERT_TRUE(MakeFrame());
+  ASSERT_TRUE(m_engine->StartSyncThread());
+  m_engine->OnConnected();
+  // A device without a record: not configured, the window pops up.
+  EXPECT_TRUE(gui_test::PumpUntil([&] {
+    return gui_test::WindowText(Status().GetDeviceName().GetHwnd()) == L"Ann's Phone" &&
+           Shown(Status().GetConfigureLink()) && IsWindowVisible(m_frame->GetHwnd());
+  }));
+  EXPECT_EQ(m_engine->GetState(), SYNC_STATE_NOT_CONFIGURED);
+  EXPECT_FALSE(Shown(Status().GetInstallLink()));
+  m_engine->Shutdown();
+}
+
 }  // namespace
