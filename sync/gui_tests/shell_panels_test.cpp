@@ -184,4 +184,54 @@ TEST_F(ShellPanelsTest, ContextMenuRulesAndTheViewer) {
   EXPECT_EQ(Messages().Joined(), L"Do you want to restore from backup file now?");
 }
 
+TEST_F(ShellPanelsTest, DeletesAskFirstAndTellFailures) {
+  Fixture("folder \\Backups");
+  PutDeviceFile(u"\\Backups", u"Both.qorbkp", "device bytes", Time("2009-01-01T10:00:00"));
+  AddItem(u"Both.qorbkp", 10, 12);
+  AddItem(u"Missing.qorbkp", 10, -1);
+  ASSERT_TRUE(MakeFrame());
+  SetState(SYNC_STATE_SYNCHRONIZED);
+
+  // No keeps the file.
+  Messages().answers.push_back(IDNO);
+  MenuAnswers().push_back(ID_DELETE_FROM_DEVICE);
+  RightClick(0);
+  EXPECT_EQ(Messages().Joined(), L"Do you want to delete backup file?");
+  EXPECT_EQ(DeviceContent(u"\\Backups\\Both.qorbkp"), "device bytes");
+
+  // Yes deletes only the device file; the row keeps its desktop file.
+  Messages().Reset();
+  Messages().answers.push_back(IDYES);
+  MenuAnswers().push_back(ID_DELETE_FROM_DEVICE);
+  RightClick(0);
+  EXPECT_EQ(Messages().Joined(), L"Do you want to delete backup file?");
+  SSimFindData entry;
+  EXPECT_NE(m_source.device->Stat(u"\\Backups\\Both.qorbkp", &entry), kSimOk);
+  EXPECT_EQ(Cell(0, 2), L"Desktop");
+
+  // A desktop file that cannot be deleted is told.
+  Messages().Reset();
+  Messages().answers.push_back(IDYES);
+  MenuAnswers().push_back(ID_DELETE);
+  RightClick(1);
+  EXPECT_EQ(Messages().Joined(), L"Do you want to delete backup file?|Failed to delete file.");
+  EXPECT_EQ(Messages().types.back(), UINT(MB_ICONWARNING));
+}
+
+TEST_F(ShellPanelsTest, ConnectedDeviceShowsItsNameAndAsksToBeConfigured) {
+  Fixture("device name=\"Ann's Phone\" id={A1B2C3D4-0000-4000-8000-000000000007}\n"
+          "reg HKLM \"Software\\Velmora\\Qor Backup\" InstallDir sz \"\\Program Files\\Qor Backup\"");
+  ASSERT_TRUE(MakeFrame());
+  ASSERT_TRUE(m_engine->StartSyncThread());
+  m_engine->OnConnected();
+  // A device without a record: not configured, the window pops up.
+  EXPECT_TRUE(gui_test::PumpUntil([&] {
+    return gui_test::WindowText(Status().GetDeviceName().GetHwnd()) == L"Ann's Phone" &&
+           Shown(Status().GetConfigureLink()) && IsWindowVisible(m_frame->GetHwnd());
+  }));
+  EXPECT_EQ(m_engine->GetState(), SYNC_STATE_NOT_CONFIGURED);
+  EXPECT_FALSE(Shown(Status().GetInstallLink()));
+  m_engine->Shutdown();
+}
+
 }  // namespace
