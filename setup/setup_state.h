@@ -33,10 +33,9 @@ struct SSetupState {
   bool DesktopShortcut = true;
   bool StartMenuFolder = true;
   bool DesktopPartSkipped = false;  // "Install %s" was unticked
-  // The installation failed (the user was told); the program then ends
-  // with a failing exit code.
-  bool InstallationFailed = false;
-  // How the installation ended, for the finish page.
+  // How the installation ended, onto a device or a phone: the one record
+  // of it. kFailed (the user was told why) makes the finish page say so and
+  // the program end with a failing exit code.
   EInstallOutcome InstallOutcome = EInstallOutcome::kInstalled;
 };
 

@@ -1,10 +1,11 @@
 // The installation end to end against the stand-ins: the application
 // manager found through its App Paths key (machine-wide, so these run in
 // setup_gui_machine_test) and a simulated device hosted by the test. What
-// the manager is handed, the device's registry values, the uninstall entry
-// and the uninstaller, the desktop installer's and the custom step's
-// starts, and each failure: no manager, a folder that cannot be written,
-// no RAPI.dll, an unplugged device.
+// the manager is handed, the device's registry values (the language picked
+// in the language dialog, not one from the switch; the component switches),
+// the uninstall entry and the uninstaller, the desktop installer's and the
+// custom step's starts, and each failure: no manager, a folder that cannot
+// be written, no RAPI.dll, an unplugged device.
 
 #include <windows.h>
 // Needs the types of windows.h above it.
@@ -123,14 +124,17 @@ class SetupInstall : public ComTest {
   }
 
   // One run of the wizard up to the finish page (when it gets there) with
-  // extra steps before the installing page; its exit code.
+  // extra steps before the installing page (and first ones before the
+  // wizard shows); its exit code.
   int Install(const wchar_t* profile, const wchar_t* arguments,
-              std::vector<std::function<bool()>> middle = {NextFrom(IDD_COMPONENTS)}) {
+              std::vector<std::function<bool()>> middle = {NextFrom(IDD_COMPONENTS)},
+              std::vector<std::function<bool()>> first = {}) {
     m_finished = false;
-    std::vector<std::function<bool()>> steps = {
-        NextFrom(IDD_WELCOME),
-        OnPage(IDD_LICENCE, [](HWND, HWND page) { SendDlgItemMessageW(page, IDC_LICENCE_ACCEPT, BM_CLICK, 0, 0); }),
-        NextFrom(IDD_LICENCE)};
+    std::vector<std::function<bool()>> steps = std::move(first);
+    steps.insert(steps.end(), {NextFrom(IDD_WELCOME), OnPage(IDD_LICENCE, [](HWND, HWND page) {
+                                 SendDlgItemMessageW(page, IDC_LICENCE_ACCEPT, BM_CLICK, 0, 0);
+                               }),
+                               NextFrom(IDD_LICENCE)});
     steps.insert(steps.end(), middle.begin(), middle.end());
     steps.push_back(OnPage(IDD_FINISH, [&](HWND sheet, HWND) {
       m_finished = true;
@@ -211,6 +215,32 @@ TEST_F(SetupInstall, ComponentsGoToTheManagerAndTheirSwitchesToTheDevice) {
   EXPECT_EQ(DeviceValue("HKCU", "Software\\QOR Test", "Vibrate"), "type=4 00000000");
   // A language from the switch is not the device's business.
   EXPECT_EQ(DeviceValue("HKLM", "Software\\Velmora\\QOR Test", "Language"), "absent");
+}
+
+TEST_F(SetupInstall, TheLanguagePickedInTheDialogGoesToTheDevice) {
+  Control("add a");
+  // German, not the user-interface language the dialog preselects.
+  std::wstring preselected;
+  const std::function<bool()> pick = [&] {
+    HWND dialog = gui_test::FindDialogWithControl(IDC_LANGUAGE_COMBO);
+    if (!dialog) return false;
+    HWND combo = GetDlgItem(dialog, IDC_LANGUAGE_COMBO);
+    const std::vector<std::wstring> entries = setup_test::ComboTexts(combo);
+    const size_t current = size_t(SendMessageW(combo, CB_GETCURSEL, 0, 0));
+    if (current < entries.size()) preselected = entries[current];
+    SendMessageW(combo, CB_SETCURSEL, WPARAM(SendMessageW(combo, CB_FINDSTRINGEXACT, WPARAM(-1),
+                                                          reinterpret_cast<LPARAM>(L"Deutsch"))), 0);
+    PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    return true;
+  };
+  ASSERT_EQ(Install(L"install_ask", L"", {NextFrom(IDD_COMPONENTS)}, {pick}), kExitDone);
+  EXPECT_TRUE(m_finished);
+  EXPECT_EQ(preselected, L"English");
+  // "de" and its NUL in UTF-16, under the product's key by default.
+  EXPECT_EQ(DeviceValue("HKLM", "Software\\Velmora\\QOR Test", "Language"), "type=1 640065000000");
+  // The components' switches go alongside.
+  EXPECT_EQ(DeviceValue("HKLM", "Software\\QOR Test", "Sounds"), "type=4 01000000");
+  EXPECT_FALSE(ManagerLog().empty());
 }
 
 TEST_F(SetupInstall, WithoutTheDeviceTheQuestionRepeatsAndCancelGoesOn) {

@@ -369,7 +369,7 @@ TEST_F(SetupSymbian, AFailedInstallationIsReportedAndTheFinishPageSaysSo) {
   SWizardRun run;
   std::wstring text, finishTitle;
   run.RunToFinish(L"symbian", text, finishTitle);
-  EXPECT_EQ(run.exitCode, kExitDone);
+  EXPECT_EQ(run.exitCode, kExitInstallFailed);
   const std::wstring message = L"The installation onto the Symbian device failed (error 0x80100070).";
   EXPECT_EQ(text, message);
   ASSERT_EQ(Prompts().messages.size(), 1u);
@@ -379,6 +379,14 @@ TEST_F(SetupSymbian, AFailedInstallationIsReportedAndTheFinishPageSaysSo) {
   EXPECT_EQ(finishTitle, L"QOR Backup has not been installed.");
   EXPECT_EQ(GetSetupState().InstallOutcome, EInstallOutcome::kFailed);
   EXPECT_TRUE(m_phones.Run("installed S1").empty());
+
+  // Left by Cancel in place of the finish page, it is still a failure.
+  m_phones.Run("reset");
+  m_phones.Script({"phone S1 name=E61 type=0x02000020", "install S1 steps=2 result=0x80100070"});
+  run.Run(L"symbian", {run.WaitForInstallEnd(), run.Do([&] { setup_test::CancelSheet(run.sheet); })});
+  EXPECT_TRUE(run.sheetClosed);
+  EXPECT_EQ(run.exitCode, kExitInstallFailed);
+  EXPECT_EQ(Prompts().messages.size(), 1u);
 }
 
 TEST_F(SetupSymbian, ABuildThatInstallsNothingSaysSo) {
@@ -411,7 +419,7 @@ TEST_F(SetupSymbian, ALongPackageNameIsShownWhole) {
   EXPECT_EQ(m_phones.Run("installed S1").size(), 1u);
 }
 
-TEST_F(SetupSymbian, NoPhoneOrNoListClosesTheWizardWithoutFurtherCalls) {
+TEST_F(SetupSymbian, NoPhoneOrNoListClosesTheWizardWithAFailingCodeAndNoFurtherCalls) {
   struct SCase {
     std::vector<std::string> script;
     const char16_t* message;
@@ -451,7 +459,7 @@ TEST_F(SetupSymbian, NoPhoneOrNoListClosesTheWizardWithoutFurtherCalls) {
     m_phones.Script(c.script);
     SWizardRun run;
     run.Run(L"symbian", {});
-    EXPECT_EQ(run.exitCode, kExitDone);
+    EXPECT_EQ(run.exitCode, kExitInstallFailed);
     ASSERT_EQ(Prompts().messages.size(), 1u) << c.script.size();
     EXPECT_EQ(Prompts().messages[0], c.message);
     EXPECT_EQ(Prompts().messageOwners[0], run.sheet);

@@ -245,7 +245,8 @@ TEST_F(SetupWizard, AnInstallationThatCannotStartIsReportedAndTheWizardMayClose)
   setup_test::DownloadStub().noWorker = true;
   RunScript({NextFrom(IDD_WELCOME), OnPage(IDD_LICENCE, [](HWND, HWND page) { Click(page, IDC_LICENCE_ACCEPT); }),
              NextFrom(IDD_LICENCE), OnPage(IDD_INSTALLING, [](HWND sheet, HWND) { setup_test::CancelSheet(sheet); })});
-  EXPECT_EQ(RunSetupWithProfile(L"wizard", L""), kExitDone);
+  // Nothing was installed: Cancel does not turn that into success.
+  EXPECT_EQ(RunSetupWithProfile(L"wizard", L""), kExitInstallFailed);
   EXPECT_TRUE(gui_test::ScriptDone());
   const gui_test::SPrompts& prompts = gui_test::Prompts();
   EXPECT_EQ(prompts.messages, std::vector<std::u16string>{u"Installation internal error."});

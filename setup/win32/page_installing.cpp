@@ -31,8 +31,11 @@ void CPropPageStep5::OnInitPage() {
 LRESULT CPropPageStep5::OnSetActive() {
   ShowHeaderPage(0);
   if (IsSymbianTarget(GetSetupState().config)) return IDD_SYMBIAN_DEVICES;
-  if (!m_worker.Start(m_hWnd, CollectWizardChoices(m_components, m_products), StartInstallation))
+  if (!m_worker.Start(m_hWnd, CollectWizardChoices(m_components, m_products), StartInstallation)) {
+    // Only Cancel is left, and nothing was installed.
+    GetSetupState().InstallOutcome = EInstallOutcome::kFailed;
     ShowSetupMessage(nullptr, kNoThreadText, MB_ICONERROR);
+  }
   return 0;
 }
 
@@ -60,11 +63,13 @@ bool CPropPageStep5::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam, L
 void CPropPageStep5::OnInstallDone(WPARAM wParam, LPARAM lParam) {
   if (!m_worker.AcceptEnd(m_hWnd, lParam)) return;
   if (wParam != 1) {
-    // The user was told why; the wizard closes without the finish page.
-    GetSetupState().InstallationFailed = true;
+    // The user was told why and that the setup ends: the wizard closes
+    // without the finish page.
+    GetSetupState().InstallOutcome = EInstallOutcome::kFailed;
     ::PostMessageW(GetPropertySheet(), PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
     return;
   }
+  GetSetupState().InstallOutcome = EInstallOutcome::kInstalled;
   SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
   ::PostMessageW(GetPropertySheet(), PSM_PRESSBUTTON, PSBTN_NEXT, 0);
 }

@@ -35,9 +35,11 @@ struct SSymbianInstallRequest {
   CSymbianDeviceManager* manager = nullptr;
 };
 
-// Tells the user (string id, the sheet as owner) and closes the wizard.
+// Tells the user (string id, the sheet as owner) and closes the wizard:
+// nothing could be installed, which counts as a failed installation.
 LRESULT CloseWithMessage(HWND page, UINT stringId) {
   HWND sheet = GetParent(page);
+  GetSetupState().InstallOutcome = EInstallOutcome::kFailed;
   ShowSetupMessage(sheet, LoadSetupString(stringId), MB_ICONERROR);
   ::PostMessageW(sheet, WM_CLOSE, 0, 0);
   return 0;
@@ -151,6 +153,7 @@ LRESULT CPropPageSymbianProgress::OnSetActive() {
   const uint32_t bit = word == u"Symbian-S40" ? 1 : GetSymbianPlatformMask(word);
   if ((bit & GetSetupState().config.SymbianPlatforms) == 0) return RefusePhone(IDS_SYMBIAN_INCOMPATIBLE);
   if (!StartInstall()) {
+    GetSetupState().InstallOutcome = EInstallOutcome::kFailed;
     ShowSetupMessage(nullptr, kNoThreadText, MB_ICONERROR);
     ::PostMessageW(GetPropertySheet(), WM_CLOSE, 0, 0);
   }

@@ -84,7 +84,7 @@ int RunAfterConfig(const std::vector<std::u16string>& args) {
   DestroySymbianDeviceManager();
   if (symbian) DMAPI_Terminate(nullptr);
   if (SUCCEEDED(com)) CoUninitialize();
-  return state.InstallationFailed ? kExitInstallFailed : kExitDone;
+  return state.InstallOutcome == EInstallOutcome::kFailed ? kExitInstallFailed : kExitDone;
 }
 
 }  // namespace

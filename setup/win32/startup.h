@@ -13,7 +13,7 @@
 inline constexpr int kExitDone = 0;         // the wizard ran, or the user cancelled the language choice
 inline constexpr int kExitNoConfig = 1;     // the configuration record is missing or too long
 inline constexpr int kExitNoConnApi = 2;    // the phone-connectivity library did not start
-inline constexpr int kExitInstallFailed = 3;  // the installation failed
+inline constexpr int kExitInstallFailed = 3;  // the installation onto the device or phone failed
 
 // The whole program. instance is the program's own; its resources come
 // from resources (the same instance in the program, a resource library in
