@@ -130,14 +130,18 @@ class SetupInstall : public ComTest {
               std::vector<std::function<bool()>> middle = {NextFrom(IDD_COMPONENTS)},
               std::vector<std::function<bool()>> first = {}) {
     m_finished = false;
+    m_finishTitle.clear();
     std::vector<std::function<bool()>> steps = std::move(first);
-    steps.insert(steps.end(), {NextFrom(IDD_WELCOME), OnPage(IDD_LICENCE, [](HWND, HWND page) {
-                                 SendDlgItemMessageW(page, IDC_LICENCE_ACCEPT, BM_CLICK, 0, 0);
-                               }),
-                               NextFrom(IDD_LICENCE)});
+    steps.insert(
+        steps.end(),
+        {NextFrom(IDD_WELCOME),
+         OnPage(IDD_LICENCE,
+                [](HWND, HWND page) { SendDlgItemMessageW(page, IDC_LICENCE_ACCEPT, BM_CLICK, 0, 0); }),
+         NextFrom(IDD_LICENCE)});
     steps.insert(steps.end(), middle.begin(), middle.end());
-    steps.push_back(OnPage(IDD_FINISH, [&](HWND sheet, HWND) {
+    steps.push_back(OnPage(IDD_FINISH, [&](HWND sheet, HWND page) {
       m_finished = true;
+      m_finishTitle = gui_test::WindowText(GetDlgItem(page, IDC_FINISH_TITLE));
       setup_test::PressSheetButton(sheet, PSBTN_FINISH);
     }));
     gui_test::RunScript(steps);
@@ -162,11 +166,12 @@ class SetupInstall : public ComTest {
   std::wstring m_log;
   std::wstring m_record;
   bool m_finished = false;
+  std::wstring m_finishTitle;
 };
 
 TEST_F(SetupInstall, TheManagerGetsTheDevicePackageAndTheUninstallerRemovesIt) {
   ASSERT_EQ(Install(L"wizard", L"", {}), kExitDone);
-  EXPECT_TRUE(m_finished);
+  EXPECT_EQ(m_finishTitle, L"QOR Test has been installed successfully.");
   EXPECT_TRUE(gui_test::Prompts().messages.empty());
   const std::vector<std::wstring> log = ManagerLog();
   ASSERT_EQ(log.size(), 4u);
@@ -228,8 +233,9 @@ TEST_F(SetupInstall, TheLanguagePickedInTheDialogGoesToTheDevice) {
     const std::vector<std::wstring> entries = setup_test::ComboTexts(combo);
     const size_t current = size_t(SendMessageW(combo, CB_GETCURSEL, 0, 0));
     if (current < entries.size()) preselected = entries[current];
-    SendMessageW(combo, CB_SETCURSEL, WPARAM(SendMessageW(combo, CB_FINDSTRINGEXACT, WPARAM(-1),
-                                                          reinterpret_cast<LPARAM>(L"Deutsch"))), 0);
+    const LRESULT german =
+        SendMessageW(combo, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(L"Deutsch"));
+    SendMessageW(combo, CB_SETCURSEL, WPARAM(german), 0);
     PostMessageW(dialog, WM_COMMAND, IDOK, 0);
     return true;
   };
@@ -266,27 +272,46 @@ TEST_F(SetupInstall, WithoutRapiDllTheQuestionComesAndCancelGoesOn) {
   EXPECT_FALSE(ManagerLog().empty());
 }
 
-TEST_F(SetupInstall, FailuresAreToldAndEndTheProgramWithAFailingCode) {
+TEST_F(SetupInstall, FailuresAreToldAndTheFinishPageAndTheExitCodeSaySo) {
+  // Each failure is told in one box, the finish page says nothing was
+  // installed and the program ends with a failing code.
+  const auto failed = [&](const std::u16string& message) {
+    gui_test::Prompts().Reset();
+    EXPECT_EQ(Install(L"wizard", L"", {}), kExitInstallFailed) << std::string(message.begin(), message.end());
+    EXPECT_EQ(m_finishTitle, L"QOR Test has not been installed.");
+    ASSERT_FALSE(gui_test::Prompts().messages.empty());
+    EXPECT_EQ(gui_test::Prompts().messages[0], message);
+  };
   // No manager.
   RegDeleteKeyW(HKEY_LOCAL_MACHINE, kAppManagerKey);
-  EXPECT_EQ(Install(L"wizard", L"", {}), kExitInstallFailed);
-  EXPECT_FALSE(m_finished);
-  ASSERT_EQ(gui_test::Prompts().messages.size(), 1u);
-  EXPECT_EQ(gui_test::Prompts().messages[0],
-            u"ActiveSync not found on this computer. Setup cannot continue and will now exit.");
-  // A folder that cannot be written: a file is where it would be.
+  failed(u"ActiveSync not found on this computer. Setup cannot continue and will now exit.");
+  // A folder that cannot be made: the manager's own folder is gone.
+  SetManager(m_folder.Path() + L"\\gone\\CEAPPMGR.EXE");
+  failed(u"Could not create install directory. Setup cannot continue and will exit.");
+  EXPECT_EQ(gui_test::Prompts().messages,
+            (std::vector<std::u16string>{
+                u"Could not create install directory. Setup cannot continue and will exit.",
+                u"GetLastError() returned 0x00000003"}));
+  // A package that cannot be written: a folder is where it would be.
   SetManager(m_manager);
-  gui_test::Prompts().Reset();
-  const std::wstring blocker = m_installFolder.substr(0, m_installFolder.size() - 1);
-  HANDLE file = CreateFileW(blocker.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  CloseHandle(file);
-  EXPECT_EQ(Install(L"wizard", L"", {}), kExitInstallFailed);
-  EXPECT_FALSE(m_finished);
-  ASSERT_FALSE(gui_test::Prompts().messages.empty());
+  const std::wstring package = m_installFolder + L"QORTest.cab";
+  ASSERT_TRUE(CreateDirectoryW(m_installFolder.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(package.c_str(), nullptr));
+  failed(u"Could not write " + std::u16string(package.begin(), package.end()) +
+         u". Setup cannot continue and will exit.");
+  RemoveDirectoryW(package.c_str());
   EXPECT_TRUE(ManagerLog().empty());
   EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"DisplayName"), L"");
-  DeleteFileW(blocker.c_str());
+  // A manager that cannot be started.
+  const std::wstring notAProgram = m_folder.Path() + L"\\NOTAPP.EXE";
+  HANDLE file = CreateFileW(notAProgram.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  DWORD written = 0;
+  WriteFile(file, "not a program", 13, &written, nullptr);
+  CloseHandle(file);
+  SetManager(notAProgram);
+  failed(u"Could not start ActiveSync to install the program onto your device.");
+  EXPECT_TRUE(ManagerLog().empty());
 }
 
 TEST_F(SetupInstall, TheDesktopInstallerAndTheCustomStepRunFromTheRunsOwnFolder) {

@@ -62,14 +62,9 @@ bool CPropPageStep5::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam, L
 
 void CPropPageStep5::OnInstallDone(WPARAM wParam, LPARAM lParam) {
   if (!m_worker.AcceptEnd(m_hWnd, lParam)) return;
-  if (wParam != 1) {
-    // The user was told why and that the setup ends: the wizard closes
-    // without the finish page.
-    GetSetupState().InstallOutcome = EInstallOutcome::kFailed;
-    ::PostMessageW(GetPropertySheet(), PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
-    return;
-  }
-  GetSetupState().InstallOutcome = EInstallOutcome::kInstalled;
+  // A failure was told by the installation; the finish page says it too,
+  // and the program ends with a failing code.
+  GetSetupState().InstallOutcome = wParam == 1 ? EInstallOutcome::kInstalled : EInstallOutcome::kFailed;
   SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
   ::PostMessageW(GetPropertySheet(), PSM_PRESSBUTTON, PSBTN_NEXT, 0);
 }

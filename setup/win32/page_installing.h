@@ -2,8 +2,9 @@
 // The installing page (dialog 111). On activation it disables the wizard's
 // buttons and starts the installation (StartInstallation of
 // page_workers.h) with what the user chose, read here on the
-// user-interface thread; when the installation's end arrives it moves on
-// to the finish page by itself. Cancel, also the sheet's close box, is
+// user-interface thread; when the installation's end arrives it records
+// how it ended (setup_state.h) and moves on to the finish page by itself,
+// after a failure too. Cancel, also the sheet's close box, is
 // refused while the installation runs, and so are Back and Next. A
 // Symbian build goes on to the phone pages instead.
 
