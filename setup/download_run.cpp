@@ -87,7 +87,7 @@ bool CFileDownload::Begin() {
   (m_first ? m_item.LocalPath1 : m_item.LocalPath2) = m_path;
   m_expected = answer.HasLength ? answer.Length : 0;
   m_sink.FileStarted(m_index, m_first, m_path, m_expected);
-  m_fileOpen = m_sink.CreateFile(m_path);
+  m_fileOpen = m_sink.CreateLocalFile(m_path);
   if (!m_fileOpen) m_source.CloseRequest();
   return m_fileOpen;
 }
@@ -101,7 +101,7 @@ EReadResult CFileDownload::ReadChunk(uint8_t* buffer) {
       return (m_expected == 0 || m_total == m_expected) ? EReadResult::kEnd : EReadResult::kFailed;
     }
     if (result == EReadResult::kData && got > 0 && got <= kDownloadChunk) {
-      if (!m_sink.WriteFile(buffer, got)) return EReadResult::kFailed;
+      if (!m_sink.WriteLocalFile(buffer, got)) return EReadResult::kFailed;
       m_hash.Add(buffer, got);
       m_total += got;
       m_sink.Progress(m_index, m_first, got);
@@ -122,7 +122,7 @@ bool CFileDownload::Resume() {
   const bool resumable = m_expected == 0 || m_total < m_expected;
   if (!OpenWithRetry(resumable ? m_total : 0, answer)) return false;
   if (answer.Status == 200 || !resumable) {
-    if (!m_sink.RewindFile()) return false;
+    if (!m_sink.RewindLocalFile()) return false;
     m_hash.Reset();
     m_total = 0;
     m_expected = answer.HasLength ? answer.Length : 0;
@@ -136,8 +136,8 @@ EFileEnd CFileDownload::Finish() {
   m_fileOpen = false;
   SSha256 digest{};
   const SSha256* wanted = FindDownloadDigest(m_digests, m_address);
-  if (!m_sink.CloseFile() || !m_hash.Finish(digest) || wanted == nullptr || *wanted != digest) {
-    m_sink.DeleteFile(m_path);
+  if (!m_sink.CloseLocalFile() || !m_hash.Finish(digest) || wanted == nullptr || *wanted != digest) {
+    m_sink.DeleteLocalFile(m_path);
     if (wanted == nullptr || *wanted != digest) m_sink.FileRejected(m_index, m_address);
     return EFileEnd::kFailed;
   }
@@ -148,8 +148,8 @@ EFileEnd CFileDownload::Finish() {
 EFileEnd CFileDownload::Fail() {
   m_source.CloseRequest();
   if (m_fileOpen) {
-    m_sink.CloseFile();
-    m_sink.DeleteFile(m_path);
+    m_sink.CloseLocalFile();
+    m_sink.DeleteLocalFile(m_path);
     m_fileOpen = false;
   }
   return m_sink.IsCancelled() ? EFileEnd::kCancelled : EFileEnd::kFailed;
@@ -213,7 +213,7 @@ EDownloadsEnd RunDownloads(std::vector<SDownloadItem>& items, const std::vector<
     EFileEnd end = CFileDownload(items[i], i, true, digests, source, sink).Run();
     if (end == EFileEnd::kDone && !items[i].Address2.empty()) {
       end = CFileDownload(items[i], i, false, digests, source, sink).Run();
-      if (end != EFileEnd::kDone) sink.DeleteFile(items[i].LocalPath1);
+      if (end != EFileEnd::kDone) sink.DeleteLocalFile(items[i].LocalPath1);
     }
     if (end == EFileEnd::kCancelled) return EDownloadsEnd::kCancelled;
     if (end == EFileEnd::kDone) {

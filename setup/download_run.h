@@ -70,11 +70,11 @@ class IDownloadSink {
   virtual void FileRejected(size_t index, const std::u16string& address) = 0;
   // The local file: created empty (replacing one), written in order, set
   // back to empty, closed; and deleted.
-  virtual bool CreateFile(const std::u16string& path) = 0;
-  virtual bool WriteFile(const uint8_t* data, size_t size) = 0;
-  virtual bool RewindFile() = 0;
-  virtual bool CloseFile() = 0;
-  virtual void DeleteFile(const std::u16string& path) = 0;
+  virtual bool CreateLocalFile(const std::u16string& path) = 0;
+  virtual bool WriteLocalFile(const uint8_t* data, size_t size) = 0;
+  virtual bool RewindLocalFile() = 0;
+  virtual bool CloseLocalFile() = 0;
+  virtual void DeleteLocalFile(const std::u16string& path) = 0;
 };
 
 enum class EDownloadsEnd {

@@ -127,22 +127,22 @@ class CFakeSink : public IDownloadSink {
   void Progress(size_t, bool, size_t bytes) override { ProgressBytes += bytes; }
   void FileDone(size_t, bool) override { ++Done; }
   void FileRejected(size_t, const std::u16string& address) override { Rejected.push_back(address); }
-  bool CreateFile(const std::u16string& path) override {
+  bool CreateLocalFile(const std::u16string& path) override {
     if (FailCreate) return false;
     m_open = path;
     Files[path].clear();
     return true;
   }
-  bool WriteFile(const uint8_t* data, size_t size) override {
+  bool WriteLocalFile(const uint8_t* data, size_t size) override {
     Files[m_open].append(reinterpret_cast<const char*>(data), size);
     return true;
   }
-  bool RewindFile() override {
+  bool RewindLocalFile() override {
     Files[m_open].clear();
     return true;
   }
-  bool CloseFile() override { return true; }
-  void DeleteFile(const std::u16string& path) override { Files.erase(path); }
+  bool CloseLocalFile() override { return true; }
+  void DeleteLocalFile(const std::u16string& path) override { Files.erase(path); }
 
  private:
   std::u16string m_open;
