@@ -137,19 +137,20 @@ EReadResult CWinInetSource::Read(uint8_t* buffer, size_t size, size_t& got) {
   got = 0;
   HINTERNET request = m_request;
   if (!request) return EReadResult::kFailed;
-  // The read may still complete after a cancel: it fills the source's own
-  // buffer, never the caller's.
-  m_chunk.resize(kDownloadChunk);
-  m_buffers = INTERNET_BUFFERSA{};
-  m_buffers.dwStructSize = sizeof(m_buffers);
-  m_buffers.lpvBuffer = m_chunk.data();
-  m_buffers.dwBufferLength = static_cast<DWORD>(std::min(size, m_chunk.size()));
+  // Wait (with the cancel event) until data is there, then read only that
+  // much, which does not block: a blocked read would not wake on cancel.
+  DWORD available = 0;
   ResetEvent(m_done);
   m_result = 0;
-  if (!InternetReadFileExA(request, &m_buffers, IRF_ASYNC, reinterpret_cast<DWORD_PTR>(this))) {
+  if (!InternetQueryDataAvailable(request, &available, 0, reinterpret_cast<DWORD_PTR>(this))) {
     if (GetLastError() != ERROR_IO_PENDING || !WaitForCompletion()) return EReadResult::kFailed;
+    request = m_request;
+    if (!request || !InternetQueryDataAvailable(request, &available, 0, 0)) return EReadResult::kFailed;
   }
-  got = std::min<size_t>(m_buffers.dwBufferLength, size);
-  std::copy(m_chunk.begin(), m_chunk.begin() + static_cast<std::ptrdiff_t>(got), buffer);
+  if (available == 0) return EReadResult::kEnd;
+  DWORD read = 0;
+  if (!InternetReadFile(request, buffer, static_cast<DWORD>(std::min<size_t>(available, size)), &read))
+    return EReadResult::kFailed;
+  got = read;
   return got == 0 ? EReadResult::kEnd : EReadResult::kData;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The download's connection over WinINet. The session is asynchronous:
-// every request and read is waited for together with the cancel event, so
+// every request, and the wait for data before each read, is waited for
+// together with the cancel event, so
 // that cancel ends the download at once (closing the handles does not
 // wake a blocked synchronous read, and the receive time-out is not kept).
 // Every request bypasses the cache (INTERNET_FLAG_RELOAD) and writes
@@ -11,7 +12,6 @@
 #include <wininet.h>
 
 #include <atomic>
-#include <vector>
 
 #include "setup/download_run.h"
 
@@ -50,6 +50,4 @@ class CWinInetSource : public IDownloadSource {
   std::atomic<HINTERNET> m_request{nullptr};
   std::atomic<DWORD_PTR> m_result{0};
   std::atomic<DWORD> m_error{0};
-  INTERNET_BUFFERSA m_buffers{};
-  std::vector<uint8_t> m_chunk;
 };
