@@ -77,11 +77,12 @@ class IDownloadSink {
   virtual void DeleteLocalFile(const std::u16string& path) = 0;
 };
 
+// Values as the thread's end message carries them (1: went through).
 enum class EDownloadsEnd {
-  kDone,       // every item left in the list is downloaded and checked
-  kCancelled,  // the cancel flag ended it
-  kAborted,    // no connection and the user answered Abort (list emptied)
-  kIgnored,    // no connection and the user answered Ignore (list emptied)
+  kDone = 1,       // every item left in the list is downloaded and checked
+  kCancelled = 2,  // the cancel flag ended it
+  kAborted = 3,    // no connection and the user answered Abort (list emptied)
+  kIgnored = 4,    // no connection and the user answered Ignore (list emptied)
 };
 
 // Downloads every item of items in order into its local paths (the

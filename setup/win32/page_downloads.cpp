@@ -70,19 +70,22 @@ CPropPageStep10::CPropPageStep10(const CPropPageStep8& components, const CPropPa
 
 void CPropPageStep10::BuildList() {
   std::vector<SDownloadItem>& list = GetSetupState().Downloads;
-  list.clear();
   const SWizardChoices choices = CollectWizardChoices(m_components, m_products);
-  std::u16string folder;
-  const bool haveFolder = GetDownloadFolder(folder);
-  list = GetComponentDownloads(folder, choices.components);
+  list = GetComponentDownloads(u"", choices.components);
   if (choices.hasProducts) {
     for (SDownloadItem& item :
-         GetProductDownloads(folder, choices.products, GetSetupState().SelectedLanguageCode, QueryScreenClass)) {
+         GetProductDownloads(u"", choices.products, GetSetupState().SelectedLanguageCode, QueryScreenClass)) {
       list.push_back(std::move(item));
     }
   }
-  // Without the manager's folder nothing downloaded could be installed.
-  if (!haveFolder) list.clear();
+  // The folder is made only when something is to be downloaded; without
+  // the manager's folder nothing downloaded could be installed.
+  std::u16string folder;
+  if (!list.empty() && !GetDownloadFolder(folder)) list.clear();
+  for (SDownloadItem& item : list) {
+    item.LocalPath1 = folder;
+    if (!item.Address2.empty()) item.LocalPath2 = folder;
+  }
   m_files = CountDownloadFiles(list);
   ::SendDlgItemMessageW(m_hWnd, IDC_PROGRESS_ALL_BAR, PBM_SETRANGE32, 0, static_cast<LPARAM>(m_files));
   ::SendDlgItemMessageW(m_hWnd, IDC_PROGRESS_ALL_BAR, PBM_SETSTEP, 1, 0);
