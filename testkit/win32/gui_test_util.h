@@ -53,7 +53,6 @@ struct SPrompts {
   std::vector<std::u16string> saveAnswers;
   std::vector<std::u16string> browseAnswers;
   std::vector<UINT> menuAnswers;
-  std::vector<int> messageAnswers;  // IDOK, IDRETRY, ...
   void Reset() { *this = SPrompts(); }
 };
 SPrompts& Prompts();
