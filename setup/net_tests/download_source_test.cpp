@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "setup/download_run.h"
+#include "setup/tests/memory_sink.h"
 #include "setup/win32/download_source.h"
 
 namespace {
@@ -39,47 +40,6 @@ SDownloadDigest DigestRow(const std::u16string& address, const std::string& byte
   return row;
 }
 
-class CMemorySink : public IDownloadSink {
- public:
-  std::deque<EDownloadAnswer> Answers;
-  std::vector<EDownloadQuestion> Questions;
-  std::map<std::u16string, std::string> Files;
-  std::vector<uint64_t> Starts;
-  size_t ProgressBytes = 0;
-  std::vector<std::u16string> Rejected;
-
-  bool IsCancelled() override { return false; }
-  EDownloadAnswer Ask(EDownloadQuestion question, const std::u16string&) override {
-    Questions.push_back(question);
-    if (Answers.empty()) return EDownloadAnswer::kIgnore;
-    const EDownloadAnswer answer = Answers.front();
-    Answers.pop_front();
-    return answer;
-  }
-  void FileStarted(size_t, bool, const std::u16string&, uint64_t length) override { Starts.push_back(length); }
-  void Progress(size_t, bool, size_t bytes) override { ProgressBytes += bytes; }
-  void FileDone(size_t, bool) override {}
-  void FileRejected(size_t, const std::u16string& address) override { Rejected.push_back(address); }
-  bool CreateLocalFile(const std::u16string& path) override {
-    m_open = path;
-    Files[path].clear();
-    return true;
-  }
-  bool WriteLocalFile(const uint8_t* data, size_t size) override {
-    Files[m_open].append(reinterpret_cast<const char*>(data), size);
-    return true;
-  }
-  bool RewindLocalFile() override {
-    Files[m_open].clear();
-    return true;
-  }
-  bool CloseLocalFile() override { return true; }
-  void DeleteLocalFile(const std::u16string& path) override { Files.erase(path); }
-
- private:
-  std::u16string m_open;
-};
-
 class DownloadOverWinInet : public ::testing::Test {
  protected:
   DownloadOverWinInet() : m_cancel(CreateEventW(nullptr, TRUE, FALSE, nullptr)), m_source(m_cancel) {}
@@ -102,7 +62,7 @@ class DownloadOverWinInet : public ::testing::Test {
 
   HANDLE m_cancel;
   CWinInetSource m_source;
-  CMemorySink m_sink;
+  setup_test::CMemorySink m_sink;
   std::vector<SDownloadItem> m_items;
   std::vector<SDownloadDigest> m_digests;
 };
