@@ -1,9 +1,10 @@
 #include "archive/verifier.h"
 
-bool CStorageFileVerifier::Verify(CStorageFile& archive) {
+bool CStorageFileVerifier::Verify(CStorageFile& archive, CStorageFile::IVerifyCallback* callback) {
   if (!archive.IsOpen()) return true;
-  CKeepaliveCallback callback;
+  CKeepaliveCallback keepalive;
+  if (!callback) callback = &keepalive;
   for (int i = 0; i < archive.GetStreamCount(); ++i)
-    if (!archive.VerifyStream(i, &callback)) return false;
+    if (!archive.VerifyStream(i, callback)) return false;
   return true;
 }

@@ -14,7 +14,9 @@ class CStorageFileVerifier {
     bool OnVerifyProgress(uint32_t, uint32_t, uint32_t) override { return true; }
   };
 
-  // VerifyStream of every row in table order; the first failure stops the
-  // check and gives false. True with no archive open (nothing to check).
-  static bool Verify(CStorageFile& archive);
+  // VerifyStream of every row in table order; the first failure (or the
+  // callback answering false) stops the check and gives false. Without a
+  // callback the check is not stopped. True with no archive open (nothing
+  // to check).
+  static bool Verify(CStorageFile& archive, CStorageFile::IVerifyCallback* callback = nullptr);
 };

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "archive/storage_stream.h"
+#include "archive/verifier.h"
 #include "content/index/volume_streams.h"
 #include "content/registry/reg_tree_load.h"
 #include "content/stream_ids.h"
@@ -39,9 +40,7 @@ void CFileInfoCore::OnVerifyProgress(uint32_t done) {
 bool CFileInfoCore::VerifyStreams() {
   // Every stream's CRC, in table order; the first failure (or a stop) ends it.
   CStopAwareVerifyCallback callback(*this);
-  for (int i = 0; i < storage.GetStreamCount(); ++i)
-    if (!storage.VerifyStream(i, &callback)) return false;
-  return !IsStopRequested();
+  return CStorageFileVerifier::Verify(storage, &callback) && !IsStopRequested();
 }
 
 bool CFileInfoCore::RunLoad(const SDocumentJob&) {

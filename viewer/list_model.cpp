@@ -9,6 +9,7 @@
 #include "resources/viewer/strings.h"
 #include "viewer/cell_text.h"
 #include "viewer/time_text.h"
+#include "viewer/tree_model.h"
 
 namespace {
 
@@ -37,14 +38,6 @@ template <size_t N>
 const SListColumn* Columns(const SListColumn (&table)[N], int* count) {
   *count = int(N);
   return table;
-}
-
-bool FolderNameLess(const CItemsList::CTreeItem* a, const CItemsList::CTreeItem* b) {
-  return a->GetName().CompareNoCase(b->GetName().GetString()) < 0;
-}
-
-bool EntryNameLess(const CItemsList::CTreeEntryItem* a, const CItemsList::CTreeEntryItem* b) {
-  return a->GetName().CompareNoCase(b->GetName().GetString()) < 0;
 }
 
 // The text from the last dot of the entry's full path to its end.
@@ -155,8 +148,8 @@ SListContent BuildFolderList(const CItemsList::CTreeItem* folder, const CRegTree
   for (const CItemsList::CTreeItem* f = folder->GetFirstChild(); f; f = f->GetNextSibling()) folders.push_back(f);
   std::vector<const CItemsList::CTreeEntryItem*> entries;
   for (const CItemsList::CTreeEntryItem* e = folder->GetFirstEntry(); e; e = e->GetNextEntry()) entries.push_back(e);
-  std::stable_sort(folders.begin(), folders.end(), FolderNameLess);
-  std::stable_sort(entries.begin(), entries.end(), EntryNameLess);
+  std::stable_sort(folders.begin(), folders.end(), ItemNameLess<CItemsList::CTreeItem>);
+  std::stable_sort(entries.begin(), entries.end(), ItemNameLess<CItemsList::CTreeEntryItem>);
   for (const CItemsList::CTreeItem* f : folders) content.rows.push_back(FolderRow(f, content.mode));
   for (const CItemsList::CTreeEntryItem* e : entries) content.rows.push_back(BuildEntryRow(e, content.mode, registry));
   return content;

@@ -12,10 +12,6 @@
 
 namespace {
 
-bool FolderNameLess(const CItemsList::CTreeItem* a, const CItemsList::CTreeItem* b) {
-  return a->GetName().CompareNoCase(b->GetName().GetString()) < 0;
-}
-
 bool IsReplacedRoot(const CSmsReader::CSmsFolder* folder) {
   return folder->m_messages.count == 0 && folder->m_name.CompareNoCase(CSmsReader::kRootFolderName) == 0;
 }
@@ -70,7 +66,7 @@ STreeRoot MakeRoot(ETreeRootKind kind, uint32_t textId, int image) {
 std::vector<STreeNode> BuildFolderNodes(CItemsList::CTreeItem* first) {
   std::vector<CItemsList::CTreeItem*> folders;
   for (CItemsList::CTreeItem* f = first; f; f = f->GetNextSibling()) folders.push_back(f);
-  std::stable_sort(folders.begin(), folders.end(), FolderNameLess);
+  std::stable_sort(folders.begin(), folders.end(), ItemNameLess<CItemsList::CTreeItem>);
   std::vector<STreeNode> nodes;
   for (CItemsList::CTreeItem* folder : folders) {
     STreeNode node;

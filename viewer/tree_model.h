@@ -15,7 +15,15 @@
 #include "content/pim/pim_reader.h"
 #include "content/pim/sms_reader.h"
 #include "foundation/string.h"
+#include "foundation/wstr.h"
 #include "viewer/actions.h"
+
+// Orders folders or entries of the item index by name, case-insensitively,
+// without copying the names (the sorts run over every folder shown).
+template <class TItem>
+bool ItemNameLess(const TItem* a, const TItem* b) {
+  return JyxStrICmp(a->GetNameText(), b->GetNameText()) < 0;
+}
 
 // Images of the tree's strip.
 inline constexpr int kTreeImageFolder = 0;

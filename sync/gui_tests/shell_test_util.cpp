@@ -1,0 +1,149 @@
+#include "sync/gui_tests/shell_test_util.h"
+
+#include "foundation/sys/win32/wide.h"
+#include "foundation/win32/popup_menu.h"
+#include "testkit/win32/gui_test_util.h"
+
+namespace {
+
+BOOL RecordTrayCall(DWORD message, const NOTIFYICONDATAW& data) {
+  STrayCall call;
+  call.message = message;
+  call.data = data;
+  TrayCalls().push_back(call);
+  if (DuringTrayCall()) DuringTrayCall()(call);
+  return TRUE;
+}
+
+UINT RecordMenu(UINT menuId, HMENU popup) {
+  SMenuSeen seen;
+  seen.id = menuId;
+  const int count = popup ? GetMenuItemCount(popup) : 0;
+  for (int i = 0; i < count; ++i) {
+    const UINT id = GetMenuItemID(popup, i);
+    seen.items.push_back(id);
+    seen.enabled.push_back(!(GetMenuState(popup, id, MF_BYCOMMAND) & (MF_GRAYED | MF_DISABLED)));
+  }
+  if (popup) seen.defaultItem = GetMenuDefaultItem(popup, FALSE, 0);
+  MenusSeen().push_back(seen);
+  if (MenuAnswers().empty()) return 0;
+  const UINT answer = MenuAnswers().front();
+  MenuAnswers().erase(MenuAnswers().begin());
+  return answer;
+}
+
+void RecordStart(const CString& program, const CString& parameters) {
+  ProgramStarts().emplace_back(gui_test::Wide(program), gui_test::Wide(parameters));
+}
+
+}  // namespace
+
+std::vector<STrayCall>& TrayCalls() {
+  static std::vector<STrayCall> calls;
+  return calls;
+}
+
+std::function<void(const STrayCall&)>& DuringTrayCall() {
+  static std::function<void(const STrayCall&)> during;
+  return during;
+}
+
+std::vector<SMenuSeen>& MenusSeen() {
+  static std::vector<SMenuSeen> menus;
+  return menus;
+}
+
+std::vector<UINT>& MenuAnswers() {
+  static std::vector<UINT> answers;
+  return answers;
+}
+
+std::vector<std::pair<std::wstring, std::wstring>>& ProgramStarts() {
+  static std::vector<std::pair<std::wstring, std::wstring>> starts;
+  return starts;
+}
+
+bool SMenuSeen::Has(UINT command) const {
+  for (UINT item : items) {
+    if (item == command) return true;
+  }
+  return false;
+}
+
+bool SMenuSeen::IsEnabled(UINT command) const {
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (items[i] == command) return enabled[i];
+  }
+  return false;
+}
+
+void ShellTestBase::SetUp() {
+  DialogTestBase::SetUp();
+  TrayCalls().clear();
+  DuringTrayCall() = nullptr;
+  MenusSeen().clear();
+  MenuAnswers().clear();
+  ProgramStarts().clear();
+  SetTrayNotifyHook(RecordTrayCall);
+  SetPopupMenuHook(RecordMenu);
+  SetProgramStartHook(RecordStart);
+  m_engine = std::make_unique<CTestSyncManager>(*m_link, m_store, nullptr);
+  m_host = std::make_unique<CSyncManagerSettingsHost>(*m_engine, m_store);
+  m_shell = std::make_unique<SSyncShell>(SSyncShell{*m_engine, *m_link, *m_host});
+}
+
+void ShellTestBase::TearDown() {
+  m_frame.reset();
+  Pump();
+  m_shell.reset();
+  m_host.reset();
+  m_engine.reset();
+  SetProgramStartHook(nullptr);
+  SetPopupMenuHook(nullptr);
+  SetTrayNotifyHook(nullptr);
+  DuringTrayCall() = nullptr;
+  DialogTestBase::TearDown();
+}
+
+bool ShellTestBase::MakeFrame() {
+  m_frame = std::make_unique<CMainFrame>(*m_shell);
+  if (!m_frame->Create()) return false;
+  Pump();
+  return true;
+}
+
+void ShellTestBase::SetState(int state) {
+  m_engine->SetTestState(state);
+  Pump();
+}
+
+void ShellTestBase::AddItem(const std::u16string& name, int64_t desktopSize, int64_t deviceSize) {
+  CJyxLockGuard guard(m_engine->GetLock());
+  auto* item = new CSyncedFile();
+  if (desktopSize >= 0) {
+    auto* local = new CLocalFile();
+    local->findData.name = CString(name.c_str());
+    local->findData.size = uint64_t(desktopSize);
+    local->folder = CString(u"C:\\My Backups");
+    m_engine->GetLocalFiles().Add(local);
+    item->local = local;
+  }
+  if (deviceSize >= 0) {
+    auto* remote = new CRemoteFile();
+    remote->findData.name = CString(name.c_str());
+    remote->findData.size = uint64_t(deviceSize);
+    remote->folder = CString(u"\\Backups");
+    m_engine->GetRemoteFiles().Add(remote);
+    item->remote = remote;
+  }
+  m_engine->GetSyncedFiles().Add(item);
+}
+
+void ShellTestBase::Pump() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) continue;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}

@@ -1,0 +1,79 @@
+#pragma once
+// The tray program's window tests: a sync engine over the simulated device
+// (no sync thread: the test sets its states), the frame made over it, the
+// tray icon's calls and the program starts recorded, and the pop-up menus
+// answered with their items' states read back.
+
+#include <windows.h>
+// After windows.h, which they need.
+#include <commctrl.h>
+#include <shellapi.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sync/gui_tests/dialog_test_util.h"
+#include "sync/tests/memory_store.h"
+#include "sync/win32/main_frame.h"
+#include "sync/win32/sync_manager.h"
+#include "sync/win32/sync_shell.h"
+
+// The engine with its states set by the test.
+class CTestSyncManager : public CSyncManager {
+ public:
+  using CSyncManager::CSyncManager;
+  // Changes the state as the sync thread would; the listeners hear it.
+  void SetTestState(int state) { ForceState(state); }
+};
+
+// One Shell_NotifyIconW call.
+struct STrayCall {
+  DWORD message = 0;
+  NOTIFYICONDATAW data{};
+};
+std::vector<STrayCall>& TrayCalls();
+// Called inside each recorded tray call, after it was recorded (as the shell
+// may call the icon's window back from inside Shell_NotifyIconW).
+std::function<void(const STrayCall&)>& DuringTrayCall();
+
+// One pop-up menu as it would have been tracked: its id, its items' ids
+// and texts and whether each was enabled, and its default item.
+struct SMenuSeen {
+  UINT id = 0;
+  std::vector<UINT> items;
+  std::vector<bool> enabled;
+  UINT defaultItem = 0;
+  bool Has(UINT command) const;
+  bool IsEnabled(UINT command) const;
+};
+std::vector<SMenuSeen>& MenusSeen();
+// The commands the next menus answer with, front first (0: none).
+std::vector<UINT>& MenuAnswers();
+
+// Every program start: program and parameters.
+std::vector<std::pair<std::wstring, std::wstring>>& ProgramStarts();
+
+class ShellTestBase : public DialogTestBase {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // Makes the frame (not shown); false when it cannot be made.
+  bool MakeFrame();
+  // Sets the engine's state and handles what the windows were posted.
+  void SetState(int state);
+  // Adds an item with a desktop file (size desktopSize) and/or a device
+  // file (size deviceSize); a negative size: no such file. The engine owns
+  // the records.
+  void AddItem(const std::u16string& name, int64_t desktopSize, int64_t deviceSize);
+  // Handles the messages waiting for this thread.
+  static void Pump();
+
+  CMemoryStore m_store;
+  std::unique_ptr<CTestSyncManager> m_engine;
+  std::unique_ptr<CSyncManagerSettingsHost> m_host;
+  std::unique_ptr<SSyncShell> m_shell;
+  std::unique_ptr<CMainFrame> m_frame;
+};

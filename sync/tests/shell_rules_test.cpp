@@ -1,0 +1,92 @@
+// The tray program's window decisions: the start command line, the status
+// panel per state, the menus' items, the tray tip and the size column.
+
+#include "sync/shell_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "sync/sync_engine.h"
+
+namespace {
+
+std::u16string S(const CString& text) {
+  return std::u16string(static_cast<const char16_t*>(text), size_t(text.GetLength()));
+}
+
+TEST(ShellRulesTest, OnlyTheWholeNormalSwitchShowsTheWindow) {
+  EXPECT_TRUE(IsShowWindowCommandLine(CString(u"/normal")));
+  EXPECT_TRUE(IsShowWindowCommandLine(CString(u"/NORMAL")));
+  EXPECT_TRUE(IsShowWindowCommandLine(CString(u"/Normal")));
+  EXPECT_FALSE(IsShowWindowCommandLine(CString(u"/normal x")));
+  EXPECT_FALSE(IsShowWindowCommandLine(CString(u" /normal")));
+  EXPECT_FALSE(IsShowWindowCommandLine(CString(u"/minimized")));
+  EXPECT_FALSE(IsShowWindowCommandLine(CString()));
+}
+
+TEST(ShellRulesTest, StatusPanelPerState) {
+  for (int state = 0; state <= 18; ++state) {
+    SCOPED_TRACE(state);
+    const SStatusPanelView view = GetStatusPanelView(state);
+    EXPECT_EQ(view.showConfigureLink, state == 5);
+    EXPECT_EQ(view.showInstallLink, state == 15);
+    EXPECT_EQ(view.buttonsEnabled, state >= 9 && state <= 11);
+    EXPECT_EQ(IsPopUpState(state), state == 2 || state == 5 || state == 15);
+    EXPECT_EQ(IsBackupCommandEnabled(true, state), state == 9);
+    EXPECT_FALSE(IsBackupCommandEnabled(false, state));
+  }
+}
+
+TEST(ShellRulesTest, ContextMenuItems) {
+  struct SCase {
+    const char* name;
+    SSyncedItemFacts item;
+    int state;
+    SSyncedItemMenu expected;  // unpack, restore, delete, delete from device
+  };
+  const SCase cases[] = {
+      {"both files, synchronised", {true, true, false}, 9, {true, true, true, true}},
+      {"device only", {false, true, false}, 9, {false, true, false, true}},
+      {"desktop only", {true, false, false}, 11, {true, true, true, false}},
+      {"being copied", {true, true, true}, 10, {true, true, true, false}},
+      {"preparing: no restore", {true, true, false}, 7, {true, false, true, true}},
+      {"synchronising: no restore", {true, true, false}, 8, {true, false, true, true}},
+      {"restoring: nothing deletes", {true, true, false}, 17, {true, false, false, false}},
+      {"restore starting", {true, true, false}, 16, {true, false, false, false}},
+      {"no device", {true, false, false}, 1, {true, false, true, false}},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const SSyncedItemMenu menu = GetSyncedItemMenu(c.item, c.state);
+    EXPECT_EQ(menu.unpack, c.expected.unpack);
+    EXPECT_EQ(menu.restore, c.expected.restore);
+    EXPECT_EQ(menu.deleteBoth, c.expected.deleteBoth);
+    EXPECT_EQ(menu.deleteFromDevice, c.expected.deleteFromDevice);
+  }
+}
+
+TEST(ShellRulesTest, TrayTipIsCutAtSixtyFourAndAtCapacity) {
+  const CString prefix(u"QOR Backup Sync: ");
+  const CString longText(u"0123456789012345678901234567890123456789012345678901234567890123456789");
+  EXPECT_EQ(S(MakeTrayTip(prefix, CString(u"Synchronized"), 128)), u"QOR Backup Sync: Synchronized");
+  const std::u16string cut = S(MakeTrayTip(prefix, longText, 128));
+  EXPECT_EQ(cut.size(), 64u);
+  EXPECT_EQ(cut.substr(0, 17), u"QOR Backup Sync: ");
+  EXPECT_EQ(cut.substr(17), S(longText).substr(0, 47));
+  EXPECT_EQ(S(MakeTrayTip(prefix, longText, 20)).size(), 19u);
+  EXPECT_TRUE(MakeTrayTip(prefix, longText, 0).IsEmpty());
+}
+
+TEST(ShellRulesTest, SizeColumnUnits) {
+  EXPECT_EQ(S(FormatSyncedFileSize(0)), u"0");
+  EXPECT_EQ(S(FormatSyncedFileSize(1023)), u"1023");
+  EXPECT_EQ(S(FormatSyncedFileSize(1024)), u"1.00 kB");
+  EXPECT_EQ(S(FormatSyncedFileSize(1536)), u"1.50 kB");
+  EXPECT_EQ(S(FormatSyncedFileSize(1048575)), u"1024.00 kB");
+  EXPECT_EQ(S(FormatSyncedFileSize(1048576)), u"1.00 MB");
+  EXPECT_EQ(S(FormatSyncedFileSize(1073741824u)), u"1.00 GB");
+  EXPECT_EQ(S(FormatSyncedFileSize(0xFFFFFFFFu)), u"4.00 GB");
+}
+
+}  // namespace

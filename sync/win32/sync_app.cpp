@@ -1,0 +1,114 @@
+// Start-up, the single-instance rule and shutdown.
+
+#include "sync/win32/sync_app.h"
+
+#include <commctrl.h>
+#include <objbase.h>
+
+#include "foundation/sys/win32/instance.h"
+#include "foundation/sys/win32/wide.h"
+#include "foundation/win32/localizer.h"
+#include "foundation/win32/scoped_handle.h"
+#include "foundation/win32/system_paths.h"
+#include "sync/shell_rules.h"
+#include "sync/win32/main_frame.h"
+#include "sync/win32/rapi_manager.h"
+#include "sync/win32/sync_manager.h"
+
+namespace {
+
+// The file name of a path, after its last backslash.
+const char16_t* FileNameOf(const CString& path) {
+  const char16_t* name = path;
+  for (const char16_t* c = path; *c; ++c) {
+    if (*c == u'\\' || *c == u'/') name = c + 1;
+  }
+  return name;
+}
+
+// Whether window belongs to a process whose .exe has this program's file
+// name: a window of another program that happens to carry one of the
+// titles is not told anything.
+bool IsThisProgramsWindow(HWND window) {
+  DWORD processId = 0;
+  GetWindowThreadProcessId(window, &processId);
+  const CScopedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
+  if (!process) return false;
+  wchar_t path[MAX_PATH * 2];
+  DWORD size = DWORD(sizeof(path) / sizeof(path[0]));
+  if (!QueryFullProcessImageNameW(process.Get(), 0, path, &size)) return false;
+  const CString theirs(U(path));
+  const CString ours = GetModuleFilePath();
+  return CString(FileNameOf(theirs)).CompareNoCase(FileNameOf(ours)) == 0;
+}
+
+// The first window of className and title (either may be null) that is
+// this program's; another program's window of that name is passed over.
+HWND FindProgramWindow(const wchar_t* className, const wchar_t* title) {
+  for (HWND window = FindWindowExW(nullptr, nullptr, className, title); window;
+       window = FindWindowExW(nullptr, window, className, title)) {
+    if (IsThisProgramsWindow(window)) return window;
+  }
+  return nullptr;
+}
+
+HWND FindRunningFrame() {
+  HWND window = FindProgramWindow(kSyncFrameClassName, nullptr);
+  for (const wchar_t* title : kSyncFrameTitles) {
+    if (!window) window = FindProgramWindow(nullptr, title);
+  }
+  return window;
+}
+
+}  // namespace
+
+bool ActivateRunningInstance() {
+  const HWND window = FindRunningFrame();
+  if (!window) return false;
+  SendMessageW(window, GetActivateMessage(), 0, 0);
+  return true;
+}
+
+void InitApplication() {
+  INITCOMMONCONTROLSEX controls{};
+  controls.dwSize = sizeof(controls);
+  controls.dwICC = ICC_LISTVIEW_CLASSES | ICC_TREEVIEW_CLASSES | ICC_TAB_CLASSES | ICC_UPDOWN_CLASS |
+                   ICC_PROGRESS_CLASS | ICC_DATE_CLASSES;
+  InitCommonControlsEx(&controls);
+  CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  GetRAPIManager().Init();
+  GetSyncManager().StartSyncThread();
+  GetRAPIManager().AddDeviceCallBack(&GetSyncManager());
+}
+
+int RunMessageLoop() {
+  MSG msg;
+  for (;;) {
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0) return int(msg.wParam);
+    if (got == -1) return 1;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+int RunMainFrame(SSyncShell& shell, const wchar_t* commandLine) {
+  CMainFrame frame(shell);
+  const bool show = IsShowWindowCommandLine(CString(U(commandLine ? commandLine : L"")));
+  if (!frame.Create()) return 1;
+  if (show) frame.ToggleVisible();
+  return RunMessageLoop();
+}
+
+int RunSyncProgram(HINSTANCE instance, const wchar_t* commandLine) {
+  SetProgramInstance(instance);
+  GetLocalizer();
+  if (ActivateRunningInstance()) return 0;
+  LoadLocalizationFromModuleFolder();
+  InitApplication();
+  const int result = RunMainFrame(GetProgramSyncShell(), commandLine);
+  GetSyncManager().Shutdown();
+  GetRAPIManager().Uninit();
+  CoUninitialize();
+  return result;
+}
