@@ -127,10 +127,15 @@ LRESULT CPropPageStep10::OnWizardNext() {
 }
 
 bool CPropPageStep10::OnQueryCancel() {
-  if (m_worker.IsRunning()) {
-    m_cancel->Cancel();
-    m_worker.Join();
+  if (!m_worker.IsRunning()) return true;
+  m_cancel->Cancel();
+  // The thread waits for the question's answer: it cannot be joined from
+  // inside the box, so the cancel is pressed again once the box is gone.
+  if (m_asking) {
+    m_cancelAfterQuestion = true;
+    return false;
   }
+  m_worker.Join();
   return true;
 }
 
@@ -163,8 +168,14 @@ LRESULT CPropPageStep10::Ask(UINT message, const char16_t* address) {
   const UINT id = message == WM_DOWNLOAD_CONNECT_FAILED ? IDS_INTERNET_FAILED
                   : message == WM_DOWNLOAD_OPEN_FAILED  ? IDS_DOWNLOAD_FAILED
                                                         : IDS_DOWNLOAD_READ_FAILED;
+  // A question sent while Cancel waits for the thread gets no box.
+  if (m_cancel->IsCancelled()) return IDABORT;
   const std::u16string text = FormatText(LoadSetupString(id).c_str(), address ? address : u"");
-  const int answer = ShowSetupMessage(GetPropertySheet(), text, MB_ICONERROR | MB_ABORTRETRYIGNORE);
+  m_asking = true;
+  int answer = ShowSetupMessage(GetPropertySheet(), text, MB_ICONERROR | MB_ABORTRETRYIGNORE);
+  m_asking = false;
+  if (m_cancelAfterQuestion) answer = IDABORT;
+  m_cancelAfterQuestion = false;
   // Pressing Cancel here would wait for the thread that waits for this
   // answer: it is pressed once the send has returned.
   if (answer == IDABORT) ::PostMessageW(m_hWnd, WM_DOWNLOAD_PRESS_CANCEL, 0, 0);

@@ -13,7 +13,9 @@
 // opened, a failing read) are Abort/Retry/Ignore boxes owned by the sheet.
 // Abort cancels the wizard (pressed once the question's send returned);
 // Ignore drops the item, or without a connection goes on to the
-// installation with nothing downloaded.
+// installation with nothing downloaded. A Cancel that comes while a box is
+// up is pressed again once it is answered, and counts as Abort; a question
+// sent while Cancel waits for the thread is answered Abort unseen.
 
 #include <windows.h>
 
@@ -56,6 +58,8 @@ class CPropPageStep10 : public CSetupPage {
   size_t m_done = 0;       // files done in this run
   uint64_t m_fileBytes = 0;
   int m_fileShift = 0;     // the file bar counts bytes >> m_fileShift
+  bool m_asking = false;   // a question's box is up
+  bool m_cancelAfterQuestion = false;  // Cancel came while it was up
 };
 
 // What the user chose on the components and products pages, copied.
