@@ -1,8 +1,11 @@
 """The download tests' HTTP server on 127.0.0.1 (a free port), then the test.
 
-download_server.py PROGRAM [ARGS...]: serves the routes below on a thread,
-runs PROGRAM with QOR_TEST_HTTP=http://127.0.0.1:<port> and ends with its
-exit code. Bodies are body(n): byte i is (i * 7 + 3) % 251.
+download_server.py [--proxy] PROGRAM [ARGS...]: serves the routes below on a
+thread, runs PROGRAM with QOR_TEST_HTTP=http://127.0.0.1:<port> and ends with
+its exit code. With --proxy it is also PROGRAM's HTTP proxy (http_proxy, which
+WinINet under Wine follows), so that addresses built into resources, such as
+http://downloads.example/page/maps.cab, reach it. Bodies are body(n): byte i
+is (i * 7 + 3) % 251.
 """
 import http.server
 import os
@@ -11,6 +14,7 @@ import subprocess
 import sys
 import threading
 import time
+import urllib.parse
 
 STOP = threading.Event()
 
@@ -20,6 +24,7 @@ def body(n):
 
 
 FULL = body(50000)
+MAPS_INI = b"[CEAppManager]\r\nVersion=1.0\r\nComponent=Maps\r\n\r\n[Maps]\r\nDescription=Maps\r\nCabFiles=maps.cab\r\n"
 
 
 class Handler(http.server.BaseHTTPRequestHandler):
@@ -50,7 +55,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         self.send_body(data[first:], 206, headers=[("Content-Range", "bytes %d-%d/%d" % (first, len(data) - 1, len(data)))])
 
     def do_GET(self):
-        path = self.path.split("?")[0]
+        # A proxy request names the whole address.
+        path = urllib.parse.urlsplit(self.path).path
         routes = {
             "/files/pkg200.cab": lambda: self.send_body(FULL),
             "/nolength/pkg.cab": lambda: self.send_body(FULL, length=False),
@@ -59,13 +65,17 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "/cd/hostile": lambda: self.send_body(FULL[:1000], headers=[("Content-Disposition", 'attachment; filename="..\\x.cab"')]),
             "/missing.cab": lambda: self.send_body(b"<html>not here</html>", 404),
             "/ranged/pkg.cab": lambda: self.send_ranged(FULL),
+            "/page/maps.cab": lambda: self.send_body(FULL),
+            "/page/maps.ini": lambda: self.send_body(MAPS_INI),
+            "/page/damaged.cab": lambda: self.send_body(FULL),
+            "/page/de/qvga/notes.cab": lambda: self.send_body(body(3000)),
         }
         if path in routes:
             return routes[path]()
-        if path in ("/short.cab", "/short-ranged/pkg.cab"):
+        if path in ("/short.cab", "/short-ranged/pkg.cab", "/page/resumed.cab"):
             # Announces the whole body, sends a part and drops the connection,
             # unless a Range asks for the rest.
-            if path == "/short-ranged/pkg.cab" and "Range" in self.headers:
+            if path != "/short.cab" and "Range" in self.headers:
                 return self.send_ranged(FULL)
             self.send_response(200)
             self.send_header("Content-Length", str(len(FULL)))
@@ -92,8 +102,12 @@ def main():
     threading.Thread(target=server.serve_forever, daemon=True).start()
     env = dict(os.environ, QOR_TEST_HTTP="http://127.0.0.1:%d" % server.server_address[1])
     env["no_proxy"] = "127.0.0.1,localhost"
+    program = sys.argv[1:]
+    if program[:1] == ["--proxy"]:
+        program = program[1:]
+        env["http_proxy"] = env["QOR_TEST_HTTP"]
     try:
-        code = subprocess.call(sys.argv[1:], env=env)
+        code = subprocess.call(program, env=env)
     finally:
         STOP.set()
         server.shutdown()

@@ -20,13 +20,7 @@
 
 namespace {
 
-std::string Body(size_t n) {
-  std::string bytes(n, '\0');
-  for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>((i * 7 + 3) % 251);
-  return bytes;
-}
-
-const std::string kFull = Body(50000);
+const std::string kFull = setup_test::ServerBody(50000);
 
 std::u16string Server(const char* path) {
   const char* base = std::getenv("QOR_TEST_HTTP");

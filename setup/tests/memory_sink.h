@@ -1,6 +1,7 @@
 #pragma once
 // A download sink for tests: files in memory, the user's answers from a
-// queue (Abort once it is empty), and what the page would have been told.
+// queue (Abort once it is empty), and what the page would have been told;
+// and the bodies the download test server sends.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,13 @@
 #include "setup/download_run.h"
 
 namespace setup_test {
+
+// The download test server's body of n bytes (download_server.py's body(n)).
+inline std::string ServerBody(size_t n) {
+  std::string bytes(n, '\0');
+  for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>((i * 7 + 3) % 251);
+  return bytes;
+}
 
 class CMemorySink : public IDownloadSink {
  public:
