@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 
 #include "setup/download_list.h"
@@ -113,12 +114,23 @@ TEST(DownloadList, CheckedComponentsWithAnAddress) {
   EXPECT_EQ(CountDownloadFiles(items), 3u);
 }
 
+// One input and the name it should give (null: none).
+struct SNameCase {
+  const char16_t* input;
+  const char16_t* name;
+};
+
+void ExpectNames(bool (*getName)(const std::u16string&, std::u16string&), std::initializer_list<SNameCase> cases) {
+  for (const SNameCase& c : cases) {
+    std::u16string name;
+    const std::u16string input = c.input;
+    EXPECT_EQ(getName(input, name), c.name != nullptr) << std::string(input.begin(), input.end());
+    EXPECT_EQ(name, c.name != nullptr ? c.name : u"");
+  }
+}
+
 TEST(DownloadList, ContentDispositionNames) {
-  struct Case {
-    const char16_t* header;
-    const char16_t* name;  // null: no name
-  };
-  const Case cases[] = {
+  ExpectNames(GetContentDispositionFileName, {
       {u"attachment; filename=pkg.cab; size=1", u"pkg.cab"},
       {u"attachment; filename=\"quoted pkg.cab\"", u"quoted pkg.cab"},
       {u"attachment; FileName=upper.cab", u"upper.cab"},
@@ -132,14 +144,7 @@ TEST(DownloadList, ContentDispositionNames) {
       {u"filename=first.cab", nullptr},
       {u"attachment", nullptr},
       {u"", nullptr},
-  };
-  for (const Case& c : cases) {
-    std::u16string name;
-    const std::u16string header = c.header;
-    EXPECT_EQ(GetContentDispositionFileName(header, name), c.name != nullptr)
-        << std::string(header.begin(), header.end());
-    EXPECT_EQ(name, c.name != nullptr ? c.name : u"");
-  }
+  });
   std::u16string name;
   EXPECT_TRUE(GetContentDispositionFileName(u"attachment; filename=" + std::u16string(kDownloadNameChars, u'n'), name));
   EXPECT_FALSE(
@@ -147,11 +152,7 @@ TEST(DownloadList, ContentDispositionNames) {
 }
 
 TEST(DownloadList, AddressNames) {
-  struct Case {
-    const char16_t* address;
-    const char16_t* name;
-  };
-  const Case cases[] = {
+  ExpectNames(GetAddressFileName, {
       {u"http://h/files/pkg200.cab", u"pkg200.cab"},
       {u"http://h/a.cab?x=1", u"a.cab"},
       {u"http://h/a.cab#part", u"a.cab"},
@@ -162,13 +163,7 @@ TEST(DownloadList, AddressNames) {
       {u"http://h/nul", nullptr},
       {u"http://h/a%2F..%2Fb.cab", nullptr},
       {u"http://h/%41.cab", u"%41.cab"},
-  };
-  for (const Case& c : cases) {
-    std::u16string name;
-    const std::u16string address = c.address;
-    EXPECT_EQ(GetAddressFileName(address, name), c.name != nullptr) << std::string(address.begin(), address.end());
-    EXPECT_EQ(name, c.name != nullptr ? c.name : u"");
-  }
+  });
 }
 
 }  // namespace

@@ -207,33 +207,37 @@ TEST_F(DownloadRun, BadAnswersDropTheItemAndTheNextMovesUp) {
   EXPECT_EQ(m_sink.Files[u"D\\good.cab"], kBody);
 }
 
-TEST_F(DownloadRun, RetryResumesWhereTheServerTakesARange) {
-  SRoute broken{kBody};
-  broken.DropAt = 14;
-  broken.ReadFailures = kDownloadTries;
-  Route(u"http://h/r.cab", broken);
-  AddItem(u"http://h/r.cab");
-  m_sink.Answers = {EDownloadAnswer::kRetry};
-  EXPECT_EQ(Run(), EDownloadsEnd::kDone);
-  EXPECT_EQ(m_source.Offsets, (std::vector<uint64_t>{0, 14}));
-  EXPECT_EQ(m_sink.Files[u"D\\r.cab"], kBody);
-  EXPECT_EQ(m_sink.Starts, (std::vector<uint64_t>{kBody.size()}));
-  EXPECT_EQ(m_sink.ProgressBytes, kBody.size());
-}
-
-TEST_F(DownloadRun, RetryStartsAgainWhereTheServerSendsTheWholeFile) {
-  SRoute broken{kBody};
-  broken.DropAt = 14;
-  broken.TakesRange = false;
-  Route(u"http://h/r.cab", broken);
-  AddItem(u"http://h/r.cab");
-  m_sink.Answers = {EDownloadAnswer::kRetry};
-  EXPECT_EQ(Run(), EDownloadsEnd::kDone);
-  EXPECT_EQ(m_source.Offsets, (std::vector<uint64_t>{0, 14}));
-  EXPECT_EQ(m_sink.Files[u"D\\r.cab"], kBody);
-  // The file bar restarts.
-  EXPECT_EQ(m_sink.Starts, (std::vector<uint64_t>{kBody.size(), kBody.size()}));
-  EXPECT_EQ(m_sink.ProgressBytes, 14 + kBody.size());
+// Retry after a broken body: a server that takes the Range request goes on
+// where the file stopped; one that sends the whole file again restarts it
+// and its bar.
+TEST_F(DownloadRun, RetryResumesOrStartsAgainAsTheServerAnswers) {
+  struct SCase {
+    bool takesRange;
+    int readFailures;  // the broken body ends in failing reads, or just short
+    std::vector<uint64_t> starts;
+    size_t progress;
+  };
+  const SCase cases[] = {{true, kDownloadTries, {kBody.size()}, kBody.size()},
+                         {false, 0, {kBody.size(), kBody.size()}, 14 + kBody.size()}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.takesRange ? "range" : "whole");
+    m_items.clear();
+    m_digests.clear();
+    m_source = CFakeSource();
+    m_sink = setup_test::CMemorySink();
+    SRoute broken{kBody};
+    broken.DropAt = 14;
+    broken.ReadFailures = c.readFailures;
+    broken.TakesRange = c.takesRange;
+    Route(u"http://h/r.cab", broken);
+    AddItem(u"http://h/r.cab");
+    m_sink.Answers = {EDownloadAnswer::kRetry};
+    EXPECT_EQ(Run(), EDownloadsEnd::kDone);
+    EXPECT_EQ(m_source.Offsets, (std::vector<uint64_t>{0, 14}));
+    EXPECT_EQ(m_sink.Files[u"D\\r.cab"], kBody);
+    EXPECT_EQ(m_sink.Starts, c.starts);
+    EXPECT_EQ(m_sink.ProgressBytes, c.progress);
+  }
 }
 
 TEST_F(DownloadRun, AFileThatCannotBeCreatedIsNotDownloaded) {
