@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "foundation/wstr.h"
+
 namespace {
 
 bool ParseNumber(const std::u16string& text, size_t& at, uint64_t& value) {
@@ -16,13 +18,21 @@ bool ParseNumber(const std::u16string& text, size_t& at, uint64_t& value) {
 
 enum class EFileEnd { kDone, kFailed, kCancelled };
 
+// The folder of a stored local path: the path of a file an earlier run
+// downloaded names it too (names never hold a backslash).
+std::u16string FolderOf(const std::u16string& path) {
+  const size_t slash = path.rfind(u'\\');
+  return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
+}
+
 // One file of one item.
 class CFileDownload {
  public:
-  CFileDownload(SDownloadItem& item, size_t index, bool first, const std::vector<SDownloadDigest>& digests,
-                IDownloadSource& source, IDownloadSink& sink)
-      : m_item(item), m_index(index), m_first(first), m_digests(digests), m_source(source), m_sink(sink),
-        m_address(first ? item.Address1 : item.Address2), m_path(first ? item.LocalPath1 : item.LocalPath2) {}
+  CFileDownload(std::vector<SDownloadItem>& items, size_t index, bool first,
+                const std::vector<SDownloadDigest>& digests, IDownloadSource& source, IDownloadSink& sink)
+      : m_items(items), m_item(items[index]), m_index(index), m_first(first), m_digests(digests), m_source(source),
+        m_sink(sink), m_address(first ? m_item.Address1 : m_item.Address2),
+        m_path(FolderOf(first ? m_item.LocalPath1 : m_item.LocalPath2)) {}
 
   EFileEnd Run();
 
@@ -31,6 +41,9 @@ class CFileDownload {
   // failed tries; false when the user gave up (or cancelled).
   bool OpenWithRetry(uint64_t offset, SHttpAnswer& answer);
   bool IsAcceptable(const SHttpAnswer& answer, uint64_t offset) const;
+  // Whether a file already downloaded (an earlier item's, or this item's
+  // package) has the local path path.
+  bool IsPathTaken(const std::u16string& path) const;
   bool Begin();
   // One chunk: kDone at a whole file's end, kFailed after five failed
   // reads, a short body or a failed write; otherwise keeps going.
@@ -39,6 +52,7 @@ class CFileDownload {
   EFileEnd Finish();
   EFileEnd Fail();
 
+  const std::vector<SDownloadItem>& m_items;
   SDownloadItem& m_item;
   size_t m_index;
   bool m_first;
@@ -75,11 +89,21 @@ bool CFileDownload::OpenWithRetry(uint64_t offset, SHttpAnswer& answer) {
   }
 }
 
+bool CFileDownload::IsPathTaken(const std::u16string& path) const {
+  const auto same = [&path](const std::u16string& other) { return JyxStrICmp(path.c_str(), other.c_str()) == 0; };
+  for (size_t i = 0; i < m_index; ++i) {
+    if (same(m_items[i].LocalPath1) || same(m_items[i].LocalPath2)) return true;
+  }
+  return !m_first && same(m_item.LocalPath1);
+}
+
 bool CFileDownload::Begin() {
   SHttpAnswer answer;
   if (!OpenWithRetry(0, answer)) return false;
   std::u16string name;
-  if (!GetContentDispositionFileName(answer.Disposition, name) && !GetAddressFileName(m_address, name)) {
+  // A name another download already took would replace its checked file.
+  if ((!GetContentDispositionFileName(answer.Disposition, name) && !GetAddressFileName(m_address, name)) ||
+      IsPathTaken(m_path + name)) {
     m_source.CloseRequest();
     return false;
   }
@@ -210,9 +234,9 @@ EDownloadsEnd RunDownloads(std::vector<SDownloadItem>& items, const std::vector<
   }
   for (size_t i = 0; i < items.size();) {
     if (sink.IsCancelled()) return EDownloadsEnd::kCancelled;
-    EFileEnd end = CFileDownload(items[i], i, true, digests, source, sink).Run();
+    EFileEnd end = CFileDownload(items, i, true, digests, source, sink).Run();
     if (end == EFileEnd::kDone && !items[i].Address2.empty()) {
-      end = CFileDownload(items[i], i, false, digests, source, sink).Run();
+      end = CFileDownload(items, i, false, digests, source, sink).Run();
       if (end != EFileEnd::kDone) sink.DeleteLocalFile(items[i].LocalPath1);
     }
     if (end == EFileEnd::kCancelled) return EDownloadsEnd::kCancelled;

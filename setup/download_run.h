@@ -88,7 +88,8 @@ enum class EDownloadsEnd {
 // Downloads every item of items in order into its local paths (the
 // folder; the file name is added), dropping the items whose files fail
 // (their files already written are deleted). Only files whose digest in
-// digests matches are kept.
+// digests matches are kept. A file whose name (without regard to case) an
+// earlier file of the run already has fails, so that it cannot replace it.
 EDownloadsEnd RunDownloads(std::vector<SDownloadItem>& items, const std::vector<SDownloadDigest>& digests,
                            IDownloadSource& source, IDownloadSink& sink);
 

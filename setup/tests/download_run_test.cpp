@@ -210,6 +210,28 @@ TEST_F(DownloadRun, BadAnswersDropTheItemAndTheNextMovesUp) {
 // Retry after a broken body: a server that takes the Range request goes on
 // where the file stopped; one that sends the whole file again restarts it
 // and its bar.
+// Two servers may give the same name: the later file would replace the
+// earlier, checked one. A second run over the kept list (the page shown
+// again) keeps the names as they are.
+TEST_F(DownloadRun, ANameAnEarlierFileTookFailsAndARunAgainKeepsTheNames) {
+  Route(u"http://h/a/pkg.cab", {kBody});
+  Route(u"http://h/b/PKG.cab", {"other"});
+  SRoute sameAsPackage{"ini"};
+  sameAsPackage.Disposition = u"attachment; filename=Pkg.cab";
+  Route(u"http://h/c/pkg.ini", sameAsPackage);
+  Route(u"http://h/c/c.cab", {kBody});
+  AddItem(u"http://h/a/pkg.cab");
+  AddItem(u"http://h/b/PKG.cab");
+  AddItem(u"http://h/c/c.cab", u"http://h/c/pkg.ini");
+  EXPECT_EQ(Run(), EDownloadsEnd::kDone);
+  ASSERT_EQ(m_items.size(), 1u);
+  EXPECT_EQ(m_sink.Files, (std::map<std::u16string, std::string>{{u"D\\pkg.cab", kBody}}));
+  EXPECT_EQ(Run(), EDownloadsEnd::kDone);
+  ASSERT_EQ(m_items.size(), 1u);
+  EXPECT_EQ(m_items[0].LocalPath1, u"D\\pkg.cab");
+  EXPECT_EQ(m_sink.Files, (std::map<std::u16string, std::string>{{u"D\\pkg.cab", kBody}}));
+}
+
 TEST_F(DownloadRun, RetryResumesOrStartsAgainAsTheServerAnswers) {
   struct SCase {
     bool takesRange;
