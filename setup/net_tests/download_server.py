@@ -59,7 +59,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         path = urllib.parse.urlsplit(self.path).path
         routes = {
             "/files/pkg200.cab": lambda: self.send_body(FULL),
-            "/nolength/pkg.cab": lambda: self.send_body(FULL, length=False),
+            "/nolength/all.cab": lambda: self.send_body(FULL, length=False),
             "/cd/plain": lambda: self.send_body(FULL[:1000], headers=[("Content-Disposition", "attachment; filename=pkg.cab; size=1")]),
             "/cd/quoted": lambda: self.send_body(FULL[:1000], headers=[("Content-Disposition", 'attachment; filename="quoted pkg.cab"')]),
             "/cd/hostile": lambda: self.send_body(FULL[:1000], headers=[("Content-Disposition", 'attachment; filename="..\\x.cab"')]),

@@ -63,13 +63,15 @@ class DownloadOverWinInet : public ::testing::Test {
 
 TEST_F(DownloadOverWinInet, WholeFilesAndTheirNames) {
   Add("/files/pkg200.cab?x=1", kFull, "/cd/plain");
-  Add("/nolength/pkg.cab", kFull, "/cd/quoted");
+  Add("/nolength/all.cab", kFull, "/cd/quoted");
   ASSERT_EQ(Run(), EDownloadsEnd::kDone);
   ASSERT_EQ(m_items.size(), 2u);
   EXPECT_EQ(m_items[0].LocalPath1, u"D\\pkg200.cab");
   EXPECT_EQ(m_items[0].LocalPath2, u"D\\pkg.cab");
+  EXPECT_EQ(m_items[1].LocalPath1, u"D\\all.cab");
   EXPECT_EQ(m_items[1].LocalPath2, u"D\\quoted pkg.cab");
   EXPECT_EQ(m_sink.Files[u"D\\pkg200.cab"], kFull);
+  EXPECT_EQ(m_sink.Files[u"D\\all.cab"], kFull);
   EXPECT_EQ(m_sink.Starts.at(0), kFull.size());
   EXPECT_EQ(m_sink.Starts.at(2), 0u);  // no Content-Length
   EXPECT_EQ(m_sink.ProgressBytes, 2 * kFull.size() + 2000);
