@@ -57,7 +57,7 @@ endfunction()
 #   run at once on one prefix. What every test needs installed goes into
 #   wineprefix-setup/ instead (see tools/wine-run).
 function(qor_add_test name)
-  cmake_parse_arguments(ARG "MACHINE_STATE" "TIMEOUT" "LABEL;SOURCES;LIBS;ENV;ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "MACHINE_STATE" "TIMEOUT" "LABEL;SOURCES;LIBS;ENV;ARGS;LAUNCHER" ${ARGN})
   if(NOT QOR_BUILD_TESTS)
     return()
   endif()
@@ -68,20 +68,27 @@ function(qor_add_test name)
     set(machine MACHINE_STATE)
   endif()
   qor_add_test_run(${name} PROGRAM ${name} LABEL ${ARG_LABEL} TIMEOUT "${ARG_TIMEOUT}" ENV ${ARG_ENV}
-                   ARGS ${ARG_ARGS} ${machine})
+                   ARGS ${ARG_ARGS} LAUNCHER ${ARG_LAUNCHER} ${machine})
 endfunction()
 
 # qor_add_test_run(name PROGRAM target LABEL label... [ARGS ...] [ENV ...] [RUN_SERIAL] [MACHINE_STATE])
 #   A further ctest entry that runs the test program target with ARGS (a
 #   --gtest_filter, say), with the environment every test gets; RUN_SERIAL
 #   keeps every other test from running beside it; MACHINE_STATE as for
-#   qor_add_test.
+#   qor_add_test. LAUNCHER: a command that runs the program (its path and
+#   arguments follow, after the emulator when cross-compiling), such as a
+#   test server around it.
 function(qor_add_test_run name)
-  cmake_parse_arguments(ARG "RUN_SERIAL;MACHINE_STATE" "PROGRAM;TIMEOUT" "LABEL;ENV;ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "RUN_SERIAL;MACHINE_STATE" "PROGRAM;TIMEOUT" "LABEL;ENV;ARGS;LAUNCHER" ${ARGN})
   if(NOT QOR_BUILD_TESTS)
     return()
   endif()
-  add_test(NAME ${name} COMMAND ${ARG_PROGRAM} --gtest_brief=1 ${ARG_ARGS})
+  if(ARG_LAUNCHER)
+    add_test(NAME ${name} COMMAND ${ARG_LAUNCHER} ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:${ARG_PROGRAM}>
+             --gtest_brief=1 ${ARG_ARGS})
+  else()
+    add_test(NAME ${name} COMMAND ${ARG_PROGRAM} --gtest_brief=1 ${ARG_ARGS})
+  endif()
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 300)
   endif()

@@ -48,6 +48,43 @@ void AddProducts(SInstallPlan& plan, const SOtherProducts& products) {
   }
 }
 
+// Whether name is already a file of plan or one the plan writes last.
+bool IsNameTaken(const SInstallPlan& plan, const std::u16string& name, const std::u16string& devicePackage) {
+  for (const char16_t* fixed : {kInstallIni, kUninstaller}) {
+    if (JyxStrICmp(name.c_str(), fixed) == 0) return true;
+  }
+  if (JyxStrICmp(name.c_str(), devicePackage.c_str()) == 0) return true;
+  for (const SPlannedFile& file : plan.files) {
+    if (JyxStrICmp(name.c_str(), file.fileName.c_str()) == 0) return true;
+  }
+  return false;
+}
+
+// The downloaded items, already in the folder: each one's downloaded ini
+// file, or one written for its package. An item whose names would clash
+// with a file the plan writes is left out rather than overwritten.
+void AddDownloads(SInstallPlan& plan, const std::vector<SDownloadItem>& downloads, const std::u16string& devicePackage) {
+  for (const SDownloadItem& item : downloads) {
+    const std::u16string package = GetFileNamePart(item.LocalPath1);
+    const bool withIni = !item.Address2.empty();
+    std::u16string ini = GetFileNamePart(item.LocalPath2);
+    if (!withIni) {
+      const size_t dot = package.rfind(u'.');
+      ini = package.substr(0, dot) + u".ini";
+    }
+    if (!IsSafeName(package) || !IsSafeName(ini) || IsNameTaken(plan, package, devicePackage) ||
+        IsNameTaken(plan, ini, devicePackage) || JyxStrICmp(package.c_str(), ini.c_str()) == 0) {
+      continue;
+    }
+    // The downloaded files stand as markers, so that later names cannot take them.
+    plan.files.push_back(SPlannedFile{0, package, false, false, {}, {}});
+    plan.files.back().downloaded = true;
+    plan.files.push_back(SPlannedFile{0, ini, false, !withIni, item.Name, package});
+    plan.files.back().downloaded = withIni;
+    plan.iniFiles.push_back(ini);
+  }
+}
+
 void AddComponents(SInstallPlan& plan, const CComponentsModel& components) {
   for (size_t k = 0; k < components.GetCount(); ++k) {
     const SComponentRecord& record = components.GetRecord(k);
@@ -89,7 +126,8 @@ std::u16string GetFileNamePart(const std::u16string& path) {
 }
 
 SInstallPlan MakeInstallPlan(const SSetupConfig& config, const CComponentsModel& components,
-                             const std::u16string& languageCode, const SOtherProducts* products) {
+                             const std::u16string& languageCode, const SOtherProducts* products,
+                             const std::vector<SDownloadItem>* downloads) {
   SInstallPlan plan;
   if (!languageCode.empty()) {
     CDeviceRegValue language;
@@ -101,9 +139,10 @@ SInstallPlan MakeInstallPlan(const SSetupConfig& config, const CComponentsModel&
     plan.registry.push_back(language);
   }
   if (products) AddProducts(plan, *products);
+  const std::u16string package = GetPackageName(config.CabFileName);
+  if (downloads) AddDownloads(plan, *downloads, package);
   const bool withComponents = !components.IsEmpty();
   if (withComponents) AddComponents(plan, components);
-  const std::u16string package = GetPackageName(config.CabFileName);
   if (IsSafeName(package)) plan.files.push_back(SPlannedFile{kFilePackage, package, true, false, {}, {}});
   plan.files.push_back(SPlannedFile{kFileInstallIni, kInstallIni, false, false, {}, {}});
   plan.files.push_back(SPlannedFile{kFileUninstaller, kUninstaller, false, false, {}, {}});

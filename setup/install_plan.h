@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "setup/components_model.h"
+#include "setup/download_list.h"
 #include "setup/products_table.h"
 #include "setup/setup_config.h"
 
@@ -45,6 +46,9 @@ struct SPlannedFile {
   bool iniFallback = false;
   std::u16string iniComponent;
   std::u16string iniPackage;
+  // A file the download put into the folder already: nothing is written
+  // (resourceId is 0), but it is one of the installed files.
+  bool downloaded = false;
 };
 
 struct SInstallPlan {
@@ -68,10 +72,15 @@ std::u16string GetFileNamePart(const std::u16string& path);
 
 // The plan for one installation. languageCode: the code to write to the
 // device, empty for none; products: the products page's kept products, or
-// null. Files whose names are unsafe as one file name of the folder
-// (foundation's IsSafePathComponent) are left out, with their ini files.
+// null; downloads: the items the download left (their files are in the
+// folder already), or null. Files whose names are unsafe as one file name
+// of the folder (foundation's IsSafePathComponent) are left out, with
+// their ini files; so is a downloaded item whose names clash with another
+// file of the plan. A downloaded item without an ini file gets one written
+// (resourceId 0 with iniFallback) named after its package.
 SInstallPlan MakeInstallPlan(const SSetupConfig& config, const CComponentsModel& components,
-                             const std::u16string& languageCode, const SOtherProducts* products);
+                             const std::u16string& languageCode, const SOtherProducts* products,
+                             const std::vector<SDownloadItem>* downloads = nullptr);
 
 // Fixes the cabinet-size field of a package written for an old
 // synchronisation service: for a cabinet ("MSCF", more than 40 bytes) with

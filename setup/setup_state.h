@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <string>
 
+#include <vector>
+
+#include "setup/download_list.h"
 #include "setup/install_outcome.h"
 #include "setup/setup_config.h"
 
@@ -33,6 +36,11 @@ struct SSetupState {
   bool DesktopShortcut = true;
   bool StartMenuFolder = true;
   bool DesktopPartSkipped = false;  // "Install %s" was unticked
+  // The download list: built by the downloading page, written by its
+  // thread (file names, items dropped) while the page is active, read by
+  // the installation; emptied when it is built again or the connection is
+  // given up.
+  std::vector<SDownloadItem> Downloads;
   // How the installation ended, onto a device or a phone: the one record
   // of it. kFailed (the user was told why) makes the finish page say so and
   // the program end with a failing exit code.

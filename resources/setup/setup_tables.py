@@ -192,3 +192,18 @@ def products_table(products):
     for i, product in enumerate(products):
         out += product_record(product, PRODUCT_ICON_BASE + i)
     return out
+
+
+def download_digests(rows):
+    """FILE 134: uint32 count, then per row uint32 n, n UTF-16 units of the
+    address the file is fetched from, and its 32-byte SHA-256 (hex in the
+    profile)."""
+    out = struct.pack("<I", len(rows))
+    for row in rows:
+        address = row["address"].encode("utf-16-le")
+        digest = bytes.fromhex(row["sha256"])
+        if len(digest) != 32 or len(address) // 2 > 2084:
+            raise SystemExit("bad download digest row: %r" % row)
+        out += struct.pack("<I", len(address) // 2) + address + digest
+    return out
+

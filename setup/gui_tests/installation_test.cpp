@@ -5,7 +5,9 @@
 // in the language dialog, not one from the switch; the component switches),
 // the uninstall entry and the uninstaller, the desktop installer's and the
 // custom step's starts, and each failure: no manager, a folder that cannot
-// be written, no RAPI.dll, an unplugged device.
+// be written, no RAPI.dll, an unplugged device. SetupDownloads adds the
+// downloading page with its real thread, run under download_server.py as
+// the proxy.
 
 #include <windows.h>
 // Needs the types of windows.h above it.
@@ -13,12 +15,14 @@
 #include <shellapi.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/rapi/com/tests/com_test_util.h"
 #include "resources/setup/resource.h"
 #include "setup/gui_tests/setup_gui_util.h"
 #include "setup/gui_tests/wizard_steps.h"
+#include "setup/tests/memory_sink.h"
 #include "setup/win32/device_queries.h"
 #include "setup/win32/install_device.h"
 #include "setup/win32/rapi_library.h"
@@ -338,6 +342,117 @@ TEST_F(SetupInstall, TheDesktopInstallerAndTheCustomStepRunFromTheRunsOwnFolder)
   EXPECT_FALSE(Exists(args[0]));
   // The desktop part's installer records the uninstall entry, not the setup.
   EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"DisplayName"), L"");
+}
+
+// The downloads of the "downloads" build (profiles/downloads.json), over
+// WinINet through the test server: Maps (package and ini), Resumed (the
+// connection drops halfway), Gone (404), Damaged (its digest differs) and
+// the product QOR Notes, whose address becomes /page/de/qvga/notes.cab.
+class SetupDownloads : public SetupInstall {
+ protected:
+  void SetUp() override {
+    SetupInstall::SetUp();
+    SetDownloadStarter(nullptr);
+    Control("add a");
+  }
+  void TearDown() override {
+    gui_test::Prompts().whileMessage = nullptr;
+    SetupInstall::TearDown();
+  }
+
+  int Download(std::vector<std::function<bool()>> extra = {}) {
+    std::vector<std::function<bool()>> middle = {
+        NextFrom(IDD_COMPONENTS),
+        OnPage(IDD_PRODUCTS, [](HWND, HWND page) { SendDlgItemMessageW(page, IDC_PRODUCT1_CHECK, BM_CLICK, 0, 0); }),
+        NextFrom(IDD_PRODUCTS)};
+    middle.insert(middle.end(), extra.begin(), extra.end());
+    return Install(L"downloads", L"-language=de", middle);
+  }
+
+  std::string ReadBytes(const std::wstring& path) {
+    std::string bytes;
+    return setup_test::ReadFileBytes(path, bytes) ? bytes : "<missing>";
+  }
+};
+
+const std::u16string kAt = u"http://downloads.example/page/";
+
+TEST_F(SetupDownloads, WholeMatchingFilesReachTheManagerAndTheQuestionsDecideTheRest) {
+  // Resumed's dropped connection: Retry (resumed by a Range request). Gone:
+  // Ignore (dropped, the wizard goes on). Damaged: told, dropped.
+  gui_test::Prompts().messageAnswers = {IDRETRY, IDIGNORE};
+  std::wstring countText;
+  std::wstring fileText;
+  std::pair<LRESULT, LRESULT> allBar{-1, -1};
+  gui_test::Prompts().whileMessage = [&](HWND sheet) {
+    if (!countText.empty()) return;
+    HWND page = setup_test::CurrentPage(sheet);
+    countText = gui_test::WindowText(GetDlgItem(page, IDC_PROGRESS_ALL_TEXT));
+    fileText = gui_test::WindowText(GetDlgItem(page, IDC_PROGRESS_FILE_TEXT));
+    allBar = {SendDlgItemMessageW(page, IDC_PROGRESS_ALL_BAR, PBM_GETRANGE, FALSE, 0),
+              SendDlgItemMessageW(page, IDC_PROGRESS_ALL_BAR, PBM_GETPOS, 0, 0)};
+  };
+  ASSERT_EQ(Download(), kExitDone);
+  EXPECT_TRUE(m_finished);
+  const std::vector<std::u16string>& messages = gui_test::Prompts().messages;
+  ASSERT_EQ(messages.size(), 3u);
+  EXPECT_EQ(messages[0], u"An error occurred while downloading\n" + kAt + u"resumed.cab.");
+  EXPECT_EQ(messages[1], u"Failed to download\n" + kAt + u"gone.cab.");
+  EXPECT_EQ(messages[2], u"The downloaded file\n" + kAt + u"damaged.cab\nis damaged and will not be installed.");
+  EXPECT_EQ(gui_test::Prompts().messageTypes[0], UINT(MB_ICONERROR | MB_ABORTRETRYIGNORE));
+  EXPECT_EQ(gui_test::Prompts().messageOwners[0], gui_test::Prompts().messageOwners[2]);
+  // At Resumed's question Maps' package and ini were done: six files, the
+  // ini counted.
+  EXPECT_EQ(countText, L"Downloading file 3 of 6...");
+  EXPECT_EQ(fileText, L"Downloading resumed.cab...");
+  EXPECT_EQ(allBar, std::make_pair(LRESULT(6), LRESULT(2)));
+
+  const std::string full = setup_test::ServerBody(50000);
+  EXPECT_EQ(ReadBytes(m_installFolder + L"maps.cab"), full);
+  EXPECT_EQ(ReadBytes(m_installFolder + L"resumed.cab"), full);
+  EXPECT_EQ(ReadBytes(m_installFolder + L"notes.cab"), setup_test::ServerBody(3000));
+  EXPECT_EQ(ReadBytes(m_installFolder + L"damaged.cab"), "<missing>");
+  EXPECT_EQ(ReadBytes(m_installFolder + L"gone.cab"), "<missing>");
+  // The manager gets Maps' own ini and ones written for the other two.
+  const std::vector<std::wstring> log = ManagerLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(Arguments(log[0].substr(8)),
+            (std::vector<std::wstring>{m_manager, m_installFolder + L"maps.ini", m_installFolder + L"resumed.ini",
+                                       m_installFolder + L"notes.ini", m_installFolder + L"install.ini"}));
+  EXPECT_EQ(std::vector<std::wstring>(log.begin() + 1, log.begin() + 10),
+            (std::vector<std::wstring>{L"ini " + m_installFolder + L"maps.ini", L"component Maps",
+                                       L"package maps.cab present", L"ini " + m_installFolder + L"resumed.ini",
+                                       L"component Resumed", L"package resumed.cab present",
+                                       L"ini " + m_installFolder + L"notes.ini", L"component QOR Notes",
+                                       L"package notes.cab present"}));
+}
+
+// Abort on a question, and a Cancel that comes while one is up, both end
+// the wizard: the download thread stops (the page joins it before the sheet
+// closes) and nothing is installed.
+TEST_F(SetupDownloads, AbortOrCancelAtAQuestionEndsBothThreads) {
+  struct SCase {
+    const char* name;
+    int answer;
+    bool cancelWhileAsked;
+  };
+  for (const SCase& c : {SCase{"abort", IDABORT, false}, SCase{"cancel", IDRETRY, true}}) {
+    SCOPED_TRACE(c.name);
+    gui_test::Prompts().Reset();
+    gui_test::Prompts().messageAnswers = {c.answer};
+    if (c.cancelWhileAsked) {
+      gui_test::Prompts().whileMessage = [](HWND sheet) {
+        setup_test::PressSheetButton(sheet, PSBTN_CANCEL);
+        gui_test::DrainMessages();
+        // Still up: the thread waits for this answer.
+        EXPECT_EQ(setup_test::CurrentPageId(sheet), IDD_DOWNLOADING);
+      };
+    }
+    EXPECT_EQ(Download(), kExitDone);
+    EXPECT_FALSE(m_finished);
+    EXPECT_EQ(gui_test::Prompts().messages.size(), 1u);
+    EXPECT_TRUE(ManagerLog().empty());
+  }
 }
 
 }  // namespace

@@ -123,14 +123,20 @@ std::vector<std::wstring> ComboTexts(HWND combo) {
   return texts;
 }
 
-std::wstring ReadSourceText(const std::wstring& path) {
+bool ReadFileBytes(const std::wstring& path, std::string& bytes) {
+  bytes.clear();
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return std::wstring();
-  std::string bytes(1 << 20, '\0');
-  DWORD read = 0;
-  ReadFile(file, bytes.data(), DWORD(bytes.size()), &read, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  char chunk[8192];
+  DWORD got = 0;
+  while (ReadFile(file, chunk, sizeof(chunk), &got, nullptr) && got > 0) bytes.append(chunk, got);
   CloseHandle(file);
-  bytes.resize(read);
+  return true;
+}
+
+std::wstring ReadSourceText(const std::wstring& path) {
+  std::string bytes;
+  if (!ReadFileBytes(path, bytes)) return std::wstring();
   std::string crlf;
   for (char c : bytes) {
     if (c == '\n') crlf += '\r';

@@ -61,6 +61,8 @@ std::wstring CurrentPageText(HWND sheet, int id);
 // The texts of a combo box's entries.
 std::vector<std::wstring> ComboTexts(HWND combo);
 
+// The file's bytes; false (bytes empty) when it cannot be opened.
+bool ReadFileBytes(const std::wstring& path, std::string& bytes);
 // The file's content as UTF-8 read from disk, with LF line ends turned
 // into CR LF, as UTF-16.
 std::wstring ReadSourceText(const std::wstring& path);

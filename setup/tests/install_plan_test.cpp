@@ -196,3 +196,35 @@ TEST(SetupInstallPlan, CommandLinesQuoteEachArgumentWhole) {
 }
 
 }  // namespace
+
+TEST(SetupInstallPlanDownloads, DownloadedIniFilesOrWrittenOnesAndNoClash) {
+  auto item = [](const std::u16string& name, const std::u16string& package, const std::u16string& ini) {
+    SDownloadItem download;
+    download.Name = name;
+    download.Address1 = u"http://h/" + package;
+    download.LocalPath1 = u"C:\\m\\Q\\" + package;
+    if (!ini.empty()) {
+      download.Address2 = u"http://h/" + ini;
+      download.LocalPath2 = u"C:\\m\\Q\\" + ini;
+    }
+    return download;
+  };
+  const std::vector<SDownloadItem> downloads = {
+      item(u"Extra", u"extra.cab", u"extra-setup.ini"), item(u"Plain", u"plain.v2.cab", u""),
+      item(u"Clash", u"INSTALL.INI", u""), item(u"Device", u"QORBackup.arm.cab", u""),
+      item(u"Twice", u"extra.cab", u"")};
+  const SInstallPlan plan = MakeInstallPlan(Config(), CComponentsModel(), u"", nullptr, &downloads);
+  EXPECT_EQ(plan.iniFiles, (std::vector<std::u16string>{u"install.ini", u"extra-setup.ini", u"plain.v2.ini"}));
+  EXPECT_EQ(FileNames(plan), (std::vector<std::u16string>{u"extra.cab", u"extra-setup.ini", u"plain.v2.cab",
+                                                          u"plain.v2.ini", u"QORBackup.arm.cab", u"install.ini",
+                                                          u"uninstall.exe"}));
+  EXPECT_TRUE(plan.files[0].downloaded);
+  EXPECT_TRUE(plan.files[1].downloaded);
+  EXPECT_FALSE(plan.files[1].iniFallback);
+  EXPECT_TRUE(plan.files[2].downloaded);
+  EXPECT_FALSE(plan.files[3].downloaded);
+  EXPECT_TRUE(plan.files[3].iniFallback);
+  EXPECT_EQ(plan.files[3].resourceId, 0u);
+  EXPECT_EQ(plan.files[3].iniComponent, u"Plain");
+  EXPECT_EQ(plan.files[3].iniPackage, u"plain.v2.cab");
+}

@@ -74,7 +74,8 @@ bool MakeInstallFolder(const std::wstring& manager, const std::u16string& name, 
 
 bool WriteFileOfPlan(const SPlannedFile& file, const std::wstring& folder, bool oldService) {
   const std::wstring path = folder + W(file.fileName.c_str());
-  if (file.iniFallback && !HasFileResource(file.resourceId))
+  if (file.downloaded) return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  if (file.iniFallback && (file.resourceId == 0 || !HasFileResource(file.resourceId)))
     return WriteCeAppMgrIni(path, file.iniComponent, file.iniPackage);
   return ExtractFileResource(file.resourceId, path, file.package && oldService ? CheckCabHeader : nullptr);
 }
@@ -153,7 +154,8 @@ bool InstallToDevice(const SWizardChoices& choices, const std::u16string& langua
   if (!ReadOldServiceFlag(config, oldService) || !MakeInstallFolder(manager, config.InstallFolderName, folder))
     return false;
   const SInstallPlan plan =
-      MakeInstallPlan(config, choices.components, languageCode, choices.hasProducts ? &choices.products : nullptr);
+      MakeInstallPlan(config, choices.components, languageCode, choices.hasProducts ? &choices.products : nullptr,
+                      &GetSetupState().Downloads);
   std::vector<std::u16string> written;
   for (const SPlannedFile& file : plan.files) {
     if (!WriteFileOfPlan(file, folder, oldService)) {

@@ -2,10 +2,45 @@
 
 #include "setup/win32/page_downloads.h"
 
+#include <commctrl.h>
+
+#include "foundation/file_name.h"
+#include "foundation/sys/win32/wide.h"
 #include "resources/setup/resource.h"
+#include "resources/setup/strings.h"
+#include "setup/download_run.h"
+#include "setup/install_plan.h"
+#include "setup/setup_state.h"
+#include "setup/setup_text.h"
+#include "setup/win32/device_queries.h"
+#include "setup/win32/install_device.h"
 #include "setup/win32/page_components.h"
 #include "setup/win32/page_products.h"
+#include "setup/win32/setup_resources.h"
 #include "setup/win32/wizard_messages.h"
+
+namespace {
+
+// The screen class for product addresses, asking the device (under the
+// wait cursor) when its size is not known yet; "qvga" when unknown.
+std::u16string QueryScreenClass() {
+  SSetupState& state = GetSetupState();
+  if (state.DeviceScreenWidth == 0 || state.DeviceScreenHeight == 0) {
+    HCURSOR cursor = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+    int32_t width = 0;
+    int32_t height = 0;
+    if (GetDeviceScreenSize(width, height)) {
+      state.DeviceScreenWidth = width;
+      state.DeviceScreenHeight = height;
+    }
+    SetCursor(cursor);
+  }
+  std::u16string screenClass;
+  if (!GetScreenClass(state.DeviceScreenWidth, state.DeviceScreenHeight, screenClass)) screenClass = u"qvga";
+  return screenClass;
+}
+
+}  // namespace
 
 SWizardChoices CollectWizardChoices(const CPropPageStep8& components, const CPropPageStep9& products) {
   SWizardChoices choices;
@@ -17,13 +52,70 @@ SWizardChoices CollectWizardChoices(const CPropPageStep8& components, const CPro
   return choices;
 }
 
+bool GetDownloadFolder(std::u16string& folder) {
+  folder.clear();
+  std::wstring manager;
+  const std::u16string& name = GetSetupState().config.InstallFolderName;
+  if (!ReadAppManagerPath(manager) || !IsSafePathComponent(name.c_str(), int(name.size()))) return false;
+  const size_t slash = manager.find_last_of(L'\\');
+  if (slash == std::wstring::npos) return false;
+  const std::wstring path = manager.substr(0, slash + 1) + W(name.c_str());
+  if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  folder = Utf16(path) + u"\\";
+  return true;
+}
+
 CPropPageStep10::CPropPageStep10(const CPropPageStep8& components, const CPropPageStep9& products)
     : CSetupPage(IDD_DOWNLOADING), m_components(components), m_products(products) {}
 
+void CPropPageStep10::BuildList() {
+  std::vector<SDownloadItem>& list = GetSetupState().Downloads;
+  const SWizardChoices choices = CollectWizardChoices(m_components, m_products);
+  list = GetComponentDownloads(u"", choices.components);
+  if (choices.hasProducts) {
+    for (SDownloadItem& item :
+         GetProductDownloads(u"", choices.products, GetSetupState().SelectedLanguageCode, QueryScreenClass)) {
+      list.push_back(std::move(item));
+    }
+  }
+  // The folder is made only when something is to be downloaded; without
+  // the manager's folder nothing downloaded could be installed.
+  std::u16string folder;
+  if (!list.empty() && !GetDownloadFolder(folder)) list.clear();
+  for (SDownloadItem& item : list) {
+    item.LocalPath1 = folder;
+    if (!item.Address2.empty()) item.LocalPath2 = folder;
+  }
+  m_files = CountDownloadFiles(list);
+  ::SendDlgItemMessageW(m_hWnd, IDC_PROGRESS_ALL_BAR, PBM_SETRANGE32, 0, static_cast<LPARAM>(m_files));
+  ::SendDlgItemMessageW(m_hWnd, IDC_PROGRESS_ALL_BAR, PBM_SETSTEP, 1, 0);
+}
+
+void CPropPageStep10::ShowCount() {
+  const std::u16string text = FormatText(LoadSetupString(IDS_DOWNLOADING_COUNT).c_str(),
+                                         static_cast<unsigned>(m_done + 1), static_cast<unsigned>(m_files));
+  ::SetDlgItemTextW(m_hWnd, IDC_PROGRESS_ALL_TEXT, W(text.c_str()));
+}
+
 LRESULT CPropPageStep10::OnSetActive() {
   ShowHeaderPage(0);
-  if (!m_worker.Start(m_hWnd, CollectWizardChoices(m_components, m_products), StartDownloads)) return -1;
-  return 0;
+  if (!m_built) {
+    BuildList();
+    m_built = true;
+  }
+  m_done = 0;
+  ::SendDlgItemMessageW(m_hWnd, IDC_PROGRESS_ALL_BAR, PBM_SETPOS, 0, 0);
+  if (m_files > 0) ShowCount();
+  m_cancel->Reset();
+  const bool started = m_worker.Start(m_hWnd, [this](HWND page, LPARAM run) {
+    auto request = std::make_unique<SWorkerRequest>();
+    request->page = page;
+    request->run = run;
+    request->choices = CollectWizardChoices(m_components, m_products);
+    request->cancel = m_cancel;
+    return StartDownloads(std::move(request));
+  });
+  return started ? 0 : -1;
 }
 
 LRESULT CPropPageStep10::OnWizardBack() {
@@ -35,15 +127,101 @@ LRESULT CPropPageStep10::OnWizardNext() {
 }
 
 bool CPropPageStep10::OnQueryCancel() {
-  return !m_worker.IsRunning();
+  if (!m_worker.IsRunning()) return true;
+  m_cancel->Cancel();
+  // The thread waits for the question's answer: it cannot be joined from
+  // inside the box, so the cancel is pressed again once the box is gone.
+  if (m_asking) {
+    m_cancelAfterQuestion = true;
+    return false;
+  }
+  m_worker.Join();
+  return true;
 }
 
-bool CPropPageStep10::OnPageMessage(UINT message, WPARAM, LPARAM lParam, LRESULT& result) {
-  if (message != WM_DOWNLOAD_ALL_DONE) return false;
-  if (m_worker.AcceptEnd(m_hWnd, lParam)) {
+void CPropPageStep10::OnFileStart(const SDownloadFileStart& start) {
+  const std::u16string name = GetFileNamePart(start.path ? start.path : u"");
+  const std::u16string text = FormatText(LoadSetupString(IDS_DOWNLOADING_FILE).c_str(), name.c_str());
+  ::SetDlgItemTextW(m_hWnd, IDC_PROGRESS_FILE_TEXT, W(text.c_str()));
+  // The bar takes a 32-bit range: longer files count in larger units.
+  m_fileShift = 0;
+  while ((start.length >> m_fileShift) > 0x7FFFFFFFu) ++m_fileShift;
+  m_fileBytes = 0;
+  const uint64_t top = start.length > 0 ? (start.length - 1) >> m_fileShift : 0;
+  ::SendDlgItemMessageW(m_hWnd, IDC_PROGRESS_FILE_BAR, PBM_SETRANGE32, 0, static_cast<LPARAM>(top));
+  ::SendDlgItemMessageW(m_hWnd, IDC_PROGRESS_FILE_BAR, PBM_SETPOS, 0, 0);
+  ::SendDlgItemMessageW(m_hWnd, IDC_PROGRESS_FILE_BAR, PBM_SETSTEP, 1, 0);
+}
+
+void CPropPageStep10::OnFileProgress(size_t bytes) {
+  m_fileBytes += bytes;
+  ::SendDlgItemMessageW(m_hWnd, IDC_PROGRESS_FILE_BAR, PBM_SETPOS, static_cast<WPARAM>(m_fileBytes >> m_fileShift), 0);
+}
+
+void CPropPageStep10::OnFileDone() {
+  ++m_done;
+  if (m_done < m_files) ShowCount();
+  ::SendDlgItemMessageW(m_hWnd, IDC_PROGRESS_ALL_BAR, PBM_STEPIT, 0, 0);
+}
+
+LRESULT CPropPageStep10::Ask(UINT message, const char16_t* address) {
+  const UINT id = message == WM_DOWNLOAD_CONNECT_FAILED ? IDS_INTERNET_FAILED
+                  : message == WM_DOWNLOAD_OPEN_FAILED  ? IDS_DOWNLOAD_FAILED
+                                                        : IDS_DOWNLOAD_READ_FAILED;
+  // A question sent while Cancel waits for the thread gets no box.
+  if (m_cancel->IsCancelled()) return IDABORT;
+  const std::u16string text = FormatText(LoadSetupString(id).c_str(), address ? address : u"");
+  m_asking = true;
+  int answer = ShowSetupMessage(GetPropertySheet(), text, MB_ICONERROR | MB_ABORTRETRYIGNORE);
+  m_asking = false;
+  if (m_cancelAfterQuestion) answer = IDABORT;
+  m_cancelAfterQuestion = false;
+  // Pressing Cancel here would wait for the thread that waits for this
+  // answer: it is pressed once the send has returned.
+  if (answer == IDABORT) ::PostMessageW(m_hWnd, WM_DOWNLOAD_PRESS_CANCEL, 0, 0);
+  return answer;
+}
+
+void CPropPageStep10::OnEnd(WPARAM end, LPARAM run) {
+  if (!m_worker.AcceptEnd(m_hWnd, run)) return;
+  if (end == static_cast<WPARAM>(EDownloadsEnd::kDone)) {
     SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
     ::PostMessageW(GetPropertySheet(), PSM_PRESSBUTTON, PSBTN_NEXT, 0);
+  } else if (end == static_cast<WPARAM>(EDownloadsEnd::kIgnored)) {
+    ::PostMessageW(GetPropertySheet(), PSM_SETCURSELID, 0, IDD_INSTALLING);
   }
+}
+
+bool CPropPageStep10::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
   result = 0;
-  return true;
+  switch (message) {
+    case WM_DOWNLOAD_FILE_START:
+      if (lParam) OnFileStart(*reinterpret_cast<const SDownloadFileStart*>(lParam));
+      return true;
+    case WM_DOWNLOAD_PROGRESS:
+      OnFileProgress(static_cast<size_t>(lParam));
+      return true;
+    case WM_DOWNLOAD_FILE_DONE:
+      OnFileDone();
+      return true;
+    case WM_DOWNLOAD_CONNECT_FAILED:
+    case WM_DOWNLOAD_OPEN_FAILED:
+    case WM_DOWNLOAD_READ_FAILED:
+      result = Ask(message, reinterpret_cast<const char16_t*>(lParam));
+      return true;
+    case WM_DOWNLOAD_REJECTED:
+      ShowSetupMessage(GetPropertySheet(),
+                       FormatText(LoadSetupString(IDS_DOWNLOAD_DAMAGED).c_str(),
+                                  lParam ? reinterpret_cast<const char16_t*>(lParam) : u""),
+                       MB_ICONWARNING);
+      return true;
+    case WM_DOWNLOAD_PRESS_CANCEL:
+      ::PostMessageW(GetPropertySheet(), PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+      return true;
+    case WM_DOWNLOAD_ALL_DONE:
+      OnEnd(wParam, lParam);
+      return true;
+    default:
+      return false;
+  }
 }

@@ -1,14 +1,27 @@
 #pragma once
 // The downloading page (dialog 132): fetches the packages of the checked
 // components and the ticked products that the build does not carry, with
-// a bar for the file and one for all. It starts the downloads when it
-// becomes active (StartDownloads of page_workers.h) and moves on by
-// itself when they end; with nothing to download it skips itself in the
-// direction of travel. Cancel, Back and Next are refused while the
-// downloads run.
+// a bar for the file and one for all. The download list is built when the
+// page is first shown, into the application manager's installation
+// folder; each activation starts the downloads (StartDownloads of
+// page_workers.h) and the page moves on by itself when they end; with
+// nothing to download it skips itself in the direction of travel. Back
+// and Next are refused while the downloads run; Cancel stops them and
+// waits for the thread.
+//
+// The thread's questions (no connection, an address that cannot be
+// opened, a failing read) are Abort/Retry/Ignore boxes owned by the sheet.
+// Abort cancels the wizard (pressed once the question's send returned);
+// Ignore drops the item, or without a connection goes on to the
+// installation with nothing downloaded. A Cancel that comes while a box is
+// up is pressed again once it is answered, and counts as Abort; a question
+// sent while Cancel waits for the thread is answered Abort unseen.
 
 #include <windows.h>
 
+#include <memory>
+
+#include "setup/win32/download_thread.h"
 #include "setup/win32/page_layout.h"
 #include "setup/win32/page_workers.h"
 
@@ -28,10 +41,31 @@ class CPropPageStep10 : public CSetupPage {
   bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
  private:
+  void BuildList();
+  void OnFileStart(const SDownloadFileStart& start);
+  void OnFileProgress(size_t bytes);
+  void OnFileDone();
+  LRESULT Ask(UINT message, const char16_t* address);
+  void OnEnd(WPARAM end, LPARAM run);
+  void ShowCount();
+
   const CPropPageStep8& m_components;
   const CPropPageStep9& m_products;
   CPageWorker m_worker;
+  std::shared_ptr<CDownloadCancel> m_cancel = std::make_shared<CDownloadCancel>();
+  bool m_built = false;
+  size_t m_files = 0;      // files in the list as built
+  size_t m_done = 0;       // files done in this run
+  uint64_t m_fileBytes = 0;
+  int m_fileShift = 0;     // the file bar counts bytes >> m_fileShift
+  bool m_asking = false;   // a question's box is up
+  bool m_cancelAfterQuestion = false;  // Cancel came while it was up
 };
 
 // What the user chose on the components and products pages, copied.
 SWizardChoices CollectWizardChoices(const CPropPageStep8& components, const CPropPageStep9& products);
+
+// The folder downloads go to: the application manager's folder, the
+// build's installation folder name and "\" (created); false when there is
+// no application manager or the folder cannot be made.
+bool GetDownloadFolder(std::u16string& folder);

@@ -2,6 +2,7 @@
 
 #include "setup/win32/page_workers.h"
 
+#include "setup/win32/download_thread.h"
 #include "setup/win32/install_thread.h"
 #include "setup/win32/page_layout.h"
 #include "setup/win32/thread_wait.h"
@@ -9,12 +10,8 @@
 
 namespace {
 
-HANDLE NoDownloads(std::unique_ptr<SWorkerRequest>) {
-  return nullptr;
-}
-
 WorkerStarter g_installStarter = StartInstallThread;
-WorkerStarter g_downloadStarter = NoDownloads;
+WorkerStarter g_downloadStarter = StartDownloadThread;
 
 DWORD WINAPI InstallThreadProc(void* parameter) {
   std::unique_ptr<SWorkerRequest> request(static_cast<SWorkerRequest*>(parameter));
@@ -40,7 +37,7 @@ HANDLE StartInstallThread(std::unique_ptr<SWorkerRequest> request) {
 }
 
 void SetDownloadStarter(WorkerStarter starter) {
-  g_downloadStarter = starter ? starter : NoDownloads;
+  g_downloadStarter = starter ? starter : StartDownloadThread;
 }
 
 HANDLE StartDownloads(std::unique_ptr<SWorkerRequest> request) {

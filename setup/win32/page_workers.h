@@ -14,10 +14,14 @@
 
 #include "setup/wizard_choices.h"
 
+class CDownloadCancel;
+
 struct SWorkerRequest {
   HWND page = nullptr;  // receives the worker's end
   LPARAM run = 0;       // sent back as its lParam
   SWizardChoices choices;
+  // The downloads' cancel, shared with the page; null for the installation.
+  std::shared_ptr<CDownloadCancel> cancel;
 };
 
 // Starts a worker for request, which it owns from then on: the thread's
@@ -32,9 +36,9 @@ HANDLE StartInstallation(std::unique_ptr<SWorkerRequest> request);
 // WM_INSTALL_DONE with wParam 1 when they went through.
 HANDLE StartInstallThread(std::unique_ptr<SWorkerRequest> request);
 
-// The downloads: null when there is nothing to download (the page then
-// moves on). Starter null restores the default, under which nothing is
-// downloaded.
+// The downloads of the program-wide list: null when no worker runs.
+// Starter null restores the default, StartDownloadThread
+// (download_thread.h).
 void SetDownloadStarter(WorkerStarter starter);
 HANDLE StartDownloads(std::unique_ptr<SWorkerRequest> request);
 

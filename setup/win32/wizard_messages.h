@@ -17,9 +17,29 @@ inline constexpr UINT WM_FEATURES_CHANGED = WM_APP + 10;
 // To the products page: answers its SOtherProducts, or 0 when the build
 // has no products table.
 inline constexpr UINT WM_GET_OTHER_PRODUCTS = WM_APP + 20;
-// To the downloading page, posted when every download ended: lParam the
+// From the download thread to the downloading page. File messages: wParam
+// the item's index in the low 16 bits, bit 16 set for its first file.
+// Sent: a file begins (again); lParam an SDownloadFileStart.
+inline constexpr UINT WM_DOWNLOAD_FILE_START = WM_APP + 30;
+// Posted: lParam bytes were written.
+inline constexpr UINT WM_DOWNLOAD_PROGRESS = WM_APP + 31;
+// Posted: a file is complete and checked.
+inline constexpr UINT WM_DOWNLOAD_FILE_DONE = WM_APP + 32;
+// Posted when the thread ended: wParam its EDownloadsEnd, lParam the
 // page's number of that run.
 inline constexpr UINT WM_DOWNLOAD_ALL_DONE = WM_APP + 33;
+// Sent, answering IDABORT, IDRETRY or IDIGNORE: no internet session
+// (lParam 0); an address could not be opened; reading failed (lParam the
+// address, a null-terminated UTF-16 text).
+inline constexpr UINT WM_DOWNLOAD_CONNECT_FAILED = WM_APP + 34;
+inline constexpr UINT WM_DOWNLOAD_OPEN_FAILED = WM_APP + 35;
+inline constexpr UINT WM_DOWNLOAD_READ_FAILED = WM_APP + 36;
+// Sent: a file arrived whose digest is missing or differs; lParam its
+// address. It was deleted and its item dropped.
+inline constexpr UINT WM_DOWNLOAD_REJECTED = WM_APP + 37;
+// Posted by the downloading page to itself: Abort was answered, so Cancel
+// is pressed once the question's send has returned.
+inline constexpr UINT WM_DOWNLOAD_PRESS_CANCEL = WM_APP + 38;
 // To the Symbian progress page, posted by its installation thread when it
 // ends: wParam the library's result, lParam the page's number of that run.
 inline constexpr UINT WM_SYMBIAN_INSTALL_DONE = WM_APP + 40;

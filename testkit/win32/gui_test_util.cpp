@@ -36,6 +36,7 @@ int AnswerMessage(HWND owner, const CString& text, const CString& caption, UINT 
   Prompts().messageOwners.push_back(owner);
   Prompts().messageCaptions.emplace_back(caption.GetString());
   Prompts().messageTypes.push_back(type);
+  if (Prompts().whileMessage) Prompts().whileMessage(owner);
   std::vector<int>& answers = Prompts().messageAnswers;
   if (answers.empty()) return IDOK;
   const int answer = answers.front();

@@ -45,6 +45,9 @@ struct SPrompts {
   // The buttons the message boxes answer with, front first; an empty queue
   // answers IDOK.
   std::vector<int> messageAnswers;
+  // Called with the owner while a message box is up (before it answers),
+  // as the box's own loop would dispatch what comes meanwhile.
+  std::function<void(HWND owner)> whileMessage;
   int openDialogs = 0;
   std::vector<SSaveDialog> saveDialogs;
   std::vector<std::u16string> browseStarts;

@@ -1,0 +1,98 @@
+#pragma once
+// The download thread's rules, apart from WinINet and the windows: the
+// five tries of each step, the user's Retry/Abort/Ignore answers, the
+// checks on every answer of the server (status 200, or 206 with a
+// matching Content-Range after a resume; the length), the safe local file
+// name, resuming a broken file with a Range request, and the digest that a
+// finished file must match. The connection (IDownloadSource) and the
+// files and the page (IDownloadSink) are behind interfaces, so that the
+// same code runs over WinINet and over test stand-ins.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "setup/download_digests.h"
+#include "setup/download_list.h"
+
+// How many times connecting, opening and reading are tried before the
+// user is asked.
+inline constexpr int kDownloadTries = 5;
+inline constexpr size_t kDownloadChunk = 10240;
+
+// What the server answered to a request.
+struct SHttpAnswer {
+  uint32_t Status = 0;
+  bool HasLength = false;  // Content-Length present and above 0
+  uint64_t Length = 0;
+  std::u16string ContentRange;  // empty when none
+  std::u16string Disposition;   // Content-Disposition, empty when none
+};
+
+enum class EReadResult { kData, kEnd, kFailed };
+
+// The connection, one request at a time.
+class IDownloadSource {
+ public:
+  virtual ~IDownloadSource() = default;
+  // Opens the session; false when there is no internet.
+  virtual bool Connect() = 0;
+  // Requests address, from offset on ("Range: bytes=offset-" when offset
+  // is above 0), bypassing any cache; answer gets the status and headers.
+  // False when the request could not be made.
+  virtual bool Open(const std::u16string& address, uint64_t offset, SHttpAnswer& answer) = 0;
+  // Reads up to size bytes of the open request: kData with got > 0,
+  // kEnd at its end (also when the connection dropped), kFailed.
+  virtual EReadResult Read(uint8_t* buffer, size_t size, size_t& got) = 0;
+  virtual void CloseRequest() = 0;
+  // The pause after a failed try (it may end early on cancel).
+  virtual void Pause() = 0;
+};
+
+enum class EDownloadQuestion { kConnectFailed, kOpenFailed, kReadFailed };
+enum class EDownloadAnswer { kAbort, kRetry, kIgnore };
+
+// The local files and the page.
+class IDownloadSink {
+ public:
+  virtual ~IDownloadSink() = default;
+  virtual bool IsCancelled() = 0;
+  // Asks the user; address is empty for kConnectFailed.
+  virtual EDownloadAnswer Ask(EDownloadQuestion question, const std::u16string& address) = 0;
+  // A file of item index (first: address 1) begins or begins again;
+  // length 0 when unknown.
+  virtual void FileStarted(size_t index, bool first, const std::u16string& path, uint64_t length) = 0;
+  virtual void Progress(size_t index, bool first, size_t bytes) = 0;
+  virtual void FileDone(size_t index, bool first) = 0;
+  // A file that arrived whole but whose digest is missing or differs; it
+  // has been deleted and its item is dropped.
+  virtual void FileRejected(size_t index, const std::u16string& address) = 0;
+  // The local file: created empty (replacing one), written in order, set
+  // back to empty, closed; and deleted.
+  virtual bool CreateLocalFile(const std::u16string& path) = 0;
+  virtual bool WriteLocalFile(const uint8_t* data, size_t size) = 0;
+  virtual bool RewindLocalFile() = 0;
+  virtual bool CloseLocalFile() = 0;
+  virtual void DeleteLocalFile(const std::u16string& path) = 0;
+};
+
+// Values as the thread's end message carries them (1: went through).
+enum class EDownloadsEnd {
+  kDone = 1,       // every item left in the list is downloaded and checked
+  kCancelled = 2,  // the cancel flag ended it
+  kAborted = 3,    // no connection and the user answered Abort (list emptied)
+  kIgnored = 4,    // no connection and the user answered Ignore (list emptied)
+};
+
+// Downloads every item of items in order into its local paths (the
+// folder; the file name is added), dropping the items whose files fail
+// (their files already written are deleted). Only files whose digest in
+// digests matches are kept. A file whose name (without regard to case) an
+// earlier file of the run already has fails, so that it cannot replace it.
+EDownloadsEnd RunDownloads(std::vector<SDownloadItem>& items, const std::vector<SDownloadDigest>& digests,
+                           IDownloadSource& source, IDownloadSink& sink);
+
+// Whether a 206 answer's Content-Range ("bytes N-M/T" or "bytes N-M/*")
+// starts at offset; total gets T (0 for "*"). False when malformed.
+bool CheckContentRange(const std::u16string& contentRange, uint64_t offset, uint64_t& total);

@@ -1,0 +1,71 @@
+#pragma once
+// A download sink for tests: files in memory, the user's answers from a
+// queue (Abort once it is empty), and what the page would have been told;
+// and the bodies the download test server sends.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "setup/download_run.h"
+
+namespace setup_test {
+
+// The download test server's body of n bytes (download_server.py's body(n)).
+inline std::string ServerBody(size_t n) {
+  std::string bytes(n, '\0');
+  for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<char>((i * 7 + 3) % 251);
+  return bytes;
+}
+
+class CMemorySink : public IDownloadSink {
+ public:
+  std::deque<EDownloadAnswer> Answers;
+  std::vector<EDownloadQuestion> Questions;
+  std::map<std::u16string, std::string> Files;
+  std::vector<std::u16string> Rejected;
+  std::vector<uint64_t> Starts;
+  size_t ProgressBytes = 0;
+  int Done = 0;
+  bool FailCreate = false;
+  int CancelAfterQuestions = -1;
+
+  bool IsCancelled() override {
+    return CancelAfterQuestions >= 0 && static_cast<int>(Questions.size()) >= CancelAfterQuestions;
+  }
+  EDownloadAnswer Ask(EDownloadQuestion question, const std::u16string&) override {
+    Questions.push_back(question);
+    if (Answers.empty()) return EDownloadAnswer::kAbort;
+    const EDownloadAnswer answer = Answers.front();
+    Answers.pop_front();
+    return answer;
+  }
+  void FileStarted(size_t, bool, const std::u16string&, uint64_t length) override { Starts.push_back(length); }
+  void Progress(size_t, bool, size_t bytes) override { ProgressBytes += bytes; }
+  void FileDone(size_t, bool) override { ++Done; }
+  void FileRejected(size_t, const std::u16string& address) override { Rejected.push_back(address); }
+  bool CreateLocalFile(const std::u16string& path) override {
+    if (FailCreate) return false;
+    m_open = path;
+    Files[path].clear();
+    return true;
+  }
+  bool WriteLocalFile(const uint8_t* data, size_t size) override {
+    Files[m_open].append(reinterpret_cast<const char*>(data), size);
+    return true;
+  }
+  bool RewindLocalFile() override {
+    Files[m_open].clear();
+    return true;
+  }
+  bool CloseLocalFile() override { return true; }
+  void DeleteLocalFile(const std::u16string& path) override { Files.erase(path); }
+
+ private:
+  std::u16string m_open;
+};
+
+}  // namespace setup_test
