@@ -87,8 +87,8 @@ class CSmsReader {
   uint32_t FindSmsFolderId(const CCeDbVol& volume) const;
   // ClearFolders, then one folder per record of "pmailFolders" that belongs
   // to account (records that fail to read are skipped). false when
-  // "pmailFolders" is missing. Folders whose object cannot be allocated are
-  // left out.
+  // "pmailFolders" is missing, or when memory runs out for a folder or its
+  // place in the id map: then no folders are left.
   bool LoadFolders(const CCeDbVol& volume, uint32_t account);
   // Rebuilds the children lists from the parent ids, finds the root
   // ("IPM.Root", any case) and walks the tree from it, cutting every
