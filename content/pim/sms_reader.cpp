@@ -114,6 +114,7 @@ uint32_t CSmsReader::FindSmsFolderId(const CCeDbVol& volume) const {
 
 bool CSmsReader::LoadFolders(const CCeDbVol& volume, uint32_t account) {
   ClearFolders();
+  m_outOfMemory = false;
   const CCeDbVol::CDbInfo* db = volume.GetDatabase(volume.FindDatabase(kFoldersDatabase));
   if (!db) return false;
   CCeDbVol::CRecord record;
@@ -141,12 +142,20 @@ bool CSmsReader::LoadFolders(const CCeDbVol& volume, uint32_t account) {
 bool CSmsReader::FailFolders() {
   ClearMessages();
   ClearFolders();
+  m_outOfMemory = true;
+  return false;
+}
+
+bool CSmsReader::FailMessages() {
+  ClearMessages();
+  m_outOfMemory = true;
   return false;
 }
 
 bool CSmsReader::LinkFolders() {
   for (int i = 0; i < m_folders.count; ++i) m_folders.data[i]->m_children.RemoveAll();
   m_root = nullptr;
+  m_outOfMemory = false;
   bool linked = true;
   for (int i = 0; i < m_folders.count; ++i) {
     CSmsFolder* folder = m_folders.data[i];
@@ -157,24 +166,24 @@ bool CSmsReader::LinkFolders() {
   CSmsFolder* root = nullptr;
   for (int i = 0; i < m_folders.count && !root; ++i)
     if (m_folders.data[i]->m_name.CompareNoCase(kRootFolderName) == 0) root = m_folders.data[i];
-  // Without a root there is no tree to cut short.
-  if (!root) return linked;
-  // A folder missing from its parent's list would be lost from the tree.
-  if (!linked) return false;
+  // A folder missing from its parent's list would be lost from the tree
+  // (and, without a root, from the folders shown beside it).
+  if (!linked) return FailLinks();
+  if (!root) return true;
   m_root = root;
-  if (!WalkFromRoot()) {
-    m_root = nullptr;
-    return false;
-  }
+  if (!WalkFromRoot()) return FailLinks();
   // A repaired-items folder made before the links were rebuilt hangs under
   // the root again.
   if (!m_repairedItems) return true;
-  if (m_root->m_children.Add(m_repairedItems) < 0) {
-    m_root = nullptr;
-    return false;
-  }
+  if (m_root->m_children.Add(m_repairedItems) < 0) return FailLinks();
   m_repairedItems->m_visited = true;
   return true;
+}
+
+bool CSmsReader::FailLinks() {
+  m_root = nullptr;
+  m_outOfMemory = true;
+  return false;
 }
 
 // Depth first from m_root, children in order: a child that was already
@@ -214,6 +223,7 @@ bool CSmsReader::WalkFromRoot() {
 
 bool CSmsReader::LoadMessages(const CCeDbVol& volume, uint32_t account) {
   ClearMessages();
+  m_outOfMemory = false;
   const CCeDbVol::CDbInfo* db = volume.GetDatabase(volume.FindDatabase(kMessagesDatabase));
   if (!db) return false;
   CCeDbVol::CRecord record;
@@ -221,19 +231,17 @@ bool CSmsReader::LoadMessages(const CCeDbVol& volume, uint32_t account) {
     const uint32_t id = db->m_records.data[i];
     if (id == 0 || !volume.ReadRecord(id, record)) continue;
     uint32_t folder_id = 0;
-    CSmsMsg* message = LoadMessage(volume, record, account, &folder_id);
+    bool out_of_memory = false;
+    CSmsMsg* message = LoadMessage(volume, record, account, &folder_id, &out_of_memory);
+    // A message that cannot be made, kept or placed would be missing from
+    // its folder while the load looked complete.
+    if (out_of_memory) return FailMessages();
     if (!message) continue;
-    // A message that cannot be kept or placed would be missing from its
-    // folder while the load looked complete.
     if (m_messages.Add(message) < 0) {
       delete message;
-      ClearMessages();
-      return false;
+      return FailMessages();
     }
-    if (!PlaceMessage(message, folder_id)) {
-      ClearMessages();
-      return false;
-    }
+    if (!PlaceMessage(message, folder_id)) return FailMessages();
   }
   return true;
 }
@@ -241,7 +249,7 @@ bool CSmsReader::LoadMessages(const CCeDbVol& volume, uint32_t account) {
 // The message of one record of "pmailMsgs" when it belongs to account and
 // its property record reads; null otherwise. *folder_id gets its folder.
 CSmsReader::CSmsMsg* CSmsReader::LoadMessage(const CCeDbVol& volume, const CDbCommon::CRecord& record,
-                                             uint32_t account, uint32_t* folder_id) const {
+                                             uint32_t account, uint32_t* folder_id, bool* out_of_memory) const {
   uint32_t owner = 0;
   if (!ReadU32(record.FindProperty(kMessageAccount), &owner) || owner != account) return nullptr;
   *folder_id = U32Of(record, kParentFolder);
@@ -250,7 +258,10 @@ CSmsReader::CSmsMsg* CSmsReader::LoadMessage(const CCeDbVol& volume, const CDbCo
   CCeDbVol::CRecord properties;
   if (!volume.ReadRecord(properties_id, properties)) return nullptr;
   CSmsMsg* message = new (std::nothrow) CSmsMsg();
-  if (!message) return nullptr;
+  if (!message) {
+    *out_of_memory = true;
+    return nullptr;
+  }
   message->m_text = TextOf(properties, kText);
   message->m_address = TextOf(properties, kAddress);
   message->m_sent = TimeOf(properties, kSent);

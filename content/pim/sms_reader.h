@@ -95,7 +95,8 @@ class CSmsReader {
   // child that was already reached (cycles, a folder that is its own
   // parent). Folders not reachable from the root keep their links and are
   // not part of the tree. False when memory runs out for a child link or
-  // the walk's stack; the root is then null. True without a root folder.
+  // the walk's stack; the root is then null. True without a root folder
+  // when every link was made.
   bool LinkFolders();
   // ClearMessages (and the folders' message lists), then loads the
   // account's messages of "pmailMsgs" in order and puts each into its
@@ -103,6 +104,10 @@ class CSmsReader {
   // false when "pmailMsgs" is missing, or when memory runs out for a
   // message or its place in a folder: then no messages are left.
   bool LoadMessages(const CCeDbVol& volume, uint32_t account);
+  // True when the last LoadFolders, LinkFolders or LoadMessages failed for
+  // lack of memory (each clears it when it starts), as opposed to a
+  // database that is missing.
+  bool IsOutOfMemory() const { return m_outOfMemory; }
 
   // Deletes the messages and empties the array and every folder's list.
   void ClearMessages();
@@ -127,18 +132,24 @@ class CSmsReader {
   CJyxArray<CSmsFolder*> m_folders; // owned, in load order (repaired items last)
 
  private:
+  // *out_of_memory is set when the message could not be allocated.
   CSmsMsg* LoadMessage(const CCeDbVol& volume, const CDbCommon::CRecord& record, uint32_t account,
-                       uint32_t* folder_id) const;
+                       uint32_t* folder_id, bool* out_of_memory) const;
   // False when the folder list could not take the message.
   bool PlaceMessage(CSmsMsg* message, uint32_t folder_id);
-  // ClearMessages and ClearFolders; false.
+  // Each marks the reader out of memory and returns false: FailFolders
+  // after ClearMessages and ClearFolders, FailLinks after forgetting the
+  // root, FailMessages after ClearMessages.
   bool FailFolders();
+  bool FailLinks();
+  bool FailMessages();
   bool WalkFromRoot();
 
   CScalarMap<uint32_t, CSmsFolder*> m_folderById{5};
   CSmsFolder* m_root = nullptr;
   CSmsFolder* m_repairedItems = nullptr;
   CString m_repairedItemsName;
+  bool m_outOfMemory = false;
 };
 
 // The recipient of an outgoing message from its recipient block: u32 total

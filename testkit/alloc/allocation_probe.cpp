@@ -26,6 +26,11 @@ CAllocationProbe::~CAllocationProbe() {
   g_probe.store(nullptr);
 }
 
+void CAllocationProbe::RefuseOnlyOnThisThread() {
+  m_thread = std::this_thread::get_id();
+  m_oneThread.store(true);
+}
+
 void CAllocationProbe::RefuseNth(size_t n) {
   m_refuseAt.store(n == 0 ? 0 : m_nullable.load() + n);
 }
@@ -49,6 +54,7 @@ bool CAllocationProbe::Admit(size_t size, bool nullOnRefusal) {
     t_inHook = false;
   }
   if (size <= probe->m_limit && (number == 0 || number != probe->m_refuseAt.load())) return true;
+  if (probe->m_oneThread.load() && std::this_thread::get_id() != probe->m_thread) return true;
   probe->m_refused.fetch_add(1);
   return false;
 }

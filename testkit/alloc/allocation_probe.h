@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <thread>
 
 namespace testkit {
 
@@ -44,6 +45,10 @@ class CAllocationProbe {
   // blocks are numbered (our code's requests); the throwing forms of the
   // standard library's containers are left to the limit.
   void RefuseNth(size_t n);
+  // From now on only the calling thread's requests are refused (by the
+  // limit or RefuseNth); other threads' are still seen and counted. For a
+  // step that runs on this thread after a worker has done its part.
+  void RefuseOnlyOnThisThread();
 
   // Reports a request to the live probe; false when it is to be refused.
   // nullOnRefusal: the request fails by a null result (not by an exception).
@@ -57,6 +62,8 @@ class CAllocationProbe {
   std::atomic<size_t> m_nullable{0};  // requests numbered for RefuseNth
   std::atomic<size_t> m_refuseAt{0};
   std::atomic<Hook> m_hook{nullptr};
+  std::atomic<bool> m_oneThread{false};
+  std::thread::id m_thread;
   void* m_hookContext = nullptr;
 };
 

@@ -253,6 +253,7 @@ TEST_F(SmsReaderStandard, LoadWhenMemoryRunsOutIsWholeOrLeavesNothing) {
       },
       [&](size_t n, bool) {
         SCOPED_TRACE("request " + std::to_string(n) + " refused");
+        EXPECT_EQ(reader.IsOutOfMemory(), !messages);
         if (!folders) {
           ++failed_steps[0];
           EXPECT_EQ(DumpSms(reader), "tree:\nfolders:\nmessages:\n");
