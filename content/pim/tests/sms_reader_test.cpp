@@ -231,11 +231,11 @@ std::string BrokenLinks(const CSmsReader& r, bool linked, bool placed) {
 }
 
 // Every request of the load is refused once in turn (the volume is open
-// before). A step that fails leaves nothing of itself behind: no folders,
-// no root, no messages; a step that succeeds leaves no folder the id map
-// lost, no child link and no message place dropped. (A record that cannot
-// be read for lack of memory is still passed over as a damaged one, so a
-// load that succeeded need not be the whole one.)
+// before). A step that fails says it ran out of memory and leaves nothing
+// of itself behind: no folders, no root, no messages; a step that succeeds
+// lost no folder from the id map, no child link and no message place, and
+// when all three succeed the result is the whole one (no record, name or
+// text passed over as if it were damaged or empty).
 TEST_F(SmsReaderStandard, LoadWhenMemoryRunsOutIsWholeOrLeavesNothing) {
   const uint32_t account = CSmsVolumeBuilder::IdentifierOf(SSmsStandardIds::kSmsAccount);
   CSmsReader reader;
@@ -265,6 +265,8 @@ TEST_F(SmsReaderStandard, LoadWhenMemoryRunsOutIsWholeOrLeavesNothing) {
           ++failed_steps[2];
           EXPECT_EQ(reader.m_messages.count, 0);
           for (int i = 0; i < reader.m_folders.count; ++i) EXPECT_EQ(reader.m_folders.data[i]->m_messages.count, 0);
+        } else {
+          EXPECT_EQ(DumpSms(reader), kStandardDump);
         }
         EXPECT_EQ(BrokenLinks(reader, linked && reader.GetRoot(), messages), "");
       });
