@@ -33,7 +33,7 @@ struct SRecords {
   SRecords() {
     for (int i = 0; i < CContact::kContactPropertyCount; ++i) {
       const uint32_t id = CContact::kContactProperties[i];
-      const int at = contact.m_values.Add(CString(i == 0 ? u"Berg" : u"x"));
+      const int at = contact.m_values.Add(i < 3 ? CString(u"Berg") : CString());
       contact.m_valueIndex.SetValue(id, uint32_t(at));
     }
     contacts.Add(&contact);
