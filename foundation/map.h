@@ -22,7 +22,6 @@
 #include <type_traits>
 
 #include "foundation/block_alloc.h"
-
 #include "foundation/string.h"
 #include "foundation/wstr.h"
 

@@ -375,7 +375,9 @@ bool PutDoubleArg(CFormatOut& out, const SSpec& spec, va_list* ap) {
                              : std::snprintf(nullptr, 0, format, spec.width, v);
   if (need < 0 || need > CString::kMaxLength) return false;
   char small[512];
-  char* buf = need < int(sizeof(small)) ? small : static_cast<char*>(jyx_detail::ReallocBlock(nullptr, size_t(need) + 1));
+  char* buf = need < int(sizeof(small))
+                  ? small
+                  : static_cast<char*>(jyx_detail::ReallocBlock(nullptr, size_t(need) + 1));
   if (!buf) return false;
   if (prec >= 0)
     std::snprintf(buf, size_t(need) + 1, format, spec.width, prec, v);

@@ -95,7 +95,8 @@ bool ParseValue(uint32_t id, const uint8_t* values, size_t* cursor, size_t* rema
 
 }  // namespace
 
-bool CCeDbVol::CRecord::Decode(const uint8_t* data, size_t size, CDbCommon::CRecord& record, bool* outOfMemory) {
+bool CCeDbVol::CRecord::Decode(const uint8_t* data, size_t size, CDbCommon::CRecord& record,
+                               bool* outOfMemory) {
   if (!data || size < kMinRecordData) return false;
   const uint32_t length_and_coding = ReadLe16(data + 8);
   const size_t length = length_and_coding & 0x3FFF;

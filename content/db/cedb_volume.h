@@ -79,7 +79,8 @@ class CCeDbVol {
     // may hold the properties decoded before the failure (the caller clears
     // it). Reads nothing outside data. *outOfMemory (may be null) is set
     // when the failure was memory running out.
-    static bool Decode(const uint8_t* data, size_t size, CDbCommon::CRecord& record, bool* outOfMemory = nullptr);
+    static bool Decode(const uint8_t* data, size_t size, CDbCommon::CRecord& record,
+                       bool* outOfMemory = nullptr);
   };
 
   // One object of the image: header fields and a view of its data inside

@@ -7,7 +7,9 @@
 #include "content/export/text_encode.h"
 #include "foundation/sys/codepage.h"
 
-CExportFile::~CExportFile() { delete m_pTarget; }
+CExportFile::~CExportFile() {
+  delete m_pTarget;
+}
 
 bool CExportFile::Create(const char16_t* path) {
   delete m_pTarget;
@@ -30,7 +32,8 @@ bool CExportFile::Write(std::string_view bytes) {
   if (m_bFailed || !m_pTarget) return false;
   if (bytes.empty()) return true;
   uint32_t done = 0;
-  if (bytes.size() > UINT32_MAX || !m_pTarget->GetStream()->WriteFiltered(uint32_t(bytes.size()), &done, bytes.data()) ||
+  if (bytes.size() > UINT32_MAX ||
+      !m_pTarget->GetStream()->WriteFiltered(uint32_t(bytes.size()), &done, bytes.data()) ||
       done != bytes.size())
     m_bFailed = true;
   return !m_bFailed;

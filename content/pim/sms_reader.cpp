@@ -272,7 +272,8 @@ bool CSmsReader::LoadMessages(const CCeDbVol& volume, uint32_t account) {
 // The message of one record of "pmailMsgs" when it belongs to account and
 // its property record reads; null otherwise. *folder_id gets its folder.
 CSmsReader::CSmsMsg* CSmsReader::LoadMessage(const CCeDbVol& volume, const CDbCommon::CRecord& record,
-                                             uint32_t account, uint32_t* folder_id, bool* out_of_memory) const {
+                                             uint32_t account, uint32_t* folder_id,
+                                             bool* out_of_memory) const {
   uint32_t owner = 0;
   if (!ReadU32(record.FindProperty(kMessageAccount), &owner) || owner != account) return nullptr;
   *folder_id = U32Of(record, kParentFolder);
@@ -281,7 +282,8 @@ CSmsReader::CSmsMsg* CSmsReader::LoadMessage(const CCeDbVol& volume, const CDbCo
   CCeDbVol::CRecord properties;
   if (!volume.ReadRecord(properties_id, properties, out_of_memory)) return nullptr;
   CSmsMsg* message = new (std::nothrow) CSmsMsg();
-  if (!message || !TextOf(properties, kText, message->m_text) || !TextOf(properties, kAddress, message->m_address)) {
+  if (!message || !TextOf(properties, kText, message->m_text) ||
+      !TextOf(properties, kAddress, message->m_address)) {
     delete message;
     *out_of_memory = true;
     return nullptr;
@@ -291,7 +293,8 @@ CSmsReader::CSmsMsg* CSmsReader::LoadMessage(const CCeDbVol& volume, const CDbCo
   message->m_flags = U32Of(properties, kFlags);
   if (message->IsOutgoing()) {
     const CDbCommon::CProperty* block = record.FindProperty(kRecipientBlock);
-    if (block && FormatRecipient(block->value.data, block->value.size, message->m_address) == ERecipient::OutOfMemory) {
+    if (block && FormatRecipient(block->value.data, block->value.size, message->m_address) ==
+                     ERecipient::OutOfMemory) {
       delete message;
       *out_of_memory = true;
       return nullptr;

@@ -2,10 +2,10 @@
 
 #include "testkit/alloc/allocation_probe.h"
 
-#include "foundation/block_alloc.h"
-
 #include <cstdlib>
 #include <new>
+
+#include "foundation/block_alloc.h"
 
 namespace testkit {
 

@@ -43,8 +43,10 @@ std::vector<uint8_t> CatalogVolume() {
     std::vector<SEdbColumn> columns;
     for (uint16_t c = 0; c < 6; ++c)
       columns.push_back({uint32_t((c + 1) << 16 | 0x13), 3, c, 0, u"column " + std::u16string(1, u'a' + c)});
-    const int table = builder.AddTable(u"a table named at some length " + std::u16string(1, u'A' + t), 0, columns);
-    builder.AddRecord(table, std::vector<testkit::SEdbCell>(6, testkit::SEdbCell{false, {1, 0, 0, 0}, false}));
+    const int table =
+        builder.AddTable(u"a table named at some length " + std::u16string(1, u'A' + t), 0, columns);
+    builder.AddRecord(table,
+                      std::vector<testkit::SEdbCell>(6, testkit::SEdbCell{false, {1, 0, 0, 0}, false}));
   }
   return builder.Build();
 }
@@ -62,8 +64,7 @@ TEST(EdbVolumeMemory, OpenReadsTheWholeCatalogOrFailsWithOutOfMemory) {
   size_t failed_opens = 0;
   bool opened = false;
   const size_t runs = testkit::RefuseEachRequestInTurn(
-      [&] { vol.Clear(); },
-      [&] { opened = vol.Open(); },
+      [&] { vol.Clear(); }, [&] { opened = vol.Open(); },
       [&](size_t n, bool) {
         if (!opened) {
           ++failed_opens;

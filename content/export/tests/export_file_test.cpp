@@ -59,17 +59,24 @@ const SRecords& Records() {
 std::vector<SExportCase> ExportCases() {
   const SRecords& r = Records();
   return {
-      {"VCard", u"c.vcf", [&r](const char16_t* p) { return ExportContactToVCard(r.contact, p); }, "BEGIN:VCARD"},
-      {"ContactsCsv", u"c.csv", [&r](const char16_t* p) { return ExportContactsToCsv(r.contacts, p); }, "Name;E-mail;"},
-      {"ICalendar", u"a.ics", [&r](const char16_t* p) { return ExportAppointmentToICalendar(&r.appointment, p); },
+      {"VCard", u"c.vcf", [&r](const char16_t* p) { return ExportContactToVCard(r.contact, p); },
+       "BEGIN:VCARD"},
+      {"ContactsCsv", u"c.csv", [&r](const char16_t* p) { return ExportContactsToCsv(r.contacts, p); },
+       "Name;E-mail;"},
+      {"ICalendar", u"a.ics",
+       [&r](const char16_t* p) { return ExportAppointmentToICalendar(&r.appointment, p); },
        "BEGIN:VCALENDAR"},
-      {"Mail", u"m.eml", [&r](const char16_t* p) { return ExportSmsToEml(&r.message, p); }, "Subject: See you"},
-      {"MessagesCsv", u"m.csv", [&r](const char16_t* p) { return ExportSmsToCsv(r.messages, p); }, "Address;Sent Date;"},
+      {"Mail", u"m.eml", [&r](const char16_t* p) { return ExportSmsToEml(&r.message, p); },
+       "Subject: See you"},
+      {"MessagesCsv", u"m.csv", [&r](const char16_t* p) { return ExportSmsToCsv(r.messages, p); },
+       "Address;Sent Date;"},
   };
 }
 
 // Failures name the case.
-void PrintTo(const SExportCase& c, std::ostream* os) { *os << c.label; }
+void PrintTo(const SExportCase& c, std::ostream* os) {
+  *os << c.label;
+}
 
 const std::vector<uint8_t> kOldBytes = {'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'};
 

@@ -357,23 +357,23 @@ TEST(ICalendarExport, EventWhenMemoryRunsOutHasItsUidOrIsNotWritten) {
   const std::u16string path = temp.Sub(u"m.ics");
   bool written = false;
   size_t failed = 0;
+  const auto check = [&](size_t n, bool) {
+    SCOPED_TRACE("request " + std::to_string(n) + " refused");
+    if (!written) {
+      ++failed;
+      std::vector<std::string> left;
+      content_test::ListTree(temp.path(), u"", left);
+      EXPECT_EQ(left, std::vector<std::string>{});
+      return;
+    }
+    const std::string text = FileText(path);
+    const size_t uid = text.find("\r\nUID:");
+    ASSERT_NE(uid, std::string::npos) << text;
+    EXPECT_NE(text.compare(uid + 6, 2, "\r\n"), 0) << text;
+  };
   const size_t runs = testkit::RefuseEachRequestInTurn(
       [&] { JyxDeleteFile(path.c_str()); },
-      [&] { written = ExportAppointmentToICalendar(a.get(), path.c_str()); },
-      [&](size_t n, bool) {
-        SCOPED_TRACE("request " + std::to_string(n) + " refused");
-        if (!written) {
-          ++failed;
-          std::vector<std::string> left;
-          content_test::ListTree(temp.path(), u"", left);
-          EXPECT_EQ(left, std::vector<std::string>{});
-          return;
-        }
-        const std::string text = FileText(path);
-        const size_t uid = text.find("\r\nUID:");
-        ASSERT_NE(uid, std::string::npos) << text;
-        EXPECT_NE(text.compare(uid + 6, 2, "\r\n"), 0) << text;
-      });
+      [&] { written = ExportAppointmentToICalendar(a.get(), path.c_str()); }, check);
   EXPECT_GT(runs, 10u);
   EXPECT_GT(failed, 0u);
   EXPECT_TRUE(written);

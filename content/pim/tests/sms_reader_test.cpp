@@ -223,9 +223,11 @@ std::string BrokenLinks(const CSmsReader& r, bool linked, bool placed) {
     int places = 0;
     for (int i = 0; i < r.m_folders.count; ++i) {
       const CSmsReader::CSmsFolder* f = r.m_folders.data[i];
-      places += int(std::count(f->m_messages.data, f->m_messages.data + f->m_messages.count, r.m_messages.data[m]));
+      places +=
+          int(std::count(f->m_messages.data, f->m_messages.data + f->m_messages.count, r.m_messages.data[m]));
     }
-    if (places != 1) out += "message " + Show(r.m_messages.data[m]->GetText()) + " in " + std::to_string(places) + "\n";
+    if (places != 1)
+      out += "message " + Show(r.m_messages.data[m]->GetText()) + " in " + std::to_string(places) + "\n";
   }
   return out;
 }
@@ -264,7 +266,8 @@ TEST_F(SmsReaderStandard, LoadWhenMemoryRunsOutIsWholeOrLeavesNothing) {
         } else if (!messages) {
           ++failed_steps[2];
           EXPECT_EQ(reader.m_messages.count, 0);
-          for (int i = 0; i < reader.m_folders.count; ++i) EXPECT_EQ(reader.m_folders.data[i]->m_messages.count, 0);
+          for (int i = 0; i < reader.m_folders.count; ++i)
+            EXPECT_EQ(reader.m_folders.data[i]->m_messages.count, 0);
         } else {
           EXPECT_EQ(DumpSms(reader), kStandardDump);
         }
