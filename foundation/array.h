@@ -18,6 +18,8 @@
 #include <new>
 #include <type_traits>
 
+#include "foundation/block_alloc.h"
+
 namespace jyx_detail {
 
 // Byte size of n elements of size elem, or 0 when n < 0 or the block would
@@ -101,7 +103,7 @@ class CJyxArray {
   bool Grow(int new_capacity) {
     const size_t bytes = jyx_detail::BlockBytes(new_capacity, sizeof(T));
     if (new_capacity <= 0 || bytes == 0) return false;
-    void* block = std::realloc(static_cast<void*>(data), bytes);
+    void* block = jyx_detail::ReallocBlock(static_cast<void*>(data), bytes);
     if (!block) return false;
     data = static_cast<T*>(block);
     capacity = new_capacity;
@@ -166,7 +168,7 @@ class CJyxObjArray {
     }
     const size_t bytes = jyx_detail::BlockBytes(n, sizeof(T*));
     if (bytes == 0) return false;
-    void* block = std::realloc(static_cast<void*>(data), bytes);
+    void* block = jyx_detail::ReallocBlock(static_cast<void*>(data), bytes);
     if (!block) return false;
     data = static_cast<T**>(block);
     for (int i = count; i < n; ++i) {

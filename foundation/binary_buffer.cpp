@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "foundation/block_alloc.h"
+
 CJyxBinaryBuffer::~CJyxBinaryBuffer() { Free(); }
 
 CJyxBinaryBuffer::CJyxBinaryBuffer(CJyxBinaryBuffer&& other) noexcept
@@ -32,7 +34,7 @@ bool CJyxBinaryBuffer::SetSize(uint64_t n) {
   }
   const uint64_t bytes = n == 0 ? 1 : n;
   if (bytes > SIZE_MAX) return false;
-  void* block = std::realloc(data, size_t(bytes));
+  void* block = jyx_detail::ReallocBlock(data, size_t(bytes));
   if (!block) return false;
   data = static_cast<uint8_t*>(block);
   capacity = uint32_t(bytes);

@@ -21,6 +21,7 @@
 #include <new>
 #include <type_traits>
 
+#include "foundation/block_alloc.h"
 #include "foundation/string.h"
 #include "foundation/wstr.h"
 
@@ -95,7 +96,7 @@ class CGenericMap {
     if (new_bits < kMinBits || new_bits > kMaxBits) return false;
     if (m_count > (1 << (new_bits - 1))) return false;
     const size_t blocks = (size_t(1) << new_bits) / 32;
-    SBlock* fresh = static_cast<SBlock*>(std::calloc(blocks, sizeof(SBlock)));
+    SBlock* fresh = static_cast<SBlock*>(jyx_detail::CallocBlock(blocks, sizeof(SBlock)));
     if (!fresh) return false;
     SBlock* old = m_table;
     const int old_bits = m_bits;

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "foundation/block_alloc.h"
 #include "foundation/string.h"
 
 namespace {
@@ -60,7 +61,7 @@ class CFormatOut {
     int64_t cap = m_cap < 64 ? 64 : m_cap;
     while (cap < m_len + n) cap *= 2;
     if (cap > CString::kMaxLength) cap = CString::kMaxLength;
-    void* grown = std::realloc(m_buf, size_t(cap) * 2);
+    void* grown = jyx_detail::ReallocBlock(m_buf, size_t(cap) * 2);
     if (!grown) {
       m_failed = true;
       return false;
@@ -374,7 +375,9 @@ bool PutDoubleArg(CFormatOut& out, const SSpec& spec, va_list* ap) {
                              : std::snprintf(nullptr, 0, format, spec.width, v);
   if (need < 0 || need > CString::kMaxLength) return false;
   char small[512];
-  char* buf = need < int(sizeof(small)) ? small : static_cast<char*>(std::malloc(size_t(need) + 1));
+  char* buf = need < int(sizeof(small))
+                  ? small
+                  : static_cast<char*>(jyx_detail::ReallocBlock(nullptr, size_t(need) + 1));
   if (!buf) return false;
   if (prec >= 0)
     std::snprintf(buf, size_t(need) + 1, format, spec.width, prec, v);

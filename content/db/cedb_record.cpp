@@ -53,11 +53,17 @@ bool DecodeValues(uint32_t coding, const uint8_t* coded, size_t coded_size, uint
   }
 }
 
+// Marks a failure as memory running out; false.
+bool OutOfMemory(bool* outOfMemory) {
+  if (outOfMemory) *outOfMemory = true;
+  return false;
+}
+
 // Reads one value at values[*cursor] by the type of id and appends it.
 // The padding after a value is (n + k) AND 3 bytes (k 0 for fixed, 2 for
 // counted types), exactly as volumes are written; it is cut at the end.
 bool ParseValue(uint32_t id, const uint8_t* values, size_t* cursor, size_t* remaining,
-                CDbCommon::CRecord& record) {
+                CDbCommon::CRecord& record, bool* outOfMemory) {
   const uint32_t type = id & 0xFFFF;
   const uint8_t* at = values + *cursor;
   size_t n = FixedSize(type);
@@ -75,12 +81,12 @@ bool ParseValue(uint32_t id, const uint8_t* values, size_t* cursor, size_t* rema
     return false;
   }
   CCeDbVol::CProperty* property = new (std::nothrow) CCeDbVol::CProperty();
-  if (!property) return false;
+  if (!property) return OutOfMemory(outOfMemory);
   if (!property->Set(id, at, n)) {
     delete property;
-    return false;
+    return OutOfMemory(outOfMemory);
   }
-  if (!record.Append(property)) return false;
+  if (!record.Append(property)) return OutOfMemory(outOfMemory);
   if (step > *remaining) step = *remaining;
   *cursor += step;
   *remaining -= step;
@@ -89,7 +95,8 @@ bool ParseValue(uint32_t id, const uint8_t* values, size_t* cursor, size_t* rema
 
 }  // namespace
 
-bool CCeDbVol::CRecord::Decode(const uint8_t* data, size_t size, CDbCommon::CRecord& record) {
+bool CCeDbVol::CRecord::Decode(const uint8_t* data, size_t size, CDbCommon::CRecord& record,
+                               bool* outOfMemory) {
   if (!data || size < kMinRecordData) return false;
   const uint32_t length_and_coding = ReadLe16(data + 8);
   const size_t length = length_and_coding & 0x3FFF;
@@ -106,14 +113,14 @@ bool CCeDbVol::CRecord::Decode(const uint8_t* data, size_t size, CDbCommon::CRec
   }
   if (coded_size > size - pos) return false;
   CJyxBinaryBuffer values;
-  if (!values.SetSize(length + kValueSlack)) return false;
+  if (!values.SetSize(length + kValueSlack)) return OutOfMemory(outOfMemory);
   if (!DecodeValues(coding, data + pos, coded_size, values.data, length)) return false;
   WriteLe32(values.data + length, 0);
   size_t cursor = 0;
   size_t remaining = length;
   for (size_t k = 0; k < ids; ++k) {
     const uint32_t id = ReadLe32(data + kIdsOffset + 4 * k) & ~kLastIdBit;
-    if (!ParseValue(id, values.data, &cursor, &remaining, record)) return false;
+    if (!ParseValue(id, values.data, &cursor, &remaining, record, outOfMemory)) return false;
   }
   return true;
 }

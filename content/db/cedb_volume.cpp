@@ -206,12 +206,13 @@ int CCeDbVol::FindDatabase(const char16_t* name) const {
   return -1;
 }
 
-bool CCeDbVol::ReadRecord(uint32_t identifier, CDbCommon::CRecord& record) const {
+bool CCeDbVol::ReadRecord(uint32_t identifier, CDbCommon::CRecord& record, bool* outOfMemory) const {
   record.Clear();
+  if (outOfMemory) *outOfMemory = false;
   uint32_t index = 0;
   CBlock block;
   if (!m_objectById.LookupValue(identifier, index) || !ReadBlock(m_objects.data[index].offset, block)) return false;
-  if (CRecord::Decode(block.data, block.size, record)) return true;
+  if (CRecord::Decode(block.data, block.size, record, outOfMemory)) return true;
   record.Clear();
   return false;
 }

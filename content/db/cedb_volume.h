@@ -77,8 +77,10 @@ class CCeDbVol {
     // Decodes the data of a record object (data[0, size)) into record, which
     // must be empty. true when every property was decoded; on false record
     // may hold the properties decoded before the failure (the caller clears
-    // it). Reads nothing outside data.
-    static bool Decode(const uint8_t* data, size_t size, CDbCommon::CRecord& record);
+    // it). Reads nothing outside data. *outOfMemory (may be null) is set
+    // when the failure was memory running out.
+    static bool Decode(const uint8_t* data, size_t size, CDbCommon::CRecord& record,
+                       bool* outOfMemory = nullptr);
   };
 
   // One object of the image: header fields and a view of its data inside
@@ -122,8 +124,9 @@ class CCeDbVol {
   int FindDatabase(const char16_t* name) const;
   // Empties record, then fills it with the decoded properties of the object
   // with that identifier. false, with record empty, when the identifier is
-  // unknown, the object cannot be read or its values cannot be decoded.
-  bool ReadRecord(uint32_t identifier, CDbCommon::CRecord& record) const;
+  // unknown, the object cannot be read or its values cannot be decoded, or
+  // when memory ran out; *outOfMemory (may be null) tells the last apart.
+  bool ReadRecord(uint32_t identifier, CDbCommon::CRecord& record, bool* outOfMemory = nullptr) const;
 
   // Base offset of object offsets: kBase while open, else 0.
   uint32_t GetBase() const { return m_base; }

@@ -109,7 +109,7 @@ bool ExportSmsToEml(const CSmsReader::CSmsMsg* message, const char16_t* path) {
   const bool quotedPrintable = HasLongMailLine(body);
   if (quotedPrintable) body = EncodeQuotedPrintableBody(body);
   const bool ok = WriteHeaders(file, *message, quotedPrintable) && file.WriteLine("") && file.WriteLine(body);
-  return file.Finish() && ok;
+  return ok && file.Finish();
 }
 
 bool ExportSmsFolderToEml(const CJyxArray<CSmsReader::CSmsMsg*>& messages, const char16_t* folder) {
@@ -140,5 +140,5 @@ bool ExportSmsToCsv(const CJyxArray<CSmsReader::CSmsMsg*>& messages, const char1
     fields[3] = m->m_text;
     ok = WriteCsvRecord(file, fields, 4);
   }
-  return file.Finish() && ok;
+  return ok && file.Finish();
 }

@@ -1,10 +1,11 @@
 #pragma once
 // Exporters of the text messages: one message as an RFC 5322 mail file
 // (".eml", MIME 1.0, UTF-8 body), the messages of a folder as one mail file
-// each, and a list of messages as one CSV file. Every exporter creates its
-// file anew and stops at the first failed write; a file that could not be
-// written whole is deleted. Messages are only read. Runs on the
-// user-interface thread.
+// each, and a list of messages as one CSV file. Every exporter writes its
+// file under a temporary name beside the target (CExportFile) and stops at
+// the first failure; only a file written whole replaces the target, so a
+// failed export leaves the file that was there as it was. Messages are only
+// read. Runs on the user-interface thread.
 
 #include <cstdint>
 #include <string>

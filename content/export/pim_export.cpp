@@ -109,7 +109,7 @@ bool ExportContactToVCard(const CPimReader::CContact& contact, const char16_t* p
                   WriteContactProperty(file, "EMAIL;INTERNET", contact, kEmail[1]) &&
                   WriteContactProperty(file, "EMAIL;INTERNET", contact, kEmail[2]) &&
                   WriteBirthday(file, contact.m_birthday) && file.WriteLine("END:VCARD");
-  return file.Finish() && ok;
+  return ok && file.Finish();
 }
 
 namespace {
@@ -161,5 +161,5 @@ bool ExportContactsToCsv(const CJyxArray<CPimReader::CContact*>& contacts, const
     }
     ok = WriteCsvRecord(file, fields, kContactColumnCount);
   }
-  return file.Finish() && ok;
+  return ok && file.Finish();
 }

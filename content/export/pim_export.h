@@ -4,8 +4,10 @@
 // 2.0 files (one, or one per appointment into a folder); and the unique file
 // names of the batch exports.
 //
-// Every exporter creates its file anew, writes it and stops at the first
-// failed write; a file that could not be written whole is deleted. Text of
+// Every exporter writes its file under a temporary name beside the target
+// (CExportFile) and stops at the first failure; only a file written whole
+// replaces the target, so a failed export leaves the file that was there as
+// it was and no temporary file. Text of
 // the vCard that is not ASCII is written as UTF-8 and named so
 // (CHARSET=UTF-8); the CSV file is in the system's ANSI code page, where
 // characters it lacks become its default character. Records are only read.
@@ -47,7 +49,7 @@ inline constexpr uint32_t IDS_CSV_WORK_FAX = 290;
 CString LoadExportHeader(uint32_t id, const char16_t* english);
 
 // Writes one contact as a vCard 2.1 file at path. False when the file
-// cannot be created or written (no file is left then).
+// cannot be created or written (path is left as it was then).
 bool ExportContactToVCard(const CPimReader::CContact& contact, const char16_t* path);
 // One vCard per contact (null entries skipped) into folder, named by
 // MakeUniqueFileName(file-as name, folder, "vcf"). A contact that gets no

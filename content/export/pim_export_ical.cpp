@@ -110,5 +110,5 @@ bool ExportAppointmentToICalendar(const CPimReader::CAppointment* appointment, c
                   file.WriteLine("PRODID:-//Orvanta//QOR Backup Unpack Tool//EN") && file.WriteLine("VERSION:2.0") &&
                   file.WriteLine("METHOD:PUBLISH") && WriteEvent(file, *appointment) &&
                   file.WriteLine("END:VCALENDAR");
-  return file.Finish() && ok;
+  return ok && file.Finish();
 }

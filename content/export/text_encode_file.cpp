@@ -2,27 +2,40 @@
 
 #include "content/export/text_encode_file.h"
 
+#include <new>
+
 #include "content/export/text_encode.h"
 #include "foundation/sys/codepage.h"
 
 CExportFile::~CExportFile() {
-  if (!m_bOpen) return;
-  m_file.Close();
-  JyxDeleteFile(m_path.c_str());
+  delete m_pTarget;
 }
 
 bool CExportFile::Create(const char16_t* path) {
+  delete m_pTarget;
+  m_pTarget = nullptr;
+  m_bFailed = true;
+  if (!path || !*path) return false;
+  const CString target(path);
+  if (target.IsEmpty()) return false;
+  m_pTarget = new (std::nothrow) CTargetFile(target, kExportTempName);
+  if (!m_pTarget || !m_pTarget->IsOpen()) {
+    delete m_pTarget;
+    m_pTarget = nullptr;
+    return false;
+  }
   m_bFailed = false;
-  m_path = path ? path : u"";
-  m_bOpen = m_file.Create(path);
-  m_bFailed = !m_bOpen;
-  return m_bOpen;
+  return true;
 }
 
 bool CExportFile::Write(std::string_view bytes) {
-  if (m_bFailed || !m_bOpen) return false;
+  if (m_bFailed || !m_pTarget) return false;
   if (bytes.empty()) return true;
-  if (bytes.size() > UINT32_MAX || !m_file.Write(bytes.data(), uint32_t(bytes.size()))) m_bFailed = true;
+  uint32_t done = 0;
+  if (bytes.size() > UINT32_MAX ||
+      !m_pTarget->GetStream()->WriteFiltered(uint32_t(bytes.size()), &done, bytes.data()) ||
+      done != bytes.size())
+    m_bFailed = true;
   return !m_bFailed;
 }
 
@@ -40,14 +53,12 @@ bool CExportFile::WriteTextLine(const CString& text, bool ansi) {
 }
 
 bool CExportFile::Finish() {
-  if (!m_bOpen) return false;
-  m_bOpen = false;
-  const bool closed = m_file.Close();
-  if (m_bFailed || !closed) {
-    JyxDeleteFile(m_path.c_str());
-    return false;
-  }
-  return true;
+  if (!m_pTarget) return false;
+  const bool placed = !m_bFailed && m_pTarget->Commit();
+  delete m_pTarget;
+  m_pTarget = nullptr;
+  m_bFailed = !placed;
+  return placed;
 }
 
 bool WriteCsvRecord(CExportFile& file, const CString* fields, int count) {

@@ -1,24 +1,32 @@
 #pragma once
-// CExportFile: the byte output of the exporters. It creates its file anew,
-// writes bytes and lines (each line ends in CR LF), remembers the first
-// failed write and stops writing from there on; Finish closes the file and
-// deletes it when anything failed, so a failed export leaves no file.
+// CExportFile: the byte output of the exporters. It writes bytes and lines
+// (each line ends in CR LF) to a temporary file beside its target (a
+// CTargetFile), remembers the first failed write and stops writing from
+// there on; Finish moves the file over the target only when everything was
+// written. An export that fails, or that its caller gives up before
+// Finish, leaves the file that was at the target as it was and no
+// temporary file.
 
 #include <string>
 #include <string_view>
 
+#include "content/target_file.h"
 #include "foundation/string.h"
-#include "foundation/sys/file.h"
+
+// Name of the temporary file of an export, in the target's folder.
+inline constexpr const char16_t* kExportTempName = u"temp_6E2A91C47B3D4F0896C1D5E8A0B4F273.tmp";
 
 class CExportFile {
  public:
   CExportFile() = default;
-  // Closes the file and deletes it when Finish was not called.
+  // Closes and deletes the temporary file unless Finish put it in place.
   ~CExportFile();
   CExportFile(const CExportFile&) = delete;
   CExportFile& operator=(const CExportFile&) = delete;
 
-  // Creates (or truncates) path. False when it cannot be created; nothing
+  // Begins the file for path: the bytes go to a temporary file
+  // (kExportTempName) in path's folder, and the file at path stays as it is
+  // until Finish. False when the temporary file cannot be created; nothing
   // is left behind then.
   bool Create(const char16_t* path);
   // Writes the bytes; false (and nothing written from then on) when a write
@@ -30,17 +38,18 @@ class CExportFile {
   // low byte of each unit (for text the caller knows to be 8-bit), then
   // CR LF.
   bool WriteTextLine(const CString& text, bool ansi);
-  // Closes the file. True when every write and the close succeeded;
-  // otherwise the file is deleted and the result is false.
+  // Closes the temporary file and moves it over path (a read-only file
+  // there is replaced). True when every write, the close and the move
+  // succeeded; otherwise the temporary file is deleted, the file at path is
+  // as it was and the result is false. Call it only once the content is
+  // whole: a caller that gives up lets the destructor discard the file.
   bool Finish();
 
   bool Failed() const { return m_bFailed; }
 
  private:
-  CJyxFile m_file;
-  std::u16string m_path;
+  CTargetFile* m_pTarget = nullptr;
   bool m_bFailed = false;
-  bool m_bOpen = false;
 };
 
 // The fields, each quoted by QuoteCsvField, joined by ";" and written as

@@ -35,9 +35,15 @@ uint32_t U32Of(const CDbCommon::CRecord& record, uint32_t id) {
   return ReadU32(record.FindProperty(id), &value) ? value : 0;
 }
 
-CString TextOf(const CDbCommon::CRecord& record, uint32_t id) {
+// out = the text of property id ("" when absent); false when the text
+// could not be copied for lack of memory.
+bool TextOf(const CDbCommon::CRecord& record, uint32_t id, CString& out) {
   const CDbCommon::CProperty* p = record.FindProperty(id);
-  return p ? p->GetString() : CString();
+  out = p ? p->GetString() : CString();
+  if (!out.IsEmpty() || !p || p->value.size == 0 || !p->value.data) return true;
+  // An empty result of a value that starts with a unit other than zero.
+  const uint16_t first = p->value.size >= 2 ? ReadLe16(p->value.data) : p->value.data[0];
+  return first == 0;
 }
 
 uint64_t TimeOf(const CDbCommon::CRecord& record, uint32_t id) {
@@ -45,18 +51,36 @@ uint64_t TimeOf(const CDbCommon::CRecord& record, uint32_t id) {
   return p ? p->GetFileTime() : 0;
 }
 
-// UTF-16 text of block[offset, size) up to its first zero unit; only whole
-// units inside the block are read.
-CString BlockText(const uint8_t* block, uint32_t size, uint32_t offset) {
+// text = UTF-16 of block[offset, size) up to its first zero unit; only
+// whole units inside the block are read. False when memory runs out.
+bool BlockText(const uint8_t* block, uint32_t size, uint32_t offset, CString& text) {
   uint32_t units = 0;
   while (uint64_t(offset) + 2 * (uint64_t(units) + 1) <= size && ReadLe16(block + offset + 2 * units) != 0) ++units;
-  CString text;
-  if (units == 0) return text;
+  text.Empty();
+  if (units == 0) return true;
   char16_t* out = text.GetBuffer(int(units));
-  if (!out) return text;
+  if (!out) return false;
   for (uint32_t i = 0; i < units; ++i) out[i] = char16_t(ReadLe16(block + offset + 2 * i));
   text.ReleaseBuffer(int(units));
-  return text;
+  return true;
+}
+
+enum class ERecipient { Formatted, Invalid, OutOfMemory };
+
+// FormatSmsRecipient, telling an invalid block from memory running out.
+ERecipient FormatRecipient(const uint8_t* block, uint32_t size, CString& out) {
+  if (!block || size < kRecipientHeader || ReadLe32(block) != size) return ERecipient::Invalid;
+  const uint32_t name_at = ReadLe32(block + 20);
+  const uint32_t address_at = ReadLe32(block + 24);
+  if (name_at >= size || address_at >= size) return ERecipient::Invalid;
+  CString name;
+  CString address;
+  CString text;
+  if (!BlockText(block, size, name_at, name) || !BlockText(block, size, address_at, address) ||
+      !text.Format(u"\"%s\" <%s>", name.GetString(), address.GetString()))
+    return ERecipient::OutOfMemory;
+  out = text;
+  return ERecipient::Formatted;
 }
 
 template <class T>
@@ -68,16 +92,7 @@ void DeleteAll(CJyxArray<T*>& items) {
 }  // namespace
 
 bool FormatSmsRecipient(const uint8_t* block, uint32_t size, CString& out) {
-  if (!block || size < kRecipientHeader || ReadLe32(block) != size) return false;
-  const uint32_t name_at = ReadLe32(block + 20);
-  const uint32_t address_at = ReadLe32(block + 24);
-  if (name_at >= size || address_at >= size) return false;
-  const CString name = BlockText(block, size, name_at);
-  const CString address = BlockText(block, size, address_at);
-  CString text;
-  if (!text.Format(u"\"%s\" <%s>", name.GetString(), address.GetString())) return false;
-  out = text;
-  return true;
+  return FormatRecipient(block, size, out) == ERecipient::Formatted;
 }
 
 CString CSmsReader::CSmsMsg::GetDisplayText() const {
@@ -114,12 +129,18 @@ uint32_t CSmsReader::FindSmsFolderId(const CCeDbVol& volume) const {
 
 bool CSmsReader::LoadFolders(const CCeDbVol& volume, uint32_t account) {
   ClearFolders();
+  m_outOfMemory = false;
   const CCeDbVol::CDbInfo* db = volume.GetDatabase(volume.FindDatabase(kFoldersDatabase));
   if (!db) return false;
   CCeDbVol::CRecord record;
   for (int i = 0; i < db->m_records.count; ++i) {
     const uint32_t id = db->m_records.data[i];
-    if (id == 0 || id == account || !volume.ReadRecord(id, record)) continue;
+    bool out_of_memory = false;
+    if (id == 0 || id == account) continue;
+    if (!volume.ReadRecord(id, record, &out_of_memory)) {
+      if (out_of_memory) return FailFolders();
+      continue;
+    }
     uint32_t owner = 0;
     if (!ReadU32(record.FindProperty(kFolderAccount), &owner) || owner != account) continue;
     // A folder left out, or one the map cannot find, would send its
@@ -128,8 +149,7 @@ bool CSmsReader::LoadFolders(const CCeDbVol& volume, uint32_t account) {
     if (!folder) return FailFolders();
     folder->m_id = id;
     folder->m_parentId = U32Of(record, kParentFolder);
-    folder->m_name = TextOf(record, kFolderName);
-    if (m_folders.Add(folder) < 0) {
+    if (!TextOf(record, kFolderName, folder->m_name) || m_folders.Add(folder) < 0) {
       delete folder;
       return FailFolders();
     }
@@ -141,12 +161,20 @@ bool CSmsReader::LoadFolders(const CCeDbVol& volume, uint32_t account) {
 bool CSmsReader::FailFolders() {
   ClearMessages();
   ClearFolders();
+  m_outOfMemory = true;
+  return false;
+}
+
+bool CSmsReader::FailMessages() {
+  ClearMessages();
+  m_outOfMemory = true;
   return false;
 }
 
 bool CSmsReader::LinkFolders() {
   for (int i = 0; i < m_folders.count; ++i) m_folders.data[i]->m_children.RemoveAll();
   m_root = nullptr;
+  m_outOfMemory = false;
   bool linked = true;
   for (int i = 0; i < m_folders.count; ++i) {
     CSmsFolder* folder = m_folders.data[i];
@@ -157,24 +185,24 @@ bool CSmsReader::LinkFolders() {
   CSmsFolder* root = nullptr;
   for (int i = 0; i < m_folders.count && !root; ++i)
     if (m_folders.data[i]->m_name.CompareNoCase(kRootFolderName) == 0) root = m_folders.data[i];
-  // Without a root there is no tree to cut short.
-  if (!root) return linked;
-  // A folder missing from its parent's list would be lost from the tree.
-  if (!linked) return false;
+  // A folder missing from its parent's list would be lost from the tree
+  // (and, without a root, from the folders shown beside it).
+  if (!linked) return FailLinks();
+  if (!root) return true;
   m_root = root;
-  if (!WalkFromRoot()) {
-    m_root = nullptr;
-    return false;
-  }
+  if (!WalkFromRoot()) return FailLinks();
   // A repaired-items folder made before the links were rebuilt hangs under
   // the root again.
   if (!m_repairedItems) return true;
-  if (m_root->m_children.Add(m_repairedItems) < 0) {
-    m_root = nullptr;
-    return false;
-  }
+  if (m_root->m_children.Add(m_repairedItems) < 0) return FailLinks();
   m_repairedItems->m_visited = true;
   return true;
+}
+
+bool CSmsReader::FailLinks() {
+  m_root = nullptr;
+  m_outOfMemory = true;
+  return false;
 }
 
 // Depth first from m_root, children in order: a child that was already
@@ -214,26 +242,29 @@ bool CSmsReader::WalkFromRoot() {
 
 bool CSmsReader::LoadMessages(const CCeDbVol& volume, uint32_t account) {
   ClearMessages();
+  m_outOfMemory = false;
   const CCeDbVol::CDbInfo* db = volume.GetDatabase(volume.FindDatabase(kMessagesDatabase));
   if (!db) return false;
   CCeDbVol::CRecord record;
   for (int i = 0; i < db->m_records.count; ++i) {
     const uint32_t id = db->m_records.data[i];
-    if (id == 0 || !volume.ReadRecord(id, record)) continue;
+    bool out_of_memory = false;
+    if (id == 0) continue;
+    if (!volume.ReadRecord(id, record, &out_of_memory)) {
+      if (out_of_memory) return FailMessages();
+      continue;
+    }
     uint32_t folder_id = 0;
-    CSmsMsg* message = LoadMessage(volume, record, account, &folder_id);
+    CSmsMsg* message = LoadMessage(volume, record, account, &folder_id, &out_of_memory);
+    // A message that cannot be made, kept or placed would be missing from
+    // its folder while the load looked complete.
+    if (out_of_memory) return FailMessages();
     if (!message) continue;
-    // A message that cannot be kept or placed would be missing from its
-    // folder while the load looked complete.
     if (m_messages.Add(message) < 0) {
       delete message;
-      ClearMessages();
-      return false;
+      return FailMessages();
     }
-    if (!PlaceMessage(message, folder_id)) {
-      ClearMessages();
-      return false;
-    }
+    if (!PlaceMessage(message, folder_id)) return FailMessages();
   }
   return true;
 }
@@ -241,24 +272,33 @@ bool CSmsReader::LoadMessages(const CCeDbVol& volume, uint32_t account) {
 // The message of one record of "pmailMsgs" when it belongs to account and
 // its property record reads; null otherwise. *folder_id gets its folder.
 CSmsReader::CSmsMsg* CSmsReader::LoadMessage(const CCeDbVol& volume, const CDbCommon::CRecord& record,
-                                             uint32_t account, uint32_t* folder_id) const {
+                                             uint32_t account, uint32_t* folder_id,
+                                             bool* out_of_memory) const {
   uint32_t owner = 0;
   if (!ReadU32(record.FindProperty(kMessageAccount), &owner) || owner != account) return nullptr;
   *folder_id = U32Of(record, kParentFolder);
   uint32_t properties_id = 0;
   if (!ReadU32(record.FindProperty(kMessageProperties), &properties_id)) return nullptr;
   CCeDbVol::CRecord properties;
-  if (!volume.ReadRecord(properties_id, properties)) return nullptr;
+  if (!volume.ReadRecord(properties_id, properties, out_of_memory)) return nullptr;
   CSmsMsg* message = new (std::nothrow) CSmsMsg();
-  if (!message) return nullptr;
-  message->m_text = TextOf(properties, kText);
-  message->m_address = TextOf(properties, kAddress);
+  if (!message || !TextOf(properties, kText, message->m_text) ||
+      !TextOf(properties, kAddress, message->m_address)) {
+    delete message;
+    *out_of_memory = true;
+    return nullptr;
+  }
   message->m_sent = TimeOf(properties, kSent);
   message->m_received = TimeOf(properties, kReceived);
   message->m_flags = U32Of(properties, kFlags);
   if (message->IsOutgoing()) {
     const CDbCommon::CProperty* block = record.FindProperty(kRecipientBlock);
-    if (block) FormatSmsRecipient(block->value.data, block->value.size, message->m_address);
+    if (block && FormatRecipient(block->value.data, block->value.size, message->m_address) ==
+                     ERecipient::OutOfMemory) {
+      delete message;
+      *out_of_memory = true;
+      return nullptr;
+    }
   }
   return message;
 }

@@ -86,23 +86,29 @@ class CSmsReader {
   // or such a record is missing. volume is only read.
   uint32_t FindSmsFolderId(const CCeDbVol& volume) const;
   // ClearFolders, then one folder per record of "pmailFolders" that belongs
-  // to account (records that fail to read are skipped). false when
-  // "pmailFolders" is missing. Folders whose object cannot be allocated are
-  // left out.
+  // to account (records that are damaged are skipped). false when
+  // "pmailFolders" is missing, or when memory runs out for a record, a
+  // folder, its name or its place in the id map: then no folders are left.
   bool LoadFolders(const CCeDbVol& volume, uint32_t account);
   // Rebuilds the children lists from the parent ids, finds the root
   // ("IPM.Root", any case) and walks the tree from it, cutting every
   // child that was already reached (cycles, a folder that is its own
   // parent). Folders not reachable from the root keep their links and are
   // not part of the tree. False when memory runs out for a child link or
-  // the walk's stack; the root is then null. True without a root folder.
+  // the walk's stack; the root is then null. True without a root folder
+  // when every link was made.
   bool LinkFolders();
   // ClearMessages (and the folders' message lists), then loads the
   // account's messages of "pmailMsgs" in order and puts each into its
   // folder, or into the repaired-items folder when its folder is unknown.
-  // false when "pmailMsgs" is missing, or when memory runs out for a
-  // message or its place in a folder: then no messages are left.
+  // Damaged records are skipped. false when "pmailMsgs" is missing, or
+  // when memory runs out for a record, a message, its texts or its place in
+  // a folder: then no messages are left.
   bool LoadMessages(const CCeDbVol& volume, uint32_t account);
+  // True when the last LoadFolders, LinkFolders or LoadMessages failed for
+  // lack of memory (each clears it when it starts), as opposed to a
+  // database that is missing.
+  bool IsOutOfMemory() const { return m_outOfMemory; }
 
   // Deletes the messages and empties the array and every folder's list.
   void ClearMessages();
@@ -127,24 +133,31 @@ class CSmsReader {
   CJyxArray<CSmsFolder*> m_folders; // owned, in load order (repaired items last)
 
  private:
+  // *out_of_memory is set when the message, its record or its texts could
+  // not be allocated.
   CSmsMsg* LoadMessage(const CCeDbVol& volume, const CDbCommon::CRecord& record, uint32_t account,
-                       uint32_t* folder_id) const;
+                       uint32_t* folder_id, bool* out_of_memory) const;
   // False when the folder list could not take the message.
   bool PlaceMessage(CSmsMsg* message, uint32_t folder_id);
-  // ClearMessages and ClearFolders; false.
+  // Each marks the reader out of memory and returns false: FailFolders
+  // after ClearMessages and ClearFolders, FailLinks after forgetting the
+  // root, FailMessages after ClearMessages.
   bool FailFolders();
+  bool FailLinks();
+  bool FailMessages();
   bool WalkFromRoot();
 
   CScalarMap<uint32_t, CSmsFolder*> m_folderById{5};
   CSmsFolder* m_root = nullptr;
   CSmsFolder* m_repairedItems = nullptr;
   CString m_repairedItemsName;
+  bool m_outOfMemory = false;
 };
 
 // The recipient of an outgoing message from its recipient block: u32 total
 // size at 0 (equal to size, at least 32), u32 offset of the display name at
 // 20 and of the address at 24, each text running to its first zero unit or
 // the end of the block. Writes "name" <address> to out and returns true;
-// false (out unchanged) when the block is not valid or the address offset is
-// not below the size.
+// false (out unchanged) when the block is not valid, the address offset is
+// not below the size, or memory runs out.
 bool FormatSmsRecipient(const uint8_t* block, uint32_t size, CString& out);

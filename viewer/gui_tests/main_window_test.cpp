@@ -18,8 +18,10 @@
 #include "foundation/win32/reg_key.h"
 #include "resources/viewer/resource.h"
 #include "resources/viewer/strings.h"
+#include "testkit/alloc/allocation_probe.h"
 #include "testkit/cedb_builder.h"
 #include "testkit/sample_backup.h"
+#include "testkit/sms_fixture.h"
 #include "testkit/win32/gui_test_util.h"
 #include "viewer/command_line.h"
 #include "viewer/list_modes.h"
@@ -359,6 +361,41 @@ TEST_F(MainWindowTest, StandaloneVolumeFilesOpenWithoutTheFilesNode) {
   EXPECT_EQ(Prompts().messages[0], Text(IDS_FILE_CORRUPTED));
   EXPECT_FALSE(window->GetDocument().IsOpen());
   EXPECT_FALSE(window->GetDocument().isStandaloneVolume);
+}
+
+// A message reader that runs out of memory fails the open as a volume that
+// cannot be read does: its message, and no half-filled tree. The folder map
+// for this many folders needs a block over the limit; the volume itself is
+// read on the load's worker, which the limit leaves alone.
+TEST_F(MainWindowTest, MessagesThatRunOutOfMemoryCloseTheFileWithItsMessage) {
+  PumpPending();
+  testkit::CSmsVolumeBuilder builder;
+  const uint32_t account = builder.AddAccount(0x100, u"SMS");
+  const uint32_t root = builder.AddFolder(0x101, account, 0, u"IPM.Root");
+  for (uint32_t i = 0; i < 5000; ++i) builder.AddFolder(0x200 + i, account, root, u"Folder");
+  builder.AddMessage(0x102, account, root, {u"Hello", u"+4930111", 1, 2, 0});
+  const CString path(U(folder.Write(L"cemail.vol", builder.Build()).c_str()));
+  size_t refused = 0;
+  {
+    testkit::CAllocationProbe probe(64 * 1024);
+    probe.RefuseOnlyOnThisThread();
+    EXPECT_FALSE(window->OpenCemailVolFile(path));
+    refused = probe.GetRefusedCount();
+  }
+  EXPECT_GT(refused, 0u);
+  ASSERT_EQ(Prompts().messages.size(), 1u);
+  EXPECT_EQ(Prompts().messages[0], Text(IDS_OUT_OF_MEMORY));
+  EXPECT_FALSE(window->GetDocument().IsOpen());
+  EXPECT_EQ(TreeView_GetCount(window->GetTree()), 0u);
+  EXPECT_EQ(window->GetSmsReader().m_folders.count, 0);
+  EXPECT_EQ(window->GetSmsReader().m_messages.count, 0);
+  EXPECT_TRUE(IsWindowVisible(window->GetInfoText().GetHwnd()));
+
+  // With the memory it needs the same file opens.
+  ASSERT_TRUE(window->OpenCemailVolFile(path));
+  EXPECT_EQ(window->GetSmsReader().m_folders.count, 5001);
+  EXPECT_GE(TreeView_GetCount(window->GetTree()), 1u);
+  EXPECT_EQ(Prompts().messages.size(), 1u);
 }
 
 // Holds the first piece of the load's CRC check until the stop arrives, and

@@ -80,7 +80,9 @@ class CMainWnd : public CJyxWnd {
   bool OpenBackupFile(const CString& filePath);
   bool OpenPimVolFile(const CString& filePath);
   bool OpenCemailVolFile(const CString& filePath);
-  void ShowOpenedDocument(bool sms, bool pim, bool backup);
+  // The panes for the document just opened. False when the readers ran
+  // out of memory: the file is then closed again and the message shown.
+  bool ShowOpenedDocument(bool sms, bool pim, bool backup);
 
   // Presentation of the document.
   void CloseFile();
@@ -191,8 +193,10 @@ class CMainWnd : public CJyxWnd {
   SActionContext GetActionContext(HWND focus) const;
   // Empties both readers, then fills the message reader from the document's
   // mail volume (when asked) and the PIM reader from its PIM volume (when
-  // asked). Volumes without that content leave them empty.
-  void RefillReaders(bool messages, bool pim);
+  // asked). Volumes without that content leave them empty. False when the
+  // message reader ran out of memory (what it holds then is not the
+  // volume's whole content).
+  bool RefillReaders(bool messages, bool pim);
 
   CScopedIcon icon;
   CFixedTreeView treeView;

@@ -269,21 +269,22 @@ void CMainWnd::ShowSummary(bool backup) {
   summary.SetPlatform(text);
 }
 
-void CMainWnd::RefillReaders(bool messages, bool pim) {
+bool CMainWnd::RefillReaders(bool messages, bool pim) {
   smsReader.ClearMessages();
   smsReader.ClearFolders();
   pimReader.ClearAll();
-  // Reader failures are silent: a volume that cannot be read simply shows
-  // no messages or PIM entries.
+  // A volume without the databases simply shows no messages or PIM
+  // entries; a message reader that ran out of memory would show a tree
+  // with folders or messages missing, so it fails the open.
   // The repaired-items folder is named when the messages are placed.
   smsReader.SetRepairedItemsName(LoadLocalizedString(IDS_REPAIRED_ITEMS));
   if (messages) {
     const uint32_t account = smsReader.FindSmsFolderId(document.cedbVolume);
-    if (account != 0) {
-      smsReader.LoadFolders(document.cedbVolume, account);
-      smsReader.LinkFolders();
-      smsReader.LoadMessages(document.cedbVolume, account);
-    }
+    const bool loaded =
+        account == 0 || (smsReader.LoadFolders(document.cedbVolume, account) && smsReader.LinkFolders() &&
+                         smsReader.LoadMessages(document.cedbVolume, account));
+    // Without "pmailMsgs" the folders still show, without messages.
+    if (!loaded && smsReader.IsOutOfMemory()) return false;
   }
   if (pim) {
     pimReader.LoadSpeedDial(document.edbVolume);
@@ -292,12 +293,17 @@ void CMainWnd::RefillReaders(bool messages, bool pim) {
     pimReader.LoadCallLog(document.edbVolume);
     pimReader.LoadAppointments(document.edbVolume);
   }
+  return true;
 }
 
 // The panes after an open: readers refilled, summary and Extract All only for
 // a whole backup, the tree filled.
-void CMainWnd::ShowOpenedDocument(bool sms, bool pim, bool backup) {
-  RefillReaders(sms, pim);
+bool CMainWnd::ShowOpenedDocument(bool sms, bool pim, bool backup) {
+  if (!RefillReaders(sms, pim)) {
+    CloseFile();
+    ShowViewerMessageId(hwnd, IDS_OUT_OF_MEMORY);
+    return false;
+  }
   ShowWindow(infoText.GetHwnd(), SW_HIDE);
   UpdateCommentButton();
   SendMessageW(toolbar, TB_ENABLEBUTTON, ID_EXTRACT_ALL, MAKELPARAM(backup ? TRUE : FALSE, 0));
@@ -305,6 +311,7 @@ void CMainWnd::ShowOpenedDocument(bool sms, bool pim, bool backup) {
   FillTree();
   FillList(nullptr);
   UpdateExtractButton();
+  return true;
 }
 
 bool CMainWnd::OpenBackupFile(const CString& filePath) {
@@ -313,22 +320,19 @@ bool CMainWnd::OpenBackupFile(const CString& filePath) {
   if (!document.Open(filePath, hwnd)) return false;
   // The window may have been destroyed while the load ran.
   if (!hwnd) return false;
-  ShowOpenedDocument(true, true, true);
-  return true;
+  return ShowOpenedDocument(true, true, true);
 }
 
 bool CMainWnd::OpenPimVolFile(const CString& filePath) {
   CWaitCursor wait;
   CloseFile();
   if (!document.OpenEdbVolumeFile(filePath, hwnd) || !hwnd) return false;
-  ShowOpenedDocument(false, true, false);
-  return true;
+  return ShowOpenedDocument(false, true, false);
 }
 
 bool CMainWnd::OpenCemailVolFile(const CString& filePath) {
   CWaitCursor wait;
   CloseFile();
   if (!document.OpenCeDbVolumeFile(filePath, hwnd) || !hwnd) return false;
-  ShowOpenedDocument(true, false, false);
-  return true;
+  return ShowOpenedDocument(true, false, false);
 }

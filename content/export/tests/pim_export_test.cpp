@@ -12,7 +12,9 @@
 #include "content/export/tests/export_readers.h"
 #include "content/tests/content_test_util.h"
 #include "foundation/sys/codepage.h"
+#include "foundation/sys/file.h"
 #include "foundation/sys/time.h"
+#include "testkit/alloc/allocation_probe.h"
 
 namespace {
 
@@ -338,6 +340,43 @@ TEST(ICalendarExport, UnconvertibleStartGivesNoTimesAndNullFails) {
   EXPECT_NE(text.find("DTSTAMP:"), std::string::npos);
   EXPECT_FALSE(ExportAppointmentToICalendar(nullptr, temp.Sub(u"null.ics").c_str()));
   EXPECT_FALSE(JyxFileExists(temp.Sub(u"null.ics").c_str()));
+}
+
+// Every request of the export is refused once in turn. The export then
+// fails and leaves no file (nor a temporary one), or the event carries a
+// UID. (Only that it has one: the text escaping still drops a character it
+// gets no memory for.)
+TEST(ICalendarExport, EventWhenMemoryRunsOutHasItsUidOrIsNotWritten) {
+  CTempFolder temp;
+  ASSERT_TRUE(temp.ok());
+  auto a = std::make_unique<CAppointment>();
+  a->m_subject = u"No global id";
+  a->m_start = FileTimeOf(2024, 7, 1, 8, 0);
+  a->m_duration = 45;
+  a->m_recordId = 77;
+  const std::u16string path = temp.Sub(u"m.ics");
+  bool written = false;
+  size_t failed = 0;
+  const auto check = [&](size_t n, bool) {
+    SCOPED_TRACE("request " + std::to_string(n) + " refused");
+    if (!written) {
+      ++failed;
+      std::vector<std::string> left;
+      content_test::ListTree(temp.path(), u"", left);
+      EXPECT_EQ(left, std::vector<std::string>{});
+      return;
+    }
+    const std::string text = FileText(path);
+    const size_t uid = text.find("\r\nUID:");
+    ASSERT_NE(uid, std::string::npos) << text;
+    EXPECT_NE(text.compare(uid + 6, 2, "\r\n"), 0) << text;
+  };
+  const size_t runs = testkit::RefuseEachRequestInTurn(
+      [&] { JyxDeleteFile(path.c_str()); },
+      [&] { written = ExportAppointmentToICalendar(a.get(), path.c_str()); }, check);
+  EXPECT_GT(runs, 10u);
+  EXPECT_GT(failed, 0u);
+  EXPECT_TRUE(written);
 }
 
 struct SNameCase {

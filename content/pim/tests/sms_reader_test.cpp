@@ -14,6 +14,7 @@
 
 #include "content/db/cedb_volume.h"
 #include "content/tests/content_test_util.h"
+#include "testkit/alloc/allocation_probe.h"
 #include "testkit/sms_fixture.h"
 
 namespace {
@@ -201,6 +202,81 @@ TEST_F(SmsReaderStandard, ReloadGivesTheSameAndClearsEmpty) {
   EXPECT_EQ(reader.GetRoot(), nullptr);
   EXPECT_EQ(DumpSms(reader), "tree:\nfolders:\nmessages:\n");
   EXPECT_FALSE(reader.HasFolders());
+}
+
+// The links a load that succeeded must hold: every folder is found by its
+// id; every folder is in its parent's children unless the walk cut it as
+// reached before (both then visited); every message is in exactly one
+// folder. An empty text when all hold.
+std::string BrokenLinks(const CSmsReader& r, bool linked, bool placed) {
+  std::string out;
+  for (int i = 0; i < r.m_folders.count; ++i) {
+    const CSmsReader::CSmsFolder* f = r.m_folders.data[i];
+    if (f->m_id != 0 && r.FindFolder(f->m_id) != f) out += "unfindable " + Show(f->GetName()) + "\n";
+    const CSmsReader::CSmsFolder* parent = f->m_parentId != 0 ? r.FindFolder(f->m_parentId) : nullptr;
+    if (!linked || !parent || (parent->m_visited && f->m_visited)) continue;
+    bool listed = false;
+    for (int c = 0; c < parent->m_children.count; ++c) listed = listed || parent->m_children.data[c] == f;
+    if (!listed) out += "unlinked " + Show(f->GetName()) + "\n";
+  }
+  for (int m = 0; placed && m < r.m_messages.count; ++m) {
+    int places = 0;
+    for (int i = 0; i < r.m_folders.count; ++i) {
+      const CSmsReader::CSmsFolder* f = r.m_folders.data[i];
+      places +=
+          int(std::count(f->m_messages.data, f->m_messages.data + f->m_messages.count, r.m_messages.data[m]));
+    }
+    if (places != 1)
+      out += "message " + Show(r.m_messages.data[m]->GetText()) + " in " + std::to_string(places) + "\n";
+  }
+  return out;
+}
+
+// Every request of the load is refused once in turn (the volume is open
+// before). A step that fails says it ran out of memory and leaves nothing
+// of itself behind: no folders, no root, no messages; a step that succeeds
+// lost no folder from the id map, no child link and no message place, and
+// when all three succeed the result is the whole one (no record, name or
+// text passed over as if it were damaged or empty).
+TEST_F(SmsReaderStandard, LoadWhenMemoryRunsOutIsWholeOrLeavesNothing) {
+  const uint32_t account = CSmsVolumeBuilder::IdentifierOf(SSmsStandardIds::kSmsAccount);
+  CSmsReader reader;
+  bool folders = false, linked = false, messages = false;
+  size_t failed_steps[3] = {};
+  const size_t runs = testkit::RefuseEachRequestInTurn(
+      [&] {
+        reader.ClearMessages();
+        reader.ClearFolders();
+      },
+      [&] {
+        folders = reader.LoadFolders(volume_, account);
+        linked = folders && reader.LinkFolders();
+        messages = linked && reader.LoadMessages(volume_, account);
+      },
+      [&](size_t n, bool) {
+        SCOPED_TRACE("request " + std::to_string(n) + " refused");
+        EXPECT_EQ(reader.IsOutOfMemory(), !messages);
+        if (!folders) {
+          ++failed_steps[0];
+          EXPECT_EQ(DumpSms(reader), "tree:\nfolders:\nmessages:\n");
+        } else if (!linked) {
+          ++failed_steps[1];
+          EXPECT_EQ(reader.GetRoot(), nullptr);
+          EXPECT_EQ(reader.m_messages.count, 0);
+        } else if (!messages) {
+          ++failed_steps[2];
+          EXPECT_EQ(reader.m_messages.count, 0);
+          for (int i = 0; i < reader.m_folders.count; ++i)
+            EXPECT_EQ(reader.m_folders.data[i]->m_messages.count, 0);
+        } else {
+          EXPECT_EQ(DumpSms(reader), kStandardDump);
+        }
+        EXPECT_EQ(BrokenLinks(reader, linked && reader.GetRoot(), messages), "");
+      });
+  EXPECT_GT(runs, 100u);
+  EXPECT_TRUE(messages);
+  EXPECT_EQ(DumpSms(reader), kStandardDump);
+  for (size_t failed : failed_steps) EXPECT_GT(failed, 0u);
 }
 
 TEST_F(SmsReaderStandard, OtherAccountLoadsOnlyItsOwn) {

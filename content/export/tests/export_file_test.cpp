@@ -1,0 +1,133 @@
+// The exporters over a file that is already there (the user chose to
+// replace it): a good export replaces it, and one that fails at any point
+// leaves it byte for byte as it was, with no temporary file beside it.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "content/export/msg_export.h"
+#include "content/export/pim_export.h"
+#include "content/tests/content_test_util.h"
+#include "testkit/alloc/allocation_probe.h"
+
+namespace {
+
+using content_test::CTempFolder;
+using content_test::ReadWholeFile;
+using content_test::WriteWholeFile;
+using CContact = CPimReader::CContact;
+
+struct SExportCase {
+  const char* label;
+  const char16_t* fileName;
+  std::function<bool(const char16_t* path)> run;
+  std::string firstLine;  // of the new file
+};
+
+// One record of each kind, made once.
+struct SRecords {
+  SRecords() {
+    for (int i = 0; i < CContact::kContactPropertyCount; ++i) {
+      const uint32_t id = CContact::kContactProperties[i];
+      const int at = contact.m_values.Add(i < 3 ? CString(u"Berg") : CString());
+      contact.m_valueIndex.SetValue(id, uint32_t(at));
+    }
+    contacts.Add(&contact);
+    appointment.m_subject = u"Review";
+    appointment.m_recordId = 7;
+    appointment.m_duration = 30;
+    message.m_text = u"See you at eight";
+    message.m_address = u"+4930111";
+    messages.Add(&message);
+  }
+  CContact contact;
+  CJyxArray<CContact*> contacts;
+  CPimReader::CAppointment appointment;
+  CSmsReader::CSmsMsg message;
+  CJyxArray<CSmsReader::CSmsMsg*> messages;
+};
+
+const SRecords& Records() {
+  static const SRecords records;
+  return records;
+}
+
+std::vector<SExportCase> ExportCases() {
+  const SRecords& r = Records();
+  return {
+      {"VCard", u"c.vcf", [&r](const char16_t* p) { return ExportContactToVCard(r.contact, p); },
+       "BEGIN:VCARD"},
+      {"ContactsCsv", u"c.csv", [&r](const char16_t* p) { return ExportContactsToCsv(r.contacts, p); },
+       "Name;E-mail;"},
+      {"ICalendar", u"a.ics",
+       [&r](const char16_t* p) { return ExportAppointmentToICalendar(&r.appointment, p); },
+       "BEGIN:VCALENDAR"},
+      {"Mail", u"m.eml", [&r](const char16_t* p) { return ExportSmsToEml(&r.message, p); },
+       "Subject: See you"},
+      {"MessagesCsv", u"m.csv", [&r](const char16_t* p) { return ExportSmsToCsv(r.messages, p); },
+       "Address;Sent Date;"},
+  };
+}
+
+// Failures name the case.
+void PrintTo(const SExportCase& c, std::ostream* os) {
+  *os << c.label;
+}
+
+const std::vector<uint8_t> kOldBytes = {'o', 'l', 'd', ' ', 'f', 'i', 'l', 'e'};
+
+std::vector<std::string> Entries(const CTempFolder& temp) {
+  std::vector<std::string> out;
+  content_test::ListTree(temp.path(), u"", out);
+  return out;
+}
+
+std::string FirstLine(const std::vector<uint8_t>& bytes) {
+  const std::string text(bytes.begin(), bytes.end());
+  return text.substr(0, text.find("\r\n"));
+}
+
+class ExportOverFile : public ::testing::TestWithParam<SExportCase> {};
+
+TEST_P(ExportOverFile, GoodExportReplacesTheFile) {
+  CTempFolder temp;
+  ASSERT_TRUE(temp.ok());
+  const std::u16string path = temp.Sub(GetParam().fileName);
+  ASSERT_TRUE(WriteWholeFile(path, kOldBytes));
+  ASSERT_TRUE(GetParam().run(path.c_str()));
+  EXPECT_EQ(FirstLine(ReadWholeFile(path)).substr(0, GetParam().firstLine.size()), GetParam().firstLine);
+  EXPECT_EQ(Entries(temp), std::vector<std::string>{content_test::Narrow(GetParam().fileName)});
+}
+
+// Every request of the export is refused once in turn.
+TEST_P(ExportOverFile, FailedExportLeavesTheFileAndNoTemporary) {
+  CTempFolder temp;
+  ASSERT_TRUE(temp.ok());
+  const std::u16string path = temp.Sub(GetParam().fileName);
+  const std::vector<std::string> only = {content_test::Narrow(GetParam().fileName)};
+  bool written = false;
+  size_t failed = 0;
+  testkit::RefuseEachRequestInTurn([&] { ASSERT_TRUE(WriteWholeFile(path, kOldBytes)); },
+                                   [&] { written = GetParam().run(path.c_str()); },
+                                   [&](size_t n, bool) {
+                                     SCOPED_TRACE("request " + std::to_string(n) + " refused");
+                                     const std::vector<uint8_t> now = ReadWholeFile(path);
+                                     if (written)
+                                       EXPECT_NE(now, kOldBytes);
+                                     else
+                                       EXPECT_EQ(now, kOldBytes);
+                                     failed += written ? 0 : 1;
+                                     EXPECT_EQ(Entries(temp), only);
+                                   });
+  EXPECT_GT(failed, 0u);
+  EXPECT_TRUE(written);
+}
+
+INSTANTIATE_TEST_SUITE_P(Exporters, ExportOverFile, ::testing::ValuesIn(ExportCases()),
+                         [](const ::testing::TestParamInfo<SExportCase>& info) { return info.param.label; });
+
+}  // namespace
