@@ -1,6 +1,7 @@
 // The tray program's frame: class, title, the two sizes, the frame that
 // cannot be resized, hiding to the tray, the tray icon's data and tip, the
-// tray menu, the pop-up states and the quit and activate messages.
+// tray menu, the pop-up states, Exit, and the quit and activate messages of
+// a process that is no other instance.
 
 #include <gtest/gtest.h>
 
@@ -85,22 +86,32 @@ TEST_F(ShellFrameTest, MinimizeHidesToTheTrayAndCloseOnlyHides) {
   EXPECT_FALSE(IsWindowVisible(frame));
   EXPECT_FALSE(m_frame->IsShown());
 
-  // The activate message always shows.
-  SendMessageW(frame, GetActivateMessage(), 0, 0);
+  // The activate message from anyone but another instance is dropped: this
+  // process runs the frame itself, so naming it proves nothing.
+  for (WPARAM sender : {WPARAM(0), WPARAM(GetCurrentProcessId()), WPARAM(0xFFFFFFF0)}) {
+    SendMessageW(frame, GetActivateMessage(), sender, 0);
+  }
   Pump();
-  EXPECT_TRUE(IsWindowVisible(frame));
-  EXPECT_TRUE(m_frame->IsShown());
+  EXPECT_FALSE(IsWindowVisible(frame));
+  EXPECT_FALSE(m_frame->IsShown());
 
+  SendMessageW(frame, WM_TRAY_NOTIFY, kTrayIconId, WM_LBUTTONDBLCLK);
+  Pump();
+  ASSERT_TRUE(IsWindowVisible(frame));
   SendMessageW(frame, WM_CLOSE, 0, 0);
   Pump();
   EXPECT_TRUE(IsWindow(frame));
   EXPECT_FALSE(IsWindowVisible(frame));
 }
 
-TEST_F(ShellFrameTest, QuitMessageEndsTheProgram) {
+TEST_F(ShellFrameTest, QuitFromThisProcessIsDroppedAndExitEndsTheProgram) {
   ASSERT_TRUE(MakeFrame());
   const HWND frame = m_frame->GetHwnd();
-  PostMessageW(frame, GetQuitMessage(), 0, 0);
+  for (WPARAM sender : {WPARAM(0), WPARAM(GetCurrentProcessId())}) PostMessageW(frame, GetQuitMessage(), sender, 0);
+  Pump();
+  ASSERT_TRUE(IsWindow(frame));
+  // Exit takes the way the quit message of another instance takes.
+  PostMessageW(frame, WM_COMMAND, ID_APP_EXIT, 0);
   bool quit = false;
   EXPECT_TRUE(gui_test::PumpUntil([&] { return !IsWindow(frame); }, &quit));
   // WM_DESTROY took the icon away and posted WM_QUIT.
