@@ -227,6 +227,47 @@ TEST_F(ShellFrameTest, TrayMenuOffersShowOrHideAndBackupOnlyWhenSynchronized) {
   EXPECT_EQ(MenusSeen().size(), 2u);
 }
 
+TEST_F(ShellFrameTest, SyncSettingsOpensTheSettingsDialogOnlyWithADevice) {
+  ASSERT_TRUE(MakeFrame());
+  const HWND frame = m_frame->GetHwnd();
+  const HMENU tools = GetSubMenu(GetMenu(frame), 1);
+  ASSERT_NE(tools, nullptr);
+  SendMessageW(frame, WM_INITMENUPOPUP, WPARAM(tools), 1);
+  EXPECT_FALSE(GetMenuState(tools, ID_SYNC_SETTINGS, MF_BYCOMMAND) & MF_GRAYED);
+  m_host->posted.clear();
+
+  // Tools > Sync Settings runs the dialog over the frame; after OK the frame
+  // tells the engine once more than the dialog did, after Cancel never.
+  for (int button : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(button);
+    HWND dialog = nullptr;
+    HWND owner = nullptr;
+    std::wstring caption;
+    gui_test::RunScript({FindDialog(IDC_IGNORE_DEVICE, &dialog), [&] {
+                           caption = gui_test::WindowText(dialog);
+                           owner = GetWindow(dialog, GW_OWNER);
+                           Press(dialog, button);
+                           return true;
+                         }});
+    SendMessageW(frame, WM_COMMAND, ID_SYNC_SETTINGS, 0);
+    EXPECT_TRUE(gui_test::ScriptDone());
+    EXPECT_EQ(caption, L"Sync Settings");
+    EXPECT_EQ(owner, frame);
+  }
+  EXPECT_EQ(m_host->posted, (std::vector<uint32_t>{WM_SYNC_SETTINGS_CHANGED, WM_SYNC_SETTINGS_CHANGED}));
+
+  // Without a device the item is grey and the command does nothing.
+  m_source.held = false;
+  SendMessageW(frame, WM_INITMENUPOPUP, WPARAM(tools), 1);
+  EXPECT_TRUE(GetMenuState(tools, ID_SYNC_SETTINGS, MF_BYCOMMAND) & MF_GRAYED);
+  HWND dialog = nullptr;
+  gui_test::RunScript({FindDialog(IDC_IGNORE_DEVICE, &dialog), [] { return true; }});
+  SendMessageW(frame, WM_COMMAND, ID_SYNC_SETTINGS, 0);
+  Pump();
+  EXPECT_EQ(dialog, nullptr);
+  gui_test::StopScript();
+}
+
 TEST_F(ShellFrameTest, BackupAsksFirstAndAboutShowsTheVersion) {
   ASSERT_TRUE(MakeFrame());
   const HWND frame = m_frame->GetHwnd();

@@ -88,7 +88,7 @@ void ShellTestBase::SetUp() {
   SetPopupMenuHook(RecordMenu);
   SetProgramStartHook(RecordStart);
   m_engine = std::make_unique<CTestSyncManager>(*m_link, m_store, nullptr);
-  m_host = std::make_unique<CSyncManagerSettingsHost>(*m_engine, m_store);
+  m_host = std::make_unique<CRecordingSettingsHost>(*m_engine, m_store);
   m_shell = std::make_unique<SSyncShell>(SSyncShell{*m_engine, *m_link, *m_host});
 }
 
