@@ -107,7 +107,9 @@ TEST_F(ShellFrameTest, MinimizeHidesToTheTrayAndCloseOnlyHides) {
 TEST_F(ShellFrameTest, QuitFromThisProcessIsDroppedAndExitEndsTheProgram) {
   ASSERT_TRUE(MakeFrame());
   const HWND frame = m_frame->GetHwnd();
-  for (WPARAM sender : {WPARAM(0), WPARAM(GetCurrentProcessId())}) PostMessageW(frame, GetQuitMessage(), sender, 0);
+  for (WPARAM sender : {WPARAM(0), WPARAM(GetCurrentProcessId())}) {
+    PostMessageW(frame, GetQuitMessage(), sender, 0);
+  }
   Pump();
   ASSERT_TRUE(IsWindow(frame));
   // Exit takes the way the quit message of another instance takes.
@@ -271,11 +273,11 @@ TEST_F(ShellFrameTest, SyncSettingsOpensTheSettingsDialogOnlyWithADevice) {
 TEST_F(ShellFrameTest, BackupAsksFirstAndAboutShowsTheVersion) {
   ASSERT_TRUE(MakeFrame());
   const HWND frame = m_frame->GetHwnd();
-  Messages().answers.push_back(IDNO);
+  gui_test::Prompts().messageAnswers.push_back(IDNO);
   SendMessageW(frame, WM_COMMAND, ID_BACKUP_NOW, 0);
-  EXPECT_EQ(Messages().Joined(), L"Do you want to start backup now?");
-  EXPECT_EQ(Messages().types[0], UINT(MB_ICONQUESTION | MB_YESNO));
-  EXPECT_EQ(Messages().owners[0], frame);
+  EXPECT_EQ(gui_test::Prompts().JoinedMessages(), L"Do you want to start backup now?");
+  EXPECT_EQ(gui_test::Prompts().messageTypes[0], UINT(MB_ICONQUESTION | MB_YESNO));
+  EXPECT_EQ(gui_test::Prompts().messageOwners[0], frame);
 
   HWND about = nullptr;
   HWND focus = nullptr;

@@ -126,12 +126,12 @@ TEST_F(ShellPanelsTest, ErrorTextAndRestoreResults) {
   SendMessageW(panel, WM_SYNC_ERROR_TEXT, 0, LPARAM(text));
   SendMessageW(panel, WM_SYNC_ERROR_TEXT, 0, 0);
   for (WPARAM result : {1, 2, 3, 4}) SendMessageW(panel, WM_SYNC_RESTORE_RESULT, result, 7);
-  EXPECT_EQ(Messages().Joined(),
+  EXPECT_EQ(gui_test::Prompts().JoinedMessages(),
             L"Unable to finish backup due to following error:\nStorage card full|"
             L"Please follow instructions on screen of your mobile device.|Failed to start restore.|"
             L"Unable to copy backup file to device.");
-  EXPECT_EQ(Messages().Types(), L"10,40,30,30");
-  EXPECT_EQ(Messages().owners[0], panel);
+  EXPECT_EQ(gui_test::Prompts().JoinedMessageTypes(), L"10,40,30,30");
+  EXPECT_EQ(gui_test::Prompts().messageOwners[0], panel);
 }
 
 TEST_F(ShellPanelsTest, FileListRowsFollowTheEngine) {
@@ -207,36 +207,38 @@ TEST_F(ShellPanelsTest, ContextMenuRulesAndTheViewer) {
 
   // Restore asks first; No leaves the engine alone.
   SetState(SYNC_STATE_SYNCHRONIZED);
-  Messages().Reset();
-  Messages().answers.push_back(IDNO);
+  gui_test::Prompts().ClearMessages();
+  gui_test::Prompts().messageAnswers.push_back(IDNO);
   MenuAnswers().push_back(ID_RESTORE);
   RightClick(0);
-  EXPECT_EQ(Messages().Joined(), L"Do you want to restore from backup file now?");
+  EXPECT_EQ(gui_test::Prompts().JoinedMessages(), L"Do you want to restore from backup file now?");
 }
 
 TEST_F(ShellPanelsTest, RestoreAnsweredYesRunsOnTheDeviceAndTellsTheOutcome) {
-  Fixture("device name=Phone id={A1B2C3D4-0000-4000-8000-000000000007}\n"
-          "reg HKLM \"Software\\Velmora\\Qor Backup\" InstallDir sz \"\\Program Files\\Qor Backup\"\n"
-          "folder \\Backups\n"
-          "file \\Backups\\Backup_20091230.exe size=3000 marker=yes\n"
-          "program \"\\Program Files\\Qor Backup\\QORBackupRestore.exe\" restore");
+  Fixture(
+      "device name=Phone id={A1B2C3D4-0000-4000-8000-000000000007}\n"
+      "reg HKLM \"Software\\Velmora\\Qor Backup\" InstallDir sz \"\\Program Files\\Qor Backup\"\n"
+      "folder \\Backups\n"
+      "file \\Backups\\Backup_20091230.exe size=3000 marker=yes\n"
+      "program \"\\Program Files\\Qor Backup\\QORBackupRestore.exe\" restore");
   m_desktop.PutFolder(u"C:\\Desktop Backups");
   m_store.records[u"{A1B2C3D4-0000-4000-8000-000000000007}"] =
       StoredSettings(DEVICE_MODE_AUTOMATIC, u"\\Backups", u"C:\\Desktop Backups");
   ASSERT_TRUE(MakeFrame());
   ASSERT_TRUE(m_engine->StartSyncThread());
   m_engine->OnConnected();
-  ASSERT_TRUE(gui_test::PumpUntil([&] { return m_engine->GetState() == SYNC_STATE_SYNCHRONIZED && Rows() == 1; }));
+  ASSERT_TRUE(
+      gui_test::PumpUntil([&] { return m_engine->GetState() == SYNC_STATE_SYNCHRONIZED && Rows() == 1; }));
 
-  Messages().answers.push_back(IDYES);
+  gui_test::Prompts().messageAnswers.push_back(IDYES);
   MenuAnswers().push_back(ID_RESTORE);
   RightClick(0);
   // The engine takes the device's own copy to its restorer, and the status
   // panel tells what came of it.
   const std::wstring started = L"Please follow instructions on screen of your mobile device.";
-  EXPECT_TRUE(gui_test::PumpUntil([&] { return Messages().texts.size() >= 2; }));
-  EXPECT_EQ(Messages().Joined(), L"Do you want to restore from backup file now?|" + started);
-  EXPECT_EQ(Messages().owners.back(), Status().GetHwnd());
+  EXPECT_TRUE(gui_test::PumpUntil([&] { return gui_test::Prompts().messages.size() >= 2; }));
+  EXPECT_EQ(gui_test::Prompts().JoinedMessages(), L"Do you want to restore from backup file now?|" + started);
+  EXPECT_EQ(gui_test::Prompts().messageOwners.back(), Status().GetHwnd());
   EXPECT_NE(LastCallArgs("CeCreateProcess").find("\\Backups\\Backup_20091230.exe"), std::string::npos)
       << LastCallArgs("CeCreateProcess");
   m_engine->Shutdown();
@@ -251,29 +253,30 @@ TEST_F(ShellPanelsTest, DeletesAskFirstAndTellFailures) {
   SetState(SYNC_STATE_SYNCHRONIZED);
 
   // No keeps the file.
-  Messages().answers.push_back(IDNO);
+  gui_test::Prompts().messageAnswers.push_back(IDNO);
   MenuAnswers().push_back(ID_DELETE_FROM_DEVICE);
   RightClick(0);
-  EXPECT_EQ(Messages().Joined(), L"Do you want to delete backup file?");
+  EXPECT_EQ(gui_test::Prompts().JoinedMessages(), L"Do you want to delete backup file?");
   EXPECT_EQ(DeviceContent(u"\\Backups\\Both.qorbkp"), "device bytes");
 
   // Yes deletes only the device file; the row keeps its desktop file.
-  Messages().Reset();
-  Messages().answers.push_back(IDYES);
+  gui_test::Prompts().ClearMessages();
+  gui_test::Prompts().messageAnswers.push_back(IDYES);
   MenuAnswers().push_back(ID_DELETE_FROM_DEVICE);
   RightClick(0);
-  EXPECT_EQ(Messages().Joined(), L"Do you want to delete backup file?");
+  EXPECT_EQ(gui_test::Prompts().JoinedMessages(), L"Do you want to delete backup file?");
   SSimFindData entry;
   EXPECT_NE(m_source.device->Stat(u"\\Backups\\Both.qorbkp", &entry), kSimOk);
   EXPECT_EQ(Cell(0, 2), L"Desktop");
 
   // A desktop file that cannot be deleted is told.
-  Messages().Reset();
-  Messages().answers.push_back(IDYES);
+  gui_test::Prompts().ClearMessages();
+  gui_test::Prompts().messageAnswers.push_back(IDYES);
   MenuAnswers().push_back(ID_DELETE);
   RightClick(1);
-  EXPECT_EQ(Messages().Joined(), L"Do you want to delete backup file?|Failed to delete file.");
-  EXPECT_EQ(Messages().types.back(), UINT(MB_ICONWARNING));
+  EXPECT_EQ(gui_test::Prompts().JoinedMessages(),
+            L"Do you want to delete backup file?|Failed to delete file.");
+  EXPECT_EQ(gui_test::Prompts().messageTypes.back(), UINT(MB_ICONWARNING));
 }
 
 TEST_F(ShellPanelsTest, ConnectedDeviceShowsItsNameAndAsksToBeConfigured) {
@@ -311,8 +314,8 @@ class ShellViewerTest : public ShellPanelsTest {
     ASSERT_TRUE(CopyFileW(standIn, (m_install + L"\\QorBackupUnpack.exe").c_str(), FALSE));
     wchar_t old[MAX_PATH] = {};
     DWORD size = sizeof(old);
-    m_hadInstallDir = RegGetValueW(HKEY_LOCAL_MACHINE, kKey, L"InstallDir", RRF_RT_REG_SZ, nullptr, old, &size) ==
-                      ERROR_SUCCESS;
+    m_hadInstallDir = RegGetValueW(HKEY_LOCAL_MACHINE, kKey, L"InstallDir", RRF_RT_REG_SZ, nullptr, old,
+                                   &size) == ERROR_SUCCESS;
     m_oldInstallDir = m_hadInstallDir ? old : L"";
     ASSERT_EQ(SetInstallDir(m_install), ERROR_SUCCESS);
     ASSERT_TRUE(SetEnvironmentVariableW(L"QOR_RECORD_ARGS", m_record.c_str()));
@@ -337,8 +340,8 @@ class ShellViewerTest : public ShellPanelsTest {
   std::vector<std::wstring> WaitForStart() {
     for (int i = 0; i < 600; ++i) {
       std::string text;
-      const HANDLE file =
-          CreateFileW(m_record.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+      const HANDLE file = CreateFileW(m_record.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
       if (file != INVALID_HANDLE_VALUE) {
         char buffer[4096];
         DWORD got = 0;
@@ -353,7 +356,8 @@ class ShellViewerTest : public ShellPanelsTest {
   }
   static std::vector<std::wstring> Arguments(const std::string& line) {
     std::wstring wide(line.size(), L'\0');
-    wide.resize(size_t(MultiByteToWideChar(CP_UTF8, 0, line.data(), int(line.size()), wide.data(), int(wide.size()))));
+    wide.resize(size_t(
+        MultiByteToWideChar(CP_UTF8, 0, line.data(), int(line.size()), wide.data(), int(wide.size()))));
     int count = 0;
     LPWSTR* args = CommandLineToArgvW(wide.c_str(), &count);
     std::vector<std::wstring> out(args, args + (args ? count : 0));

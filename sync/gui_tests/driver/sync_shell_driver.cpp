@@ -82,8 +82,8 @@ bool IsViewerWindow(HWND window) {
   if (!process) return false;
   wchar_t path[MAX_PATH * 2] = {};
   DWORD size = MAX_PATH * 2;
-  const bool named = QueryFullProcessImageNameW(process, 0, path, &size) &&
-                     size >= 19 && _wcsicmp(path + size - 19, L"QorBackupUnpack.exe") == 0;
+  const bool named = QueryFullProcessImageNameW(process, 0, path, &size) && size >= 19 &&
+                     _wcsicmp(path + size - 19, L"QorBackupUnpack.exe") == 0;
   CloseHandle(process);
   return named;
 }
@@ -151,8 +151,9 @@ int OpenFirstRow() {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int result =
-      argc > 1 && std::strcmp(argv[1], "open") == 0 ? OpenFirstRow() : ShowDetails(argc > 1 ? std::atoi(argv[1]) : 2);
+  const int result = argc > 1 && std::strcmp(argv[1], "open") == 0
+                         ? OpenFirstRow()
+                         : ShowDetails(argc > 1 ? std::atoi(argv[1]) : 2);
   std::fflush(stdout);
   return result;
 }

@@ -49,8 +49,8 @@ TEST(ProgramInstanceTest, NeitherThisProcessNorAnEndedOneIsAnotherInstance) {
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
   PROCESS_INFORMATION child{};
-  const BOOL started = CreateProcessW(nullptr, W(commandLine.GetBuffer(commandLine.GetLength())), nullptr, nullptr,
-                                      FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup, &child);
+  const BOOL started = CreateProcessW(nullptr, W(commandLine.GetBuffer(commandLine.GetLength())), nullptr,
+                                      nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup, &child);
   commandLine.ReleaseBuffer();
   ASSERT_TRUE(started);
   ASSERT_EQ(WaitForSingleObject(child.hProcess, 30000), WAIT_OBJECT_0);
