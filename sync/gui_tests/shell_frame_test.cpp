@@ -242,19 +242,9 @@ TEST_F(ShellFrameTest, SyncSettingsOpensTheSettingsDialogOnlyWithADevice) {
   // tells the engine once more than the dialog did, after Cancel never.
   for (int button : {IDCANCEL, IDOK}) {
     SCOPED_TRACE(button);
-    HWND dialog = nullptr;
-    HWND owner = nullptr;
-    std::wstring caption;
-    gui_test::RunScript({FindDialog(IDC_IGNORE_DEVICE, &dialog), [&] {
-                           caption = gui_test::WindowText(dialog);
-                           owner = GetWindow(dialog, GW_OWNER);
-                           Press(dialog, button);
-                           return true;
-                         }});
-    SendMessageW(frame, WM_COMMAND, ID_SYNC_SETTINGS, 0);
-    EXPECT_TRUE(gui_test::ScriptDone());
-    EXPECT_EQ(caption, L"Sync Settings");
-    EXPECT_EQ(owner, frame);
+    const SSettingsDialogSeen seen = RunSettingsDialog(frame, ID_SYNC_SETTINGS, button);
+    EXPECT_EQ(seen.caption, L"Sync Settings");
+    EXPECT_EQ(seen.owner, frame);
   }
   EXPECT_EQ(m_host->posted, (std::vector<uint32_t>{WM_SYNC_SETTINGS_CHANGED, WM_SYNC_SETTINGS_CHANGED}));
 
@@ -262,12 +252,7 @@ TEST_F(ShellFrameTest, SyncSettingsOpensTheSettingsDialogOnlyWithADevice) {
   m_source.held = false;
   SendMessageW(frame, WM_INITMENUPOPUP, WPARAM(tools), 1);
   EXPECT_TRUE(GetMenuState(tools, ID_SYNC_SETTINGS, MF_BYCOMMAND) & MF_GRAYED);
-  HWND dialog = nullptr;
-  gui_test::RunScript({FindDialog(IDC_IGNORE_DEVICE, &dialog), [] { return true; }});
-  SendMessageW(frame, WM_COMMAND, ID_SYNC_SETTINGS, 0);
-  Pump();
-  EXPECT_EQ(dialog, nullptr);
-  gui_test::StopScript();
+  EXPECT_EQ(RunSettingsDialog(frame, ID_SYNC_SETTINGS, IDCANCEL).owner, nullptr);
 }
 
 TEST_F(ShellFrameTest, BackupAsksFirstAndAboutShowsTheVersion) {

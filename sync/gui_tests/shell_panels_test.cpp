@@ -98,20 +98,10 @@ TEST_F(ShellPanelsTest, ConfigureLinkOpensTheSettingsDialogAndTellsTheEngine) {
   SetState(SYNC_STATE_NOT_CONFIGURED);
   ASSERT_TRUE(Shown(Status().GetConfigureLink()));
   m_host->posted.clear();
-  HWND dialog = nullptr;
-  HWND owner = nullptr;
-  std::wstring caption;
-  gui_test::RunScript({FindDialog(IDC_IGNORE_DEVICE, &dialog), [&] {
-                         caption = gui_test::WindowText(dialog);
-                         owner = GetWindow(dialog, GW_OWNER);
-                         Press(dialog, IDCANCEL);
-                         return true;
-                       }});
-  SendMessageW(Status().GetHwnd(), WM_COMMAND, IDC_CONFIGURE_LINK, 0);
-  EXPECT_TRUE(gui_test::ScriptDone());
-  EXPECT_EQ(caption, L"Sync Settings");
+  const SSettingsDialogSeen seen = RunSettingsDialog(Status().GetHwnd(), IDC_CONFIGURE_LINK, IDCANCEL);
+  EXPECT_EQ(seen.caption, L"Sync Settings");
   // The panel owns it, so its top-level window does.
-  EXPECT_EQ(owner, m_frame->GetHwnd());
+  EXPECT_EQ(seen.owner, m_frame->GetHwnd());
   // Even after Cancel the engine looks at its settings again.
   EXPECT_EQ(m_host->posted, (std::vector<uint32_t>{WM_SYNC_SETTINGS_CHANGED}));
 }

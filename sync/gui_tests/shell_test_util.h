@@ -67,8 +67,18 @@ std::vector<UINT>& MenuAnswers();
 // Every program start: program and parameters.
 std::vector<std::pair<std::wstring, std::wstring>>& ProgramStarts();
 
+// The settings dialog as a command ran it: its caption and owner (empty and
+// null when no dialog came).
+struct SSettingsDialogSeen {
+  std::wstring caption;
+  HWND owner = nullptr;
+};
+
 class ShellTestBase : public DialogTestBase {
  protected:
+  // Sends window WM_COMMAND with command and closes the settings dialog it
+  // runs with button.
+  static SSettingsDialogSeen RunSettingsDialog(HWND window, UINT command, int button);
   void SetUp() override;
   void TearDown() override;
 
