@@ -10,6 +10,10 @@ bool IsShowWindowCommandLine(const CString& commandLine) {
   return commandLine.CompareNoCase(u"/normal") == 0;
 }
 
+bool IsQuitCommandLine(const CString& commandLine) {
+  return commandLine.CompareNoCase(u"/quit") == 0;
+}
+
 bool IsPopUpState(int state) {
   return state == SYNC_STATE_NOT_SYNCED_3_DAYS || state == SYNC_STATE_NOT_CONFIGURED ||
          state == SYNC_STATE_NOT_INSTALLED;

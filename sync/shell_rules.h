@@ -13,6 +13,9 @@
 // True when the whole command line is "/normal" (case-insensitive): the
 // window is shown at start. Anything else starts in the tray only.
 bool IsShowWindowCommandLine(const CString& commandLine);
+// True when the whole command line is "/quit" (case-insensitive): the
+// program ends its running instance and starts nothing itself.
+bool IsQuitCommandLine(const CString& commandLine);
 
 // The states in which the program pops its window up when they are entered
 // (not synchronised for days, not configured, device program missing).

@@ -24,13 +24,12 @@ uint32_t NextPathBufferChars(uint32_t chars) {
   return chars < kMaxPathChars / 2 ? chars * 2 : kMaxPathChars;
 }
 
-CString GetModuleFilePath() {
+CString QueryPathIntoBuffer(const std::function<uint32_t(wchar_t* buffer, uint32_t chars)>& query) {
   CString path;
-  for (DWORD chars = kFirstModulePathChars; chars != 0; chars = NextPathBufferChars(chars)) {
+  for (uint32_t chars = kFirstModulePathChars; chars != 0; chars = NextPathBufferChars(chars)) {
     char16_t* buffer = path.GetBuffer(int(chars));
     if (!buffer) return CString();
-    const DWORD n = GetModuleFileNameW(GetProgramInstance(), W(buffer), chars);
-    // A result that fills the buffer means the path was cut: try larger.
+    const uint32_t n = query(W(buffer), chars);
     if (n > 0 && n < chars) {
       path.ReleaseBuffer(int(n));
       return path;
@@ -39,6 +38,13 @@ CString GetModuleFilePath() {
     if (n == 0) break;
   }
   return CString();
+}
+
+CString GetModuleFilePath() {
+  // A result that fills the buffer means the path was cut: a larger one.
+  return QueryPathIntoBuffer([](wchar_t* buffer, uint32_t chars) {
+    return uint32_t(GetModuleFileNameW(GetProgramInstance(), buffer, chars));
+  });
 }
 
 CString GetTempFolder() {

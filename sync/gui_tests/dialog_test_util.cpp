@@ -5,43 +5,6 @@
 #include "foundation/win32/ui_hooks.h"
 #include "testkit/win32/gui_test_util.h"
 
-namespace {
-
-int RecordMessage(HWND owner, const CString& text, const CString& caption, UINT type) {
-  SMessageLog& log = Messages();
-  log.texts.push_back(gui_test::Wide(text));
-  log.types.push_back(type);
-  log.owners.push_back(owner);
-  log.captions.insert(gui_test::Wide(caption));
-  if (log.answers.empty()) return IDOK;
-  const int answer = log.answers.front();
-  log.answers.pop_front();
-  return answer;
-}
-
-}  // namespace
-
-SMessageLog& Messages() {
-  static SMessageLog log;
-  return log;
-}
-
-std::wstring SMessageLog::Joined() const {
-  std::wstring text;
-  for (size_t i = 0; i < texts.size(); ++i) text += (i ? L"|" : L"") + texts[i];
-  return text;
-}
-
-std::wstring SMessageLog::Types() const {
-  std::wstring text;
-  for (size_t i = 0; i < types.size(); ++i) {
-    wchar_t number[16] = {};
-    swprintf(number, 16, L"%x", types[i]);
-    text += (i ? L"," : L"") + std::wstring(number);
-  }
-  return text;
-}
-
 std::function<bool()> FindDialog(int controlId, HWND* dialog) {
   return [=] { return (*dialog = gui_test::FindDialogWithControl(controlId)) != nullptr; };
 }
@@ -78,8 +41,6 @@ void DialogTestBase::SetUp() {
   SimLinkTest::SetUp();
   gui_test::InstallPromptHooks();
   gui_test::Prompts().Reset();
-  Messages() = SMessageLog();
-  SetMessageBoxHook(RecordMessage);
 }
 
 void DialogTestBase::TearDown() {

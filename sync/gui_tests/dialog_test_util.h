@@ -1,40 +1,17 @@
 #pragma once
 // The settings and device-folder dialogs' tests: a simulated device behind
-// the link, message boxes recorded and answered from a queue, and small
-// steps for driving a dialog from a script.
+// the link, the prompt hooks of testkit/win32 (message boxes recorded in
+// gui_test::Prompts and answered from its queue), and small steps for
+// driving a dialog from a script.
 
 #include <windows.h>
 // After windows.h, which it needs.
 #include <commctrl.h>
 
-#include <deque>
 #include <functional>
-#include <set>
 #include <string>
-#include <vector>
 
 #include "sync/tests/sim_link.h"
-
-// Every message box since the last Reset: texts, owners and types; the
-// captions of all of them since the test began. Answers come from the
-// queue, front first; an empty queue answers IDOK.
-struct SMessageLog {
-  std::vector<std::wstring> texts;
-  std::vector<UINT> types;
-  std::vector<HWND> owners;
-  std::set<std::wstring> captions;
-  std::deque<int> answers;
-  void Reset() {
-    texts.clear();
-    types.clear();
-    owners.clear();
-  }
-  // The texts joined by "|".
-  std::wstring Joined() const;
-  // The MB_* types in hexadecimal joined by ",".
-  std::wstring Types() const;
-};
-SMessageLog& Messages();
 
 // A step that finds this thread's dialog holding controlId into *dialog.
 std::function<bool()> FindDialog(int controlId, HWND* dialog);
@@ -49,8 +26,8 @@ std::wstring ChildTexts(HWND tree, HTREEITEM item);
 // The child of item with text; null when there is none.
 HTREEITEM ChildNamed(HWND tree, HTREEITEM item, const wchar_t* text);
 
-// A simulated device behind the link, the prompt hooks of testkit/win32 and
-// the recording message box hook.
+// A simulated device behind the link and the prompt hooks of testkit/win32,
+// their records cleared.
 class DialogTestBase : public SimLinkTest {
  protected:
   void SetUp() override;

@@ -191,12 +191,12 @@ TEST_F(RemoteFolderDialogTest, RenamesRefusedLeaveTheLabelAndTheDevice) {
   std::vector<Step> steps;
   for (const wchar_t* name : {L"a\\b", L"..", L"backup", L"Taken", L"Kept"}) {
     steps.push_back([name](HWND, HWND tree) {
-      Messages().Reset();
+      gui_test::Prompts().ClearMessages();
       Rename(tree, TreeView_GetSelection(tree), name);
     });
     steps.push_back([&](HWND, HWND tree) {
       labels.push_back(Wide(GetTreeItemText(tree, TreeView_GetSelection(tree))));
-      messages += Messages().Joined() + L";";
+      messages += gui_test::Prompts().JoinedMessages() + L";";
     });
   }
   steps.push_back([&](HWND, HWND tree) {

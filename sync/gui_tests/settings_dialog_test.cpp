@@ -58,9 +58,9 @@ class SettingsDialogTest : public DialogTestBase {
   void SetText(int id, const std::wstring& text) { SetWindowTextW(GetDlgItem(m_dialog, id), text.c_str()); }
   // OK pressed: the messages it showed (texts joined by "|").
   std::wstring PressOK() {
-    Messages().Reset();
+    gui_test::Prompts().ClearMessages();
     Press(m_dialog, IDOK);
-    return Messages().Joined();
+    return gui_test::Prompts().JoinedMessages();
   }
 
   CMemoryStore m_store;
@@ -111,11 +111,14 @@ TEST_F(SettingsDialogTest, ChecksOfOKInOrderKeepTheDialogOpen) {
   std::vector<std::wstring> shown;
   std::vector<bool> open;
   std::wstring types;
+  std::set<std::u16string> captions;
   auto ok = [&](const std::wstring& remote, const std::wstring& local) {
     SetText(IDC_REMOTE_FOLDER, remote);
     SetText(IDC_LOCAL_FOLDER, local);
     shown.push_back(PressOK());
-    types += Messages().Types() + L";";
+    types += gui_test::Prompts().JoinedMessageTypes() + L";";
+    const std::vector<std::u16string>& seen = gui_test::Prompts().messageCaptions;
+    captions.insert(seen.begin(), seen.end());
     open.push_back(IsWindow(m_dialog) && IsWindowVisible(m_dialog));
   };
   RunScript({FindDialog(IDC_AUTO_COPY, &m_dialog), [&] {
@@ -125,11 +128,11 @@ TEST_F(SettingsDialogTest, ChecksOfOKInOrderKeepTheDialogOpen) {
                ok(L"\\Backups", L"relative");
                ok(L"\\Backups", L"\\root-relative");
                ok(L"\\Backups", file);
-               Messages().answers = {IDNO};
+               gui_test::Prompts().messageAnswers = {IDNO};
                ok(L"\\Backups", missing);
-               Messages().answers = {IDYES};
+               gui_test::Prompts().messageAnswers = {IDYES};
                ok(L"\\Backups", temp + L"\\no\\parent");
-               Messages().answers = {IDYES};
+               gui_test::Prompts().messageAnswers = {IDYES};
                ok(L"\\Backups", missing);
                return true;
              }});
@@ -156,7 +159,7 @@ TEST_F(SettingsDialogTest, ChecksOfOKInOrderKeepTheDialogOpen) {
   EXPECT_EQ(Wide(stored.remoteFolder), L"\\Backups");
   EXPECT_EQ(Wide(stored.localFolder), missing);
   EXPECT_EQ(m_host.posted, (std::vector<uint32_t>{kSyncMessageConfigured, kSyncMessageSettingsChanged}));
-  EXPECT_EQ(Messages().captions, (std::set<std::wstring>{L"QOR Backup Sync"}));
+  EXPECT_EQ(captions, (std::set<std::u16string>{u"QOR Backup Sync"}));
 }
 
 TEST_F(SettingsDialogTest, IgnoredDeviceOpensWithTheFoldersDisabled) {

@@ -1,6 +1,7 @@
 // The tray program's frame: class, title, the two sizes, the frame that
 // cannot be resized, hiding to the tray, the tray icon's data and tip, the
-// tray menu, the pop-up states and the quit and activate messages.
+// tray menu, the pop-up states, Exit, and the quit and activate messages of
+// a process that is no other instance.
 
 #include <gtest/gtest.h>
 
@@ -85,22 +86,34 @@ TEST_F(ShellFrameTest, MinimizeHidesToTheTrayAndCloseOnlyHides) {
   EXPECT_FALSE(IsWindowVisible(frame));
   EXPECT_FALSE(m_frame->IsShown());
 
-  // The activate message always shows.
-  SendMessageW(frame, GetActivateMessage(), 0, 0);
+  // The activate message from anyone but another instance is dropped: this
+  // process runs the frame itself, so naming it proves nothing.
+  for (WPARAM sender : {WPARAM(0), WPARAM(GetCurrentProcessId()), WPARAM(0xFFFFFFF0)}) {
+    SendMessageW(frame, GetActivateMessage(), sender, 0);
+  }
   Pump();
-  EXPECT_TRUE(IsWindowVisible(frame));
-  EXPECT_TRUE(m_frame->IsShown());
+  EXPECT_FALSE(IsWindowVisible(frame));
+  EXPECT_FALSE(m_frame->IsShown());
 
+  SendMessageW(frame, WM_TRAY_NOTIFY, kTrayIconId, WM_LBUTTONDBLCLK);
+  Pump();
+  ASSERT_TRUE(IsWindowVisible(frame));
   SendMessageW(frame, WM_CLOSE, 0, 0);
   Pump();
   EXPECT_TRUE(IsWindow(frame));
   EXPECT_FALSE(IsWindowVisible(frame));
 }
 
-TEST_F(ShellFrameTest, QuitMessageEndsTheProgram) {
+TEST_F(ShellFrameTest, QuitFromThisProcessIsDroppedAndExitEndsTheProgram) {
   ASSERT_TRUE(MakeFrame());
   const HWND frame = m_frame->GetHwnd();
-  PostMessageW(frame, GetQuitMessage(), 0, 0);
+  for (WPARAM sender : {WPARAM(0), WPARAM(GetCurrentProcessId())}) {
+    PostMessageW(frame, GetQuitMessage(), sender, 0);
+  }
+  Pump();
+  ASSERT_TRUE(IsWindow(frame));
+  // Exit takes the way the quit message of another instance takes.
+  PostMessageW(frame, WM_COMMAND, ID_APP_EXIT, 0);
   bool quit = false;
   EXPECT_TRUE(gui_test::PumpUntil([&] { return !IsWindow(frame); }, &quit));
   // WM_DESTROY took the icon away and posted WM_QUIT.
@@ -216,14 +229,40 @@ TEST_F(ShellFrameTest, TrayMenuOffersShowOrHideAndBackupOnlyWhenSynchronized) {
   EXPECT_EQ(MenusSeen().size(), 2u);
 }
 
+TEST_F(ShellFrameTest, SyncSettingsOpensTheSettingsDialogOnlyWithADevice) {
+  ASSERT_TRUE(MakeFrame());
+  const HWND frame = m_frame->GetHwnd();
+  const HMENU tools = GetSubMenu(GetMenu(frame), 1);
+  ASSERT_NE(tools, nullptr);
+  SendMessageW(frame, WM_INITMENUPOPUP, WPARAM(tools), 1);
+  EXPECT_FALSE(GetMenuState(tools, ID_SYNC_SETTINGS, MF_BYCOMMAND) & MF_GRAYED);
+  m_host->posted.clear();
+
+  // Tools > Sync Settings runs the dialog over the frame; after OK the frame
+  // tells the engine once more than the dialog did, after Cancel never.
+  for (int button : {IDCANCEL, IDOK}) {
+    SCOPED_TRACE(button);
+    const SSettingsDialogSeen seen = RunSettingsDialog(frame, ID_SYNC_SETTINGS, button);
+    EXPECT_EQ(seen.caption, L"Sync Settings");
+    EXPECT_EQ(seen.owner, frame);
+  }
+  EXPECT_EQ(m_host->posted, (std::vector<uint32_t>{WM_SYNC_SETTINGS_CHANGED, WM_SYNC_SETTINGS_CHANGED}));
+
+  // Without a device the item is grey and the command does nothing.
+  m_source.held = false;
+  SendMessageW(frame, WM_INITMENUPOPUP, WPARAM(tools), 1);
+  EXPECT_TRUE(GetMenuState(tools, ID_SYNC_SETTINGS, MF_BYCOMMAND) & MF_GRAYED);
+  EXPECT_EQ(RunSettingsDialog(frame, ID_SYNC_SETTINGS, IDCANCEL).owner, nullptr);
+}
+
 TEST_F(ShellFrameTest, BackupAsksFirstAndAboutShowsTheVersion) {
   ASSERT_TRUE(MakeFrame());
   const HWND frame = m_frame->GetHwnd();
-  Messages().answers.push_back(IDNO);
+  gui_test::Prompts().messageAnswers.push_back(IDNO);
   SendMessageW(frame, WM_COMMAND, ID_BACKUP_NOW, 0);
-  EXPECT_EQ(Messages().Joined(), L"Do you want to start backup now?");
-  EXPECT_EQ(Messages().types[0], UINT(MB_ICONQUESTION | MB_YESNO));
-  EXPECT_EQ(Messages().owners[0], frame);
+  EXPECT_EQ(gui_test::Prompts().JoinedMessages(), L"Do you want to start backup now?");
+  EXPECT_EQ(gui_test::Prompts().messageTypes[0], UINT(MB_ICONQUESTION | MB_YESNO));
+  EXPECT_EQ(gui_test::Prompts().messageOwners[0], frame);
 
   HWND about = nullptr;
   HWND focus = nullptr;

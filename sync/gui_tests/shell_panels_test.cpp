@@ -1,11 +1,18 @@
 // The status panel's texts, links and buttons per state, and the file list:
-// its rows, its context menu's rules, and the viewer started with a backup.
+// its rows, its context menu's rules, the restore that reaches the device,
+// the settings dialog from the Configure link, and the viewer started with
+// a backup.
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "foundation/sys/win32/wide.h"
 #include "resources/sync/resource.h"
 #include "sync/gui_tests/shell_test_util.h"
 #include "sync/sync_engine.h"
+#include "sync/win32/program_instance.h"
 #include "testkit/win32/gui_test_util.h"
 
 namespace {
@@ -86,6 +93,19 @@ TEST_F(ShellPanelsTest, StatusTextsLinksAndButtonsPerState) {
   EXPECT_EQ(gui_test::WindowText(Status().GetDetailsLink().GetHwnd()), L"Hide Details");
 }
 
+TEST_F(ShellPanelsTest, ConfigureLinkOpensTheSettingsDialogAndTellsTheEngine) {
+  ASSERT_TRUE(MakeFrame());
+  SetState(SYNC_STATE_NOT_CONFIGURED);
+  ASSERT_TRUE(Shown(Status().GetConfigureLink()));
+  m_host->posted.clear();
+  const SSettingsDialogSeen seen = RunSettingsDialog(Status().GetHwnd(), IDC_CONFIGURE_LINK, IDCANCEL);
+  EXPECT_EQ(seen.caption, L"Sync Settings");
+  // The panel owns it, so its top-level window does.
+  EXPECT_EQ(seen.owner, m_frame->GetHwnd());
+  // Even after Cancel the engine looks at its settings again.
+  EXPECT_EQ(m_host->posted, (std::vector<uint32_t>{WM_SYNC_SETTINGS_CHANGED}));
+}
+
 TEST_F(ShellPanelsTest, ErrorTextAndRestoreResults) {
   ASSERT_TRUE(MakeFrame());
   const HWND panel = Status().GetHwnd();
@@ -96,12 +116,12 @@ TEST_F(ShellPanelsTest, ErrorTextAndRestoreResults) {
   SendMessageW(panel, WM_SYNC_ERROR_TEXT, 0, LPARAM(text));
   SendMessageW(panel, WM_SYNC_ERROR_TEXT, 0, 0);
   for (WPARAM result : {1, 2, 3, 4}) SendMessageW(panel, WM_SYNC_RESTORE_RESULT, result, 7);
-  EXPECT_EQ(Messages().Joined(),
+  EXPECT_EQ(gui_test::Prompts().JoinedMessages(),
             L"Unable to finish backup due to following error:\nStorage card full|"
             L"Please follow instructions on screen of your mobile device.|Failed to start restore.|"
             L"Unable to copy backup file to device.");
-  EXPECT_EQ(Messages().Types(), L"10,40,30,30");
-  EXPECT_EQ(Messages().owners[0], panel);
+  EXPECT_EQ(gui_test::Prompts().JoinedMessageTypes(), L"10,40,30,30");
+  EXPECT_EQ(gui_test::Prompts().messageOwners[0], panel);
 }
 
 TEST_F(ShellPanelsTest, FileListRowsFollowTheEngine) {
@@ -177,11 +197,41 @@ TEST_F(ShellPanelsTest, ContextMenuRulesAndTheViewer) {
 
   // Restore asks first; No leaves the engine alone.
   SetState(SYNC_STATE_SYNCHRONIZED);
-  Messages().Reset();
-  Messages().answers.push_back(IDNO);
+  gui_test::Prompts().ClearMessages();
+  gui_test::Prompts().messageAnswers.push_back(IDNO);
   MenuAnswers().push_back(ID_RESTORE);
   RightClick(0);
-  EXPECT_EQ(Messages().Joined(), L"Do you want to restore from backup file now?");
+  EXPECT_EQ(gui_test::Prompts().JoinedMessages(), L"Do you want to restore from backup file now?");
+}
+
+TEST_F(ShellPanelsTest, RestoreAnsweredYesRunsOnTheDeviceAndTellsTheOutcome) {
+  Fixture(
+      "device name=Phone id={A1B2C3D4-0000-4000-8000-000000000007}\n"
+      "reg HKLM \"Software\\Velmora\\Qor Backup\" InstallDir sz \"\\Program Files\\Qor Backup\"\n"
+      "folder \\Backups\n"
+      "file \\Backups\\Backup_20091230.exe size=3000 marker=yes\n"
+      "program \"\\Program Files\\Qor Backup\\QORBackupRestore.exe\" restore");
+  m_desktop.PutFolder(u"C:\\Desktop Backups");
+  m_store.records[u"{A1B2C3D4-0000-4000-8000-000000000007}"] =
+      StoredSettings(DEVICE_MODE_AUTOMATIC, u"\\Backups", u"C:\\Desktop Backups");
+  ASSERT_TRUE(MakeFrame());
+  ASSERT_TRUE(m_engine->StartSyncThread());
+  m_engine->OnConnected();
+  ASSERT_TRUE(
+      gui_test::PumpUntil([&] { return m_engine->GetState() == SYNC_STATE_SYNCHRONIZED && Rows() == 1; }));
+
+  gui_test::Prompts().messageAnswers.push_back(IDYES);
+  MenuAnswers().push_back(ID_RESTORE);
+  RightClick(0);
+  // The engine takes the device's own copy to its restorer, and the status
+  // panel tells what came of it.
+  const std::wstring started = L"Please follow instructions on screen of your mobile device.";
+  EXPECT_TRUE(gui_test::PumpUntil([&] { return gui_test::Prompts().messages.size() >= 2; }));
+  EXPECT_EQ(gui_test::Prompts().JoinedMessages(), L"Do you want to restore from backup file now?|" + started);
+  EXPECT_EQ(gui_test::Prompts().messageOwners.back(), Status().GetHwnd());
+  EXPECT_NE(LastCallArgs("CeCreateProcess").find("\\Backups\\Backup_20091230.exe"), std::string::npos)
+      << LastCallArgs("CeCreateProcess");
+  m_engine->Shutdown();
 }
 
 TEST_F(ShellPanelsTest, DeletesAskFirstAndTellFailures) {
@@ -193,29 +243,30 @@ TEST_F(ShellPanelsTest, DeletesAskFirstAndTellFailures) {
   SetState(SYNC_STATE_SYNCHRONIZED);
 
   // No keeps the file.
-  Messages().answers.push_back(IDNO);
+  gui_test::Prompts().messageAnswers.push_back(IDNO);
   MenuAnswers().push_back(ID_DELETE_FROM_DEVICE);
   RightClick(0);
-  EXPECT_EQ(Messages().Joined(), L"Do you want to delete backup file?");
+  EXPECT_EQ(gui_test::Prompts().JoinedMessages(), L"Do you want to delete backup file?");
   EXPECT_EQ(DeviceContent(u"\\Backups\\Both.qorbkp"), "device bytes");
 
   // Yes deletes only the device file; the row keeps its desktop file.
-  Messages().Reset();
-  Messages().answers.push_back(IDYES);
+  gui_test::Prompts().ClearMessages();
+  gui_test::Prompts().messageAnswers.push_back(IDYES);
   MenuAnswers().push_back(ID_DELETE_FROM_DEVICE);
   RightClick(0);
-  EXPECT_EQ(Messages().Joined(), L"Do you want to delete backup file?");
+  EXPECT_EQ(gui_test::Prompts().JoinedMessages(), L"Do you want to delete backup file?");
   SSimFindData entry;
   EXPECT_NE(m_source.device->Stat(u"\\Backups\\Both.qorbkp", &entry), kSimOk);
   EXPECT_EQ(Cell(0, 2), L"Desktop");
 
   // A desktop file that cannot be deleted is told.
-  Messages().Reset();
-  Messages().answers.push_back(IDYES);
+  gui_test::Prompts().ClearMessages();
+  gui_test::Prompts().messageAnswers.push_back(IDYES);
   MenuAnswers().push_back(ID_DELETE);
   RightClick(1);
-  EXPECT_EQ(Messages().Joined(), L"Do you want to delete backup file?|Failed to delete file.");
-  EXPECT_EQ(Messages().types.back(), UINT(MB_ICONWARNING));
+  EXPECT_EQ(gui_test::Prompts().JoinedMessages(),
+            L"Do you want to delete backup file?|Failed to delete file.");
+  EXPECT_EQ(gui_test::Prompts().messageTypes.back(), UINT(MB_ICONWARNING));
 }
 
 TEST_F(ShellPanelsTest, ConnectedDeviceShowsItsNameAndAsksToBeConfigured) {
@@ -232,6 +283,94 @@ TEST_F(ShellPanelsTest, ConnectedDeviceShowsItsNameAndAsksToBeConfigured) {
   EXPECT_EQ(m_engine->GetState(), SYNC_STATE_NOT_CONFIGURED);
   EXPECT_FALSE(Shown(Status().GetInstallLink()));
   m_engine->Shutdown();
+}
+
+// The viewer started for real (ShellExecuteW) from the install folder the
+// program reads, HKLM "SOFTWARE\\Velmora\\Qor Backup" InstallDir: there a
+// stand-in QorBackupUnpack.exe records how it was started. Machine-wide
+// state: this suite runs as its own ctest entry under the prefix's lock.
+class ShellViewerTest : public ShellPanelsTest {
+ protected:
+  static constexpr wchar_t kKey[] = L"SOFTWARE\\Velmora\\Qor Backup";
+
+  void SetUp() override {
+    ShellPanelsTest::SetUp();
+    const std::wstring temp = gui_test::Wide(CString(m_temp.c_str()));
+    m_install = temp + L"\\Install Folder";
+    m_record = temp + L"\\started.txt";
+    ASSERT_TRUE(CreateDirectoryW(m_install.c_str(), nullptr));
+    wchar_t standIn[MAX_PATH] = {};
+    ASSERT_TRUE(GetEnvironmentVariableW(L"QOR_RECORD_ARGS_EXE", standIn, MAX_PATH));
+    ASSERT_TRUE(CopyFileW(standIn, (m_install + L"\\QorBackupUnpack.exe").c_str(), FALSE));
+    wchar_t old[MAX_PATH] = {};
+    DWORD size = sizeof(old);
+    m_hadInstallDir = RegGetValueW(HKEY_LOCAL_MACHINE, kKey, L"InstallDir", RRF_RT_REG_SZ, nullptr, old,
+                                   &size) == ERROR_SUCCESS;
+    m_oldInstallDir = m_hadInstallDir ? old : L"";
+    ASSERT_EQ(SetInstallDir(m_install), ERROR_SUCCESS);
+    ASSERT_TRUE(SetEnvironmentVariableW(L"QOR_RECORD_ARGS", m_record.c_str()));
+    // The real start, not the recording seam.
+    SetProgramStartHook(nullptr);
+  }
+  void TearDown() override {
+    if (m_hadInstallDir) {
+      SetInstallDir(m_oldInstallDir);
+    } else {
+      RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kKey, L"InstallDir");
+    }
+    SetEnvironmentVariableW(L"QOR_RECORD_ARGS", nullptr);
+    ShellPanelsTest::TearDown();
+  }
+  static LSTATUS SetInstallDir(const std::wstring& folder) {
+    return RegSetKeyValueW(HKEY_LOCAL_MACHINE, kKey, L"InstallDir", REG_SZ, folder.c_str(),
+                           DWORD((folder.size() + 1) * sizeof(wchar_t)));
+  }
+  // The stand-in's first recorded command line split into arguments; empty
+  // when it did not record one within the guard of 30 seconds.
+  std::vector<std::wstring> WaitForStart() {
+    for (int i = 0; i < 600; ++i) {
+      std::string text;
+      const HANDLE file = CreateFileW(m_record.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      nullptr, OPEN_EXISTING, 0, nullptr);
+      if (file != INVALID_HANDLE_VALUE) {
+        char buffer[4096];
+        DWORD got = 0;
+        if (ReadFile(file, buffer, sizeof(buffer), &got, nullptr)) text.assign(buffer, got);
+        CloseHandle(file);
+      }
+      const size_t end = text.find('\n');
+      if (end != std::string::npos) return Arguments(text.substr(0, end));
+      Sleep(50);
+    }
+    return {};
+  }
+  static std::vector<std::wstring> Arguments(const std::string& line) {
+    std::wstring wide(line.size(), L'\0');
+    wide.resize(size_t(
+        MultiByteToWideChar(CP_UTF8, 0, line.data(), int(line.size()), wide.data(), int(wide.size()))));
+    int count = 0;
+    LPWSTR* args = CommandLineToArgvW(wide.c_str(), &count);
+    std::vector<std::wstring> out(args, args + (args ? count : 0));
+    LocalFree(args);
+    return out;
+  }
+
+  std::wstring m_install;
+  std::wstring m_record;
+  bool m_hadInstallDir = false;
+  std::wstring m_oldInstallDir;
+};
+
+TEST_F(ShellViewerTest, DoubleClickStartsTheInstalledViewerWithTheBackup) {
+  AddItem(u"2009-01-01 Backup.qorbkp", 10, 10);
+  ASSERT_TRUE(MakeFrame());
+  DoubleClick(0);
+  const std::vector<std::wstring> args = WaitForStart();
+  ASSERT_EQ(args.size(), 2u);
+  EXPECT_EQ(gui_test::Wide(NormalizeProgramPath(CString(U(args[0].c_str())))),
+            gui_test::Wide(NormalizeProgramPath(CString(U((m_install + L"\\QorBackupUnpack.exe").c_str())))));
+  // One argument, blanks and all.
+  EXPECT_EQ(args[1], L"C:\\My Backups\\2009-01-01 Backup.qorbkp");
 }
 
 }  // namespace

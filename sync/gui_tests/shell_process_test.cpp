@@ -1,6 +1,6 @@
 // QorBackupSync.exe as a process: a second start shows the first one's
-// window and ends with 0, and the quit message from another process ends
-// the program as Exit does.
+// window and ends with 0, "/quit" ends it as Exit does, and the same two
+// messages from another program are dropped.
 
 #include <windows.h>
 
@@ -71,23 +71,50 @@ void Close(PROCESS_INFORMATION& process) {
   process = PROCESS_INFORMATION{};
 }
 
-TEST(ShellProcessTest, SecondStartShowsTheFirstAndQuitEndsIt) {
+bool IsRunning(const PROCESS_INFORMATION& process) {
+  return WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+TEST(ShellProcessTest, OnlyAnotherInstanceShowsOrEndsTheFirst) {
   PROCESS_INFORMATION first = Start(L"/minimized");
   ASSERT_NE(first.hProcess, nullptr) << GetLastError();
   const HWND frame = WaitForFrame(first.dwProcessId);
   ASSERT_NE(frame, nullptr);
   EXPECT_FALSE(IsWindowVisible(frame));
 
+  // This test is another program: whoever it names as the sender (nobody,
+  // itself, the first instance), the two messages are dropped.
+  const UINT activate = RegisterWindowMessageW(L"QorBackupSyncActivate");
+  const UINT quit = RegisterWindowMessageW(L"QorBackupSyncQuit");
+  for (DWORD sender : {DWORD(0), GetCurrentProcessId(), first.dwProcessId}) {
+    SCOPED_TRACE(sender);
+    SendMessageW(frame, activate, WPARAM(sender), 0);
+    EXPECT_FALSE(IsWindowVisible(frame));
+    SendMessageW(frame, quit, WPARAM(sender), 0);
+  }
+
+  // A second start shows the first (which the quit messages above left
+  // running) and ends with 0.
   PROCESS_INFORMATION second = Start(L"");
   ASSERT_NE(second.hProcess, nullptr);
   EXPECT_EQ(WaitForExit(second), 0u);
   EXPECT_TRUE(WaitUntil([](HWND window) { return IsWindowVisible(window) != FALSE; }, frame));
+  EXPECT_TRUE(IsRunning(first));
   Close(second);
 
-  // The quit message, posted as another process would.
-  PostMessageW(frame, RegisterWindowMessageW(L"QorBackupSyncQuit"), 0, 0);
+  // "/quit" ends the first as Exit does, and then itself with 0.
+  PROCESS_INFORMATION third = Start(L"/QUIT");
+  ASSERT_NE(third.hProcess, nullptr);
+  EXPECT_EQ(WaitForExit(third), 0u);
   EXPECT_EQ(WaitForExit(first), 0u);
+  Close(third);
   Close(first);
+
+  // With no instance running, "/quit" starts nothing and ends at once.
+  PROCESS_INFORMATION alone = Start(L"/quit");
+  ASSERT_NE(alone.hProcess, nullptr);
+  EXPECT_EQ(WaitForExit(alone), 0u);
+  Close(alone);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "foundation/sys/win32/wide.h"
 #include "foundation/win32/popup_menu.h"
+#include "resources/sync/resource.h"
 #include "testkit/win32/gui_test_util.h"
 
 namespace {
@@ -88,7 +89,7 @@ void ShellTestBase::SetUp() {
   SetPopupMenuHook(RecordMenu);
   SetProgramStartHook(RecordStart);
   m_engine = std::make_unique<CTestSyncManager>(*m_link, m_store, nullptr);
-  m_host = std::make_unique<CSyncManagerSettingsHost>(*m_engine, m_store);
+  m_host = std::make_unique<CRecordingSettingsHost>(*m_engine, m_store);
   m_shell = std::make_unique<SSyncShell>(SSyncShell{*m_engine, *m_link, *m_host});
 }
 
@@ -103,6 +104,21 @@ void ShellTestBase::TearDown() {
   SetTrayNotifyHook(nullptr);
   DuringTrayCall() = nullptr;
   DialogTestBase::TearDown();
+}
+
+SSettingsDialogSeen ShellTestBase::RunSettingsDialog(HWND window, UINT command, int button) {
+  SSettingsDialogSeen seen;
+  HWND dialog = nullptr;
+  gui_test::RunScript({FindDialog(IDC_IGNORE_DEVICE, &dialog), [&] {
+                         seen.caption = gui_test::WindowText(dialog);
+                         seen.owner = GetWindow(dialog, GW_OWNER);
+                         Press(dialog, button);
+                         return true;
+                       }});
+  SendMessageW(window, WM_COMMAND, command, 0);
+  Pump();
+  gui_test::StopScript();
+  return seen;
 }
 
 bool ShellTestBase::MakeFrame() {

@@ -28,6 +28,18 @@ class CTestSyncManager : public CSyncManager {
   void SetTestState(int state) { ForceState(state); }
 };
 
+// The engine's settings host, with the sync-thread messages posted through
+// it recorded in order (the windows post every request this way).
+class CRecordingSettingsHost : public CSyncManagerSettingsHost {
+ public:
+  using CSyncManagerSettingsHost::CSyncManagerSettingsHost;
+  void PostSyncMessage(uint32_t message) override {
+    posted.push_back(message);
+    CSyncManagerSettingsHost::PostSyncMessage(message);
+  }
+  std::vector<uint32_t> posted;
+};
+
 // One Shell_NotifyIconW call.
 struct STrayCall {
   DWORD message = 0;
@@ -55,8 +67,18 @@ std::vector<UINT>& MenuAnswers();
 // Every program start: program and parameters.
 std::vector<std::pair<std::wstring, std::wstring>>& ProgramStarts();
 
+// The settings dialog as a command ran it: its caption and owner (empty and
+// null when no dialog came).
+struct SSettingsDialogSeen {
+  std::wstring caption;
+  HWND owner = nullptr;
+};
+
 class ShellTestBase : public DialogTestBase {
  protected:
+  // Sends window WM_COMMAND with command and closes the settings dialog it
+  // runs with button.
+  static SSettingsDialogSeen RunSettingsDialog(HWND window, UINT command, int button);
   void SetUp() override;
   void TearDown() override;
 
@@ -73,7 +95,7 @@ class ShellTestBase : public DialogTestBase {
 
   CMemoryStore m_store;
   std::unique_ptr<CTestSyncManager> m_engine;
-  std::unique_ptr<CSyncManagerSettingsHost> m_host;
+  std::unique_ptr<CRecordingSettingsHost> m_host;
   std::unique_ptr<SSyncShell> m_shell;
   std::unique_ptr<CMainFrame> m_frame;
 };

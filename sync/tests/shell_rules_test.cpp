@@ -23,6 +23,15 @@ TEST(ShellRulesTest, OnlyTheWholeNormalSwitchShowsTheWindow) {
   EXPECT_FALSE(IsShowWindowCommandLine(CString(u" /normal")));
   EXPECT_FALSE(IsShowWindowCommandLine(CString(u"/minimized")));
   EXPECT_FALSE(IsShowWindowCommandLine(CString()));
+  EXPECT_FALSE(IsShowWindowCommandLine(CString(u"/quit")));
+}
+
+TEST(ShellRulesTest, OnlyTheWholeQuitSwitchEndsTheRunningInstance) {
+  EXPECT_TRUE(IsQuitCommandLine(CString(u"/quit")));
+  EXPECT_TRUE(IsQuitCommandLine(CString(u"/QUIT")));
+  EXPECT_FALSE(IsQuitCommandLine(CString(u"/quit now")));
+  EXPECT_FALSE(IsQuitCommandLine(CString(u"/normal")));
+  EXPECT_FALSE(IsQuitCommandLine(CString()));
 }
 
 TEST(ShellRulesTest, StatusPanelPerState) {

@@ -9,6 +9,7 @@
 #include "resources/sync/resource.h"
 #include "resources/sync/strings.h"
 #include "sync/shell_rules.h"
+#include "sync/win32/program_instance.h"
 
 namespace {
 
@@ -199,12 +200,16 @@ LRESULT CMainFrame::OnSysCommand(WPARAM wParam, LPARAM lParam) {
   return result;
 }
 
-bool CMainFrame::OnRegisteredMessage(UINT message) {
+bool CMainFrame::OnRegisteredMessage(UINT message, WPARAM wParam) {
   if (message == 0) return false;
   if (message == m_taskbarCreatedMessage) {
     AddTrayIcon();
     return true;
   }
+  const bool ours = message == GetActivateMessage() || message == GetQuitMessage();
+  // Only another instance of this program may show or end this one; from
+  // anyone else the two messages are dropped.
+  if (ours && !IsAnotherInstanceOfThisProgram(DWORD(wParam))) return true;
   if (message == GetActivateMessage()) {
     m_visible = false;
     ToggleVisible();
@@ -260,7 +265,7 @@ LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       OnInstallDeviceProgram();
       return 0;
     default:
-      if (message >= 0xC000 && OnRegisteredMessage(message)) return 0;
+      if (message >= 0xC000 && OnRegisteredMessage(message, wParam)) return 0;
       return CJyxWnd::WindowProc(message, wParam, lParam);
   }
 }

@@ -23,7 +23,9 @@
 inline constexpr wchar_t kSyncFrameClassName[] = L"QOR Backup Sync";
 inline constexpr const wchar_t* kSyncFrameTitles[] = {L"Qor BackupSync", L"Qor Backup Sync", L"QOR BackupSync",
                                                       L"QOR Backup Sync"};
-// The registered messages of another instance, and their names.
+// The registered messages of another instance, and their names. wParam is
+// the sender's process id; the frame acts on them only when that process
+// runs this program's .exe (program_instance.h).
 inline constexpr wchar_t kActivateMessageName[] = L"QorBackupSyncActivate";
 inline constexpr wchar_t kQuitMessageName[] = L"QorBackupSyncQuit";
 UINT GetActivateMessage();
@@ -81,7 +83,7 @@ class CMainFrame : public CJyxWnd, public CSyncEngine::ISyncCallBack {
   LRESULT OnNcHitTest(WPARAM wParam, LPARAM lParam);
   LRESULT OnSysCommand(WPARAM wParam, LPARAM lParam);
   void OnTrayNotify(LPARAM lParam);
-  bool OnRegisteredMessage(UINT message);
+  bool OnRegisteredMessage(UINT message, WPARAM wParam);
   void ShowTrayMenu();
   void AddTrayIcon();
   void SetTrayTip(const CString& tip);

@@ -8,10 +8,10 @@
 #include "foundation/sys/win32/instance.h"
 #include "foundation/sys/win32/wide.h"
 #include "foundation/win32/localizer.h"
-#include "foundation/win32/scoped_handle.h"
 #include "foundation/win32/system_paths.h"
 #include "sync/shell_rules.h"
 #include "sync/win32/main_frame.h"
+#include "sync/win32/program_instance.h"
 #include "sync/win32/rapi_manager.h"
 #include "sync/win32/sync_manager.h"
 
@@ -32,14 +32,9 @@ const char16_t* FileNameOf(const CString& path) {
 bool IsThisProgramsWindow(HWND window) {
   DWORD processId = 0;
   GetWindowThreadProcessId(window, &processId);
-  const CScopedHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, processId));
-  if (!process) return false;
-  wchar_t path[MAX_PATH * 2];
-  DWORD size = DWORD(sizeof(path) / sizeof(path[0]));
-  if (!QueryFullProcessImageNameW(process.Get(), 0, path, &size)) return false;
-  const CString theirs(U(path));
-  const CString ours = GetModuleFilePath();
-  return CString(FileNameOf(theirs)).CompareNoCase(FileNameOf(ours)) == 0;
+  const CString theirs = GetProcessImagePath(processId);
+  if (theirs.IsEmpty()) return false;
+  return CString(FileNameOf(theirs)).CompareNoCase(FileNameOf(GetModuleFilePath())) == 0;
 }
 
 // The first window of className and title (either may be null) that is
@@ -65,7 +60,14 @@ HWND FindRunningFrame() {
 bool ActivateRunningInstance() {
   const HWND window = FindRunningFrame();
   if (!window) return false;
-  SendMessageW(window, GetActivateMessage(), 0, 0);
+  SendToOtherInstance(window, GetActivateMessage());
+  return true;
+}
+
+bool QuitRunningInstance() {
+  const HWND window = FindRunningFrame();
+  if (!window) return false;
+  SendToOtherInstance(window, GetQuitMessage());
   return true;
 }
 
@@ -103,6 +105,11 @@ int RunMainFrame(SSyncShell& shell, const wchar_t* commandLine) {
 int RunSyncProgram(HINSTANCE instance, const wchar_t* commandLine) {
   SetProgramInstance(instance);
   GetLocalizer();
+  const CString line(U(commandLine ? commandLine : L""));
+  if (IsQuitCommandLine(line)) {
+    QuitRunningInstance();
+    return 0;
+  }
   if (ActivateRunningInstance()) return 0;
   LoadLocalizationFromModuleFolder();
   InitApplication();

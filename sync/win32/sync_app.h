@@ -11,6 +11,9 @@
 // titles, in order) that belongs to a process of this program's .exe, and
 // tells it to show itself. True when one was told.
 bool ActivateRunningInstance();
+// Finds a running instance's frame as ActivateRunningInstance does and tells
+// it to end the program ("/quit"). True when one was told.
+bool QuitRunningInstance();
 // Common controls, COM, the device link, the engine's thread, and the
 // engine as the link's listener.
 void InitApplication();
@@ -20,5 +23,6 @@ int RunMainFrame(SSyncShell& shell, const wchar_t* commandLine);
 // GetMessageW, TranslateMessage, DispatchMessageW until WM_QUIT: its wParam,
 // or 1 when GetMessageW fails.
 int RunMessageLoop();
-// The whole program: wWinMain's body.
+// The whole program: wWinMain's body. The command line "/quit" only ends a
+// running instance and starts nothing.
 int RunSyncProgram(HINSTANCE instance, const wchar_t* commandLine);

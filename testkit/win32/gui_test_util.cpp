@@ -2,6 +2,8 @@
 
 #include "testkit/win32/gui_test_util.h"
 
+#include <cwchar>
+
 #include "foundation/win32/control_text.h"
 #include "foundation/win32/folder_browser.h"
 #include "foundation/win32/popup_menu.h"
@@ -114,6 +116,29 @@ BOOL CALLBACK FindTopLevel(HWND window, LPARAM param) {
 }
 
 }  // namespace
+
+void SPrompts::ClearMessages() {
+  messages.clear();
+  messageOwners.clear();
+  messageCaptions.clear();
+  messageTypes.clear();
+}
+
+std::wstring SPrompts::JoinedMessages() const {
+  std::wstring text;
+  for (size_t i = 0; i < messages.size(); ++i) text += (i ? L"|" : L"") + Wide(CString(messages[i].c_str()));
+  return text;
+}
+
+std::wstring SPrompts::JoinedMessageTypes() const {
+  std::wstring text;
+  for (size_t i = 0; i < messageTypes.size(); ++i) {
+    wchar_t number[16] = {};
+    swprintf(number, 16, L"%x", messageTypes[i]);
+    text += (i ? L"," : L"") + std::wstring(number);
+  }
+  return text;
+}
 
 SPrompts& Prompts() {
   static SPrompts prompts;

@@ -57,6 +57,12 @@ struct SPrompts {
   std::vector<std::u16string> browseAnswers;
   std::vector<UINT> menuAnswers;
   void Reset() { *this = SPrompts(); }
+  // Forgets the message boxes seen so far; the answers still queued stay.
+  void ClearMessages();
+  // The message box texts joined by "|".
+  std::wstring JoinedMessages() const;
+  // The message boxes' MB_* types in hexadecimal, joined by ",".
+  std::wstring JoinedMessageTypes() const;
 };
 SPrompts& Prompts();
 // Installs the hooks (answers: OK, a cancelled Open dialog, and the queues
