@@ -39,21 +39,22 @@ std::vector<uint8_t> Index(uint32_t folders, uint32_t files) {
   return w.Bytes();
 }
 
-// warm: one untimed load first, so that the timed loads run on memory the
-// process already has; without it the first load also pays for faulting in
-// fresh pages (which costs more than the load itself on some virtual
-// machines).
+// warm: one untimed load first into the list that the timed loads then
+// reuse (as the viewer reuses its document's list), so that they run on
+// memory the process already has; without it the first load also pays for
+// faulting in fresh pages (which costs more than the load itself on some
+// virtual machines).
 void Load(benchmark::State& state, uint32_t folders, uint32_t files, bool warm) {
   const std::vector<uint8_t> bytes = Index(folders, files);
+  CItemsList list;
   if (warm) {
     testkit::CMemoryStream stream(bytes);
-    CItemsList list;
     if (!list.Load(nullptr, &stream, 2)) return state.SkipWithError("load failed");
+    list.Clear();
   }
   for (auto _ : state) {
     state.PauseTiming();
     testkit::CMemoryStream stream(bytes);
-    CItemsList list;
     state.ResumeTiming();
     if (!list.Load(nullptr, &stream, 2)) return state.SkipWithError("load failed");
     state.PauseTiming();
