@@ -69,9 +69,12 @@ const int kRegistered = [] {
   const uint32_t records = EnvCount("QOR_BENCH_INDEX_RECORDS", 1000000);
   const uint32_t folderFiles = EnvCount("QOR_BENCH_FOLDER_FILES", 100000);
   // Runs first, once: the load of a process that has loaded nothing yet.
+  // Timed by the clock, not the loading thread's processor time: the
+  // arena's fresh pages are faulted in by a helper thread.
   benchmark::RegisterBenchmark("IndexLoad/records_first_in_process",
                                [=](benchmark::State& s) { Load(s, records / 1000 + 1, records, false); })
       ->Iterations(1)
+      ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("IndexLoad/records",
                                [=](benchmark::State& s) { Load(s, records / 1000 + 1, records, true); })

@@ -89,7 +89,9 @@ unsigned char* CItemsArena::AddOwnBlock(size_t size) {
 }
 
 CItemsArena::SBlock* CItemsArena::NewBlock(size_t size) {
-  auto* data = static_cast<unsigned char*>(JyxAllocatePages(size));
+  unsigned char* data = nullptr;
+  if (m_bPrefaulting && size == CPagePrefaulter::kBlockBytes) data = static_cast<unsigned char*>(m_prefaulter.Take());
+  if (!data) data = static_cast<unsigned char*>(JyxAllocatePages(size));
   if (!data) return nullptr;
   const int at = m_blocks.Add(SBlock{data, size});
   if (at < 0) {
@@ -108,7 +110,25 @@ void CItemsArena::FreeBlocks(CJyxArray<SBlock>& blocks) {
   blocks.RemoveAll();
 }
 
+void CItemsArena::SetPrefaulting(bool on) {
+  if (on) {
+    m_bPrefaulting = true;
+    return;
+  }
+  StopPrefaulter();
+}
+
+void CItemsArena::StopPrefaulter() {
+  m_bPrefaulting = false;
+  void* made[CPagePrefaulter::kAhead];
+  const int count = m_prefaulter.Stop(made);
+  // Blocks made beyond the fill's end would only be held while the fill's
+  // pieces are in use.
+  for (int i = 0; i < count; ++i) JyxFreePages(made[i], CPagePrefaulter::kBlockBytes);
+}
+
 void CItemsArena::Reset() {
+  StopPrefaulter();
   // What the last fill did not reach is more than the next one is likely to
   // need; what it used, in the order it was used, serves the next one.
   FreeBlocks(m_kept);
@@ -121,6 +141,7 @@ void CItemsArena::Reset() {
 }
 
 void CItemsArena::Release() {
+  StopPrefaulter();
   FreeBlocks(m_blocks);
   FreeBlocks(m_kept);
   m_pNext = nullptr;

@@ -17,6 +17,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "content/index/page_prefaulter.h"
 #include "foundation/array.h"
 #include "foundation/sys/memory.h"
 
@@ -63,6 +64,13 @@ class CItemsArena {
   // used; its memory is handed out by a later AllocateTable of the size.
   void RecycleTable(void* table, size_t size);
 
+  // While on, blocks of the largest size are made ahead of their use by a
+  // CPagePrefaulter thread, which starts at the first such block (a small
+  // fill starts none). Off stops and waits for the thread and frees the
+  // blocks it made that the arena did not use. Reset and Release turn it
+  // off.
+  void SetPrefaulting(bool on);
+
   // Forgets every piece but keeps the blocks for the next fill, so that a
   // fill no larger than the last one touches no fresh memory: the blocks
   // the last fill used stay, those it did not reach are freed (the arena
@@ -98,6 +106,7 @@ class CItemsArena {
   // runs out.
   SBlock* NewBlock(size_t size);
   void FreeBlocks(CJyxArray<SBlock>& blocks);
+  void StopPrefaulter();
 
   CJyxArray<SBlock> m_blocks;  // in use since the last Reset, oldest first
   CJyxArray<SBlock> m_kept;    // kept by Reset and not used again yet, oldest first
@@ -106,6 +115,8 @@ class CItemsArena {
   size_t m_nextBlockBytes = kFirstBlockBytes;
   size_t m_reservedBytes = 0;
   void* m_pFreeTables[kTableClasses] = {};  // per size class, linked through the first word
+  bool m_bPrefaulting = false;
+  CPagePrefaulter m_prefaulter;
 };
 
 // CArenaArray<T>: a growing array of trivially copyable values kept in

@@ -27,11 +27,14 @@
 // destructor frees the rest. Items are made only by the list.
 //
 // Built on the document's worker thread; read by the user-interface thread
-// while no job runs. Not thread-safe.
+// while no job runs. Not thread-safe. A large load has the arena's fresh
+// blocks made ahead on a thread of its own (CPagePrefaulter), which has
+// stopped when Load returns.
 //
 // Files: items_list.cpp (reading index streams), items_tree.cpp (the two
 // trees: folders, entries, lookup, freeing), items_names.cpp (the entry-name
-// table of each folder), items_arena.* (the arena).
+// table of each folder), items_arena.* (the arena), page_prefaulter.* (its
+// helper thread).
 
 #include <cstdint>
 #include <utility>
