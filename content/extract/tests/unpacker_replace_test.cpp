@@ -1,5 +1,6 @@
 // Extracting over existing files: the old file stays whole until the new
-// one is complete, whatever stops the copy, and no temporary file is left.
+// one is complete, whatever stops the copy, and no temporary file is left;
+// a folder the extraction made itself is fresh for that extraction only.
 
 #include <gtest/gtest.h>
 
@@ -124,5 +125,41 @@ TEST(UnpackerReplaceTest, FailedVolumeMoveKeepsTheOldTarget) {
   EXPECT_EQ(Listing(temp.path()), (std::vector<std::string>{"after.txt", "mail.vol\\", "mail.vol\\inside.txt"}));
 }
 
+// A folder the extraction creates takes its files without the care for
+// read-only leftovers; a second record of one name still replaces the
+// first. That folder counts as fresh for that extraction only: in the
+// next one, which finds it existing, a file made read-only since is
+// replaced with the usual care.
+TEST(UnpackerReplaceTest, FolderMadeByTheExtractionIsFreshForThatExtractionOnly) {
+  CTempFolder temp;
+  ASSERT_TRUE(temp.ok());
+  const std::u16string folder = temp.Sub(u"new\\Docs");
+  auto stream = [](const char* first, const char* second) {
+    CVolumeWriter w;
+    w.BeginDirectory(u"\\Docs");
+    w.FileEntry({}, u"x.txt", Bytes(first));
+    w.FileEntry({}, u"y.txt", Bytes("Y"));
+    w.FileEntry({}, u"x.txt", Bytes(second));
+    w.EndDirectory();
+    w.End();
+    return w.Bytes();
+  };
+  CUnpacker unpacker;
+  CUnpacker::CExtractOrders orders;
+  AddOrder(orders, u"\\Docs", folder);
+  const std::vector<uint8_t> first = stream("ONE", "TWO");
+  testkit::CMemoryStream one(first);
+  EXPECT_TRUE(unpacker.ExtractVolumeStream(&one, orders));
+  EXPECT_EQ(ReadWholeFile(folder + u"\\x.txt"), Bytes("TWO"));
+  EXPECT_EQ(Listing(temp.path()), (std::vector<std::string>{"new\\", "new\\Docs\\", "new\\Docs\\x.txt",
+                                                            "new\\Docs\\y.txt"}));
+  ASSERT_TRUE(JyxSetFileAttributes((folder + u"\\x.txt").c_str(), kJyxAttrReadOnly));
+  const std::vector<uint8_t> second = stream("THREE", "FOUR");
+  testkit::CMemoryStream two(second);
+  EXPECT_TRUE(unpacker.ExtractVolumeStream(&two, orders));
+  EXPECT_EQ(ReadWholeFile(folder + u"\\x.txt"), Bytes("FOUR"));
+  EXPECT_EQ(Listing(temp.path()), (std::vector<std::string>{"new\\", "new\\Docs\\", "new\\Docs\\x.txt",
+                                                            "new\\Docs\\y.txt"}));
+}
 
 }  // namespace
