@@ -74,7 +74,7 @@ class CItemsArena {
   // Forgets every piece but keeps the blocks for the next fill, so that a
   // fill no larger than the last one touches no fresh memory: the blocks
   // the last fill used stay, those it did not reach are freed (the arena
-  // never holds more than its largest of two successive fills needed).
+  // never holds more than its last two fills used together).
   // Objects still constructed are not destroyed.
   void Reset();
   // Frees every block. Objects still constructed in them are not destroyed.

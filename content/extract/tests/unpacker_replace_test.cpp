@@ -134,7 +134,12 @@ TEST(UnpackerReplaceTest, FolderMadeByTheExtractionIsFreshForThatExtractionOnly)
   CTempFolder temp;
   ASSERT_TRUE(temp.ok());
   const std::u16string folder = temp.Sub(u"new\\Docs");
-  auto stream = [](const char* first, const char* second) {
+  CUnpacker unpacker;
+  CUnpacker::CExtractOrders orders;
+  AddOrder(orders, u"\\Docs", folder);
+  // One extraction of x.txt (first), y.txt, x.txt (second): the second x
+  // wins and nothing else is left.
+  auto extract = [&](const char* first, const char* second) {
     CVolumeWriter w;
     w.BeginDirectory(u"\\Docs");
     w.FileEntry({}, u"x.txt", Bytes(first));
@@ -142,24 +147,15 @@ TEST(UnpackerReplaceTest, FolderMadeByTheExtractionIsFreshForThatExtractionOnly)
     w.FileEntry({}, u"x.txt", Bytes(second));
     w.EndDirectory();
     w.End();
-    return w.Bytes();
+    testkit::CMemoryStream stream(w.Bytes());
+    EXPECT_TRUE(unpacker.ExtractVolumeStream(&stream, orders));
+    EXPECT_EQ(ReadWholeFile(folder + u"\\x.txt"), Bytes(second));
+    EXPECT_EQ(Listing(temp.path()), (std::vector<std::string>{"new\\", "new\\Docs\\", "new\\Docs\\x.txt",
+                                                              "new\\Docs\\y.txt"}));
   };
-  CUnpacker unpacker;
-  CUnpacker::CExtractOrders orders;
-  AddOrder(orders, u"\\Docs", folder);
-  const std::vector<uint8_t> first = stream("ONE", "TWO");
-  testkit::CMemoryStream one(first);
-  EXPECT_TRUE(unpacker.ExtractVolumeStream(&one, orders));
-  EXPECT_EQ(ReadWholeFile(folder + u"\\x.txt"), Bytes("TWO"));
-  EXPECT_EQ(Listing(temp.path()), (std::vector<std::string>{"new\\", "new\\Docs\\", "new\\Docs\\x.txt",
-                                                            "new\\Docs\\y.txt"}));
+  extract("ONE", "TWO");
   ASSERT_TRUE(JyxSetFileAttributes((folder + u"\\x.txt").c_str(), kJyxAttrReadOnly));
-  const std::vector<uint8_t> second = stream("THREE", "FOUR");
-  testkit::CMemoryStream two(second);
-  EXPECT_TRUE(unpacker.ExtractVolumeStream(&two, orders));
-  EXPECT_EQ(ReadWholeFile(folder + u"\\x.txt"), Bytes("FOUR"));
-  EXPECT_EQ(Listing(temp.path()), (std::vector<std::string>{"new\\", "new\\Docs\\", "new\\Docs\\x.txt",
-                                                            "new\\Docs\\y.txt"}));
+  extract("THREE", "FOUR");
 }
 
 }  // namespace

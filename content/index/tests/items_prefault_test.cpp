@@ -94,26 +94,29 @@ void ExpectEveryItem(const CItemsList& list) {
   }
 }
 
+// Loads bytes into list (Load's result), expecting expectedStarts helper
+// threads to start during the load (none with one processor) and none to
+// run when Load returns.
+bool LoadWithHelper(CItemsList& list, const std::vector<uint8_t>& bytes, int expectedStarts) {
+  testkit::CMemoryStream stream(bytes);
+  const int started = CPagePrefaulter::GetStartedThreadCount();
+  const bool loaded = list.Load(nullptr, &stream, 2);
+  if (JyxGetUsableProcessorCount() < 2) expectedStarts = 0;
+  EXPECT_EQ(CPagePrefaulter::GetStartedThreadCount(), started + expectedStarts);
+  EXPECT_EQ(CPagePrefaulter::GetLiveThreadCount(), 0);
+  return loaded;
+}
+
 TEST(ItemsListPrefaulting, ALargeLoadKeepsEveryItemAndLeavesNoThread) {
   const std::vector<uint8_t> bytes = LargeIndex();
   CItemsList list;
-  testkit::CMemoryStream first(bytes);
-  const int started = CPagePrefaulter::GetStartedThreadCount();
-  ASSERT_TRUE(list.Load(nullptr, &first, 2));
-  if (JyxGetUsableProcessorCount() > 1) {
-    EXPECT_EQ(CPagePrefaulter::GetStartedThreadCount(), started + 1);
-  }
-  EXPECT_EQ(CPagePrefaulter::GetLiveThreadCount(), 0);
+  ASSERT_TRUE(LoadWithHelper(list, bytes, 1));
   ExpectEveryItem(list);
   // Loaded again after Clear: the same items in the memory the first load
-  // used, which takes no block more.
+  // used, which needs no fresh block and so no helper.
   const size_t held = list.GetHeldBytes();
   list.Clear();
-  testkit::CMemoryStream second(bytes);
-  const int startedBefore = CPagePrefaulter::GetStartedThreadCount();
-  ASSERT_TRUE(list.Load(nullptr, &second, 2));
-  EXPECT_EQ(CPagePrefaulter::GetStartedThreadCount(), startedBefore);  // no fresh block needed
-  EXPECT_EQ(CPagePrefaulter::GetLiveThreadCount(), 0);
+  ASSERT_TRUE(LoadWithHelper(list, bytes, 0));
   EXPECT_EQ(list.GetHeldBytes(), held);
   ExpectEveryItem(list);
 }
@@ -122,14 +125,8 @@ TEST(ItemsListPrefaulting, ALoadThatFailsLateLeavesNoThreadAndAnEmptyList) {
   std::vector<uint8_t> bytes = LargeIndex();
   bytes.resize(bytes.size() - 20);  // the last records and the end tag missing
   CItemsList list;
-  testkit::CMemoryStream stream(bytes);
-  const int started = CPagePrefaulter::GetStartedThreadCount();
-  EXPECT_FALSE(list.Load(nullptr, &stream, 2));
-  if (JyxGetUsableProcessorCount() > 1) {
-    EXPECT_EQ(CPagePrefaulter::GetStartedThreadCount(), started + 1);
-  }
+  EXPECT_FALSE(LoadWithHelper(list, bytes, 1));
   EXPECT_EQ(list.GetFailure(), EItemsFailure::Unreadable);
-  EXPECT_EQ(CPagePrefaulter::GetLiveThreadCount(), 0);
   EXPECT_EQ(list.GetItemCount(), 0);
   EXPECT_EQ(list.GetFilesRoot(), nullptr);
 }
