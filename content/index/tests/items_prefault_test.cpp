@@ -36,7 +36,7 @@ TEST(PagePrefaulter, HandsOverZeroedBlocksAheadAndStopsItsThread) {
   EXPECT_EQ(std::set<void*>(taken.begin(), taken.end()).size(), taken.size());
   for (void* block : taken) {
     auto* bytes = static_cast<unsigned char*>(block);
-    EXPECT_EQ(uintptr_t(block) % CPagePrefaulter::kBlockBytes, 0u);
+    EXPECT_EQ(uintptr_t(block) % JyxGetPageBlockAlignment(CPagePrefaulter::kBlockBytes), 0u);
     EXPECT_EQ(bytes[0], 0);
     EXPECT_EQ(bytes[CPagePrefaulter::kBlockBytes - 1], 0);
     std::memset(bytes, 0x11, CPagePrefaulter::kBlockBytes);

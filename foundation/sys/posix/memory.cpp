@@ -36,6 +36,10 @@ void* JyxAllocatePages(size_t bytes) {
   return block;
 }
 
+size_t JyxGetPageBlockAlignment(size_t bytes) {
+  return bytes > 0 && bytes % kJyxLargePageBytes == 0 ? kJyxLargePageBytes : 4096;
+}
+
 void JyxFreePages(void* block, size_t bytes) {
   if (block) munmap(block, bytes);
 }
