@@ -2,7 +2,10 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <utility>
+
+#include "content/index/page_prefaulter.h"
 
 namespace {
 
@@ -90,7 +93,10 @@ unsigned char* CItemsArena::AddOwnBlock(size_t size) {
 
 CItemsArena::SBlock* CItemsArena::NewBlock(size_t size) {
   unsigned char* data = nullptr;
-  if (m_bPrefaulting && size == CPagePrefaulter::kBlockBytes) data = static_cast<unsigned char*>(m_prefaulter.Take());
+  if (m_bPrefaulting && size == CPagePrefaulter::kBlockBytes) {
+    if (!m_pPrefaulter) m_pPrefaulter = new (std::nothrow) CPagePrefaulter();
+    if (m_pPrefaulter) data = static_cast<unsigned char*>(m_pPrefaulter->Take());
+  }
   if (!data) data = static_cast<unsigned char*>(JyxAllocatePages(size));
   if (!data) return nullptr;
   const int at = m_blocks.Add(SBlock{data, size});
@@ -120,8 +126,9 @@ void CItemsArena::SetPrefaulting(bool on) {
 
 void CItemsArena::StopPrefaulter() {
   m_bPrefaulting = false;
+  if (!m_pPrefaulter) return;
   void* made[CPagePrefaulter::kAhead];
-  const int count = m_prefaulter.Stop(made);
+  const int count = m_pPrefaulter->Stop(made);
   // Blocks made beyond the fill's end would only be held while the fill's
   // pieces are in use.
   for (int i = 0; i < count; ++i) JyxFreePages(made[i], CPagePrefaulter::kBlockBytes);
@@ -142,6 +149,8 @@ void CItemsArena::Reset() {
 
 void CItemsArena::Release() {
   StopPrefaulter();
+  delete m_pPrefaulter;
+  m_pPrefaulter = nullptr;
   FreeBlocks(m_blocks);
   FreeBlocks(m_kept);
   m_pNext = nullptr;

@@ -17,9 +17,10 @@
 #include <type_traits>
 #include <utility>
 
-#include "content/index/page_prefaulter.h"
 #include "foundation/array.h"
 #include "foundation/sys/memory.h"
+
+class CPagePrefaulter;
 
 class CItemsArena {
  public:
@@ -116,7 +117,7 @@ class CItemsArena {
   size_t m_reservedBytes = 0;
   void* m_pFreeTables[kTableClasses] = {};  // per size class, linked through the first word
   bool m_bPrefaulting = false;
-  CPagePrefaulter m_prefaulter;
+  CPagePrefaulter* m_pPrefaulter = nullptr;  // made at the first block it serves
 };
 
 // CArenaArray<T>: a growing array of trivially copyable values kept in
