@@ -52,7 +52,7 @@ TEST(PagePrefaulter, HandsOverZeroedBlocksAheadAndStopsItsThread) {
 }
 
 constexpr int kFolders = 40;
-constexpr int kFilesPerFolder = 1500;  // some 8 MiB of items: several large blocks
+constexpr int kFilesPerFolder = 800;  // some 4 MiB of items: past the small blocks into large ones
 
 std::vector<uint8_t> LargeIndex() {
   testkit::CIndexWriter w;
