@@ -81,9 +81,8 @@ CFileStream::CFileStream(const char16_t* fileName) {
     if (m_file.LastError() == EJyxSysError::OutOfMemory) SetError(kStreamErrorOutOfMemory);
     return;
   }
-  uint64_t size = 0;
-  m_file.GetSize(&size);
-  m_dwLength = uint32_t(size);
+  // Create truncates: the file is empty (m_dwLength stays 0), and asking the
+  // system would cost a call per extracted file.
   CBufferPool& pool = CBufferPool::Instance();
   m_dwBufferSize = pool.GetBufferSize();
   m_pBuffer = static_cast<uint8_t*>(pool.Acquire());

@@ -39,21 +39,22 @@ std::vector<uint8_t> Index(uint32_t folders, uint32_t files) {
   return w.Bytes();
 }
 
-// warm: one untimed load first, so that the timed loads run on memory the
-// process already has; without it the first load also pays for faulting in
-// fresh pages (which costs more than the load itself on some virtual
-// machines).
+// warm: one untimed load first into the list that the timed loads then
+// reuse (as the viewer reuses its document's list), so that they run on
+// memory the process already has; without it the first load also pays for
+// faulting in fresh pages (which costs more than the load itself on some
+// virtual machines).
 void Load(benchmark::State& state, uint32_t folders, uint32_t files, bool warm) {
   const std::vector<uint8_t> bytes = Index(folders, files);
+  CItemsList list;
   if (warm) {
     testkit::CMemoryStream stream(bytes);
-    CItemsList list;
     if (!list.Load(nullptr, &stream, 2)) return state.SkipWithError("load failed");
+    list.Clear();
   }
   for (auto _ : state) {
     state.PauseTiming();
     testkit::CMemoryStream stream(bytes);
-    CItemsList list;
     state.ResumeTiming();
     if (!list.Load(nullptr, &stream, 2)) return state.SkipWithError("load failed");
     state.PauseTiming();
@@ -68,9 +69,12 @@ const int kRegistered = [] {
   const uint32_t records = EnvCount("QOR_BENCH_INDEX_RECORDS", 1000000);
   const uint32_t folderFiles = EnvCount("QOR_BENCH_FOLDER_FILES", 100000);
   // Runs first, once: the load of a process that has loaded nothing yet.
+  // Timed by the clock, not the loading thread's processor time: the
+  // arena's fresh pages are faulted in by a helper thread.
   benchmark::RegisterBenchmark("IndexLoad/records_first_in_process",
                                [=](benchmark::State& s) { Load(s, records / 1000 + 1, records, false); })
       ->Iterations(1)
+      ->UseRealTime()
       ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("IndexLoad/records",
                                [=](benchmark::State& s) { Load(s, records / 1000 + 1, records, true); })

@@ -5,13 +5,14 @@
 #include "foundation/path.h"
 #include "foundation/sys/file.h"
 
-CTargetFile::CTargetFile(const CString& target, const char16_t* tempName) : m_target(target) {
+CTargetFile::CTargetFile(const CString& target, const char16_t* tempName, bool freshFolder)
+    : m_target(target), m_bFreshFolder(freshFolder) {
   CString folder;
   CString name;
   SplitPath(target, folder, name);
   m_temp = AddBackslash(folder) + tempName;
   // A read-only leftover of an earlier run could not be truncated.
-  JyxSetFileAttributes(m_temp, kJyxAttrNormal);
+  if (!m_bFreshFolder) JyxSetFileAttributes(m_temp, kJyxAttrNormal);
   m_pFile = new (std::nothrow) CFileStream(m_temp);
 }
 
@@ -35,7 +36,7 @@ bool CTargetFile::Commit() {
   delete m_pFile;
   m_pFile = nullptr;
   uint32_t attributes = 0;
-  const bool existed = JyxGetFileAttributes(m_target, &attributes);
+  const bool existed = !m_bFreshFolder && JyxGetFileAttributes(m_target, &attributes);
   if (closed && existed) JyxSetFileAttributes(m_target, kJyxAttrNormal);
   if (closed && JyxMoveFileReplace(m_temp, m_target)) return true;
   if (closed && existed) JyxSetFileAttributes(m_target, attributes);

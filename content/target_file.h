@@ -8,6 +8,11 @@
 // the name given. Commit closes it and moves it over the target; Discard,
 // a failed Commit and the destructor of an uncommitted file close and
 // delete it, and the target stays as it was. One thread at a time.
+//
+// In a folder that the caller itself created for this run (freshFolder),
+// neither a read-only leftover of the temporary file nor a read-only target
+// can be there, so the attributes are neither cleared nor read: two system
+// calls fewer per file, for extractions of many small files.
 
 #include "archive/file_stream.h"
 #include "foundation/string.h"
@@ -16,7 +21,7 @@ class CTargetFile {
  public:
   // Creates the temporary file tempName in the folder of target. IsOpen is
   // false when it could not be created.
-  CTargetFile(const CString& target, const char16_t* tempName);
+  CTargetFile(const CString& target, const char16_t* tempName, bool freshFolder = false);
   // Discard unless committed.
   ~CTargetFile();
   CTargetFile(const CTargetFile&) = delete;
@@ -40,4 +45,5 @@ class CTargetFile {
   CString m_target;
   CString m_temp;
   CFileStream* m_pFile = nullptr;
+  bool m_bFreshFolder;
 };

@@ -137,6 +137,9 @@ class CUnpacker : public IStreamProgressCallback {
   void SingleFileStep(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r);
   void FileEntryStep(CJyxStream* stream, const CString& folder, const CExtractOrders& orders, SStepResult& r);
   void WriteDirectory(const CString& target, SStepResult& r);
+  // Creates the missing folder (and its missing parents) and notes it as
+  // the fresh folder; false when it does not exist afterwards.
+  bool MakeFreshFolder(const CString& folder);
   void WriteFileEntry(CJyxStream* stream, const CString& target, SStepResult& r);
   void VolumeFileStep(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r);
   // Copies n bytes of source into file; false (file discarded, the step
@@ -155,6 +158,10 @@ class CUnpacker : public IStreamProgressCallback {
 
   CJyxEvent* m_pCancel;
   bool m_bCopyCancelled = false;  // the last copy was stopped by OnProgress
+  // The folder this extraction created last (empty: none yet): everything
+  // in it was written by this extraction, so its files need no care for
+  // read-only leftovers. Forgotten at the start of every walk.
+  CString m_freshFolder;
 };
 
 // Creates every missing folder of path; results are ignored (existing

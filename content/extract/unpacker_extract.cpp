@@ -51,6 +51,7 @@ CUnpacker::EMapping CUnpacker::MapTarget(const CExtractOrders& orders, const CSt
 
 bool CUnpacker::ExtractVolumeStream(CJyxStream* stream, const CExtractOrders& orders, bool* streamFailed,
                                     bool* writeFailed) {
+  m_freshFolder.Empty();
   SStepResult r;
   r.streamFailed = !stream || IsCancelled();
   bool ended = false;
@@ -149,14 +150,21 @@ void CUnpacker::FileEntryStep(CJyxStream* stream, const CString& folder, const C
   SplitPath(target, targetFolder, targetName);
   // An existing folder needs no walk over every part of its path: one look
   // instead of one per part, for each of many files in the same folder.
-  if (!JyxIsFolder(targetFolder)) CreateDirectoryPath(targetFolder);
-  CTargetFile file(target, kFileTempName);
+  if (!JyxIsFolder(targetFolder)) MakeFreshFolder(targetFolder);
+  CTargetFile file(target, kFileTempName, !m_freshFolder.IsEmpty() && targetFolder == m_freshFolder);
   if (WriteStreamToFile(stream, n, file, r) && !file.Commit()) r.writeFailed = true;
 }
 
 void CUnpacker::WriteDirectory(const CString& target, SStepResult& r) {
-  CreateDirectoryPath(target);
-  if (!JyxIsFolder(target)) r.writeFailed = true;
+  if (JyxIsFolder(target)) return;
+  if (!MakeFreshFolder(target)) r.writeFailed = true;
+}
+
+bool CUnpacker::MakeFreshFolder(const CString& folder) {
+  CreateDirectoryPath(folder);
+  if (!JyxIsFolder(folder)) return false;
+  m_freshFolder = folder;
+  return true;
 }
 
 bool CUnpacker::WriteStreamToFile(CJyxStream* source, uint32_t n, CTargetFile& file, SStepResult& r) {

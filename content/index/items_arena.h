@@ -2,11 +2,13 @@
 // CItemsArena: memory for the many small objects of one item index. It
 // hands out pieces of large blocks and frees the blocks all at once, so a
 // load of a million records makes a few hundred allocations instead of
-// millions, and the objects lie densely in memory.
+// millions, and the objects lie densely in memory. Reset keeps the blocks
+// for the next fill: a process that loads again reuses memory it touched
+// already instead of paying for fresh pages.
 //
 // The arena runs no destructors: whoever constructed an object in it
-// destroys it explicitly before Release. Pieces are never moved, so
-// pointers stay valid until Release. Nothing here throws; a failed
+// destroys it explicitly before Reset or Release. Pieces are never moved, so
+// pointers stay valid until Reset or Release. Nothing here throws; a failed
 // allocation is a null result. Not thread-safe.
 
 #include <cstddef>
@@ -16,13 +18,20 @@
 #include <utility>
 
 #include "foundation/array.h"
+#include "foundation/sys/memory.h"
+
+class CPagePrefaulter;
 
 class CItemsArena {
  public:
   // Blocks start at kFirstBlockBytes and double up to kMaxBlockBytes; a
-  // piece larger than that gets a block of its own.
+  // larger piece gets a block of its own, a whole number of large pages.
+  // Blocks come from the system in whole pages, those of the largest size
+  // and up in large pages where it offers them. The arena's own records of
+  // its blocks live on the heap, so that no block holds a pointer to the
+  // heap (leak checkers do not look inside such memory).
   static constexpr size_t kFirstBlockBytes = size_t(16) << 10;
-  static constexpr size_t kMaxBlockBytes = size_t(1) << 20;
+  static constexpr size_t kMaxBlockBytes = kJyxLargePageBytes;
 
   CItemsArena() = default;
   CItemsArena(const CItemsArena&) = delete;
@@ -31,54 +40,90 @@ class CItemsArena {
   ~CItemsArena() { Release(); }
 
   // size bytes aligned to align (a power of two, at most
-  // alignof(std::max_align_t)); valid until Release. Null when size is 0,
-  // align is not such a power of two, or memory runs out (the arena is then
-  // as it was).
+  // alignof(std::max_align_t)); valid until Reset or Release. Null when size
+  // is 0, align is not such a power of two, or memory runs out (the arena is
+  // then as it was).
   void* Allocate(size_t size, size_t align);
 
   // A T constructed in place from args, or null when memory runs out.
   // T's constructor must not throw; the caller destroys the object with
-  // ~T (or a virtual destructor) before Release.
+  // ~T (or a virtual destructor) before Reset or Release.
   template <class T, class... A>
   T* New(A&&... args) {
     void* p = Allocate(sizeof(T), alignof(T));
     return p ? ::new (p) T(std::forward<A>(args)...) : nullptr;
   }
 
+  // size bytes of zeros aligned for any value, for a table that is
+  // replaced by a larger one as it grows: size is a power of two of at
+  // least kMinTableBytes. A table of that size given back by RecycleTable
+  // is handed out again before new memory is used. Null when size is not
+  // such a power of two or memory runs out.
+  static constexpr size_t kMinTableBytes = sizeof(void*);
+  void* AllocateTable(size_t size);
+  // Gives back a table of AllocateTable (of that size) that is no longer
+  // used; its memory is handed out by a later AllocateTable of the size.
+  void RecycleTable(void* table, size_t size);
+
+  // While on, blocks of the largest size are made ahead of their use by a
+  // CPagePrefaulter thread, which starts at the first such block (a small
+  // fill starts none). Off stops and waits for the thread and frees the
+  // blocks it made that the arena did not use. Reset and Release turn it
+  // off.
+  void SetPrefaulting(bool on);
+
+  // Forgets every piece but keeps the blocks for the next fill, so that a
+  // fill no larger than the last one touches no fresh memory: the blocks
+  // the last fill used stay, those it did not reach are freed (the arena
+  // never holds more than its last two fills used together).
+  // Objects still constructed are not destroyed.
+  void Reset();
   // Frees every block. Objects still constructed in them are not destroyed.
   void Release();
 
-  // Blocks held, and their bytes (headers included); for tests.
-  size_t GetBlockCount() const { return m_blockCount; }
+  // Blocks held (in use or kept by Reset), and their bytes; for tests.
+  size_t GetBlockCount() const { return size_t(m_blocks.count) + size_t(m_kept.count); }
   size_t GetReservedBytes() const { return m_reservedBytes; }
 
  private:
   struct SBlock {
-    SBlock* next;
-    size_t size;  // bytes after the header
+    unsigned char* data;
+    size_t size;
   };
-  static constexpr size_t kHeaderBytes =
-      (sizeof(SBlock) + alignof(std::max_align_t) - 1) & ~(alignof(std::max_align_t) - 1);
+  static constexpr int kTableClasses = int(sizeof(size_t) * 8);
 
-  // Chains a new block of at least size bytes (and align) in front and makes
-  // it current; false when memory runs out.
+  // Makes a block with room for at least size bytes (at most
+  // kMaxBlockBytes) current: a kept one when one is large enough, else a
+  // new one. False (arena unchanged) when memory runs out.
   bool AddBlock(size_t size);
-  static unsigned char* DataOf(SBlock* block) {
-    return reinterpret_cast<unsigned char*>(block) + kHeaderBytes;
-  }
+  // A block of its own for a piece of size bytes (more than
+  // kMaxBlockBytes), kept or new; null when memory runs out.
+  unsigned char* AddOwnBlock(size_t size);
+  // Moves the first kept block that fit accepts into the blocks in use;
+  // null when there is none or memory runs out.
+  template <class F>
+  SBlock* TakeKept(F fit);
+  // A new block of size bytes, in use; null (nothing changed) when memory
+  // runs out.
+  SBlock* NewBlock(size_t size);
+  void FreeBlocks(CJyxArray<SBlock>& blocks);
+  void StopPrefaulter();
 
-  SBlock* m_pBlocks = nullptr;  // newest first; the newest is being filled
+  CJyxArray<SBlock> m_blocks;  // in use since the last Reset, oldest first
+  CJyxArray<SBlock> m_kept;    // kept by Reset and not used again yet, oldest first
   unsigned char* m_pNext = nullptr;
   unsigned char* m_pEnd = nullptr;
   size_t m_nextBlockBytes = kFirstBlockBytes;
-  size_t m_blockCount = 0;
   size_t m_reservedBytes = 0;
+  void* m_pFreeTables[kTableClasses] = {};  // per size class, linked through the first word
+  bool m_bPrefaulting = false;
+  CPagePrefaulter* m_pPrefaulter = nullptr;  // made at the first block it serves
 };
 
 // CArenaArray<T>: a growing array of trivially copyable values kept in
 // chunks of an arena. Elements never move and growing copies nothing; an
 // element is reached through the chunk table. The arena must outlive the
-// array's use of it: Reset before the arena's Release.
+// array's use of it: Reset before the arena's Reset or Release.
 template <class T>
 class CArenaArray {
   static_assert(std::is_trivially_copyable_v<T>, "elements are kept as raw bytes");

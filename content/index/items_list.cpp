@@ -370,7 +370,9 @@ bool CItemsList::Load(const CJyxEvent* cancel, CJyxStream* stream, uint32_t volu
   {
     // The loader's pending group lives in the arena: it goes before Clear.
     CLoader loader(*this, cancel, stream, volumeStreamId);
+    m_arena.SetPrefaulting(true);
     ok = loader.Run();
+    m_arena.SetPrefaulting(false);
     positions = loader.PositionsKnown();
   }
   if (!ok) {

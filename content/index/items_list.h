@@ -19,17 +19,22 @@
 // built when asked. Memory and time of a load are linear in the index's
 // size, however deep its paths.
 //
-// The items a load makes, the folders the trees make and every name live in
-// an arena owned by the list (few large blocks instead of one allocation
-// each, none per record); they are destroyed and their memory freed by
-// Clear. Items are made only by the list.
+// The items a load makes, the folders the trees make, every name and the
+// folders' name tables live in an arena owned by the list (few large blocks
+// instead of one allocation each, none per record). Clear destroys them and
+// keeps the arena's blocks for the next load, so that loading again touches
+// no fresh memory; it frees what that load did not reach, and the list's
+// destructor frees the rest. Items are made only by the list.
 //
 // Built on the document's worker thread; read by the user-interface thread
-// while no job runs. Not thread-safe.
+// while no job runs. Not thread-safe. A large load has the arena's fresh
+// blocks made ahead on a thread of its own (CPagePrefaulter), which has
+// stopped when Load returns.
 //
 // Files: items_list.cpp (reading index streams), items_tree.cpp (the two
 // trees: folders, entries, lookup, freeing), items_names.cpp (the entry-name
-// table of each folder), items_arena.* (the arena).
+// table of each folder), items_arena.* (the arena), page_prefaulter.* (its
+// helper thread).
 
 #include <cstdint>
 #include <utility>
@@ -72,16 +77,16 @@ class CItemsList {
     CEntryNames() = default;
     CEntryNames(const CEntryNames&) = delete;
     CEntryNames& operator=(const CEntryNames&) = delete;
-    ~CEntryNames();
     // Hash of the length units of name with every unit folded to lower case.
     static uint32_t Hash(const char16_t* name, uint32_t length);
     // Whether an entry of items whose name equals name without regard to
     // case was added; hash is Hash(name).
     bool Contains(uint32_t hash, const char16_t* name, uint32_t length, const CArenaArray<CItem*>& items) const;
     // Adds the entry items[itemIndex] under hash (Hash of its name) unless
-    // Contains would say true for its name; *present says which. False
-    // (table unchanged) when the table cannot grow.
-    bool Insert(uint32_t hash, int itemIndex, const CArenaArray<CItem*>& items, bool* present);
+    // Contains would say true for its name; *present says which. The
+    // table grows in arena, the list's arena. False (table unchanged) when
+    // it cannot grow.
+    bool Insert(uint32_t hash, int itemIndex, const CArenaArray<CItem*>& items, CItemsArena& arena, bool* present);
 
    private:
     struct SSlot {
@@ -91,8 +96,8 @@ class CItemsList {
     // The free slot where a name not present would go, or -1 when it is
     // present or there are no slots.
     int Find(uint32_t hash, const char16_t* name, uint32_t length, const CArenaArray<CItem*>& items) const;
-    bool Grow();
-    SSlot* m_pSlots = nullptr;
+    bool Grow(CItemsArena& arena);
+    SSlot* m_pSlots = nullptr;  // a table of the arena
     uint32_t m_dwMask = 0;  // slot count - 1; 0 while there are no slots
     uint32_t m_dwCount = 0;
   };
@@ -176,7 +181,7 @@ class CItemsList {
    public:
     // name: length units kept by the caller for the entry's lifetime, with
     // a NUL unit after them.
-    CTreeEntryItem(const char16_t* name, uint32_t length) : m_dwNameLength(length), m_pName(name) {}
+    CTreeEntryItem(const char16_t* name, uint32_t length) : m_pName(name), m_dwNameLength(length) {}
     CString GetName() const { return CString(m_pName, int(m_dwNameLength)); }
     const char16_t* GetNameText() const { return m_pName; }  // NUL-terminated
     uint32_t GetNameLength() const { return m_dwNameLength; }
@@ -188,10 +193,11 @@ class CItemsList {
 
    private:
     friend class CItemsList;
-    uint32_t m_dwNameLength;
     const char16_t* m_pName;
     CTreeItem* m_pOwner = nullptr;
     CTreeEntryItem* m_pNext = nullptr;
+    // Last, so that the members of a derived item can fill the padding after it.
+    uint32_t m_dwNameLength;
   };
 
   // A file, or a directory when attribute bit 0x10 is set (type 259).
@@ -265,7 +271,8 @@ class CItemsList {
   bool CreateRegistryRoots();
   // Makes the file-system root "\" (tree-owned) when missing.
   bool EnsureFilesRoot();
-  // Deletes both trees and every item; both roots are forgotten.
+  // Deletes both trees and every item; both roots are forgotten. The memory
+  // stays with the list for the next Load (see above).
   void Clear();
 
   CTreeItem* GetFilesRoot() const { return m_pFilesRoot; }
@@ -346,7 +353,8 @@ class CItemsList {
   CTreeItem* m_pRegistryRoot = nullptr;
   CFolderIndex* m_pFilesIndex = nullptr;
   CFolderIndex* m_pRegistryIndex = nullptr;
-  // Holds the items, the chunks of m_items and the tree-owned folders.
+  // Holds the items, the chunks of m_items, the tree-owned folders, the
+  // names and the name tables.
   CItemsArena m_arena;
   CArenaArray<CItem*> m_items{m_arena};
   CJyxArray<SStreamPositions> m_streams;

@@ -4,7 +4,7 @@
 // and warm in the cache where one table over every entry of the index would
 // be large and probed at random.
 
-#include <cstdlib>
+#include <cstdint>
 #include <cstring>
 
 #include "content/index/items_list.h"
@@ -55,10 +55,6 @@ bool EqualFolded(const char16_t* p, uint32_t n, const char16_t* q, uint32_t m) {
 
 }  // namespace
 
-CItemsList::CEntryNames::~CEntryNames() {
-  std::free(m_pSlots);
-}
-
 // Multiply-xorshift over the folded units, four at a time, and a final
 // mix: names of one folder often differ only in a digit or two, and the
 // table probes linearly from the low bits.
@@ -99,7 +95,7 @@ bool CItemsList::CEntryNames::Contains(uint32_t hash, const char16_t* name, uint
 }
 
 bool CItemsList::CEntryNames::Insert(uint32_t hash, int itemIndex, const CArenaArray<CItem*>& items,
-                                     bool* present) {
+                                     CItemsArena& arena, bool* present) {
   *present = false;
   if (itemIndex < 0) return false;
   const auto* entry = static_cast<const CTreeEntryItem*>(items[itemIndex]);
@@ -113,7 +109,7 @@ bool CItemsList::CEntryNames::Insert(uint32_t hash, int itemIndex, const CArenaA
   // At most three quarters full: a free slot ends every probe soon, and a
   // probe compares only the hashes of the slots it passes.
   if (size_t(m_dwCount) + 1 > (size_t(m_dwMask) + 1) / 4 * 3) {
-    if (!Grow()) return false;
+    if (!Grow(arena)) return false;
     free = Find(hash, name, length, items);
   }
   m_pSlots[free] = SSlot{hash, uint32_t(itemIndex) + 1};
@@ -121,13 +117,13 @@ bool CItemsList::CEntryNames::Insert(uint32_t hash, int itemIndex, const CArenaA
   return true;
 }
 
-bool CItemsList::CEntryNames::Grow() {
+bool CItemsList::CEntryNames::Grow(CItemsArena& arena) {
   // Small tables grow faster: most folders are small, and every growth
   // moves every name.
   const size_t current = size_t(m_dwMask) + 1;
   const size_t slots = !m_pSlots ? kFirstSlots : current < kQuickGrowthSlots ? 4 * current : 2 * current;
-  if (slots > (size_t(1) << 31)) return false;
-  SSlot* fresh = static_cast<SSlot*>(std::calloc(slots, sizeof(SSlot)));
+  if (slots > (size_t(1) << 31) || slots > SIZE_MAX / sizeof(SSlot)) return false;
+  SSlot* fresh = static_cast<SSlot*>(arena.AllocateTable(slots * sizeof(SSlot)));
   if (!fresh) return false;
   const uint32_t mask = uint32_t(slots - 1);
   if (m_pSlots) {
@@ -138,7 +134,8 @@ bool CItemsList::CEntryNames::Grow() {
       fresh[s] = m_pSlots[i];
     }
   }
-  std::free(m_pSlots);
+  // The old table goes to the next folder that grows to its size.
+  if (m_pSlots) arena.RecycleTable(m_pSlots, current * sizeof(SSlot));
   m_pSlots = fresh;
   m_dwMask = mask;
   return true;

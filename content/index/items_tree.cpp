@@ -297,7 +297,8 @@ bool CItemsList::PlaceEntryIn(CTreeItem* folder, int itemIndex, bool container) 
     if (folder->m_entryNames.Contains(hash, entry->m_pName, entry->m_dwNameLength, m_items)) return true;
   } else {
     bool present = false;
-    if (!folder->m_entryNames.Insert(hash, itemIndex, m_items, &present)) return Fail(EItemsFailure::OutOfMemory);
+    if (!folder->m_entryNames.Insert(hash, itemIndex, m_items, m_arena, &present))
+      return Fail(EItemsFailure::OutOfMemory);
     if (present) return true;
     entry->m_pNext = folder->m_pFirstEntry;
     folder->m_pFirstEntry = entry;
@@ -418,7 +419,7 @@ void CItemsList::Clear() {
   m_pRegistryIndex = nullptr;
   for (int i = 0; i < m_items.GetCount(); ++i) Destroy(m_items[i]);
   m_items.Reset();
-  m_arena.Release();
+  m_arena.Reset();
   m_streams.RemoveAll();
   m_bPositionsKnown = false;
 }

@@ -1,5 +1,6 @@
 // Extracting over existing files: the old file stays whole until the new
-// one is complete, whatever stops the copy, and no temporary file is left.
+// one is complete, whatever stops the copy, and no temporary file is left;
+// a folder the extraction made itself is fresh for that extraction only.
 
 #include <gtest/gtest.h>
 
@@ -124,5 +125,46 @@ TEST(UnpackerReplaceTest, FailedVolumeMoveKeepsTheOldTarget) {
   EXPECT_EQ(Listing(temp.path()), (std::vector<std::string>{"after.txt", "mail.vol\\", "mail.vol\\inside.txt"}));
 }
 
+// A folder the extraction creates takes its files without the care for
+// read-only leftovers; a second record of one name still replaces the
+// first. That folder counts as fresh for that extraction only: the next
+// one finds it existing, with a read-only target and a read-only leftover
+// of the temporary file, and takes the usual care of both.
+TEST(UnpackerReplaceTest, FolderMadeByTheExtractionIsFreshForThatExtractionOnly) {
+  CTempFolder temp;
+  ASSERT_TRUE(temp.ok());
+  const std::u16string folder = temp.Sub(u"new\\Docs");
+  CUnpacker unpacker;
+  CUnpacker::CExtractOrders orders;
+  AddOrder(orders, u"\\Docs", folder);
+  // One extraction of y.txt, x.txt (first), x.txt (second): the second x
+  // wins, both files are writable and nothing else is left.
+  auto extract = [&](const char* first, const char* second) {
+    CVolumeWriter w;
+    w.BeginDirectory(u"\\Docs");
+    w.FileEntry({}, u"y.txt", Bytes("Y"));
+    w.FileEntry({}, u"x.txt", Bytes(first));
+    w.FileEntry({}, u"x.txt", Bytes(second));
+    w.EndDirectory();
+    w.End();
+    testkit::CMemoryStream stream(w.Bytes());
+    EXPECT_TRUE(unpacker.ExtractVolumeStream(&stream, orders));
+    EXPECT_EQ(ReadWholeFile(folder + u"\\x.txt"), Bytes(second));
+    EXPECT_EQ(ReadWholeFile(folder + u"\\y.txt"), Bytes("Y"));
+    for (const char16_t* name : {u"\\x.txt", u"\\y.txt"}) {
+      uint32_t attributes = 0;
+      EXPECT_TRUE(JyxGetFileAttributes((folder + name).c_str(), &attributes));
+      EXPECT_EQ(attributes & kJyxAttrReadOnly, 0u);
+    }
+    EXPECT_EQ(Listing(temp.path()), (std::vector<std::string>{"new\\", "new\\Docs\\", "new\\Docs\\x.txt",
+                                                              "new\\Docs\\y.txt"}));
+  };
+  extract("ONE", "TWO");
+  ASSERT_TRUE(JyxSetFileAttributes((folder + u"\\x.txt").c_str(), kJyxAttrReadOnly));
+  const std::u16string leftover = folder + u"\\temp_5C1E0F7A2B9D4E63A8F0C4D2B7E91A35.tmp";
+  ASSERT_TRUE(WriteWholeFile(leftover, Bytes("LEFT")));
+  ASSERT_TRUE(JyxSetFileAttributes(leftover.c_str(), kJyxAttrReadOnly));
+  extract("THREE", "FOUR");
+}
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The arena of the item index: pieces across growing blocks, pieces of
-// their own, refused requests, release; the chunked array kept in it.
+// their own, refused requests, release; blocks kept across Reset, recycled
+// tables; the chunked array kept in it.
 #include "content/index/items_arena.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -113,6 +115,94 @@ INSTANTIATE_TEST_SUITE_P(Table, ItemsArenaRefusedTest, testing::ValuesIn(kRefuse
                          [](const testing::TestParamInfo<SRefusedCase>& info) {
                            return std::string(info.param.name);
                          });
+
+// Fills the arena with count pieces of 1..97 bytes; their addresses.
+std::vector<unsigned char*> Fill(CItemsArena& arena, int count) {
+  std::vector<unsigned char*> pieces;
+  for (int i = 0; i < count; ++i) {
+    auto* p = static_cast<unsigned char*>(arena.Allocate(size_t(1 + i % 97), 8));
+    if (!p) return {};
+    std::memset(p, i & 0xFF, size_t(1 + i % 97));
+    pieces.push_back(p);
+  }
+  return pieces;
+}
+
+TEST(ItemsArena, ResetKeepsTheBlocksAndTheNextFillReusesThem) {
+  CItemsArena arena;
+  constexpr int kPieces = 60000;  // about 3 MiB: small blocks and large ones
+  const std::vector<unsigned char*> first = Fill(arena, kPieces);
+  ASSERT_EQ(first.size(), size_t(kPieces));
+  const size_t blocks = arena.GetBlockCount();
+  const size_t reserved = arena.GetReservedBytes();
+  ASSERT_GT(blocks, 2u);
+  arena.Reset();
+  EXPECT_EQ(arena.GetBlockCount(), blocks);
+  EXPECT_EQ(arena.GetReservedBytes(), reserved);
+  // The same fill again takes no new block, and its pieces lie in the
+  // memory of the first fill.
+  const std::vector<unsigned char*> second = Fill(arena, kPieces);
+  ASSERT_EQ(second.size(), size_t(kPieces));
+  EXPECT_EQ(arena.GetBlockCount(), blocks);
+  EXPECT_EQ(arena.GetReservedBytes(), reserved);
+  std::vector<unsigned char*> sortedFirst = first;
+  std::sort(sortedFirst.begin(), sortedFirst.end());
+  std::vector<unsigned char*> sortedSecond = second;
+  std::sort(sortedSecond.begin(), sortedSecond.end());
+  EXPECT_EQ(sortedFirst, sortedSecond);
+  for (int i = 0; i < kPieces; ++i) ASSERT_EQ(second[size_t(i)][0], i & 0xFF) << i;
+}
+
+TEST(ItemsArena, ResetFreesWhatTheLastFillDidNotReach) {
+  CItemsArena arena;
+  ASSERT_EQ(Fill(arena, 60000).size(), 60000u);
+  void* own = arena.Allocate(CItemsArena::kMaxBlockBytes + 1, 16);  // a block of its own
+  ASSERT_NE(own, nullptr);
+  const size_t large = arena.GetReservedBytes();
+  arena.Reset();
+  EXPECT_EQ(arena.GetReservedBytes(), large);
+  // The same fill again: the piece of its own gets its block again.
+  ASSERT_EQ(Fill(arena, 60000).size(), 60000u);
+  EXPECT_EQ(arena.Allocate(CItemsArena::kMaxBlockBytes + 1, 16), own);
+  EXPECT_EQ(arena.GetReservedBytes(), large);
+  arena.Reset();
+  EXPECT_EQ(arena.GetReservedBytes(), large);
+  // A small fill, then Reset: the kept blocks it did not use are freed.
+  ASSERT_EQ(Fill(arena, 100).size(), 100u);
+  EXPECT_EQ(arena.GetReservedBytes(), large);
+  arena.Reset();
+  EXPECT_EQ(arena.GetBlockCount(), 1u);
+  EXPECT_EQ(arena.GetReservedBytes(), CItemsArena::kFirstBlockBytes);
+  arena.Release();
+  EXPECT_EQ(arena.GetBlockCount(), 0u);
+  EXPECT_EQ(arena.GetReservedBytes(), 0u);
+}
+
+TEST(ItemsArena, TablesAreZeroedAndARecycledOneIsHandedOutAgain) {
+  CItemsArena arena;
+  EXPECT_EQ(arena.AllocateTable(0), nullptr);
+  EXPECT_EQ(arena.AllocateTable(24), nullptr);
+  EXPECT_EQ(arena.AllocateTable(CItemsArena::kMinTableBytes / 2), nullptr);
+  auto* table = static_cast<unsigned char*>(arena.AllocateTable(256));
+  ASSERT_NE(table, nullptr);
+  EXPECT_TRUE(IsAligned(table, alignof(std::max_align_t)));
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(table[i], 0) << i;
+  std::memset(table, 0xEE, 256);
+  arena.RecycleTable(table, 256);
+  // Another size does not take it; the same size does, zeroed.
+  auto* other = static_cast<unsigned char*>(arena.AllocateTable(512));
+  ASSERT_NE(other, nullptr);
+  EXPECT_NE(other, table);
+  auto* again = static_cast<unsigned char*>(arena.AllocateTable(256));
+  EXPECT_EQ(again, table);
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(again[i], 0) << i;
+  // Reset forgets the recycled tables with the rest.
+  arena.RecycleTable(again, 256);
+  arena.Reset();
+  auto* fresh = static_cast<unsigned char*>(arena.AllocateTable(256));
+  ASSERT_NE(fresh, nullptr);
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(fresh[i], 0) << i;
+}
 
 // Counts its live instances, to see that the owner destroys what it made.
 struct SCounted {
