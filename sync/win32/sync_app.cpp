@@ -17,24 +17,14 @@
 
 namespace {
 
-// The file name of a path, after its last backslash.
-const char16_t* FileNameOf(const CString& path) {
-  const char16_t* name = path;
-  for (const char16_t* c = path; *c; ++c) {
-    if (*c == u'\\' || *c == u'/') name = c + 1;
-  }
-  return name;
-}
-
-// Whether window belongs to a process whose .exe has this program's file
-// name: a window of another program that happens to carry one of the
-// titles is not told anything.
+// Whether window belongs to another running instance of this program, by
+// the rule the receiving frame applies (same .exe): a window of another
+// program that happens to carry one of the titles, or of a copy elsewhere
+// that would drop the message, is not told anything.
 bool IsThisProgramsWindow(HWND window) {
   DWORD processId = 0;
   GetWindowThreadProcessId(window, &processId);
-  const CString theirs = GetProcessImagePath(processId);
-  if (theirs.IsEmpty()) return false;
-  return CString(FileNameOf(theirs)).CompareNoCase(FileNameOf(GetModuleFilePath())) == 0;
+  return IsAnotherInstanceOfThisProgram(processId);
 }
 
 // The first window of className and title (either may be null) that is
