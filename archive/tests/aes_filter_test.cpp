@@ -7,6 +7,7 @@
 #include "archive/tests/stream_test_util.h"
 #include "archive/zlib_filter.h"
 #include "testkit/memory_stream.h"
+#include "testkit/param_name.h"
 
 using archive_test::Bytes;
 using archive_test::CSegmentedStream;
@@ -171,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SSkipCase{"IntoSecondSegment", 100, 70000, 1},
                       SSkipCase{"OverSecondSegment", 5, 100100, 2},
                       SSkipCase{"FromSecondIntoThird", 80000, 30000, 2}),
-    [](const ::testing::TestParamInfo<SSkipCase>& info) { return info.param.name; });
+    testkit::SParamName());
 
 TEST_F(ZlibOverAes, TruncatedStoredBytesFail) {
   Bytes raw = built.raw;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "testkit/archive_writer.h"
+#include "testkit/param_name.h"
 
 namespace {
 
@@ -118,6 +119,6 @@ TEST_P(Crc32Form, ExtremeBlocks) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Forms, Crc32Form, testing::ValuesIn(kCrcForms),
-                         [](const testing::TestParamInfo<SCrcForm>& info) { return std::string(info.param.name); });
+                         testkit::SParamName());
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "archive/tests/stream_test_util.h"
+#include "testkit/param_name.h"
 
 using archive_test::Bytes;
 using archive_test::Hex;
@@ -156,7 +157,7 @@ TEST_P(CryptoHashAbc, KnownAnswer) {
 INSTANTIATE_TEST_SUITE_P(Rfc, CryptoHashAbc,
                          ::testing::Values(SHashCase{"Md5", true, "900150983cd24fb0d6963f7d28e17f72"},
                                            SHashCase{"Sha1", false, "a9993e364706816aba3e25717850c26c9cd0d89d"}),
-                         [](const ::testing::TestParamInfo<SHashCase>& info) { return info.param.name; });
+                         testkit::SParamName());
 
 TEST(CryptoHashMD5, GetHashTwiceAndContinue) {
   CCryptoHashMD5 hash;

@@ -11,6 +11,7 @@
 #include "foundation/sys/file.h"
 #include "foundation/sys/temp.h"
 #include "testkit/memory_stream.h"
+#include "testkit/param_name.h"
 
 using archive_test::Bytes;
 using archive_test::PatternBytes;
@@ -73,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SSizeCase{"Empty", 0, 1}, SSizeCase{"Small", 1000, 1000},
                       SSizeCase{"ExactBuffer", 0x100000, 0x100000}, SSizeCase{"BufferPlusOne", 0x100001, 4096},
                       SSizeCase{"SeveralBuffersInOneCall", 0x280000 + 17, 0x280000 + 17}),
-    [](const ::testing::TestParamInfo<SSizeCase>& info) { return info.param.name; });
+    testkit::SParamName());
 
 TEST_F(FileStreamTest, CopyFromMemoryStream) {
   const Bytes data = PatternBytes(5000, 2);
@@ -135,7 +136,7 @@ TEST_P(FileStreamUnusable, ClosedStreamFailsEverything) {
 INSTANTIATE_TEST_SUITE_P(Names, FileStreamUnusable,
                          ::testing::Values(SBadName{"Null", nullptr, false}, SBadName{"Empty", u"", false},
                                            SBadName{"MissingFolder", u"no\\such\\file.bin", true}),
-                         [](const ::testing::TestParamInfo<SBadName>& info) { return info.param.name; });
+                         testkit::SParamName());
 
 // A full disk: every byte accepted must reach the file, or the write or the
 // close says it did not.

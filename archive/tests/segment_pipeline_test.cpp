@@ -14,6 +14,7 @@
 #include "archive/storage_file.h"
 #include "archive/storage_stream.h"
 #include "archive/tests/storage_test_util.h"
+#include "testkit/param_name.h"
 
 namespace {
 
@@ -227,7 +228,7 @@ TEST_P(SegmentPipelineTest, ReaderThatStopsWhileWorkersAreAheadLeavesNoThread) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SegmentPipelineTest, ::testing::ValuesIn(kKinds),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         testkit::SParamName());
 
 TEST(SegmentPipelinePlan, OneSegmentStreamsAboveFourMebibytesAreLeftToTheFilters) {
   for (uint32_t size : {4u << 20, (4u << 20) + 1}) {

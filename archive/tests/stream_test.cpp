@@ -8,6 +8,7 @@
 
 #include "archive/tests/stream_test_util.h"
 #include "testkit/memory_stream.h"
+#include "testkit/param_name.h"
 
 using archive_test::Bytes;
 using archive_test::CCaptureStream;
@@ -132,7 +133,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The stored terminator is not checked: "xy" followed by 'z'.
                       SStringCase{"TerminatorNotChecked", u"xyz", 2, u"xy"},
                       SStringCase{"NonAscii", u"\u00e4\u20ac\U0001F600", 4, u"\u00e4\u20ac\U0001F600"}),
-    [](const ::testing::TestParamInfo<SStringCase>& info) { return info.param.name; });
+    testkit::SParamName());
 
 TEST(StreamReadString, CountedStringReadsCountFirst) {
   CMemoryStream stream(Concat({Le32(3), Utf16WithNul(u"abc")}));
@@ -174,7 +175,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, StreamReadStringCount,
                                            SCountCase{"LargestFitting", 0x7FFFFFFEu, 0},
                                            SCountCase{"ByteSizeOverflows", 0x7FFFFFFFu, 14},
                                            SCountCase{"Largest", 0xFFFFFFFFu, 14}),
-                         [](const ::testing::TestParamInfo<SCountCase>& info) { return info.param.name; });
+                         testkit::SParamName());
 
 TEST(StreamReadString, DamagedLengthDoesNotForceAllocation) {
   // The stream claims almost 4 GiB of logical bytes but holds 10: the count

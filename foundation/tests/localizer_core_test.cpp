@@ -12,6 +12,7 @@
 #include "foundation/sys/file.h"
 #include "foundation/sys/temp.h"
 #include "testkit/alloc/allocation_probe.h"
+#include "testkit/param_name.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ const SParseCase kParseCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(LanguageFile, ParseTest, ::testing::ValuesIn(kParseCases),
-                         [](const ::testing::TestParamInfo<SParseCase>& info) { return info.param.name; });
+                         testkit::SParamName());
 
 struct SConversionCase {
   const char16_t* english;
@@ -397,6 +398,6 @@ const SPathCase kPathCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Rule, LanguagePathTest, ::testing::ValuesIn(kPathCases),
-                         [](const ::testing::TestParamInfo<SPathCase>& info) { return info.param.name; });
+                         testkit::SParamName());
 
 }  // namespace

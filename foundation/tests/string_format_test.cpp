@@ -10,6 +10,7 @@
 
 #include "foundation/string.h"
 #include "foundation/tests/text_test_util.h"
+#include "testkit/param_name.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         SFormatCase{"CharWidth", [](CString& s) { return s.Format(u"[%3c|%-3c]", u'x', u'y'); }, "[  x|y  ]"},
         SFormatCase{"NulCharEndsText", [](CString& s) { return s.Format(u"ab%ccd", 0); }, "ab"},
         SFormatCase{"EmptyResult", [](CString& s) { return s.Format(u"%s", u""); }, ""}),
-    [](const ::testing::TestParamInfo<SFormatCase>& info) { return std::string(info.param.name); });
+    testkit::SParamName());
 
 INSTANTIATE_TEST_SUITE_P(
     Integers, CStringFormatCaseTest,
@@ -94,7 +95,7 @@ INSTANTIATE_TEST_SUITE_P(
         SFormatCase{"ZeroPadNegative", [](CString& s) { return s.Format(u"%06d", -42); }, "-00042"},
         SFormatCase{"AltHexZeroPad", [](CString& s) { return s.Format(u"%#06x", 15u); }, "0x000f"},
         SFormatCase{"SizeT", [](CString& s) { return s.Format(u"%zu", size_t(12345)); }, "12345"}),
-    [](const ::testing::TestParamInfo<SFormatCase>& info) { return std::string(info.param.name); });
+    testkit::SParamName());
 
 INSTANTIATE_TEST_SUITE_P(
     Floats, CStringFormatCaseTest,
@@ -110,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         SFormatCase{"AltGeneral", [](CString& s) { return s.Format(u"%#g", 1.0); }, "1.00000"},
         SFormatCase{"PlusZero", [](CString& s) { return s.Format(u"%+08.3f", 3.14159); }, "+003.142"},
         SFormatCase{"Infinity", [](CString& s) { return s.Format(u"%f", HUGE_VAL); }, "inf"}),
-    [](const ::testing::TestParamInfo<SFormatCase>& info) { return std::string(info.param.name); });
+    testkit::SParamName());
 
 TEST(CStringFormatTest, PointerHasFullWidthUpperHex) {
   CString s;
@@ -190,7 +191,7 @@ INSTANTIATE_TEST_SUITE_P(
         SRefusedCase{"LongDouble", [](CString& s) { return s.Format(u"%Lf", 1.0L); }},
         SRefusedCase{"HugeWidth", [](CString& s) { return s.Format(u"%99999999999d", 1); }},
         SRefusedCase{"NullFormat", [](CString& s) { return s.Format(nullptr); }}),
-    [](const ::testing::TestParamInfo<SRefusedCase>& info) { return std::string(info.param.name); });
+    testkit::SParamName());
 
 TEST(CStringFormatTest, CountOfWrittenIsNeverStored) {
   CString s;

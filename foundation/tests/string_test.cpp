@@ -9,6 +9,7 @@
 
 #include "foundation/tests/text_test_util.h"
 #include "testkit/alloc/allocation_probe.h"
+#include "testkit/param_name.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SWriter{"ReleaseBuffer", [](CString& s) { s.ReleaseBuffer(2); }, "ab"},
                       SWriter{"LockBuffer", [](CString& s) { s.LockBuffer()[1] = u'Q'; }, "aQcdef", -1},
                       SWriter{"AssignCopy", [](CString& s) { s.AssignCopy(2, u"zz"); }, "zz"}),
-    [](const ::testing::TestParamInfo<SWriter>& info) { return std::string(info.param.name); });
+    testkit::SParamName());
 
 TEST(CStringTest, CopyOfLockedStringIsIndependentAndKeepsEmbeddedNuls) {
   CString locked(u"ab\0cd", 5);
@@ -334,7 +335,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SSliceCase{"Right1", [](const CString& s) { return s.Right(1); }, "e"},
                       SSliceCase{"Right99", [](const CString& s) { return s.Right(99); }, "abcde"},
                       SSliceCase{"RightMinus1", [](const CString& s) { return s.Right(-1); }, ""}),
-    [](const ::testing::TestParamInfo<SSliceCase>& info) { return std::string(info.param.name); });
+    testkit::SParamName());
 
 struct SDeleteCase {
   int index;

@@ -12,6 +12,7 @@
 #include "platform/rapi/sim/sim_log.h"
 #include "sync/device_link.h"
 #include "sync/tests/sim_link.h"
+#include "testkit/param_name.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, DeviceTierTest,
                                            STierRow{"FlagButStatusZero", true, true, 0, true, true, false},
                                            STierRow{"FlagButStatusTwo", true, true, 2, true, true, false},
                                            STierRow{"Connected", true, true, 1, true, true, true}),
-                         [](const ::testing::TestParamInfo<STierRow>& info) { return std::string(info.param.name); });
+                         testkit::SParamName());
 
 
 // A table of device registry values: present, missing, or of the wrong type.
@@ -152,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 "reg HKLM \"Software\\Velmora\\Qor Backup\\ScheduleSettings\\1\\Schedule\" "
                                 "Enabled dword 0",
                                 u"", u"", 0, u"", 0, u"", u""}),
-    [](const ::testing::TestParamInfo<SFactsRow>& info) { return std::string(info.param.name); });
+    testkit::SParamName());
 
 TEST_F(DeviceLinkTest, DeviceWithoutTheProductKeyIsNotInstalled) {
   CDeviceInfo info;
@@ -240,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SIdleRow{"StaleLockFileIsDeleted", "file \\Temp\\QorBackup.lock text=x", true, false},
                       SIdleRow{"TempWithBackslash", "device temp=\\Tmp\\\nfile \\Tmp\\QorBackup.lock text=x", true,
                                false}),
-    [](const ::testing::TestParamInfo<SIdleRow>& info) { return std::string(info.param.name); });
+    testkit::SParamName());
 
 TEST_F(DeviceLinkTest, RunningProgramKeepsTheDeviceBusy) {
   Fixture(kBackupHolding);

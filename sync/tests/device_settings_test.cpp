@@ -14,6 +14,7 @@
 #include "sync/device_settings.h"
 #include "sync/tests/memory_store.h"
 #include "sync/tests/test_settings_host.h"
+#include "testkit/param_name.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "remote \\B; exists C:\\f.txt; error 131"},
         SCheckRow{"NetworkFolder", u"\\B", u"\\\\server\\share", true, true, true, true, true, true,
                   "remote \\B; exists \\\\server\\share"}),
-    [](const ::testing::TestParamInfo<SCheckRow>& info) { return std::string(info.param.name); });
+    testkit::SParamName());
 
 TEST(SafeFolderNameTest, DeviceNameBecomesOneFolderName) {
   struct SRow {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "sync/tests/sim_link.h"
+#include "testkit/param_name.h"
 
 namespace {
 
@@ -121,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         SDownloadRow{"SameLengthOtherLastBlockMovesAside", EDesktop::LastChanged, 200000, 0, true, true, 0, 0},
         SDownloadRow{"WholeCopyWritesItsLastKilobyteAgain", EDesktop::Prefix, 200000, 0, true, false,
                      200000 - 1024, 0}),
-    [](const ::testing::TestParamInfo<SDownloadRow>& info) { return std::string(info.param.name); });
+    testkit::SParamName());
 
 TEST_F(DownloadCaseTest, NewFileGetsTheDeviceTimesAndEveryBlockReports) {
   Fixture("file \\Backups\\Backup_20090105.exe size=200000 marker=yes times=2009-01-05T10:00:00");
@@ -203,6 +204,6 @@ INSTANTIATE_TEST_SUITE_P(
                     "p32 e5 f5"},
         SFailureRow{"DesktopWrite", kDevicePath, "", true, false, 100000, COPY_TARGET_FAILED, "p32 e6 f6"},
         SFailureRow{"MoveAsideFails", kDevicePath, "", true, true, -1, COPY_DESKTOP_TARGET_FAILED, "e2 f2"}),
-    [](const ::testing::TestParamInfo<SFailureRow>& info) { return std::string(info.param.name); });
+    testkit::SParamName());
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "sync/known_device.h"
 #include "sync/tests/memory_store.h"
+#include "testkit/param_name.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SModeRow{"Ignored", 1, true, true, 3, DEVICE_MODE_IGNORED},
                       SModeRow{"OtherValueIsKept", 1, true, true, 9, 9},
                       SModeRow{"NewDeviceNotInstalled", 0, false, false, 0, DEVICE_MODE_NOT_INSTALLED}),
-    [](const ::testing::TestParamInfo<SModeRow>& info) { return std::string(info.param.name); });
+    testkit::SParamName());
 
 TEST(KnownDeviceTest, ModeNotInstalledLeavesTheStoredMode) {
   CMemoryStore store;

@@ -7,6 +7,7 @@
 
 #include "foundation/sys/localized_string.h"
 #include "sync/tests/engine_harness.h"
+#include "testkit/param_name.h"
 
 namespace {
 
@@ -56,9 +57,7 @@ const SScenario kScenarios[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Engine, ScenarioTest, ::testing::ValuesIn(kScenarios),
-                         [](const ::testing::TestParamInfo<SScenario>& info) {
-                           return std::string(info.param.name);
-                         });
+                         testkit::SParamName());
 
 // The engine before any notice, and 1000 connections in a row.
 TEST_F(EngineTest, StateIsUndefinedUntilTheFirstNotice) {
@@ -220,9 +219,7 @@ const SStaleRow kStaleRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Engine, StaleSyncTest, ::testing::ValuesIn(kStaleRows),
-                         [](const ::testing::TestParamInfo<SStaleRow>& info) {
-                           return std::string(info.param.name);
-                         });
+                         testkit::SParamName());
 
 TEST_F(EngineTest, TickRemindsOnceThreeDaysHavePassed) {
   Configure(DEVICE_MODE_AUTOMATIC, u"\\Backups", kDesktopFolder, m_host.now - (3 * kDay - kSecond));

@@ -8,6 +8,7 @@
 #include "foundation/sys/codepage.h"
 #include "foundation/sys/localized_string.h"
 #include "sync/tests/engine_harness.h"
+#include "testkit/param_name.h"
 
 namespace {
 
@@ -111,9 +112,7 @@ const SBackupRow kBackupRows[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Workers, BackupTest, ::testing::ValuesIn(kBackupRows),
-                         [](const ::testing::TestParamInfo<SBackupRow>& info) {
-                           return std::string(info.param.name);
-                         });
+                         testkit::SParamName());
 
 TEST_F(BackupTest, ProgramThatNeverTakesTheLockTimesOut) {
   // A program file without a script starts and ends at once.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "sync/tests/sim_link.h"
+#include "testkit/param_name.h"
 
 namespace {
 
@@ -70,7 +71,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SUploadRow{"ShortCopyStartsAtZero", 1024, false, 0, 150000},
                       SUploadRow{"OtherFirstBlockStartsAtZero", 100000, true, 0, 150000},
                       SUploadRow{"LongerStaleFileIsWrittenAndCut", 150000, false, 5000, 150000}),
-    [](const ::testing::TestParamInfo<SUploadRow>& info) { return std::string(info.param.name); });
+    testkit::SParamName());
 
 TEST_F(UploadTest, OtherCreationTimeLeavesTheDeviceFileAlone) {
   PutDesktopBackup(150000);
@@ -109,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SUploadFault{"DeviceGoesAway", "fault disconnect block=1", true, COPY_TARGET_FAILED},
                       SUploadFault{"NotAFinishedBackup", "# nothing", false, COPY_TARGET_FAILED},
                       SUploadFault{"NotConnected", "fault status status=0", true, COPY_NO_DEVICE}),
-    [](const ::testing::TestParamInfo<SUploadFault>& info) { return std::string(info.param.name); });
+    testkit::SParamName());
 
 TEST_F(UploadTest, MissingDesktopFileAndCancel) {
   Fixture("folder \\Backups");

@@ -18,6 +18,7 @@
 #include "content/tests/content_test_util.h"
 #include "testkit/archive_writer.h"
 #include "testkit/backup_builder.h"
+#include "testkit/param_name.h"
 
 namespace {
 
@@ -211,7 +212,7 @@ TEST_P(UnpackerModeTest, StreamModeAndItemModeGiveTheSameFiles) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UnpackerModeTest, testing::ValuesIn(kModeCases),
-                         [](const testing::TestParamInfo<SModeCase>& info) { return std::string(info.param.name); });
+                         testkit::SParamName());
 
 TEST_F(UnpackerArchiveTest, LargeFilesThroughZlibAndAesKeepTheirBytes) {
   const std::u16string root = temp_.Sub(u"T");

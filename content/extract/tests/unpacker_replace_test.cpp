@@ -15,6 +15,7 @@
 #include "foundation/sys/file.h"
 #include "testkit/memory_stream.h"
 #include "testkit/volume_writer.h"
+#include "testkit/param_name.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ TEST_P(UnpackerStopTest, OldTargetStaysWholeAndNoTemporaryFileIsLeft) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UnpackerStopTest, testing::ValuesIn(kStopCases),
-                         [](const testing::TestParamInfo<SStopCase>& info) { return std::string(info.param.name); });
+                         testkit::SParamName());
 
 TEST(UnpackerReplaceTest, CompleteFileReplacesReadOnlyTarget) {
   CTempFolder temp;

@@ -12,6 +12,7 @@
 #include "content/volume_records.h"
 #include "testkit/memory_stream.h"
 #include "testkit/volume_writer.h"
+#include "testkit/param_name.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ TEST_P(UnpackerOrderTest, ExtractsWhatTheOrdersContain) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UnpackerOrderTest, testing::ValuesIn(kOrderCases),
-                         [](const testing::TestParamInfo<SOrderCase>& info) { return std::string(info.param.name); });
+                         testkit::SParamName());
 
 TEST(UnpackerWalkTest, ContentAndCreatedFolders) {
   CTempFolder temp;
@@ -201,7 +202,7 @@ TEST_P(UnpackerTraversalTest, NothingIsWrittenOutsideTheTarget) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UnpackerTraversalTest, testing::ValuesIn(kTraversalCases),
-                         [](const testing::TestParamInfo<STraversalCase>& info) { return std::string(info.param.name); });
+                         testkit::SParamName());
 
 TEST(UnpackerWalkTest, CompleteFlagZeroLeavesTargetUntouched) {
   CTempFolder temp;
@@ -347,7 +348,7 @@ TEST_P(UnpackerBadStreamTest, EndsTheWalk) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UnpackerBadStreamTest, testing::ValuesIn(kBadStreamCases),
-                         [](const testing::TestParamInfo<SBadStreamCase>& info) { return std::string(info.param.name); });
+                         testkit::SParamName());
 
 TEST(UnpackerWalkTest, SkipsEveryOtherRecordKind) {
   CTempFolder temp;

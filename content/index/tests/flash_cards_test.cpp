@@ -8,6 +8,7 @@
 #include "content/tests/content_test_util.h"
 #include "testkit/index_writer.h"
 #include "testkit/memory_stream.h"
+#include "testkit/param_name.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ TEST_P(FlashCardsLoadTest, LoadsOrFails) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, FlashCardsLoadTest, testing::ValuesIn(kCardCases),
-                         [](const testing::TestParamInfo<SCardCase>& info) { return std::string(info.param.name); });
+                         testkit::SParamName());
 
 TEST(FlashCardsTest, CardFieldsAndIndexOutsideList) {
   CCardListWriter writer;

@@ -2,6 +2,7 @@
 // their own, refused requests, release; blocks kept across Reset, recycled
 // tables; the chunked array kept in it.
 #include "content/index/items_arena.h"
+#include "testkit/param_name.h"
 
 #include <gtest/gtest.h>
 
@@ -112,9 +113,7 @@ TEST_P(ItemsArenaRefusedTest, GivesNullAndLeavesTheArenaAsItWas) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ItemsArenaRefusedTest, testing::ValuesIn(kRefusedCases),
-                         [](const testing::TestParamInfo<SRefusedCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         testkit::SParamName());
 
 // Fills the arena with count pieces of 1..97 bytes; their addresses.
 std::vector<unsigned char*> Fill(CItemsArena& arena, int count) {

@@ -8,6 +8,7 @@
 #include "content/index/items_list.h"
 #include "testkit/index_writer.h"
 #include "testkit/memory_stream.h"
+#include "testkit/param_name.h"
 
 namespace {
 
@@ -97,6 +98,6 @@ TEST(ItemsEntryNamesGrowth, EveryNameAgainInCapitalsIsADuplicate) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ItemsEntryNamesTest, testing::ValuesIn(kNameCases),
-                         [](const testing::TestParamInfo<SNameCase>& info) { return std::string(info.param.name); });
+                         testkit::SParamName());
 
 }  // namespace

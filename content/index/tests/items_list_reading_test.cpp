@@ -14,6 +14,7 @@
 #include "testkit/index_writer.h"
 #include "testkit/memory_stream.h"
 #include "testkit/volume_writer.h"
+#include "testkit/param_name.h"
 
 namespace {
 
@@ -188,9 +189,7 @@ TEST_P(ItemsListCountTest, FailsWithTheErrorOfTheStringReader) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ItemsListCountTest, testing::ValuesIn(kCountCases),
-                         [](const testing::TestParamInfo<SCountCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         testkit::SParamName());
 
 // Files in the context of their folder record go straight into the node the
 // folder was placed at; the same files after a parent path record are
@@ -259,9 +258,7 @@ TEST_P(ItemsListPlacementTest, StraightIntoTheFolderEqualsByPath) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ItemsListPlacementTest, testing::ValuesIn(kPlacementCases),
-                         [](const testing::TestParamInfo<SPlacementCase>& info) {
-                           return std::string(info.param.name);
-                         });
+                         testkit::SParamName());
 
 // Names live in the list's arena: a name or path taken from an item is a
 // copy of its own that outlives Clear and a failed load (ASan checks that

@@ -12,6 +12,7 @@
 #include "testkit/index_writer.h"
 #include "testkit/memory_stream.h"
 #include "testkit/volume_writer.h"
+#include "testkit/param_name.h"
 
 // Failure reasons by name in assertion messages.
 void PrintTo(EItemsFailure failure, std::ostream* os) {
@@ -332,7 +333,7 @@ TEST_P(ItemsListLoadTest, LoadsOrFails) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ItemsListLoadTest, testing::ValuesIn(kLoadCases),
-                         [](const testing::TestParamInfo<SLoadCase>& info) { return std::string(info.param.name); });
+                         testkit::SParamName());
 
 // Folder paths (and entry names) that would make an empty, "." or ".."
 // component in the tree.
@@ -392,7 +393,7 @@ TEST_P(ItemsListBadPathTest, FailsTheLoad) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ItemsListBadPathTest, testing::ValuesIn(kBadPathCases),
-                         [](const testing::TestParamInfo<SBadPathCase>& info) { return std::string(info.param.name); });
+                         testkit::SParamName());
 
 std::vector<uint8_t> SimpleIndex(const std::u16string& folder, bool positions) {
   CIndexWriter w;

@@ -9,6 +9,7 @@
 
 #include "foundation/sys/win32/wide.h"
 #include "foundation/win32/localizer.h"
+#include "testkit/param_name.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ const SStringCase kStringCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Values, QueryStringTest, ::testing::ValuesIn(kStringCases),
-                         [](const ::testing::TestParamInfo<SStringCase>& info) { return info.param.name; });
+                         testkit::SParamName());
 
 TEST_F(RegKeyTest, DwordAndFileTime) {
   ASSERT_TRUE(writer_.SetDword(L"Status", 7));

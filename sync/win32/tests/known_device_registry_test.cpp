@@ -12,6 +12,7 @@
 #include "foundation/sys/win32/wide.h"
 #include "sync/win32/known_device_registry.h"
 #include "sync/win32/rapi_session.h"
+#include "testkit/param_name.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                       SMalformedRow{"StatusOfTwoBytes", L"Status", REG_DWORD, std::string("\x04\x00", 2)},
                       SMalformedRow{"StatusAsBinary", L"Status", REG_BINARY, std::string("\x04\x00\x00\x00", 4)},
                       SMalformedRow{"StatusAsText", L"Status", REG_SZ, std::string("4\0\0\0", 4)}),
-    [](const ::testing::TestParamInfo<SMalformedRow>& info) { return std::string(info.param.name); });
+    testkit::SParamName());
 
 TEST_F(KnownDeviceRegistryTest, NewestLastSyncSkipsBrokenRecords) {
   EXPECT_EQ(GetNewestLastSync(*m_store), 0u);
