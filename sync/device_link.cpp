@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "sync/device_copy.h"
+#include "sync/device_folders.h"
 #include "sync/device_paths.h"
 #include "sync/device_registry.h"
 #include "sync/folder_scans.h"

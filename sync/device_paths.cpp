@@ -1,12 +1,5 @@
 #include "sync/device_paths.h"
 
-CString JoinDevicePath(const CString& folder, const char16_t* name) {
-  CString path = folder;
-  if (path.IsEmpty() || path[path.GetLength() - 1] != u'\\') path += u'\\';
-  path += name;
-  return path;
-}
-
 bool MakeDeviceCommandLine(const char16_t* sw, const CString& devicePath, CString& out) {
   out.Empty();
   for (int i = 0; i < devicePath.GetLength(); ++i) {

@@ -14,10 +14,6 @@ inline constexpr char16_t kDeviceLockFileName[] = u"QorBackup.lock";
 inline constexpr char16_t kFullBackupSwitch[] = u"/full_backup";
 inline constexpr char16_t kExternalOpenSwitch[] = u"/external_open";
 
-// folder and name joined by one backslash, added only when folder does not
-// end with one (an empty folder gives "\" + name).
-CString JoinDevicePath(const CString& folder, const char16_t* name);
-
 // The command line sw, one space, and devicePath between double quotes, into
 // out. False (out empty) when devicePath holds a double quote, which would
 // end the quoted argument and let the rest of the path become more of the

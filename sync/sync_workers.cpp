@@ -11,6 +11,7 @@
 #include "foundation/path.h"
 #include "foundation/sys/localized_string.h"
 #include "foundation/sys/time.h"
+#include "sync/device_folders.h"
 #include "sync/file_copier.h"
 #include "sync/sync_engine.h"
 
@@ -41,12 +42,6 @@ CString FindFreeBackupName(CDeviceLink& link, const CString& folder, const SJyxS
     if (!link.RemoteFileExists(folder + name)) return name;
   }
   return CString();
-}
-
-// folder with a backslash at its end ("\" for an empty one).
-CString WithBackslash(const CString& folder) {
-  if (!folder.IsEmpty() && folder[folder.GetLength() - 1] == u'\\') return folder;
-  return folder + u"\\";
 }
 
 }  // namespace
@@ -121,7 +116,7 @@ void CSyncEngine::BackupWorker(uint32_t run) {
     Post(WM_SYNC_BACKUP_DONE, run);
     return;
   }
-  const CString folder = WithBackslash(paths.remoteFolder);
+  const CString folder = AddBackslash(paths.remoteFolder);
   const CString name = FindFreeBackupName(link, folder, date);
   if (name.IsEmpty() || m_seams.workers.IsStopping(ESyncWorker::Backup)) {
     Post(WM_SYNC_BACKUP_DONE, run);
@@ -207,8 +202,9 @@ void CSyncEngine::RestoreWorker(uint32_t run) {
   }
   if (devicePath.IsEmpty()) {
     const SDevicePaths paths = TakeDevicePaths();
-    const int slash = desktopPath.ReverseFind(u'\\');
-    devicePath = WithBackslash(paths.remoteFolder) + (slash >= 0 ? desktopPath.Mid(slash + 1) : desktopPath);
+    CString desktopFolder, name;
+    SplitPath(desktopPath, desktopFolder, name);
+    devicePath = JoinDevicePath(paths.remoteFolder, name);
     Post(WM_SYNC_RESTORE_UPLOADING, run);
     // The upload checks the copy's size and completion marker at its end.
     const int result = link.UploadFile(desktopPath, devicePath, kRestoreContext, this);
