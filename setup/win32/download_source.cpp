@@ -70,7 +70,6 @@ void CWinInetSource::OnStatus(DWORD status, const void* info, DWORD infoLength) 
     return;
   const auto* result = static_cast<const INTERNET_ASYNC_RESULT*>(info);
   m_result = result->dwResult;
-  m_error = result->dwError;
   SetEvent(m_done);
 }
 

@@ -49,5 +49,4 @@ class CWinInetSource : public IDownloadSource {
   std::atomic<HINTERNET> m_session{nullptr};
   std::atomic<HINTERNET> m_request{nullptr};
   std::atomic<DWORD_PTR> m_result{0};
-  std::atomic<DWORD> m_error{0};
 };

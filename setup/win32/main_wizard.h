@@ -30,7 +30,6 @@ class CMainWizard : public wizard::CPropertySheet {
   const CPropPageStep8& GetComponentsPage() const { return m_components; }
   const CPropPageStep9& GetProductsPage() const { return m_products; }
   const CPropPageStep6& GetFinishPage() const { return m_finish; }
-  const CPropPageSymbianProgress& GetSymbianProgressPage() const { return m_symbianProgress; }
 
  private:
   CPropPageStep1 m_welcome;

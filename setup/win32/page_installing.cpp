@@ -10,11 +10,6 @@
 #include "setup/win32/setup_resources.h"
 #include "setup/win32/wizard_messages.h"
 
-namespace {
-
-constexpr char16_t kNoThreadText[] = u"Installation internal error.";
-
-}  // namespace
 
 CPropPageStep5::CPropPageStep5(const CPropPageStep8& components, const CPropPageStep9& products)
     : CSetupPage(IDD_INSTALLING), m_components(components), m_products(products) {}

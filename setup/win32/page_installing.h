@@ -20,8 +20,6 @@ class CPropPageStep5 : public CSetupPage {
  public:
   CPropPageStep5(const CPropPageStep8& components, const CPropPageStep9& products);
 
-  bool IsInstalling() const { return m_worker.IsRunning(); }
-
   LRESULT OnSetActive() override;
   LRESULT OnWizardBack() override;
   LRESULT OnWizardNext() override;

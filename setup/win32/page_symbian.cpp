@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr char16_t kNoThreadText[] = u"Installation internal error.";
-
 // What one installation thread needs; it owns the request.
 struct SSymbianInstallRequest {
   HWND page = nullptr;
@@ -32,7 +30,6 @@ struct SSymbianInstallRequest {
   std::wstring packagePath;
   std::u16string serial;
   int32_t target = 0;
-  CSymbianDeviceManager* manager = nullptr;
 };
 
 // Tells the user (string id, the sheet as owner) and closes the wizard:
@@ -58,7 +55,7 @@ std::u16string PackageFileName() {
 DWORD WINAPI SymbianInstallThreadProc(void* parameter) {
   std::unique_ptr<SSymbianInstallRequest> request(static_cast<SSymbianInstallRequest*>(parameter));
   const DWORD result =
-      InstallSymbianPackage(request->packagePath, request->serial, *request->manager, request->target);
+      InstallSymbianPackage(request->packagePath, request->serial, request->target);
   ::PostMessageW(request->page, WM_SYMBIAN_INSTALL_DONE, WPARAM(result), request->run);
   return 0;
 }
@@ -150,7 +147,7 @@ LRESULT CPropPageSymbianProgress::OnSetActive() {
   std::u16string word;
   if (GetSymbianPlatform(word, manager, m_serial) != kConnResultOk)
     return RefusePhone(IDS_SYMBIAN_UNRECOGNIZED);
-  const uint32_t bit = word == u"Symbian-S40" ? 1 : GetSymbianPlatformMask(word);
+  const uint32_t bit = GetSymbianPlatformMask(word);
   if ((bit & GetSetupState().config.SymbianPlatforms) == 0) return RefusePhone(IDS_SYMBIAN_INCOMPATIBLE);
   if (!StartInstall()) {
     GetSetupState().InstallOutcome = EInstallOutcome::kFailed;
@@ -181,7 +178,6 @@ bool CPropPageSymbianProgress::StartInstall() {
   ::SendMessageW(bar, PBM_SETRANGE32, 0, 100);
   ::SendMessageW(bar, PBM_SETPOS, 0, 0);
   CSymbianDeviceManager& manager = GetSymbianDeviceManager();
-  request->manager = &manager;
   manager.SetCancel(false);
   manager.SetProgressWindow(bar);
   const bool started = m_worker.Start(m_hWnd, [&request](HWND page, LPARAM run) {

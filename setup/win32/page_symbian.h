@@ -57,9 +57,6 @@ class CPropPageSymbianProgress : public CSetupPage {
  public:
   explicit CPropPageSymbianProgress(const CPropPageSymbianDevices& devices);
 
-  bool IsInstalling() const { return m_worker.IsRunning(); }
-  // The serial number of the phone of the last installation.
-  const std::u16string& GetSerial() const { return m_serial; }
 
   LRESULT OnSetActive() override;
   // Next goes to the finish page.

@@ -14,6 +14,9 @@
 
 #include "setup/wizard_choices.h"
 
+// Told when an installation thread cannot be started.
+inline constexpr char16_t kNoThreadText[] = u"Installation internal error.";
+
 class CDownloadCancel;
 
 struct SWorkerRequest {

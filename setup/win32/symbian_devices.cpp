@@ -144,15 +144,10 @@ DWORD GetSymbianPlatform(std::u16string& word, const CSymbianDeviceManager& mana
   return result;
 }
 
-DWORD InstallSymbianPackage(const std::wstring& path, const std::u16string& serial,
-                            CSymbianDeviceManager& manager, int32_t target) {
-  std::u16string phone = serial;
-  std::u16string name;
-  std::u16string model;
-  if (phone.empty() && manager.GetRecordCount() == 1) GetSymbianDeviceStrings(manager, 0, phone, name, model);
+DWORD InstallSymbianPackage(const std::wstring& path, const std::u16string& serial, int32_t target) {
   const DWORD started = FSAPI_Initialize(kConnFsApiVersion, nullptr);
   if (started != kConnResultOk) return started;
-  const DWORD result = InstallOnFileSystem(path, phone, target);
+  const DWORD result = InstallOnFileSystem(path, serial, target);
   FSAPI_Terminate(nullptr);
   return result;
 }

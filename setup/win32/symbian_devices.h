@@ -84,14 +84,12 @@ bool GetSymbianDeviceStrings(const CSymbianDeviceManager& manager, int index, st
 DWORD GetSymbianPlatform(std::u16string& word, const CSymbianDeviceManager& manager,
                          const std::u16string& serial);
 
-// Installs the package at path (a full path) onto the phone serial (the
-// first record's when serial is empty and there is exactly one) on the
+// Installs the package at path (a full path) onto the phone serial on the
 // calling thread: the phone's file system is opened, the progress reports
 // are taken by InstallProgressCallback, and for Targets 2 and 3 the package
 // is installed; Target 1 installs nothing. The library's result: that of
 // starting the file system, of opening it, or of the installation.
-DWORD InstallSymbianPackage(const std::wstring& path, const std::u16string& serial,
-                            CSymbianDeviceManager& manager, int32_t target);
+DWORD InstallSymbianPackage(const std::wstring& path, const std::u16string& serial, int32_t target);
 
 // The library's progress report during an installation (installation
 // thread): handles the thread's waiting messages, moves the manager's
