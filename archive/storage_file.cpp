@@ -72,6 +72,7 @@ bool CStorageFile::Close() {
   m_dwVersion = 0;
   m_streams.RemoveAll();
   m_checkpoints.RemoveAll();
+  FreeVerifyBuffers();
   return true;
 }
 

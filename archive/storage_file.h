@@ -287,6 +287,12 @@ class CStorageFile {
   CString m_password;
   uint32_t m_dwDecodeThreads = 0;
   bool m_bWholeSegments = true;
+  // VerifyStream's read buffers, kept for the next check until Close.
+  static constexpr uint32_t kMaxVerifyThreads = 4;
+  uint8_t* m_verifyBuffers[kMaxVerifyThreads] = {};
+  uint8_t* TakeVerifyBuffer(uint32_t slot);
+  void KeepVerifyBuffer(uint32_t slot, uint8_t* buffer);
+  void FreeVerifyBuffers();
   CJyxArray<SFullStreamInfo> m_streams;
   CJyxArray<SFullCheckpointInfo> m_checkpoints;
 };

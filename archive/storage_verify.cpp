@@ -1,10 +1,10 @@
 // CStorageFile::VerifyStream: the CRC check of a stream's stored bytes, its
-// 1 MiB pieces read with positioned reads and checked on a few threads at
-// once, their CRCs joined in stream order on the calling thread.
+// 1 MiB pieces read with positioned reads and checked on the calling thread
+// and a few helpers at once, their CRCs joined in stream order on the
+// calling thread.
 
 #include <atomic>
 #include <condition_variable>
-#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <thread>
@@ -13,12 +13,14 @@
 #include "archive/storage_file.h"
 #include "archive/storage_format.h"
 #include "foundation/sys/cpu.h"
+#include "foundation/sys/memory.h"
 
 namespace {
 
-constexpr uint32_t kMaxVerifyThreads = 4;
 // A piece is read and checked in steps of this size, so that the CRC finds
-// the bytes the kernel just copied still in the core's cache.
+// the bytes the kernel just copied still in the core's cache. The buffers
+// are kept from one check to the next: fresh pages cost a fault each, which
+// on a virtual machine is as dear as copying several of them.
 constexpr uint32_t kVerifyStep = 0x40000;
 
 enum class EPiece : uint8_t { Pending, Good, Bad };
@@ -69,6 +71,25 @@ static void CheckPieces(const CStorageFile& archive, SVerifyWork& work, uint8_t*
   }
 }
 
+uint8_t* CStorageFile::TakeVerifyBuffer(uint32_t slot) {
+  uint8_t* buffer = m_verifyBuffers[slot];
+  m_verifyBuffers[slot] = nullptr;
+  return buffer ? buffer : static_cast<uint8_t*>(JyxAllocatePages(kVerifyStep));
+}
+
+void CStorageFile::KeepVerifyBuffer(uint32_t slot, uint8_t* buffer) {
+  if (!buffer) return;
+  JyxFreePages(m_verifyBuffers[slot], kVerifyStep);
+  m_verifyBuffers[slot] = buffer;
+}
+
+void CStorageFile::FreeVerifyBuffers() {
+  for (uint8_t*& buffer : m_verifyBuffers) {
+    JyxFreePages(buffer, kVerifyStep);
+    buffer = nullptr;
+  }
+}
+
 bool CStorageFile::VerifyStream(int index, IVerifyCallback* callback) {
   if (!m_pFile || index < 0 || index >= m_streams.count) return false;
   const SFullStreamInfo row = m_streams.data[index];
@@ -81,45 +102,54 @@ bool CStorageFile::VerifyStream(int index, IVerifyCallback* callback) {
   CJyxArray<SPieceResult> results;
   if (!MapStored(row, map, &work.readable) || !results.SetSize(int(work.count))) return false;
   work.results = results.data;
-  const uint32_t bufferSize = row.storedSize < kVerifyStep ? row.storedSize + 1 : kVerifyStep;
   uint32_t threads = m_dwDecodeThreads ? m_dwDecodeThreads : JyxGetUsableProcessorCount();
   if (threads > kMaxVerifyThreads) threads = kMaxVerifyThreads;
   if (threads > work.count) threads = work.count;
   std::thread workers[kMaxVerifyThreads];
   uint8_t* buffers[kMaxVerifyThreads] = {};
-  uint32_t started = 0;
-  for (; threads > 1 && started < threads; ++started) {
-    buffers[started] = static_cast<uint8_t*>(malloc(bufferSize));
+  // This thread checks pieces too; the others are helpers.
+  uint32_t helpers = 0;
+  for (; helpers + 1 < threads; ++helpers) {
+    buffers[helpers + 1] = TakeVerifyBuffer(helpers + 1);
+    if (!buffers[helpers + 1]) break;
     try {
-      workers[started] = std::thread(CheckPieces, std::cref(*this), std::ref(work), buffers[started], false);
+      workers[helpers] = std::thread(CheckPieces, std::cref(*this), std::ref(work), buffers[helpers + 1], false);
     } catch (...) {
-      free(buffers[started]);
-      buffers[started] = nullptr;
       break;
     }
   }
-  uint8_t* own = started == 0 ? static_cast<uint8_t*>(malloc(bufferSize)) : nullptr;
-  if (started == 0 && !own) return false;
-  bool ok = true;
-  uint32_t reg = kCrc32Start, done = 0;
-  for (uint32_t j = 0; ok && j < work.count; ++j) {
-    if (started == 0) CheckPieces(*this, work, own, true);
-    std::unique_lock<std::mutex> hold(work.mutex);
-    work.done.wait(hold, [&] { return work.results[j].state != EPiece::Pending; });
-    const SPieceResult result = work.results[j];
-    hold.unlock();
-    ok = result.state == EPiece::Good;
-    if (!ok) break;
-    reg = ShiftCrc32(reg, PieceSize(work, j)) ^ result.crc;
-    done += PieceSize(work, j);
-    if (callback && !callback->OnVerifyProgress(row.id, row.storedSize, done)) ok = false;
+  uint8_t* own = buffers[0] = TakeVerifyBuffer(0);
+  bool ok = own || helpers > 0;
+  uint32_t reg = kCrc32Start, done = 0, joined = 0;
+  // Joins the pieces that are ready, in stream order; with wait, until all
+  // are joined or one fails.
+  auto join = [&](bool wait) {
+    while (ok && joined < work.count) {
+      SPieceResult result;
+      {
+        std::unique_lock<std::mutex> hold(work.mutex);
+        if (wait)
+          work.done.wait(hold, [&] { return work.results[joined].state != EPiece::Pending; });
+        else if (work.results[joined].state == EPiece::Pending)
+          return;
+        result = work.results[joined];
+      }
+      ok = result.state == EPiece::Good;
+      if (!ok) break;
+      const uint32_t size = PieceSize(work, joined++);
+      reg = ShiftCrc32(reg, size) ^ result.crc;
+      done += size;
+      if (callback && !callback->OnVerifyProgress(row.id, row.storedSize, done)) ok = false;
+    }
+  };
+  while (ok && own && work.next < work.count) {
+    CheckPieces(*this, work, own, true);
+    join(false);
   }
+  join(true);
   work.stop = true;
-  for (uint32_t i = 0; i < started; ++i) {
-    workers[i].join();
-    free(buffers[i]);
-  }
-  free(own);
+  for (uint32_t i = 0; i < helpers; ++i) workers[i].join();
+  for (uint32_t i = 0; i < kMaxVerifyThreads; ++i) KeepVerifyBuffer(i, buffers[i]);
   if (!ok) return false;
   return (row.flags & STREAM_FLAG_NO_CRC) != 0 || ~reg == row.crc;
 }

@@ -140,7 +140,6 @@ class CUnpacker : public IStreamProgressCallback {
   // Creates the missing folder (and its missing parents) and notes it as
   // the fresh folder; false when it does not exist afterwards.
   bool MakeFreshFolder(const CString& folder);
-  void WriteFileEntry(CJyxStream* stream, const CString& target, SStepResult& r);
   void VolumeFileStep(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r);
   // Copies n bytes of source into file; false (file discarded, the step
   // marked) when the target or the source failed or the copy was cancelled.
@@ -162,6 +161,9 @@ class CUnpacker : public IStreamProgressCallback {
   // in it was written by this extraction, so its files need no care for
   // read-only leftovers. Forgotten at the start of every walk.
   CString m_freshFolder;
+  // The folder the last file was written to, seen to exist then (empty:
+  // none yet). Forgotten at the start of every walk.
+  CString m_knownFolder;
 };
 
 // Creates every missing folder of path; results are ignored (existing

@@ -52,6 +52,7 @@ CUnpacker::EMapping CUnpacker::MapTarget(const CExtractOrders& orders, const CSt
 bool CUnpacker::ExtractVolumeStream(CJyxStream* stream, const CExtractOrders& orders, bool* streamFailed,
                                     bool* writeFailed) {
   m_freshFolder.Empty();
+  m_knownFolder.Empty();
   SStepResult r;
   r.streamFailed = !stream || IsCancelled();
   bool ended = false;
@@ -148,11 +149,21 @@ void CUnpacker::FileEntryStep(CJyxStream* stream, const CString& folder, const C
   CString targetFolder;
   CString targetName;
   SplitPath(target, targetFolder, targetName);
-  // An existing folder needs no walk over every part of its path: one look
-  // instead of one per part, for each of many files in the same folder.
-  if (!JyxIsFolder(targetFolder)) MakeFreshFolder(targetFolder);
-  CTargetFile file(target, kFileTempName, !m_freshFolder.IsEmpty() && targetFolder == m_freshFolder);
-  if (WriteStreamToFile(stream, n, file, r) && !file.Commit()) r.writeFailed = true;
+  // A folder's files come one after another: the folder is looked at for
+  // the first of them only, and an existing one needs no walk over every
+  // part of its path. Should it have gone since, the temporary file cannot
+  // be made: the folder is then looked at (and made) again.
+  const bool known = !m_knownFolder.IsEmpty() && targetFolder == m_knownFolder;
+  auto write = [&](bool retryIfClosed) {
+    CTargetFile file(target, kFileTempName, !m_freshFolder.IsEmpty() && targetFolder == m_freshFolder);
+    if (!file.IsOpen() && retryIfClosed) return false;
+    if (WriteStreamToFile(stream, n, file, r) && !file.Commit()) r.writeFailed = true;
+    return true;
+  };
+  if (known && write(true)) return;
+  m_knownFolder.Empty();
+  if (JyxIsFolder(targetFolder) || MakeFreshFolder(targetFolder)) m_knownFolder = targetFolder;
+  write(false);
 }
 
 void CUnpacker::WriteDirectory(const CString& target, SStepResult& r) {

@@ -127,6 +127,7 @@ bool CUnpacker::WalkStreamsWithoutPositions(CStorageFile& archive, const CItemsL
 
 bool CUnpacker::ExtractItems(CStorageFile& archive, const CItemsList& list, const CExtractOrders& orders) {
   m_freshFolder.Empty();
+  m_knownFolder.Empty();
   SStepResult r;
   if (!ExtractPositionedItems(archive, list, orders, r)) return false;
   if (!WalkStreamsWithoutPositions(archive, list, orders, r)) return false;

@@ -128,6 +128,11 @@ TEST_F(SysFileTest, AFolderCannotBeOpenedAsAFile) {
   CJyxFile file;
   EXPECT_FALSE(file.OpenRead(folder_.c_str()));
   EXPECT_EQ(file.LastError(), EJyxSysError::AccessDenied);
+  EXPECT_FALSE(file.OpenReadWrite(folder_.c_str()));
+  EXPECT_EQ(file.LastError(), EJyxSysError::AccessDenied);
+  EXPECT_FALSE(file.Create(folder_.c_str()));
+  EXPECT_EQ(file.LastError(), EJyxSysError::AccessDenied);
+  EXPECT_TRUE(JyxIsFolder(folder_.c_str()));
 }
 
 TEST_F(SysFileTest, CallsOnAClosedFileFail) {
@@ -229,6 +234,25 @@ TEST_F(SysFileTest, AFolderDoesNotReplaceAFile) {
   EXPECT_EQ(error, EJyxSysError::AccessDenied);
   EXPECT_EQ(ReadFile(In(u"file")), "x");
   EXPECT_TRUE(JyxIsFolder(In(u"dir").c_str()));
+}
+
+TEST_F(SysFileTest, AFolderReplacesNoFolderButMovesToAFreeName) {
+  ASSERT_TRUE(JyxCreateFolder(In(u"dir").c_str()));
+  WriteFile(In(u"dir\\inner"), "x");
+  ASSERT_TRUE(JyxCreateFolder(In(u"empty").c_str()));
+  EJyxSysError error = EJyxSysError::Ok;
+  EXPECT_FALSE(JyxMoveFileReplace(In(u"dir").c_str(), In(u"empty").c_str(), &error));
+  EXPECT_EQ(error, EJyxSysError::AccessDenied);
+  EXPECT_TRUE(JyxFileExists(In(u"dir\\inner").c_str()));
+  EXPECT_TRUE(JyxIsFolder(In(u"empty").c_str()));
+  EXPECT_TRUE(JyxMoveFileReplace(In(u"dir").c_str(), In(u"moved").c_str(), &error));
+  EXPECT_EQ(error, EJyxSysError::Ok);
+  EXPECT_EQ(ReadFile(In(u"moved\\inner")), "x");
+  EXPECT_FALSE(JyxIsFolder(In(u"dir").c_str()));
+  WriteFile(In(u"a.bin"), "a");
+  EXPECT_TRUE(JyxMoveFileReplace(In(u"a.bin").c_str(), In(u"b.bin").c_str(), &error));
+  EXPECT_EQ(ReadFile(In(u"b.bin")), "a");
+  EXPECT_FALSE(JyxFileExists(In(u"a.bin").c_str()));
 }
 
 TEST_F(SysFileTest, DeleteRemovesAFileButNotAFolder) {

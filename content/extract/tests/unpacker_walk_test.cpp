@@ -261,6 +261,52 @@ TEST(UnpackerWalkTest, FailedTargetsDoNotStopTheWalk) {
   EXPECT_EQ(ReadWholeFile(root + u"\\Windows\\sub"), Bytes("FILE"));
 }
 
+// A stream that runs an action once, when a read first reaches a position.
+class CActingStream : public testkit::CMemoryStream {
+ public:
+  CActingStream(const std::vector<uint8_t>& bytes, uint32_t at, std::function<void()> action)
+      : CMemoryStream(bytes), m_at(at), m_action(std::move(action)) {}
+  bool Read(void* data, uint32_t size, uint32_t* done) override {
+    if (m_action && m_rawPos >= m_at) {
+      m_action();
+      m_action = nullptr;
+    }
+    return CMemoryStream::Read(data, size, done);
+  }
+
+ private:
+  uint32_t m_at;
+  std::function<void()> m_action;
+};
+
+TEST(UnpackerWalkTest, FolderRemovedBetweenItsFilesIsMadeAgain) {
+  CTempFolder temp;
+  ASSERT_TRUE(temp.ok());
+  const std::u16string root = temp.Sub(u"T");
+  CVolumeWriter w;
+  w.BeginDirectory(u"\\d");
+  w.FileEntry({}, u"a.txt", Bytes("A"));
+  const uint32_t second = uint32_t(w.Bytes().size());
+  w.FileEntry({}, u"b.txt", Bytes("B"));
+  w.EndDirectory();
+  w.End();
+  CUnpacker::CExtractOrders orders;
+  AddOrder(orders, u"\\", root);
+  // Once a.txt is in place, the folder goes (a.txt with it).
+  CActingStream stream(w.Bytes(), second, [&] {
+    EXPECT_TRUE(JyxDeleteFile((root + u"\\d\\a.txt").c_str()));
+    EXPECT_TRUE(JyxRemoveFolder((root + u"\\d").c_str()));
+  });
+  CUnpacker unpacker;
+  bool streamFailed = true;
+  bool writeFailed = true;
+  EXPECT_TRUE(unpacker.ExtractVolumeStream(&stream, orders, &streamFailed, &writeFailed));
+  EXPECT_FALSE(streamFailed);
+  EXPECT_FALSE(writeFailed);
+  EXPECT_EQ(Listing(root), (std::vector<std::string>{"d\\", "d\\b.txt"}));
+  EXPECT_EQ(ReadWholeFile(root + u"\\d\\b.txt"), Bytes("B"));
+}
+
 // Streams that must end the walk with a stream failure.
 struct SBadStreamCase {
   const char* name;

@@ -53,10 +53,11 @@ bool CJyxFile::OpenWith(const char16_t* path, int mode) {
   do {
     fd = open(native.c_str(), flags, 0666);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return Fail(jyx_posix::ErrorFromErrno(errno));
+  // Windows refuses to open a folder as a file; so do we. Opening one for
+  // writing already fails with EISDIR; only a read needs a look.
+  if (fd < 0) return Fail(errno == EISDIR ? EJyxSysError::AccessDenied : jyx_posix::ErrorFromErrno(errno));
   struct stat st;
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    // Windows refuses to open a folder as a file; so do we.
+  if (mode == kModeRead && (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode))) {
     close(fd);
     return Fail(EJyxSysError::AccessDenied);
   }

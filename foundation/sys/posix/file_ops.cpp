@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "foundation/sys/file.h"
 #include "foundation/sys/posix/posix_util.h"
@@ -68,6 +69,12 @@ bool JyxMoveFileReplace(const char16_t* from, const char16_t* to, EJyxSysError* 
   std::string nativeFrom;
   std::string nativeTo;
   if (!ToNativePath(from, nativeFrom, error) || !ToNativePath(to, nativeTo, error)) return false;
+  // Where nothing is at to (a fresh extraction), one call does it all.
+  if (renameat2(AT_FDCWD, nativeFrom.c_str(), AT_FDCWD, nativeTo.c_str(), RENAME_NOREPLACE) == 0) return Succeed(error);
+  if (errno != EEXIST && errno != EINVAL && errno != ENOSYS) {
+    JyxSetSysError(error, errno == EISDIR ? EJyxSysError::AccessDenied : jyx_posix::ErrorFromErrno(errno));
+    return false;
+  }
   struct stat st;
   if (lstat(nativeFrom.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && lstat(nativeTo.c_str(), &st) == 0) {
     JyxSetSysError(error, EJyxSysError::AccessDenied);  // a folder replaces nothing
