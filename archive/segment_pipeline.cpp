@@ -56,6 +56,15 @@ uint32_t CSegmentPipeline::AutomaticWorkers(ESegmentCodec codec, const SSegmentP
   return workers > 1 || processors > 1 ? workers : 0;
 }
 
+uint32_t CSegmentPipeline::SlotCount(ESegmentCodec codec, const SSegmentPlan& plan, uint32_t workers) {
+  uint32_t slots = workers + 1;
+  if (codec != ESegmentCodec::Bzip2) return slots;
+  const uint64_t perSlot = uint64_t(plan.maxLogical) + plan.maxRaw;
+  const uint64_t state = uint64_t(workers) * CSegmentDecoder::CodecMemory(codec);
+  while (slots < 2 * workers + 1 && (slots + 1) * perSlot + state <= kMemoryBudget) ++slots;
+  return slots;
+}
+
 int CSegmentPipeline::GetLiveWorkerCount() { return g_liveWorkers.load(); }
 
 void CSegmentPipeline::Stop() {
@@ -190,14 +199,15 @@ void CSegmentPipeline::Dispatch(int k, std::unique_lock<std::mutex>& hold) {
 
 void CSegmentPipeline::StartWorkers() {
   m_bStarted = true;
-  m_pSlots = new (std::nothrow) SSlot[m_dwWorkers + 1];
+  const uint32_t slots = SlotCount(m_codec, m_plan, m_dwWorkers);
+  m_pSlots = new (std::nothrow) SSlot[slots];
   m_pThreads = new (std::nothrow) std::thread[m_dwWorkers];
   if (!m_pSlots || !m_pThreads) {
     delete[] m_pSlots;
     m_pSlots = nullptr;
     return;
   }
-  m_dwSlots = m_dwWorkers + 1;
+  m_dwSlots = slots;
   for (uint32_t i = 0; i < m_dwWorkers; ++i) {
     try {
       m_pThreads[i] = std::thread(&CSegmentPipeline::WorkerMain, this);

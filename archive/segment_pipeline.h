@@ -65,6 +65,12 @@ class CSegmentPipeline {
   // memory budget allows for this plan's segment sizes and codec; 0 (decode
   // on the reader) when that leaves one processor.
   static uint32_t AutomaticWorkers(ESegmentCodec codec, const SSegmentPlan& plan, uint32_t processors);
+  // Segments held at once by a pipeline with workers (at least 1): one for
+  // the reader and one per worker, and for bzip2, whose decoding is slower
+  // than writing what it gives, up to one more per worker as far as the
+  // memory budget allows, so that a worker done early finds the next
+  // segment waiting. The fast codecs keep the reader busy without them.
+  static uint32_t SlotCount(ESegmentCodec codec, const SSegmentPlan& plan, uint32_t workers);
   // Worker threads running in the process (for tests).
   static int GetLiveWorkerCount();
   // Memory the buffers and codec states of all workers stay within.
@@ -108,7 +114,7 @@ class CSegmentPipeline {
   std::atomic<bool> m_bStop{false};
   std::thread* m_pThreads = nullptr;
   uint32_t m_dwThreads = 0;
-  SSlot* m_pSlots = nullptr;  // workers + 1: one read while the others decode
+  SSlot* m_pSlots = nullptr;  // SlotCount: one read while the others decode
   uint32_t m_dwSlots = 0;
   SSlot m_inline;              // the reader's own, when no worker has it
   CSegmentDecoder* m_pInline = nullptr;

@@ -264,6 +264,36 @@ TEST(SegmentPipelineSizing, WorkersFollowTheProcessorsWithinTheMemoryBudget) {
             CSegmentPipeline::kMemoryBudget);
 }
 
+TEST(SegmentPipelineSizing, OnlyBzip2ReadsFurtherAheadAndOnlyWithinTheBudget) {
+  SSegmentPlan small, large;
+  small.maxLogical = large.maxLogical = 0x100000;
+  small.maxRaw = 0x20000;
+  large.maxRaw = 0x100000;
+  const uint64_t bzip2State = CSegmentDecoder::CodecMemory(ESegmentCodec::Bzip2);
+  struct SCase {
+    ESegmentCodec codec;
+    const SSegmentPlan* plan;
+    uint32_t workers, slots;
+  } const cases[] = {
+      {ESegmentCodec::Zlib, &small, 4, 5},  {ESegmentCodec::None, &small, 2, 3},
+      {ESegmentCodec::Bzip2, &small, 2, 5}, {ESegmentCodec::Bzip2, &small, 4, 9},
+      {ESegmentCodec::Bzip2, &large, 5, 6},  // no room beyond one each
+  };
+  for (const SCase& c : cases) {
+    const uint32_t slots = CSegmentPipeline::SlotCount(c.codec, *c.plan, c.workers);
+    EXPECT_EQ(slots, c.slots) << int(c.codec) << " " << c.workers;
+    if (slots > c.workers + 1) {
+      EXPECT_LE(slots * (c.plan->maxLogical + c.plan->maxRaw) + c.workers * bzip2State, CSegmentPipeline::kMemoryBudget);
+    }
+  }
+  // Between the two: as many as fit.
+  const uint32_t five = CSegmentPipeline::SlotCount(ESegmentCodec::Bzip2, small, 5);
+  const uint64_t perSlot = small.maxLogical + small.maxRaw;
+  EXPECT_GT(five, 6u);
+  EXPECT_LE(five * perSlot + 5 * bzip2State, CSegmentPipeline::kMemoryBudget);
+  EXPECT_GT((five + 1) * perSlot + 5 * bzip2State, CSegmentPipeline::kMemoryBudget);
+}
+
 }  // namespace
 
 namespace {
