@@ -52,10 +52,11 @@ class CRecordingBrowser {
   CRecordingBrowser(const CRecordingBrowser&) = delete;
   CRecordingBrowser& operator=(const CRecordingBrowser&) = delete;
 
-  // The address of each start so far, waiting up to 10 s for count starts.
+  // The address of each start so far, waiting up to 60 s for count starts
+  // (a program start under Wine can take seconds on a loaded machine).
   std::vector<std::wstring> Addresses(size_t count) const {
     std::vector<std::wstring> addresses;
-    for (int wait = 0; wait < 1000; ++wait) {
+    for (int wait = 0; wait < 6000; ++wait) {
       addresses = Read();
       if (addresses.size() >= count) break;
       Sleep(10);
