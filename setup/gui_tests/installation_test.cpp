@@ -73,7 +73,8 @@ bool WriteTextFile(const std::wstring& path, const std::string& text) {
   HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
-  const bool wrote = WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
+  const bool wrote =
+      WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
   return CloseHandle(file) && wrote;
 }
 

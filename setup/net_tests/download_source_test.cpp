@@ -139,12 +139,13 @@ TEST_F(DownloadOverWinInet, CancelWakesABlockedRead) {
 std::string FetchText(const std::u16string& address) {
   std::string text;
   HINTERNET session = InternetOpenW(L"test", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
-  HINTERNET request = session ? InternetOpenUrlW(session, W(address.c_str()), nullptr,
-                                                 0, INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0)
+  HINTERNET request = session ? InternetOpenUrlW(session, W(address.c_str()), nullptr, 0,
+                                                 INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0)
                               : nullptr;
   char buffer[256];
   DWORD read = 0;
-  while (request && InternetReadFile(request, buffer, sizeof(buffer), &read) && read > 0) text.append(buffer, read);
+  while (request && InternetReadFile(request, buffer, sizeof(buffer), &read) && read > 0)
+    text.append(buffer, read);
   if (request) InternetCloseHandle(request);
   if (session) InternetCloseHandle(session);
   return text;

@@ -55,7 +55,8 @@ void SettleLateOpen(DWORD_PTR context, HINTERNET late) {
 }
 
 void CALLBACK StatusCallback(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD infoLength) {
-  if (status != INTERNET_STATUS_REQUEST_COMPLETE || info == nullptr || infoLength < sizeof(INTERNET_ASYNC_RESULT))
+  if (status != INTERNET_STATUS_REQUEST_COMPLETE || info == nullptr ||
+      infoLength < sizeof(INTERNET_ASYNC_RESULT))
     return;
   const DWORD_PTR result = static_cast<const INTERNET_ASYNC_RESULT*>(info)->dwResult;
   {
@@ -199,8 +200,9 @@ bool CWinInetSource::Open(const std::u16string& address, uint64_t offset, SHttpA
   }
   ResetEvent(m_done);
   m_result = 0;
-  HINTERNET request = InternetOpenUrlW(session, W(address.c_str()), headers.empty() ? nullptr : headers.c_str(),
-                                       static_cast<DWORD>(headers.size()), flags, m_context);
+  HINTERNET request =
+      InternetOpenUrlW(session, W(address.c_str()), headers.empty() ? nullptr : headers.c_str(),
+                       static_cast<DWORD>(headers.size()), flags, m_context);
   if (request || GetLastError() != ERROR_IO_PENDING) {
     EndOpen(request);
     if (!request) return false;

@@ -135,7 +135,8 @@ bool ReadAppManagerPath(std::wstring& path) {
   return !path.empty();
 }
 
-bool MakeInstallFolder(const std::wstring& manager, const std::u16string& name, std::wstring& folder, DWORD& error) {
+bool MakeInstallFolder(const std::wstring& manager, const std::u16string& name, std::wstring& folder,
+                       DWORD& error) {
   folder.clear();
   error = 0;
   const size_t slash = manager.find_last_of(L'\\');

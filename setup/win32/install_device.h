@@ -39,7 +39,8 @@ bool ReadAppManagerPath(std::wstring& path);
 // is not a safe file name, or the folder cannot be made (something other
 // than a folder standing there counts so); error then gets the system's
 // error code (0 for a bad path or name) and folder is empty.
-bool MakeInstallFolder(const std::wstring& manager, const std::u16string& name, std::wstring& folder, DWORD& error);
+bool MakeInstallFolder(const std::wstring& manager, const std::u16string& name, std::wstring& folder,
+                       DWORD& error);
 
 // Installs choices onto the device; languageCode is the code to write
 // there (empty for none); desktopPart: the desktop part was installed (its

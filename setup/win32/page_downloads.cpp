@@ -56,7 +56,8 @@ bool GetDownloadFolder(std::u16string& folder) {
   std::wstring manager;
   std::wstring path;
   DWORD error = 0;
-  if (!ReadAppManagerPath(manager) || !MakeInstallFolder(manager, GetSetupState().config.InstallFolderName, path, error))
+  if (!ReadAppManagerPath(manager) ||
+      !MakeInstallFolder(manager, GetSetupState().config.InstallFolderName, path, error))
     return false;
   folder = Utf16(path);
   return true;
