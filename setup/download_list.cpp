@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "foundation/file_name.h"
+#include "foundation/wstr.h"
 #include "setup/finish_address.h"
 
 namespace {
@@ -31,15 +32,11 @@ SDownloadItem MakeItem(const std::u16string& folder, const std::u16string& name,
   return item;
 }
 
-char16_t LowerAscii(char16_t c) { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c - u'A' + u'a') : c; }
-
-// The position of needle (lower-case ASCII) in text from 1 on, without
-// regard to case; npos when none.
+// The position of needle in text from 1 on, without regard to case; npos
+// when none.
 size_t FindNoCase(const std::u16string& text, const std::u16string& needle) {
   for (size_t at = 1; at + needle.size() <= text.size(); ++at) {
-    size_t i = 0;
-    while (i < needle.size() && LowerAscii(text[at + i]) == needle[i]) ++i;
-    if (i == needle.size()) return at;
+    if (JyxStrNICmp(text.c_str() + at, needle.c_str(), static_cast<int>(needle.size())) == 0) return at;
   }
   return std::u16string::npos;
 }

@@ -2,6 +2,7 @@
 
 #include "setup/symbian_platforms.h"
 
+#include "foundation/wstr.h"
 #include "platform/connapi/connapi_values.h"
 
 namespace {
@@ -18,16 +19,11 @@ constexpr SPlatform kPlatforms[] = {
     {kConnDeviceTypeS80, u"Symbian-S80", 8},         {kConnDeviceType7710, u"Nokia-7710", 16},
 };
 
-char16_t Lower(char16_t c) {
-  return c >= u'A' && c <= u'Z' ? char16_t(c - u'A' + u'a') : c;
-}
-
-bool SameWord(const std::u16string& a, const char16_t* b) {
-  const std::u16string other(b);
-  if (a.size() != other.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (Lower(a[i]) != Lower(other[i])) return false;
-  return true;
+// The whole word without regard to case: a word with a NUL inside never
+// matches by the part before it.
+bool SameWord(const std::u16string& word, const char16_t* tableWord) {
+  return word.size() == static_cast<size_t>(JyxStrLen(tableWord)) &&
+         JyxStrNICmp(word.c_str(), tableWord, static_cast<int>(word.size())) == 0;
 }
 
 }  // namespace

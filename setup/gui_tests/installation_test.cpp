@@ -5,7 +5,8 @@
 // in the language dialog, not one from the switch; the component switches),
 // the uninstall entry and the uninstaller, the desktop installer's and the
 // custom step's starts, and each failure: no manager, a folder that cannot
-// be written, no RAPI.dll, an unplugged device. SetupDownloads adds the
+// be made (also a file where it would be), a package that cannot be
+// written, no RAPI.dll, an unplugged device. SetupDownloads adds the
 // downloading page with its real thread, run under download_server.py as
 // the proxy.
 
@@ -25,6 +26,7 @@
 #include "setup/tests/memory_sink.h"
 #include "setup/win32/device_queries.h"
 #include "setup/win32/install_device.h"
+#include "setup/win32/page_downloads.h"
 #include "setup/win32/rapi_library.h"
 #include "setup/win32/startup.h"
 #include "testkit/win32/gui_test_util.h"
@@ -64,6 +66,16 @@ std::wstring ReadIni(const std::wstring& ini, const wchar_t* section, const wcha
 
 bool Exists(const std::wstring& path) {
   return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Writes a new file at path holding text.
+bool WriteTextFile(const std::wstring& path, const std::string& text) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  const bool wrote =
+      WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
+  return CloseHandle(file) && wrote;
 }
 
 const std::wstring kEntry = std::wstring(kUninstallKey) + L"\\QOR Test";
@@ -296,10 +308,24 @@ TEST_F(SetupInstall, FailuresAreToldAndTheFinishPageAndTheExitCodeSaySo) {
             (std::vector<std::u16string>{
                 u"Could not create install directory. Setup cannot continue and will exit.",
                 u"GetLastError() returned 0x00000003"}));
-  // A package that cannot be written: a folder is where it would be.
+  // A file where the installation folder would be: neither the
+  // installation nor the downloads take it for the folder.
   SetManager(m_manager);
+  const std::wstring standIn = m_installFolder.substr(0, m_installFolder.size() - 1);
+  ASSERT_TRUE(WriteTextFile(standIn, "not a folder"));
+  failed(u"Could not create install directory. Setup cannot continue and will exit.");
+  EXPECT_EQ(gui_test::Prompts().messages,
+            (std::vector<std::u16string>{
+                u"Could not create install directory. Setup cannot continue and will exit.",
+                u"GetLastError() returned 0x000000B7"}));
+  std::u16string downloads;
+  EXPECT_FALSE(GetDownloadFolder(downloads));
+  EXPECT_EQ(downloads, u"");
+  ASSERT_TRUE(DeleteFileW(standIn.c_str()));
+  ASSERT_TRUE(GetDownloadFolder(downloads));
+  EXPECT_EQ(downloads, std::u16string(m_installFolder.begin(), m_installFolder.end()));
+  // A package that cannot be written: a folder is where it would be.
   const std::wstring package = m_installFolder + L"QORTest.cab";
-  ASSERT_TRUE(CreateDirectoryW(m_installFolder.c_str(), nullptr));
   ASSERT_TRUE(CreateDirectoryW(package.c_str(), nullptr));
   failed(u"Could not write " + std::u16string(package.begin(), package.end()) +
          u". Setup cannot continue and will exit.");
@@ -308,11 +334,7 @@ TEST_F(SetupInstall, FailuresAreToldAndTheFinishPageAndTheExitCodeSaySo) {
   EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"DisplayName"), L"");
   // A manager that cannot be started.
   const std::wstring notAProgram = m_folder.Path() + L"\\NOTAPP.EXE";
-  HANDLE file = CreateFileW(notAProgram.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE);
-  DWORD written = 0;
-  WriteFile(file, "not a program", 13, &written, nullptr);
-  CloseHandle(file);
+  ASSERT_TRUE(WriteTextFile(notAProgram, "not a program"));
   SetManager(notAProgram);
   failed(u"Could not start ActiveSync to install the program onto your device.");
   EXPECT_TRUE(ManagerLog().empty());

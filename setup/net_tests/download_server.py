@@ -5,7 +5,9 @@ thread, runs PROGRAM with QOR_TEST_HTTP=http://127.0.0.1:<port> and ends with
 its exit code. With --proxy it is also PROGRAM's HTTP proxy (http_proxy, which
 WinINet under Wine follows), so that addresses built into resources, such as
 http://downloads.example/page/maps.cab, reach it. Bodies are body(n): byte i
-is (i * 7 + 3) % 251.
+is (i * 7 + 3) % 251. /held/NAME answers only after /held-release/NAME;
+/held-arrived/NAME and /held-closed/NAME tell (waiting up to 20 s) whether
+the held request reached the server and whether its client closed it.
 """
 import http.server
 import os
@@ -17,6 +19,15 @@ import time
 import urllib.parse
 
 STOP = threading.Event()
+# The held requests' events by name: arrived, released, closed.
+HELD = {}
+HELD_LOCK = threading.Lock()
+
+
+def held(name, event):
+    with HELD_LOCK:
+        events = HELD.setdefault(name, {key: threading.Event() for key in ("arrived", "released", "closed")})
+    return events[event]
 
 
 def body(n):
@@ -84,6 +95,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
             self.close_connection = True
             return
+        if path.startswith("/held/"):
+            return self.send_held(path[len("/held/"):])
+        control = re.match(r"/held-(arrived|release|closed)/(\w+)$", path)
+        if control:
+            return self.answer_held(control.group(1), control.group(2))
         if path == "/slow.cab":
             self.send_response(200)
             self.send_header("Content-Length", str(len(FULL)))
@@ -94,6 +110,34 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.close_connection = True
             return
         self.send_body(b"no route", 404)
+
+
+    def send_held(self, name):
+        # Answers once released, then waits for the client to close the
+        # connection with most of the body unread.
+        held(name, "arrived").set()
+        held(name, "released").wait(30)
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(FULL)))
+        self.end_headers()
+        self.wfile.write(FULL[:1000])
+        self.wfile.flush()
+        self.connection.settimeout(30)
+        try:
+            while self.connection.recv(4096):
+                pass
+            held(name, "closed").set()
+        except OSError:
+            pass
+        self.close_connection = True
+
+    def answer_held(self, control, name):
+        # arrived and closed wait (up to 20 s) for that to happen.
+        if control == "release":
+            held(name, "released").set()
+            return self.send_body(b"released")
+        happened = held(name, control).wait(20)
+        self.send_body(control.encode() if happened else b"not " + control.encode())
 
 
 def main():

@@ -1,19 +1,23 @@
 // The downloads over Wine's real WinINet against the local test server
 // (download_server.py, address in QOR_TEST_HTTP): status, length and
 // Content-Disposition, a 404, a dropped connection with Retry resuming by
-// Range, a digest mismatch, and cancel waking a blocked read.
+// Range, a digest mismatch, cancel waking a blocked read, and the handle of
+// an open that cancel left behind closed when it comes.
 
 #include <gtest/gtest.h>
 #include <gcrypt.h>
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "foundation/sys/win32/wide.h"
 #include "setup/download_run.h"
 #include "setup/tests/memory_sink.h"
 #include "setup/win32/download_source.h"
@@ -129,6 +133,49 @@ TEST_F(DownloadOverWinInet, CancelWakesABlockedRead) {
   canceller.join();
   // The server holds the body back for 15 s.
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+}
+
+// The answer text of address over a synchronous session of its own.
+std::string FetchText(const std::u16string& address) {
+  std::string text;
+  HINTERNET session = InternetOpenW(L"test", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+  HINTERNET request = session ? InternetOpenUrlW(session, W(address.c_str()), nullptr, 0,
+                                                 INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE, 0)
+                              : nullptr;
+  char buffer[256];
+  DWORD read = 0;
+  while (request && InternetReadFile(request, buffer, sizeof(buffer), &read) && read > 0)
+    text.append(buffer, read);
+  if (request) InternetCloseHandle(request);
+  if (session) InternetCloseHandle(session);
+  return text;
+}
+
+TEST_F(DownloadOverWinInet, AnOpenLeftByCancelHasTheHandleItDeliversLaterClosed) {
+  // The server holds the answer until the open's wait was woken by
+  // cancel; the handle the completion then delivers must be closed, which
+  // the server sees as its connection closing.
+  struct SCase {
+    const char* name;
+    bool sourceGoneFirst;  // the source is destroyed before the answer
+  };
+  for (const SCase& c : {SCase{"alive", false}, SCase{"gone", true}}) {
+    SCOPED_TRACE(c.name);
+    const std::u16string name(c.name, c.name + std::strlen(c.name));
+    ResetEvent(m_cancel);
+    auto source = std::make_unique<CWinInetSource>(m_cancel);
+    ASSERT_TRUE(source->Connect());
+    std::thread canceller([this, &name] {
+      EXPECT_EQ(FetchText(Server("/held-arrived/") + name), "arrived");
+      SetEvent(m_cancel);
+    });
+    SHttpAnswer answer;
+    EXPECT_FALSE(source->Open(Server("/held/") + name, 0, answer));
+    canceller.join();
+    if (c.sourceGoneFirst) source.reset();
+    EXPECT_EQ(FetchText(Server("/held-release/") + name), "released");
+    EXPECT_EQ(FetchText(Server("/held-closed/") + name), "closed");
+  }
 }
 
 }  // namespace

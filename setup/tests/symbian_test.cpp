@@ -33,6 +33,8 @@ TEST(SymbianPlatforms, EachDeviceTypeHasItsWordAndEachWordItsBit) {
   EXPECT_EQ(GetSymbianPlatformMask(u"NOKIA-7710"), 16u);
   EXPECT_EQ(GetSymbianPlatformMask(u"Symbian-S60-3 "), 0u);
   EXPECT_EQ(GetSymbianPlatformMask(u"Symbian-S6"), 0u);
+  EXPECT_EQ(GetSymbianPlatformMask(std::u16string(u"Symbian-S40\0x", 13)), 0u);
+  EXPECT_EQ(GetSymbianPlatformMask(std::u16string(u"Symbian-S4\0", 11)), 0u);
 }
 
 TEST(SymbianOutcome, OnlyAnInstalledPackageCountsAsInstalled) {

@@ -3,22 +3,75 @@
 #include "setup/win32/download_source.h"
 
 #include <algorithm>
+#include <map>
 #include <mutex>
-#include <set>
 #include <string>
 
 #include "foundation/sys/win32/wide.h"
 
 namespace {
 
-// Sources alive: a late callback for a source already gone is dropped.
+// Where an open of a source stands, for the status callback.
+enum class EOpen {
+  kNone,
+  kPending,      // its thread waits for the completion
+  kCompleted,    // the completion came; the thread has not taken it yet
+  kAbandoned,    // cancel woke the thread first: the completion's handle is to be closed
+  kClosingLate,  // that handle is being closed
+};
+
+// A source as the status callback knows it. The entry outlives its source
+// while an open the source left behind is unsettled.
+struct SSourceEntry {
+  CWinInetSource* source = nullptr;  // null once the source is gone
+  EOpen open = EOpen::kNone;
+  HINTERNET orphanSession = nullptr;  // the gone source's session, closed after the late handle
+};
+
+// Keyed by each source's own context value (never 0), not by its address,
+// which a later source may reuse: a late callback for a source already
+// gone is dropped, or settles the open it left behind.
 std::mutex g_sourcesLock;
-std::set<CWinInetSource*> g_sources;
+std::map<DWORD_PTR, SSourceEntry> g_sources;
+DWORD_PTR g_lastContext = 0;
+
+// Closes the handle (null: none) that an open left behind delivered, then
+// the session of its source if that is gone. Outside the lock: closing a
+// handle calls the callback again.
+void SettleLateOpen(DWORD_PTR context, HINTERNET late) {
+  if (late) InternetCloseHandle(late);
+  HINTERNET session = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_sourcesLock);
+    const auto found = g_sources.find(context);
+    if (found == g_sources.end()) return;
+    found->second.open = EOpen::kNone;
+    if (!found->second.source) {
+      session = found->second.orphanSession;
+      g_sources.erase(found);
+    }
+  }
+  if (session) InternetCloseHandle(session);
+}
 
 void CALLBACK StatusCallback(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD infoLength) {
-  std::lock_guard<std::mutex> lock(g_sourcesLock);
-  auto* source = reinterpret_cast<CWinInetSource*>(context);
-  if (g_sources.count(source)) source->OnStatus(status, info, infoLength);
+  if (status != INTERNET_STATUS_REQUEST_COMPLETE || info == nullptr ||
+      infoLength < sizeof(INTERNET_ASYNC_RESULT))
+    return;
+  const DWORD_PTR result = static_cast<const INTERNET_ASYNC_RESULT*>(info)->dwResult;
+  {
+    std::lock_guard<std::mutex> lock(g_sourcesLock);
+    const auto found = g_sources.find(context);
+    if (found == g_sources.end()) return;
+    SSourceEntry& entry = found->second;
+    if (entry.open != EOpen::kAbandoned) {
+      if (entry.open == EOpen::kPending) entry.open = EOpen::kCompleted;
+      if (entry.source) entry.source->OnCompletion(result);
+      return;
+    }
+    entry.open = EOpen::kClosingLate;
+  }
+  SettleLateOpen(context, reinterpret_cast<HINTERNET>(result));
 }
 
 uint64_t ParseLength(const std::u16string& text, bool& valid) {
@@ -36,15 +89,29 @@ uint64_t ParseLength(const std::u16string& text, bool& valid) {
 CWinInetSource::CWinInetSource(HANDLE cancel) : m_cancel(cancel) {
   m_done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   std::lock_guard<std::mutex> lock(g_sourcesLock);
-  g_sources.insert(this);
+  m_context = ++g_lastContext;
+  g_sources[m_context].source = this;
 }
 
 CWinInetSource::~CWinInetSource() {
-  CloseAll();
+  HINTERNET request = nullptr;
+  HINTERNET session = nullptr;
   {
     std::lock_guard<std::mutex> lock(g_sourcesLock);
-    g_sources.erase(this);
+    request = m_request.exchange(nullptr);
+    session = m_session.exchange(nullptr);
+    const auto found = g_sources.find(m_context);
+    if (found->second.open == EOpen::kNone) {
+      g_sources.erase(found);
+    } else {
+      // The open left behind closes its handle, then the session.
+      found->second.source = nullptr;
+      found->second.orphanSession = session;
+      session = nullptr;
+    }
   }
+  if (request) InternetCloseHandle(request);
+  if (session) InternetCloseHandle(session);
   if (m_done) CloseHandle(m_done);
 }
 
@@ -53,8 +120,15 @@ void CWinInetSource::Close(std::atomic<HINTERNET>& handle) {
 }
 
 void CWinInetSource::CloseAll() {
-  Close(m_request);
-  Close(m_session);
+  HINTERNET request = nullptr;
+  HINTERNET session = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_sourcesLock);
+    request = m_request.exchange(nullptr);
+    if (g_sources[m_context].open == EOpen::kNone) session = m_session.exchange(nullptr);
+  }
+  if (request) InternetCloseHandle(request);
+  if (session) InternetCloseHandle(session);
 }
 
 void CWinInetSource::CloseRequest() {
@@ -65,11 +139,8 @@ void CWinInetSource::Pause() {
   WaitForSingleObject(m_cancel, 100);
 }
 
-void CWinInetSource::OnStatus(DWORD status, const void* info, DWORD infoLength) {
-  if (status != INTERNET_STATUS_REQUEST_COMPLETE || info == nullptr || infoLength < sizeof(INTERNET_ASYNC_RESULT))
-    return;
-  const auto* result = static_cast<const INTERNET_ASYNC_RESULT*>(info);
-  m_result = result->dwResult;
+void CWinInetSource::OnCompletion(DWORD_PTR result) {
+  m_result = result;
   SetEvent(m_done);
 }
 
@@ -77,6 +148,29 @@ bool CWinInetSource::WaitForCompletion() {
   const HANDLE waits[] = {m_done, m_cancel};
   if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) return false;
   return m_result != 0;
+}
+
+bool CWinInetSource::WaitForOpen() {
+  const HANDLE waits[] = {m_done, m_cancel};
+  const bool completed = WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0;
+  std::lock_guard<std::mutex> lock(g_sourcesLock);
+  SSourceEntry& entry = g_sources[m_context];
+  if (entry.open == EOpen::kPending) {
+    entry.open = EOpen::kAbandoned;
+    return false;
+  }
+  // Completed, also when cancel woke the wait as it did: the request is
+  // ours to close either way.
+  HINTERNET request = reinterpret_cast<HINTERNET>(m_result.load());
+  m_request = request;
+  entry.open = EOpen::kNone;
+  return completed && request;
+}
+
+void CWinInetSource::EndOpen(HINTERNET request) {
+  std::lock_guard<std::mutex> lock(g_sourcesLock);
+  m_request = request;
+  g_sources[m_context].open = EOpen::kNone;
 }
 
 bool CWinInetSource::Connect() {
@@ -97,15 +191,24 @@ bool CWinInetSource::Open(const std::u16string& address, uint64_t offset, SHttpA
   if (offset > 0) headers = L"Range: bytes=" + std::to_wstring(offset) + L"-\r\n";
   const DWORD flags = INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_UI |
                       INTERNET_FLAG_NO_COOKIES;
+  {
+    std::lock_guard<std::mutex> lock(g_sourcesLock);
+    // An open left behind by cancel still owes its handle: its completion
+    // must not be taken for this one's.
+    if (g_sources[m_context].open != EOpen::kNone) return false;
+    g_sources[m_context].open = EOpen::kPending;
+  }
   ResetEvent(m_done);
   m_result = 0;
-  HINTERNET request = InternetOpenUrlW(session, W(address.c_str()), headers.empty() ? nullptr : headers.c_str(),
-                                       static_cast<DWORD>(headers.size()), flags, reinterpret_cast<DWORD_PTR>(this));
-  if (!request) {
-    if (GetLastError() != ERROR_IO_PENDING || !WaitForCompletion()) return false;
-    request = reinterpret_cast<HINTERNET>(m_result.load());
+  HINTERNET request =
+      InternetOpenUrlW(session, W(address.c_str()), headers.empty() ? nullptr : headers.c_str(),
+                       static_cast<DWORD>(headers.size()), flags, m_context);
+  if (request || GetLastError() != ERROR_IO_PENDING) {
+    EndOpen(request);
+    if (!request) return false;
+  } else if (!WaitForOpen()) {
+    return false;
   }
-  m_request = request;
   ReadAnswer(answer);
   return true;
 }
@@ -141,7 +244,7 @@ EReadResult CWinInetSource::Read(uint8_t* buffer, size_t size, size_t& got) {
   DWORD available = 0;
   ResetEvent(m_done);
   m_result = 0;
-  if (!InternetQueryDataAvailable(request, &available, 0, reinterpret_cast<DWORD_PTR>(this))) {
+  if (!InternetQueryDataAvailable(request, &available, 0, m_context)) {
     if (GetLastError() != ERROR_IO_PENDING || !WaitForCompletion()) return EReadResult::kFailed;
     request = m_request;
     if (!request || !InternetQueryDataAvailable(request, &available, 0, 0)) return EReadResult::kFailed;

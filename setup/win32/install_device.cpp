@@ -52,24 +52,17 @@ bool ReadOldServiceFlag(const SSetupConfig& config, bool& old) {
   return read;
 }
 
-// The installation folder beside the manager, with a final backslash.
-bool MakeInstallFolder(const std::wstring& manager, const std::u16string& name, std::wstring& folder) {
-  const size_t slash = manager.find_last_of(L'\\');
-  if (slash == std::wstring::npos || !IsSafePathComponent(name.c_str(), int(name.size()))) {
-    ShowError(IDS_INSTALL_DIR_FAILED);
-    return false;
-  }
-  folder = manager.substr(0, slash + 1) + W(name.c_str());
-  if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
-    const DWORD error = GetLastError();
-    ShowError(IDS_INSTALL_DIR_FAILED);
+// MakeInstallFolder, telling the user why it failed.
+bool MakeInstallFolderOrTell(const std::wstring& manager, const std::u16string& name, std::wstring& folder) {
+  DWORD error = 0;
+  if (MakeInstallFolder(manager, name, folder, error)) return true;
+  ShowError(IDS_INSTALL_DIR_FAILED);
+  if (error != 0) {
     wchar_t text[64];
     swprintf(text, 64, L"GetLastError() returned 0x%08X", unsigned(error));
     ShowSetupMessage(nullptr, Utf16(text), MB_ICONERROR);
-    return false;
   }
-  folder += L'\\';
-  return true;
+  return false;
 }
 
 bool WriteFileOfPlan(const SPlannedFile& file, const std::wstring& folder, bool oldService) {
@@ -142,6 +135,25 @@ bool ReadAppManagerPath(std::wstring& path) {
   return !path.empty();
 }
 
+bool MakeInstallFolder(const std::wstring& manager, const std::u16string& name, std::wstring& folder,
+                       DWORD& error) {
+  folder.clear();
+  error = 0;
+  const size_t slash = manager.find_last_of(L'\\');
+  if (slash == std::wstring::npos || !IsSafePathComponent(name.c_str(), int(name.size()))) return false;
+  const std::wstring path = manager.substr(0, slash + 1) + W(name.c_str());
+  if (!CreateDirectoryW(path.c_str(), nullptr)) {
+    error = GetLastError();
+    // A file of that name gives the same error as the folder.
+    if (error != ERROR_ALREADY_EXISTS) return false;
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
+    error = 0;
+  }
+  folder = path + L'\\';
+  return true;
+}
+
 bool InstallToDevice(const SWizardChoices& choices, const std::u16string& languageCode, bool desktopPart) {
   const SSetupConfig& config = GetSetupState().config;
   std::wstring manager;
@@ -151,7 +163,8 @@ bool InstallToDevice(const SWizardChoices& choices, const std::u16string& langua
   }
   bool oldService = false;
   std::wstring folder;
-  if (!ReadOldServiceFlag(config, oldService) || !MakeInstallFolder(manager, config.InstallFolderName, folder))
+  if (!ReadOldServiceFlag(config, oldService) ||
+      !MakeInstallFolderOrTell(manager, config.InstallFolderName, folder))
     return false;
   const SInstallPlan plan =
       MakeInstallPlan(config, choices.components, languageCode, choices.hasProducts ? &choices.products : nullptr,

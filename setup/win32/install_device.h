@@ -11,6 +11,8 @@
 // it already wrote is removed (the uninstall entry, once written, names
 // it all).
 
+#include <windows.h>
+
 #include <string>
 #include <vector>
 
@@ -30,6 +32,15 @@ inline constexpr wchar_t kUninstallFilesValue[] = L"InstalledFiles";
 // The manager's full path from its App Paths key (opened for reading
 // only); false when the key or its value is missing or empty.
 bool ReadAppManagerPath(std::wstring& path);
+
+// Makes the installation folder name (a single safe file name) beside the
+// manager at path manager, or takes the folder already there; folder gets
+// it with a final backslash. False when manager has no folder part, name
+// is not a safe file name, or the folder cannot be made (something other
+// than a folder standing there counts so); error then gets the system's
+// error code (0 for a bad path or name) and folder is empty.
+bool MakeInstallFolder(const std::wstring& manager, const std::u16string& name, std::wstring& folder,
+                       DWORD& error);
 
 // Installs choices onto the device; languageCode is the code to write
 // there (empty for none); desktopPart: the desktop part was installed (its

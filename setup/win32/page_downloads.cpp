@@ -4,7 +4,6 @@
 
 #include <commctrl.h>
 
-#include "foundation/file_name.h"
 #include "foundation/sys/win32/wide.h"
 #include "resources/setup/resource.h"
 #include "resources/setup/strings.h"
@@ -55,13 +54,12 @@ SWizardChoices CollectWizardChoices(const CPropPageStep8& components, const CPro
 bool GetDownloadFolder(std::u16string& folder) {
   folder.clear();
   std::wstring manager;
-  const std::u16string& name = GetSetupState().config.InstallFolderName;
-  if (!ReadAppManagerPath(manager) || !IsSafePathComponent(name.c_str(), int(name.size()))) return false;
-  const size_t slash = manager.find_last_of(L'\\');
-  if (slash == std::wstring::npos) return false;
-  const std::wstring path = manager.substr(0, slash + 1) + W(name.c_str());
-  if (!CreateDirectoryW(path.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
-  folder = Utf16(path) + u"\\";
+  std::wstring path;
+  DWORD error = 0;
+  if (!ReadAppManagerPath(manager) ||
+      !MakeInstallFolder(manager, GetSetupState().config.InstallFolderName, path, error))
+    return false;
+  folder = Utf16(path);
   return true;
 }
 
