@@ -9,16 +9,16 @@
 namespace {
 
 // Units of base before its extension: what the family's names begin with.
-int StemLength(const char16_t* base) {
+constexpr int StemLength(const char16_t* base) {
   int dot = -1;
-  for (int i = 0; base[i]; ++i)
+  int i = 0;
+  for (; base[i]; ++i)
     if (base[i] == u'.') dot = i;
-  return dot < 0 ? JyxStrLen(base) : dot;
+  return dot < 0 ? i : dot;
 }
 
-bool InFamily(const CString& name, const char16_t* base) {
-  return JyxStrNICmp(name, base, StemLength(base)) == 0;
-}
+constexpr int kFileStem = StemLength(kFileTempName);
+constexpr int kVolumeStem = StemLength(kVolumeTempFileName);
 
 // The k-th name of base's family: base itself, then "stem_k.ext".
 bool FamilyName(const char16_t* base, int k, CString& name) {
@@ -51,23 +51,21 @@ void CExtractTempNames::Reset() {
 }
 
 bool CExtractTempNames::NoteTarget(const CString& folder, const CString& name) {
-  if (!InFamily(name, kFileTempName) && !InFamily(name, kVolumeTempFileName)) return true;
+  if (JyxStrNICmp(name, kFileTempName, kFileStem) != 0 && JyxStrNICmp(name, kVolumeTempFileName, kVolumeStem) != 0)
+    return true;
   if (!m_pNoted) m_pNoted = new (std::nothrow) CStringMap<CString, bool>();
   CString key;
   return m_pNoted && FoldedPath(folder, name, key) && m_pNoted->SetValue(key, true);
 }
 
-bool CExtractTempNames::TempNameIn(const CString& folder, const char16_t* base, CString& temp) const {
-  if (!m_pNoted || m_pNoted->GetCount() == 0) {
-    temp = base;
-    return !temp.IsEmpty();
-  }
+const char16_t* CExtractTempNames::TempNameIn(const CString& folder, const char16_t* base, CString& storage) const {
+  if (!m_pNoted || m_pNoted->GetCount() == 0) return base;
   // At most every noted target is passed before a free name comes.
   for (int k = 0; k <= m_pNoted->GetCount(); ++k) {
     CString key;
     bool noted = false;
-    if (!FamilyName(base, k, temp) || !FoldedPath(folder, temp, key)) return false;
-    if (!m_pNoted->LookupValue(key, noted)) return true;
+    if (!FamilyName(base, k, storage) || !FoldedPath(folder, storage, key)) return nullptr;
+    if (!m_pNoted->LookupValue(key, noted)) return storage;
   }
-  return false;
+  return nullptr;
 }

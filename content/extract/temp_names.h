@@ -39,9 +39,10 @@ class CExtractTempNames {
   // then not be put in place.
   bool NoteTarget(const CString& folder, const CString& name);
   // The temporary name of family base (kFileTempName or kVolumeTempFileName)
-  // for a file written to folder, in temp: base itself unless a noted target
-  // in folder carries it. False (temp unspecified) when memory runs out.
-  bool TempNameIn(const CString& folder, const char16_t* base, CString& temp) const;
+  // for a file written to folder: base itself unless a noted target in
+  // folder carries it, else another name of the family held in storage
+  // (valid while storage is unchanged). Null when memory runs out.
+  const char16_t* TempNameIn(const CString& folder, const char16_t* base, CString& storage) const;
 
  private:
   // Folded "folder\name" of the noted targets; null until the first one.

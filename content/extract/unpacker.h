@@ -147,8 +147,10 @@ class CUnpacker : public IStreamProgressCallback {
   // the fresh folder; false when it does not exist afterwards.
   bool MakeFreshFolder(const CString& folder);
   // Notes the target folder\name and gives the temporary name of family
-  // base for it; false when memory runs out (the target is then refused).
-  bool TakeTempName(const CString& folder, const CString& name, const char16_t* base, CString& temp);
+  // base for it (see CExtractTempNames::TempNameIn); null when memory runs
+  // out (the target is then refused).
+  const char16_t* TakeTempName(const CString& folder, const CString& name, const char16_t* base,
+                               CString& storage);
   void VolumeFileStep(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r);
   // Copies n bytes of source into file; false (file discarded, the step
   // marked) when the target or the source failed or the copy was cancelled.

@@ -151,9 +151,10 @@ void CUnpacker::FileEntryStep(CJyxStream* stream, const CString& folder, const C
   }
   CString targetFolder;
   CString targetName;
-  CString tempName;
+  CString tempStorage;
   SplitPath(target, targetFolder, targetName);
-  if (!TakeTempName(targetFolder, targetName, kFileTempName, tempName)) {
+  const char16_t* tempName = TakeTempName(targetFolder, targetName, kFileTempName, tempStorage);
+  if (!tempName) {
     r.writeFailed = true;
     if (!stream->Skip(n)) r.streamFailed = true;
     return;
@@ -189,8 +190,9 @@ void CUnpacker::WriteDirectory(const CString& target, SStepResult& r) {
   if (!MakeFreshFolder(target)) r.writeFailed = true;
 }
 
-bool CUnpacker::TakeTempName(const CString& folder, const CString& name, const char16_t* base, CString& temp) {
-  return m_tempNames.NoteTarget(folder, name) && m_tempNames.TempNameIn(folder, base, temp);
+const char16_t* CUnpacker::TakeTempName(const CString& folder, const CString& name, const char16_t* base,
+                                        CString& storage) {
+  return m_tempNames.NoteTarget(folder, name) ? m_tempNames.TempNameIn(folder, base, storage) : nullptr;
 }
 
 bool CUnpacker::MakeFreshFolder(const CString& folder) {
@@ -242,9 +244,10 @@ void CUnpacker::VolumeFileStep(CJyxStream* stream, const CExtractOrders& orders,
   }
   CString folder;
   CString name;
-  CString tempName;
+  CString tempStorage;
   SplitPath(target, folder, name);
-  if (!TakeTempName(folder, name, kVolumeTempFileName, tempName)) {
+  const char16_t* tempName = TakeTempName(folder, name, kVolumeTempFileName, tempStorage);
+  if (!tempName) {
     r.writeFailed = true;
     if (!stream->Skip(n) || !stream->ReadDWORD(&complete)) r.streamFailed = true;
     return;
