@@ -2,15 +2,26 @@
 
 #include <new>
 
-#include "foundation/path.h"
+#include "foundation/file_name.h"
 #include "foundation/sys/file.h"
+
+namespace {
+
+// The target's folder as written in it: everything up to its last
+// separator, or its drive ("C:name"). Empty for a bare name, whose
+// temporary file then lies beside it in the current folder.
+CString FolderPrefix(const CString& target) {
+  int end = target.GetLength();
+  while (end > 0 && !IsPathSeparator(target[end - 1])) --end;
+  if (end == 0 && target.GetLength() > 2 && target[1] == u':') end = 2;
+  return target.Left(end);
+}
+
+}  // namespace
 
 CTargetFile::CTargetFile(const CString& target, const char16_t* tempName, bool freshFolder)
     : m_target(target), m_bFreshFolder(freshFolder) {
-  CString folder;
-  CString name;
-  SplitPath(target, folder, name);
-  m_temp = AddBackslash(folder) + tempName;
+  m_temp = FolderPrefix(target) + tempName;
   // A read-only leftover of an earlier run could not be truncated.
   if (!m_bFreshFolder) JyxSetFileAttributes(m_temp, kJyxAttrNormal);
   m_pFile = new (std::nothrow) CFileStream(m_temp);

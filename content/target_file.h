@@ -5,9 +5,10 @@
 // extracted files, volume files, exports.
 //
 // The temporary file is created (or truncated) in the target's folder under
-// the name given. Commit closes it and moves it over the target; Discard,
-// a failed Commit and the destructor of an uncommitted file close and
-// delete it, and the target stays as it was. One thread at a time.
+// the name given (for a bare file name, the current folder). Commit closes
+// it and moves it over the target; Discard, a failed Commit and the
+// destructor of an uncommitted file close and delete it, and the target
+// stays as it was. One thread at a time.
 //
 // In a folder that the caller itself created for this run (freshFolder),
 // neither a read-only leftover of the temporary file nor a read-only target

@@ -2,7 +2,7 @@
 // tmpfs. Archive paths are outside input: after every run the folders around
 // the sandbox are checked to hold nothing but the expected levels, a sibling
 // canary folder must stay empty and the sandbox may hold only plain files
-// and folders, and no temporary volume file. Any escape aborts. The sandbox
+// and folders, and no temporary file. Any escape aborts. The sandbox
 // is emptied between runs.
 //
 // Layout (per process): <tmp>/qor_fuzz_extract_<pid>/up1/up2/{sandbox,canary}.
@@ -19,6 +19,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "content/extract/unpacker.h"
@@ -91,19 +92,37 @@ void CheckOnly(const fs::path& folder, const char* a, const char* b) {
   if (ec) Escape(folder);
 }
 
-void CheckSandbox(const SSandbox& box) {
+// True when name begins like one of the extraction's temporary names.
+bool InTempFamily(const std::string& name) {
+  for (const char16_t* temp : {kFileTempName, kVolumeTempFileName}) {
+    const std::u16string wide(temp);
+    const std::string stem(wide.begin(), wide.begin() + std::ptrdiff_t(wide.find(u'.')));
+    if (name.compare(0, stem.size(), stem) == 0) return true;
+  }
+  return false;
+}
+
+// True when the input holds name as UTF-16LE text: a device file of that
+// name may then have been extracted.
+bool InputNames(const uint8_t* data, size_t size, const std::u16string& name) {
+  std::string wide;
+  for (const char16_t c : name) wide += {char(c & 0xFF), char(c >> 8)};
+  return std::string_view(reinterpret_cast<const char*>(data), size).find(wide) != std::string_view::npos;
+}
+
+void CheckSandbox(const SSandbox& box, const uint8_t* data, size_t size) {
   std::error_code ec;
   CheckOnly(box.base, "up1", nullptr);
   CheckOnly(box.up1, "up2", nullptr);
   CheckOnly(box.up2, "sandbox", "canary");
   if (!fs::is_empty(box.canary, ec) || ec) Escape(box.canary);
-  const std::u16string temp(kVolumeTempFileName);
-  const std::string tempName(temp.begin(), temp.end());
   for (fs::recursive_directory_iterator it(box.sandbox, ec), end; !ec && it != end; it.increment(ec)) {
     const fs::file_status s = it->symlink_status(ec);
     if (s.type() != fs::file_type::regular && s.type() != fs::file_type::directory) Escape(it->path());
-    // The temporary file of a volume is moved into place or removed.
-    if (it->path().filename() == tempName) Escape(it->path());
+    // Temporary files are moved into place or removed; a file of such a
+    // name is left only when the input carries it.
+    const fs::path name = it->path().filename();
+    if (InTempFamily(name.string()) && !InputNames(data, size, name.u16string())) Escape(it->path());
   }
   if (ec) Escape(box.sandbox);
 }
@@ -144,7 +163,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     testkit::CMemoryStream again(data, uint32_t(size));
     unpacker.ScanVolumeFiles(&again, volumes);
   }
-  CheckSandbox(box);
+  CheckSandbox(box, data, size);
   std::error_code ec;
   for (const fs::directory_entry& e : fs::directory_iterator(box.sandbox, ec)) fs::remove_all(e.path(), ec);
   return 0;

@@ -18,7 +18,9 @@
 // stream and card; the call then returns false. Files and volume files are
 // written under a temporary name beside their target and put in place by a
 // replacing move only when complete: a failed read, write, close or move,
-// or a cancel, leaves no partial file and an existing target as it was.
+// or a cancel, leaves no partial file and an existing target as it was. A
+// target named like a temporary file never serves another file of its
+// folder as one during the same call (content/extract/temp_names.h).
 //
 // Cancel: the event is looked at without waiting on entry of every step and
 // skip operation, after every record tag, before every item and whenever a
@@ -34,6 +36,7 @@
 #include <cstdint>
 
 #include "archive/stream.h"
+#include "content/extract/temp_names.h"
 #include "content/index/items_list.h"
 #include "foundation/array.h"
 #include "foundation/binary_buffer.h"
@@ -133,6 +136,9 @@ class CUnpacker : public IStreamProgressCallback {
   };
   enum class EMapping { None, Target, Refused };
 
+  // The body of ExtractVolumeStream within a run of files (its temporary
+  // names kept).
+  bool WalkVolumeStream(CJyxStream* stream, const CExtractOrders& orders, bool* streamFailed, bool* writeFailed);
   void DirectoryStep(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r);
   void SingleFileStep(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r);
   void FileEntryStep(CJyxStream* stream, const CString& folder, const CExtractOrders& orders, SStepResult& r);
@@ -140,6 +146,11 @@ class CUnpacker : public IStreamProgressCallback {
   // Creates the missing folder (and its missing parents) and notes it as
   // the fresh folder; false when it does not exist afterwards.
   bool MakeFreshFolder(const CString& folder);
+  // Notes the target folder\name and gives the temporary name of family
+  // base for it (see CExtractTempNames::TempNameIn); null when memory runs
+  // out (the target is then refused).
+  const char16_t* TakeTempName(const CString& folder, const CString& name, const char16_t* base,
+                               CString& storage);
   void VolumeFileStep(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r);
   // Copies n bytes of source into file; false (file discarded, the step
   // marked) when the target or the source failed or the copy was cancelled.
@@ -164,6 +175,10 @@ class CUnpacker : public IStreamProgressCallback {
   // The folder the last file was written to, seen to exist then (empty:
   // none yet). Forgotten at the start of every walk.
   CString m_knownFolder;
+  // The targets of this call named like temporary files, and the names
+  // their folders' files are written under instead. Forgotten at the start
+  // of every public extraction call.
+  CExtractTempNames m_tempNames;
 };
 
 // Creates every missing folder of path; results are ignored (existing

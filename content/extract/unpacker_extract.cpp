@@ -2,6 +2,7 @@
 // device paths to checked target paths, and the writing of targets.
 
 #include "archive/file_stream.h"
+#include "content/extract/temp_names.h"
 #include "content/extract/unpacker.h"
 #include "content/safe_path.h"
 #include "content/target_file.h"
@@ -14,10 +15,6 @@ namespace {
 
 // The event is looked at when a copy crosses a multiple of this.
 constexpr uint32_t kCancelCopyInterval = 0x40000;
-
-// Extracted files are written under this name in their folder and moved
-// over the target once complete.
-constexpr const char16_t* kFileTempName = u"temp_5C1E0F7A2B9D4E63A8F0C4D2B7E91A35.tmp";
 
 }  // namespace
 
@@ -51,6 +48,12 @@ CUnpacker::EMapping CUnpacker::MapTarget(const CExtractOrders& orders, const CSt
 
 bool CUnpacker::ExtractVolumeStream(CJyxStream* stream, const CExtractOrders& orders, bool* streamFailed,
                                     bool* writeFailed) {
+  m_tempNames.Reset();
+  return WalkVolumeStream(stream, orders, streamFailed, writeFailed);
+}
+
+bool CUnpacker::WalkVolumeStream(CJyxStream* stream, const CExtractOrders& orders, bool* streamFailed,
+                                 bool* writeFailed) {
   m_freshFolder.Empty();
   m_knownFolder.Empty();
   SStepResult r;
@@ -148,14 +151,21 @@ void CUnpacker::FileEntryStep(CJyxStream* stream, const CString& folder, const C
   }
   CString targetFolder;
   CString targetName;
+  CString tempStorage;
   SplitPath(target, targetFolder, targetName);
+  const char16_t* tempName = TakeTempName(targetFolder, targetName, kFileTempName, tempStorage);
+  if (!tempName) {
+    r.writeFailed = true;
+    if (!stream->Skip(n)) r.streamFailed = true;
+    return;
+  }
   // A folder's files come one after another: the folder is looked at for
   // the first of them only, and an existing one needs no walk over every
   // part of its path. Should it have gone since, the temporary file cannot
   // be made: the folder is then looked at (and made) again.
   const bool known = !m_knownFolder.IsEmpty() && targetFolder == m_knownFolder;
   auto write = [&](bool retryIfClosed) {
-    CTargetFile file(target, kFileTempName, !m_freshFolder.IsEmpty() && targetFolder == m_freshFolder);
+    CTargetFile file(target, tempName, !m_freshFolder.IsEmpty() && targetFolder == m_freshFolder);
     if (!file.IsOpen() && retryIfClosed) return false;
     if (WriteStreamToFile(stream, n, file, r) && !file.Commit()) r.writeFailed = true;
     return true;
@@ -167,8 +177,22 @@ void CUnpacker::FileEntryStep(CJyxStream* stream, const CString& folder, const C
 }
 
 void CUnpacker::WriteDirectory(const CString& target, SStepResult& r) {
+  CString folder;
+  CString name;
+  SplitPath(target, folder, name);
+  // A folder named like a temporary file would stop every file of its
+  // parent folder from being written.
+  if (!m_tempNames.NoteTarget(folder, name)) {
+    r.writeFailed = true;
+    return;
+  }
   if (JyxIsFolder(target)) return;
   if (!MakeFreshFolder(target)) r.writeFailed = true;
+}
+
+const char16_t* CUnpacker::TakeTempName(const CString& folder, const CString& name, const char16_t* base,
+                                        CString& storage) {
+  return m_tempNames.NoteTarget(folder, name) ? m_tempNames.TempNameIn(folder, base, storage) : nullptr;
 }
 
 bool CUnpacker::MakeFreshFolder(const CString& folder) {
@@ -220,9 +244,16 @@ void CUnpacker::VolumeFileStep(CJyxStream* stream, const CExtractOrders& orders,
   }
   CString folder;
   CString name;
+  CString tempStorage;
   SplitPath(target, folder, name);
+  const char16_t* tempName = TakeTempName(folder, name, kVolumeTempFileName, tempStorage);
+  if (!tempName) {
+    r.writeFailed = true;
+    if (!stream->Skip(n) || !stream->ReadDWORD(&complete)) r.streamFailed = true;
+    return;
+  }
   CreateDirectoryPath(folder);
-  CTargetFile file(target, kVolumeTempFileName);
+  CTargetFile file(target, tempName);
   const bool written = WriteStreamToFile(stream, n, file, r);
   if (!r.streamFailed && !stream->ReadDWORD(&complete)) r.streamFailed = true;
   // An incomplete volume file leaves the old target as it was.

@@ -66,7 +66,7 @@ bool CUnpacker::ExtractStreamImpl(CStorageFile& archive, uint32_t streamId, cons
   }
   bool streamFailed = false;
   bool writeFailed = false;
-  ExtractVolumeStream(stream, orders, &streamFailed, &writeFailed);
+  WalkVolumeStream(stream, orders, &streamFailed, &writeFailed);
   archive.CloseStream(stream);
   r.streamFailed = r.streamFailed || streamFailed;
   r.writeFailed = r.writeFailed || writeFailed;
@@ -74,6 +74,7 @@ bool CUnpacker::ExtractStreamImpl(CStorageFile& archive, uint32_t streamId, cons
 }
 
 bool CUnpacker::ExtractStream(CStorageFile& archive, uint32_t streamId, const CExtractOrders& orders) {
+  m_tempNames.Reset();
   SStepResult r;
   ExtractStreamImpl(archive, streamId, orders, r);
   return !r.streamFailed && !r.writeFailed;
@@ -81,6 +82,7 @@ bool CUnpacker::ExtractStream(CStorageFile& archive, uint32_t streamId, const CE
 
 bool CUnpacker::ExtractAllVolumes(CStorageFile& archive, const CStorageFileMetainformation& meta,
                                   const CExtractOrders& orders) {
+  m_tempNames.Reset();
   SStepResult r;
   const bool walked = ForEachVolumeStream(archive, meta, [&](uint32_t volumeStreamId, uint32_t) {
     return ExtractStreamImpl(archive, volumeStreamId, orders, r);
@@ -126,6 +128,7 @@ bool CUnpacker::WalkStreamsWithoutPositions(CStorageFile& archive, const CItemsL
 }
 
 bool CUnpacker::ExtractItems(CStorageFile& archive, const CItemsList& list, const CExtractOrders& orders) {
+  m_tempNames.Reset();
   m_freshFolder.Empty();
   m_knownFolder.Empty();
   SStepResult r;

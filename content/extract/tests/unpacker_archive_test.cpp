@@ -369,4 +369,37 @@ TEST(UnpackerItemsTest, PositionsGoingBackwardsReopenTheStreamAndBadPositionsFai
   }
 }
 
+// A device file named like the extraction's temporary file in stream 2,
+// and files of the same folder in stream 3 (with positions) and stream 4
+// (walked whole): it survives them in both modes, since one call is one run.
+TEST(UnpackerItemsTest, FileNamedLikeTheTemporaryFileSurvivesTheLaterStreams) {
+  CTempFolder temp;
+  ASSERT_TRUE(temp.ok());
+  const std::u16string tempName = u"temp_5C1E0F7A2B9D4E63A8F0C4D2B7E91A35.tmp";
+  CBackupBuilder builder;
+  builder.SetIndexMode(4, testkit::EIndexMode::NoPositionsLiBG);
+  builder.AddSingleFile(2, u"\\Docs", tempName, Bytes("USER"));
+  builder.AddSingleFile(3, u"\\Docs", u"b.txt", Bytes("B"));
+  builder.AddSingleFile(4, u"\\Docs", u"a.txt", Bytes("A"));
+  testkit::CArchiveWriter writer;
+  builder.AddTo(writer);
+  const std::u16string path = temp.Sub(u"backup.qbk");
+  ASSERT_TRUE(content_test::WriteWholeFile(path, writer.Build().bytes));
+  SOpenedArchive opened;
+  ASSERT_TRUE(opened.Open(path, u""));
+  CItemsList list;
+  ASSERT_TRUE(LoadIndex(opened.archive, list));
+  for (const bool byItems : {false, true}) {
+    const std::u16string root = temp.Sub(byItems ? u"items" : u"streams");
+    CUnpacker::CExtractOrders orders;
+    AddOrder(orders, u"\\", root);
+    CUnpacker unpacker;
+    EXPECT_TRUE(byItems ? unpacker.ExtractItems(opened.archive, list, orders)
+                        : unpacker.ExtractAllVolumes(opened.archive, opened.meta, orders));
+    EXPECT_EQ(ReadWholeFile(root + u"\\Docs\\" + tempName), Bytes("USER")) << byItems;
+    EXPECT_EQ(ReadWholeFile(root + u"\\Docs\\a.txt"), Bytes("A")) << byItems;
+    EXPECT_EQ(ReadWholeFile(root + u"\\Docs\\b.txt"), Bytes("B")) << byItems;
+  }
+}
+
 }  // namespace

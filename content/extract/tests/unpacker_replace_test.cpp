@@ -1,6 +1,7 @@
 // Extracting over existing files: the old file stays whole until the new
 // one is complete, whatever stops the copy, and no temporary file is left;
-// a folder the extraction made itself is fresh for that extraction only.
+// a folder the extraction made itself is fresh for that extraction only;
+// device files named like the temporary files survive the files after them.
 
 #include <gtest/gtest.h>
 
@@ -36,11 +37,16 @@ std::vector<uint8_t> Pattern(size_t size) {
 
 const std::vector<uint8_t> kBig = Pattern(1024 * 1024 + 4321);
 
+// The names the extraction writes files and volume files under first.
+constexpr const char16_t* kFileTemp = u"temp_5C1E0F7A2B9D4E63A8F0C4D2B7E91A35.tmp";
+constexpr const char16_t* kVolumeTemp = u"temp_DCA76B4A3BA040DDB615BAE562A01491.vol";
+
 // How the copy of a file or volume file over "OLD" is stopped.
 struct SStopCase {
   const char* name;
   bool volume;    // a tag 7 volume file, else a single file
   bool cancel;    // cancelled during the copy, else its data ends early
+  const char16_t* target = u"target.bin";
 };
 
 const SStopCase kStopCases[] = {
@@ -48,6 +54,9 @@ const SStopCase kStopCases[] = {
     {"FileCopyCancelled", false, true},
     {"VolumeDataEndsEarly", true, false},
     {"VolumeCopyCancelled", true, true},
+    // A target named like its own temporary file is not written through.
+    {"FileNamedLikeItsTemporaryDataEndsEarly", false, false, kFileTemp},
+    {"VolumeNamedLikeItsTemporaryDataEndsEarly", true, false, kVolumeTemp},
 };
 
 class UnpackerStopTest : public testing::TestWithParam<SStopCase> {};
@@ -55,7 +64,7 @@ class UnpackerStopTest : public testing::TestWithParam<SStopCase> {};
 TEST_P(UnpackerStopTest, OldTargetStaysWholeAndNoTemporaryFileIsLeft) {
   CTempFolder temp;
   ASSERT_TRUE(temp.ok());
-  const std::u16string target = temp.Sub(u"target.bin");
+  const std::u16string target = temp.Sub(GetParam().target);
   ASSERT_TRUE(WriteWholeFile(target, Bytes("OLD")));
   CVolumeWriter w;
   if (GetParam().volume)
@@ -76,7 +85,7 @@ TEST_P(UnpackerStopTest, OldTargetStaysWholeAndNoTemporaryFileIsLeft) {
   EXPECT_FALSE(unpacker.ExtractVolumeStream(&stream, orders, &streamFailed));
   EXPECT_TRUE(streamFailed);
   EXPECT_EQ(ReadWholeFile(target), Bytes("OLD"));
-  EXPECT_EQ(Listing(temp.path()), std::vector<std::string>{"target.bin"});
+  EXPECT_EQ(Listing(temp.path()), std::vector<std::string>{content_test::Narrow(GetParam().target)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, UnpackerStopTest, testing::ValuesIn(kStopCases),
@@ -167,5 +176,96 @@ TEST(UnpackerReplaceTest, FolderMadeByTheExtractionIsFreshForThatExtractionOnly)
   ASSERT_TRUE(JyxSetFileAttributes(leftover.c_str(), kJyxAttrReadOnly));
   extract("THREE", "FOUR");
 }
+
+// Device files and folders of one folder named like the temporary files,
+// followed by files written to that folder: every file ends up whole.
+struct STempNameCase {
+  const char* name;
+  void (*write)(CVolumeWriter& w);
+  std::vector<std::pair<std::u16string, std::string>> files;  // name, content ("/" : a folder)
+};
+
+const STempNameCase kTempNameCases[] = {
+    {"FileNamedLikeTheFileTemporary",
+     [](CVolumeWriter& w) {
+       w.BeginDirectory(u"\\");
+       w.FileEntry({}, kFileTemp, Bytes("USER"));
+       w.FileEntry({}, u"a.txt", Bytes("A"));
+       w.FileEntry({}, u"b.txt", Bytes("B"));
+       w.EndDirectory();
+     },
+     {{kFileTemp, "USER"}, {u"a.txt", "A"}, {u"b.txt", "B"}}},
+    // Windows compares names without regard to case.
+    {"FileNamedLikeTheFileTemporaryInCapitals",
+     [](CVolumeWriter& w) {
+       w.SingleFile(u"\\", {}, u"TEMP_5C1E0F7A2B9D4E63A8F0C4D2B7E91A35.TMP", Bytes("USER"));
+       w.SingleFile(u"\\", {}, u"a.txt", Bytes("A"));
+     },
+     {{u"TEMP_5C1E0F7A2B9D4E63A8F0C4D2B7E91A35.TMP", "USER"}, {u"a.txt", "A"}}},
+    // The second choice is taken too: a third one is used.
+    {"FilesNamedLikeTheFirstTwoChoices",
+     [](CVolumeWriter& w) {
+       w.BeginDirectory(u"\\");
+       w.FileEntry({}, u"temp_5C1E0F7A2B9D4E63A8F0C4D2B7E91A35_1.tmp", Bytes("ONE"));
+       w.FileEntry({}, kFileTemp, Bytes("USER"));
+       w.FileEntry({}, u"a.txt", Bytes("A"));
+       w.EndDirectory();
+     },
+     {{u"temp_5C1E0F7A2B9D4E63A8F0C4D2B7E91A35_1.tmp", "ONE"}, {kFileTemp, "USER"}, {u"a.txt", "A"}}},
+    {"VolumeFileNamedLikeTheVolumeTemporary",
+     [](CVolumeWriter& w) {
+       w.VolumeFile(u"\\temp_DCA76B4A3BA040DDB615BAE562A01491.vol", Bytes("USER"), 1);
+       w.VolumeFile(u"\\pim.vol", Bytes("PIM"), 1);
+     },
+     {{kVolumeTemp, "USER"}, {u"pim.vol", "PIM"}}},
+    {"FileNamedLikeTheVolumeTemporary",
+     [](CVolumeWriter& w) {
+       w.SingleFile(u"\\", {}, kVolumeTemp, Bytes("USER"));
+       w.VolumeFile(u"\\cemail.vol", Bytes("MAIL"), 1);
+     },
+     {{kVolumeTemp, "USER"}, {u"cemail.vol", "MAIL"}}},
+    {"VolumeFileNamedLikeTheFileTemporary",
+     [](CVolumeWriter& w) {
+       w.VolumeFile(u"\\temp_5C1E0F7A2B9D4E63A8F0C4D2B7E91A35.tmp", Bytes("USER"), 1);
+       w.SingleFile(u"\\", {}, u"a.txt", Bytes("A"));
+     },
+     {{kFileTemp, "USER"}, {u"a.txt", "A"}}},
+    // A folder where the temporary file would go stops no file.
+    {"FolderNamedLikeTheFileTemporary",
+     [](CVolumeWriter& w) {
+       testkit::SFindData folder;
+       folder.attributes = kFindAttrDirectory;
+       w.SingleFile(u"\\", folder, kFileTemp, {});
+       w.SingleFile(u"\\", {}, u"a.txt", Bytes("A"));
+     },
+     {{kFileTemp, "/"}, {u"a.txt", "A"}}},
+};
+
+class UnpackerTempNameTest : public testing::TestWithParam<STempNameCase> {};
+
+TEST_P(UnpackerTempNameTest, EveryFileEndsUpWhole) {
+  CTempFolder temp;
+  ASSERT_TRUE(temp.ok());
+  CVolumeWriter w;
+  GetParam().write(w);
+  w.End();
+  testkit::CMemoryStream stream(w.Bytes());
+  CUnpacker unpacker;
+  CUnpacker::CExtractOrders orders;
+  AddOrder(orders, u"\\", temp.path());
+  EXPECT_TRUE(unpacker.ExtractVolumeStream(&stream, orders));
+  std::vector<std::string> expected;
+  for (const auto& [name, content] : GetParam().files) {
+    expected.push_back(content_test::Narrow(name) + (content == "/" ? "\\" : ""));
+    if (content != "/") {
+      EXPECT_EQ(ReadWholeFile(temp.Sub(name)), Bytes(content)) << content_test::Narrow(name);
+    }
+  }
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Listing(temp.path()), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnpackerTempNameTest, testing::ValuesIn(kTempNameCases),
+                         testkit::SParamName());
 
 }  // namespace
