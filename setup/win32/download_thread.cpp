@@ -42,8 +42,10 @@ class CPageSink : public IDownloadSink {
   void Progress(size_t index, bool first, size_t bytes) override {
     PostMessageW(m_page, WM_DOWNLOAD_PROGRESS, FileParameter(index, first), static_cast<LPARAM>(bytes));
   }
+  // Sent, as the next file's start is: the count must have moved on before
+  // that file's start or a question about it reaches the page.
   void FileDone(size_t index, bool first) override {
-    PostMessageW(m_page, WM_DOWNLOAD_FILE_DONE, FileParameter(index, first), 0);
+    SendMessageW(m_page, WM_DOWNLOAD_FILE_DONE, FileParameter(index, first), 0);
   }
   void FileRejected(size_t, const std::u16string& address) override {
     SendMessageW(m_page, WM_DOWNLOAD_REJECTED, 0, reinterpret_cast<LPARAM>(address.c_str()));

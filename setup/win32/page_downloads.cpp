@@ -137,7 +137,8 @@ bool CPropPageStep10::OnQueryCancel() {
   return true;
 }
 
-void CPropPageStep10::OnFileStart(const SDownloadFileStart& start) {
+void CPropPageStep10::OnFileStart(WPARAM file, const SDownloadFileStart& start) {
+  m_file = file;
   const std::u16string name = GetFileNamePart(start.path ? start.path : u"");
   const std::u16string text = FormatText(LoadSetupString(IDS_DOWNLOADING_FILE).c_str(), name.c_str());
   ::SetDlgItemTextW(m_hWnd, IDC_PROGRESS_FILE_TEXT, W(text.c_str()));
@@ -151,7 +152,10 @@ void CPropPageStep10::OnFileStart(const SDownloadFileStart& start) {
   ::SendDlgItemMessageW(m_hWnd, IDC_PROGRESS_FILE_BAR, PBM_SETSTEP, 1, 0);
 }
 
-void CPropPageStep10::OnFileProgress(size_t bytes) {
+void CPropPageStep10::OnFileProgress(WPARAM file, size_t bytes) {
+  // Progress is posted and the file's start sent, so the last progress of
+  // a file can come after the next file's start.
+  if (file != m_file) return;
   m_fileBytes += bytes;
   ::SendDlgItemMessageW(m_hWnd, IDC_PROGRESS_FILE_BAR, PBM_SETPOS, static_cast<WPARAM>(m_fileBytes >> m_fileShift), 0);
 }
@@ -194,10 +198,10 @@ bool CPropPageStep10::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam, 
   result = 0;
   switch (message) {
     case WM_DOWNLOAD_FILE_START:
-      if (lParam) OnFileStart(*reinterpret_cast<const SDownloadFileStart*>(lParam));
+      if (lParam) OnFileStart(wParam, *reinterpret_cast<const SDownloadFileStart*>(lParam));
       return true;
     case WM_DOWNLOAD_PROGRESS:
-      OnFileProgress(static_cast<size_t>(lParam));
+      OnFileProgress(wParam, static_cast<size_t>(lParam));
       return true;
     case WM_DOWNLOAD_FILE_DONE:
       OnFileDone();

@@ -42,8 +42,8 @@ class CPropPageStep10 : public CSetupPage {
 
  private:
   void BuildList();
-  void OnFileStart(const SDownloadFileStart& start);
-  void OnFileProgress(size_t bytes);
+  void OnFileStart(WPARAM file, const SDownloadFileStart& start);
+  void OnFileProgress(WPARAM file, size_t bytes);
   void OnFileDone();
   LRESULT Ask(UINT message, const char16_t* address);
   void OnEnd(WPARAM end, LPARAM run);
@@ -57,6 +57,7 @@ class CPropPageStep10 : public CSetupPage {
   size_t m_files = 0;      // files in the list as built
   size_t m_done = 0;       // files done in this run
   uint64_t m_fileBytes = 0;
+  WPARAM m_file = 0;       // the file the file bar shows (the thread's file parameter)
   int m_fileShift = 0;     // the file bar counts bytes >> m_fileShift
   bool m_asking = false;   // a question's box is up
   bool m_cancelAfterQuestion = false;  // Cancel came while it was up
