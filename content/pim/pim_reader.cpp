@@ -129,16 +129,20 @@ CString CPimReader::CContact::GetProperty(uint32_t property_id) const {
   return m_values[int(position)];
 }
 
-CString CPimReader::CContact::GetFullName() const {
+bool CPimReader::CContact::GetFullName(CString& name) const {
   static const uint32_t kParts[] = {kTitle, kFirstName, kMiddleName, kLastName, kSuffix};
-  CString name;
+  name.Empty();
   for (uint32_t id : kParts) {
     const CString part = GetProperty(id);
     if (part.IsEmpty()) continue;
-    if (!name.IsEmpty()) name += u" ";
-    name += part;
+    if ((!name.IsEmpty() && !name.Append(u" ", 1)) || !name.Append(part)) return false;
   }
-  return name;
+  return true;
+}
+
+CString CPimReader::CContact::GetFullName() const {
+  CString name;
+  return GetFullName(name) ? name : CString();
 }
 
 void CPimReader::CTask::Fill(const CDbCommon::CRecord& record) {

@@ -84,8 +84,10 @@ class CPimReader {
     // not one of kContactProperties.
     CString GetProperty(uint32_t property_id) const;
     // Title, first name, middle name, last name and suffix, the non-empty
-    // ones in this order joined by one blank.
+    // ones in this order joined by one blank; empty when memory runs out.
     CString GetFullName() const;
+    // The same into name; false (name unspecified) when memory runs out.
+    bool GetFullName(CString& name) const;
 
     CJyxObjArray<CString> m_values;                   // one per kContactProperties entry
     CScalarMap<uint32_t, uint32_t> m_valueIndex{5};   // property id -> position in m_values
