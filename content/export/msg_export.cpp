@@ -120,8 +120,11 @@ bool FormatLocalDateTime(uint64_t fileTime, CString& text) {
   SJyxSystemTime t;
   if (fileTime == 0 || !JyxFileTimeToLocalFileTime(fileTime, &local) || !JyxFileTimeToSystemTime(local, &t))
     return true;
-  text = FormatDate(t);
-  return text.Append(u" ", 1) && text.Append(FormatTime(t));
+  // The time came from a conversion, so the system takes its fields: an
+  // empty part is one that got no memory.
+  const CString date = FormatDate(t);
+  const CString time = FormatTime(t);
+  return !date.IsEmpty() && !time.IsEmpty() && text.Append(date) && text.Append(u" ", 1) && text.Append(time);
 }
 
 bool ExportSmsToEml(const CSmsReader::CSmsMsg* message, const char16_t* path) {

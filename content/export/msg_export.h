@@ -50,6 +50,6 @@ bool EncodeAddressHeader(const CString& text, int used, std::string& out);
 // False when memory runs out.
 bool FormatMailDate(uint64_t fileTime, CString& text);
 // The local time as FormatDate, a blank and FormatTime; empty for 0 and for
-// a FILETIME that cannot be converted. False when memory runs out for the
-// joined text.
+// a FILETIME that cannot be converted. False when memory runs out for a
+// part or the joined text.
 bool FormatLocalDateTime(uint64_t fileTime, CString& text);

@@ -227,8 +227,8 @@ bool ExportRegFile(CUnpacker& unpacker, const CRegTree& tree, const CString& key
   CTargetFile file(fileName, kRegExportTempName);
   if (!file.IsOpen()) return false;
   CJyxStream* out = file.GetStream();
-  if (!WriteUtf16Bom(out) || !WriteStreamText(out, CString(u"Windows Registry Editor Version 5.00\r\n")))
-    return false;
+  static constexpr char16_t kHeader[] = u"Windows Registry Editor Version 5.00\r\n";
+  if (!WriteUtf16Bom(out) || !WriteStreamText(out, kHeader, sizeof kHeader / sizeof kHeader[0] - 1)) return false;
   const CRegTree::CNode* key = tree.GetRoot().FindPath(keyPath);
   bool stopped = false;
   const bool complete = key && WriteRegKey(unpacker, out, *key, &stopped);
