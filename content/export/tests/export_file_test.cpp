@@ -49,7 +49,7 @@ struct SRecords {
     appointment.m_recordId = 7;
     appointment.m_duration = 30;
     message.m_text = u"See you at eight; \"bring\" it\r\n\u00e9t\u00e9 \U0001F600";
-    message.m_address = u"\"Ann\" <+4930111>";
+    message.m_address = u"\"\u00c4nn\" <+4930111>";
     message.m_sent = 133000000000000000ull;
     message.m_received = 133000000600000000ull;
     messages.Add(&message);
