@@ -280,9 +280,10 @@ bool CMainWnd::RefillReaders(bool messages, bool pim) {
   smsReader.SetRepairedItemsName(LoadLocalizedString(IDS_REPAIRED_ITEMS));
   if (messages) {
     const uint32_t account = smsReader.FindSmsFolderId(document.cedbVolume);
-    const bool loaded =
-        account == 0 || (smsReader.LoadFolders(document.cedbVolume, account) && smsReader.LinkFolders() &&
-                         smsReader.LoadMessages(document.cedbVolume, account));
+    const bool loaded = account == 0 ? !smsReader.IsOutOfMemory()
+                                     : smsReader.LoadFolders(document.cedbVolume, account) &&
+                                           smsReader.LinkFolders() &&
+                                           smsReader.LoadMessages(document.cedbVolume, account);
     // Without "pmailMsgs" the folders still show, without messages.
     if (!loaded && smsReader.IsOutOfMemory()) return false;
   }
