@@ -39,11 +39,8 @@ uint32_t U32Of(const CDbCommon::CRecord& record, uint32_t id) {
 // could not be copied for lack of memory.
 bool TextOf(const CDbCommon::CRecord& record, uint32_t id, CString& out) {
   const CDbCommon::CProperty* p = record.FindProperty(id);
-  out = p ? p->GetString() : CString();
-  if (!out.IsEmpty() || !p || p->value.size == 0 || !p->value.data) return true;
-  // An empty result of a value that starts with a unit other than zero.
-  const uint16_t first = p->value.size >= 2 ? ReadLe16(p->value.data) : p->value.data[0];
-  return first == 0;
+  out.Empty();
+  return !p || p->GetString(out);
 }
 
 uint64_t TimeOf(const CDbCommon::CRecord& record, uint32_t id) {

@@ -287,13 +287,12 @@ bool CMainWnd::RefillReaders(bool messages, bool pim) {
     // Without "pmailMsgs" the folders still show, without messages.
     if (!loaded && smsReader.IsOutOfMemory()) return false;
   }
-  if (pim) {
-    pimReader.LoadSpeedDial(document.edbVolume);
-    pimReader.LoadContacts(document.edbVolume);
-    pimReader.LoadTasks(document.edbVolume);
-    pimReader.LoadCallLog(document.edbVolume);
-    pimReader.LoadAppointments(document.edbVolume);
-  }
+  if (!pim) return true;
+  // A table without a record it got no memory for would look whole.
+  using Loader = bool (CPimReader::*)(const CEdbVol&);
+  for (const Loader load : {&CPimReader::LoadSpeedDial, &CPimReader::LoadContacts, &CPimReader::LoadTasks,
+                            &CPimReader::LoadCallLog, &CPimReader::LoadAppointments})
+    if (!(pimReader.*load)(document.edbVolume) && pimReader.IsOutOfMemory()) return false;
   return true;
 }
 

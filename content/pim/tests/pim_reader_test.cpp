@@ -16,6 +16,7 @@
 
 #include "content/db/edb_volume.h"
 #include "content/tests/content_test_util.h"
+#include "testkit/alloc/allocation_probe.h"
 #include "testkit/pim_fixture.h"
 
 namespace {
@@ -383,6 +384,39 @@ TEST(PimReader, EmptyTableLoadsAndMissingTableFails) {
   EXPECT_FALSE(reader.LoadSpeedDial(volume));
   EXPECT_FALSE(reader.LoadContacts(volume));
   EXPECT_FALSE(reader.LoadAppointments(volume));
+}
+
+// Each table of the standard volume, every request of its load refused
+// once in turn: the load fails as out of memory and leaves the table
+// empty, or it has every record whole (none passed over as if it were
+// damaged, no text left empty).
+TEST(PimReader, LoadWhenMemoryRunsOutIsWholeOrLeavesNothing) {
+  CEdbVol volume;
+  ASSERT_TRUE(OpenVolume(volume, testkit::BuildPimVolume(testkit::StandardPimTables())));
+  using Loader = bool (CPimReader::*)(const CEdbVol&);
+  const Loader loaders[] = {&CPimReader::LoadSpeedDial, &CPimReader::LoadContacts, &CPimReader::LoadTasks,
+                            &CPimReader::LoadCallLog, &CPimReader::LoadAppointments};
+  for (const Loader load : loaders) {
+    CPimReader reader;
+    ASSERT_TRUE((reader.*load)(volume));
+    const std::string whole = DumpPim(reader);
+    ASSERT_NE(whole, "");
+    bool loaded = false, outOfMemory = false;
+    size_t failed = 0;
+    testkit::RefuseEachRequestInTurn([&] { reader.ClearAll(); },
+                                     [&] {
+                                       loaded = (reader.*load)(volume);
+                                       outOfMemory = reader.IsOutOfMemory();
+                                     },
+                                     [&](size_t n, bool) {
+                                       SCOPED_TRACE("request " + std::to_string(n) + " refused");
+                                       EXPECT_EQ(outOfMemory, !loaded);
+                                       EXPECT_EQ(DumpPim(reader), loaded ? whole : "");
+                                       failed += loaded ? 0 : 1;
+                                     });
+    EXPECT_GT(failed, 0u) << whole;
+    EXPECT_TRUE(loaded);
+  }
 }
 
 TEST(PimReader, UndecodableRecordIsLeftOut) {
