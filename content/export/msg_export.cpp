@@ -34,9 +34,9 @@ bool EncodePhrase(const CString& name, int used, int* lastLine, std::string& out
   return true;
 }
 
-// Every lone CR or LF of text as CR LF, in UTF-8.
-// The lines go to UTF-8 one by one: a break is ASCII, so no line ends
-// inside a surrogate pair.
+// Every lone CR or LF of text as CR LF, in UTF-8. The lines go to UTF-8
+// one by one (no CString in between that could come up short); a break is
+// ASCII, so no line ends inside a surrogate pair.
 std::string BodyBytes(const CString& text) {
   const char16_t* units = text.GetString();
   std::string body;

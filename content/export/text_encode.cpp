@@ -229,8 +229,8 @@ bool QuoteCsvField(const CString& text, CString& out) {
     if (c == u'"' || c == u'\r' || c == u'\n' || c == u';') quote = true;
   }
   if (!quote) {
-    out = text;
-    return true;
+    out = text;  // shares the buffer, unless text's is locked and must be copied
+    return out.GetLength() == text.GetLength();
   }
   // One buffer of the final length, so that the one allocation either
   // gives the whole field or fails.
