@@ -21,7 +21,8 @@ class CUnpacker;
 // The temporary name of a .reg export in the folder of its target.
 inline constexpr const char16_t* kRegExportTempName = u"temp_0B7D2E94C1A64F58A3E6D19F72C8B540.reg";
 
-// A backslash before every backslash and double quote.
+// A backslash before every backslash and double quote; empty when memory
+// runs out.
 CString EscapeRegString(const CString& text);
 
 // One value as a .reg line without its CR LF: "@=" or "\"<escaped
