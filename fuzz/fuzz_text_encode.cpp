@@ -261,7 +261,9 @@ void CheckFold(const std::string& line, bool utf8) {
 }
 
 void CheckCsv(const std::u16string& text) {
-  const std::u16string quoted = Std(QuoteCsvField(ToCString(text)));
+  CString field;
+  if (!QuoteCsvField(ToCString(text), field)) Fail("csv field without memory");
+  const std::u16string quoted = Std(field);
   bool needs = false;
   for (char16_t c : text) needs = needs || c == u'"' || c == u'\r' || c == u'\n' || c == u';';
   if (!needs) {

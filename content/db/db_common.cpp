@@ -14,9 +14,10 @@ bool CDbCommon::CProperty::Set(uint32_t property_id, const uint8_t* bytes, size_
   return true;
 }
 
-CString CDbCommon::CProperty::GetString() const {
+bool CDbCommon::CProperty::GetString(CString& text) const {
+  text.Empty();
   const uint32_t n = value.size;
-  if (n == 0 || !value.data) return CString();
+  if (n == 0 || !value.data) return true;
   const int units = int((uint64_t(n) + 1) / 2);
   int length = 0;
   while (length < units) {
@@ -25,16 +26,20 @@ CString CDbCommon::CProperty::GetString() const {
     if (unit == 0) break;
     ++length;
   }
-  if (length == 0) return CString();
-  CString text;
+  if (length == 0) return true;
   char16_t* out = text.GetBuffer(length);
-  if (!out) return CString();
+  if (!out) return false;
   for (int i = 0; i < length; ++i) {
     const size_t at = size_t(i) * 2;
     out[i] = char16_t((at + 1 < n) ? ReadLe16(value.data + at) : value.data[at]);
   }
   text.ReleaseBuffer(length);
-  return text;
+  return true;
+}
+
+CString CDbCommon::CProperty::GetString() const {
+  CString text;
+  return GetString(text) ? text : CString();
 }
 
 uint64_t CDbCommon::CProperty::GetFileTime() const {

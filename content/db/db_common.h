@@ -41,6 +41,8 @@ class CDbCommon {
     // byte becomes the low byte of a final unit. Empty text when the value
     // is empty or memory runs out.
     CString GetString() const;
+    // The same into text; false (text empty) when memory runs out.
+    bool GetString(CString& text) const;
 
     // The value as a little-endian FILETIME when it is exactly 8 bytes long,
     // else 0.

@@ -7,6 +7,7 @@
 #include "content/db/edb_pages.h"
 #include "content/db/edb_volume.h"
 #include "content/db/lz77.h"
+#include "foundation/block_alloc.h"
 #include "foundation/endian.h"
 
 namespace {
@@ -47,7 +48,8 @@ size_t FixedSize(uint32_t type) {
 
 bool IsVariable(uint32_t type) { return type == 8 || type == 9 || type == 11 || type == 12; }
 
-// Appends n bytes, growing the block geometrically.
+// Appends n bytes, growing the block geometrically. False only when
+// memory runs out.
 bool AppendBytes(CJyxBinaryBuffer& out, const uint8_t* bytes, size_t n) {
   const uint64_t old_size = out.size;
   const uint64_t need = old_size + n;
@@ -86,13 +88,20 @@ struct SColumnBytes {
   uint32_t columns;        // C of the record
   const uint8_t* nulls;    // null bitmap, (C + 7) / 8 bytes
   const uint8_t* bits;     // bit-value area
+  bool outOfMemory;        // a value could not be kept (not damage)
 };
+
+// AddProperty or AddWidened's result; a failure is memory running out.
+bool Kept(SColumnBytes& r, bool added) {
+  if (!added) r.outOfMemory = true;
+  return added;
+}
 
 bool HasValue(const SColumnBytes& r, uint32_t position) {
   return position < r.columns && ((r.nulls[position / 8] >> (position % 8)) & 1) == 0;
 }
 
-bool DecodeBitColumns(const CEdbVol::CDbInfo& table, const SColumnBytes& r, CDbCommon::CRecord& record) {
+bool DecodeBitColumns(const CEdbVol::CDbInfo& table, SColumnBytes& r, CDbCommon::CRecord& record) {
   uint32_t found = 0;
   for (int k = 0; k < table.m_columns.count && uint32_t(k) < r.columns; ++k) {
     const SColumnInfo& column = table.m_columns.data[k];
@@ -101,7 +110,7 @@ bool DecodeBitColumns(const CEdbVol::CDbInfo& table, const SColumnBytes& r, CDbC
     if (!HasValue(r, column.position)) continue;
     uint8_t value[4] = {0, 0, 0, 0};
     value[0] = uint8_t((r.bits[bit / 8] >> (bit % 8)) & 1);
-    if (!AddProperty(record, column.property_id, value, 4)) return false;
+    if (!Kept(r, AddProperty(record, column.property_id, value, 4))) return false;
   }
   return table.m_bitColumns == 0 || found >= table.m_bitColumns;
 }
@@ -126,14 +135,14 @@ bool DecodeFixedColumns(const CEdbVol::CDbInfo& table, SColumnBytes& r, uint32_t
         WriteLe64(date, EdbDateToFileTime(ReadLe32(at), ReadLe32(at + 4)));
         at = date;
       }
-      if (!AddProperty(record, column.property_id, at, n)) return false;
+      if (!Kept(r, AddProperty(record, column.property_id, at, n))) return false;
     }
     r.pos += n;
   }
   return true;
 }
 
-bool DecodeVariableColumns(const CEdbVol::CDbInfo& table, const SColumnBytes& r, uint32_t variable,
+bool DecodeVariableColumns(const CEdbVol::CDbInfo& table, SColumnBytes& r, uint32_t variable,
                            CDbCommon::CRecord& record) {
   if ((r.size - r.pos) / 2 < variable) return false;
   const uint8_t* offsets = r.p + r.pos;
@@ -152,15 +161,17 @@ bool DecodeVariableColumns(const CEdbVol::CDbInfo& table, const SColumnBytes& r,
     if (!HasValue(r, column.position)) continue;
     const bool ok = (offset & 0x8000) ? AddWidened(record, column.property_id, area + start, end - start)
                                       : AddProperty(record, column.property_id, area + start, end - start);
-    if (!ok) return false;
+    if (!Kept(r, ok)) return false;
   }
   return true;
 }
 
-bool DecodeColumns(const CEdbVol::CDbInfo& table, const uint8_t* p, size_t size, CDbCommon::CRecord& record) {
+// *outOfMemory is set when the record fails for lack of memory.
+bool DecodeColumns(const CEdbVol::CDbInfo& table, const uint8_t* p, size_t size, CDbCommon::CRecord& record,
+                   bool* outOfMemory) {
   if (size < 4) return false;
   record.Clear();
-  SColumnBytes r{p, size, 4, uint32_t(ReadLe16(p) & 0x7FF), p + 4, nullptr};
+  SColumnBytes r{p, size, 4, uint32_t(ReadLe16(p) & 0x7FF), p + 4, nullptr, false};
   const size_t null_bytes = (r.columns + 7) / 8;
   const size_t bit_bytes = (size_t(table.m_bitColumns) + 7) / 8;
   if (size - 4 < null_bytes || r.columns != uint32_t(table.m_columns.count)) return false;
@@ -168,8 +179,10 @@ bool DecodeColumns(const CEdbVol::CDbInfo& table, const uint8_t* p, size_t size,
   r.bits = r.nulls + null_bytes;
   r.pos = 4 + null_bytes + bit_bytes;
   uint32_t variable = 0;
-  return DecodeBitColumns(table, r, record) && DecodeFixedColumns(table, r, &variable, record) &&
-         DecodeVariableColumns(table, r, variable, record);
+  const bool decoded = DecodeBitColumns(table, r, record) && DecodeFixedColumns(table, r, &variable, record) &&
+                       DecodeVariableColumns(table, r, variable, record);
+  if (r.outOfMemory) *outOfMemory = true;
+  return decoded;
 }
 
 }  // namespace
@@ -179,12 +192,18 @@ uint64_t EdbDateToFileTime(uint32_t ticks, uint32_t days) {
          (uint64_t(days) + 109207ull) * 864000000000ull;
 }
 
-bool CEdbVol::ClaimPiece(uint32_t physical, uint32_t slot, uint32_t owner) const {
-  if (m_pieceOwners.count == 0 && !m_pieceOwners.SetSize(int(m_pageCount))) return false;
+bool CEdbVol::ClaimPiece(uint32_t physical, uint32_t slot, uint32_t owner, bool* outOfMemory) const {
+  if (m_pieceOwners.count == 0 && !m_pieceOwners.SetSize(int(m_pageCount))) {
+    *outOfMemory = true;
+    return false;
+  }
   if (physical >= uint32_t(m_pieceOwners.count) || slot >= kEdbMaxSlots) return false;
   uint32_t*& owners = m_pieceOwners.data[physical];
-  if (!owners) owners = static_cast<uint32_t*>(std::calloc(kEdbMaxSlots, sizeof(uint32_t)));
-  if (!owners) return false;
+  if (!owners) owners = static_cast<uint32_t*>(jyx_detail::CallocBlock(kEdbMaxSlots, sizeof(uint32_t)));
+  if (!owners) {
+    *outOfMemory = true;
+    return false;
+  }
   uint32_t& claim = owners[slot];
   if (claim == 0) claim = owner;
   return claim == owner;
@@ -195,7 +214,9 @@ void CEdbVol::FreePieceOwners() {
   m_pieceOwners.RemoveAll();
 }
 
-bool CEdbVol::ReadRecordData(uint32_t physical, uint32_t slot, CJyxBinaryBuffer& out) const {
+bool CEdbVol::ReadRecordData(uint32_t physical, uint32_t slot, CJyxBinaryBuffer& out, bool* outOfMemory) const {
+  bool ignored = false;
+  if (!outOfMemory) outOfMemory = &ignored;
   out.size = 0;
   const uint8_t* page = ReadPage(physical);
   uint32_t offset = 0;
@@ -215,7 +236,10 @@ bool CEdbVol::ReadRecordData(uint32_t physical, uint32_t slot, CJyxBinaryBuffer&
     // than the image; slots over overlapping bytes could join far more.
     if (uint64_t(out.size) + (size - 4) > m_image.size) return false;
     const uint32_t link = ReadLe32(page + offset);
-    if (!AppendBytes(out, page + offset + 4, size - 4)) return false;
+    if (!AppendBytes(out, page + offset + 4, size - 4)) {
+      *outOfMemory = true;
+      return false;
+    }
     if (link == 0) return true;
     const uint32_t next_slot = link & 0xFFF;
     uint32_t next = 0;
@@ -229,31 +253,39 @@ bool CEdbVol::ReadRecordData(uint32_t physical, uint32_t slot, CJyxBinaryBuffer&
       power *= 2;
       steps = 0;
     }
-    if (!ClaimPiece(next, next_slot, owner)) return false;
+    if (!ClaimPiece(next, next_slot, owner, outOfMemory)) return false;
   }
 }
 
-bool CEdbVol::DecodeRecord(const CDbInfo& table, const uint8_t* bytes, size_t size, CDbCommon::CRecord& record) const {
-  if ((table.m_flags & kCompressedTableFlag) == 0) return DecodeColumns(table, bytes, size, record);
+bool CEdbVol::DecodeRecord(const CDbInfo& table, const uint8_t* bytes, size_t size, CDbCommon::CRecord& record,
+                           bool* outOfMemory) const {
+  if ((table.m_flags & kCompressedTableFlag) == 0) return DecodeColumns(table, bytes, size, record, outOfMemory);
   if (size < kCompressedHeader) return false;
   const size_t coded = ReadLe16(bytes);
   const size_t decoded = ReadLe16(bytes + 2);
   if (coded > size - kCompressedHeader) return false;
   const uint8_t* in = bytes + kCompressedHeader;
-  if (coded == decoded) return DecodeColumns(table, in, coded, record);
+  if (coded == decoded) return DecodeColumns(table, in, coded, record, outOfMemory);
   CJyxBinaryBuffer plain;
-  if (!plain.SetSize(decoded) || !DecompressLz77(in, coded, plain.data, decoded)) return false;
-  return DecodeColumns(table, plain.data, decoded, record);
+  if (!plain.SetSize(decoded)) {
+    *outOfMemory = true;
+    return false;
+  }
+  if (!DecompressLz77(in, coded, plain.data, decoded)) return false;
+  return DecodeColumns(table, plain.data, decoded, record, outOfMemory);
 }
 
-bool CEdbVol::ReadRecord(int table, int index, CDbCommon::CRecord& record) const {
+bool CEdbVol::ReadRecord(int table, int index, CDbCommon::CRecord& record, bool* outOfMemory) const {
+  bool ignored = false;
+  if (!outOfMemory) outOfMemory = &ignored;
+  *outOfMemory = false;
   record.Clear();
   const CDbInfo* info = GetDatabase(table);
   if (!info || index < 0 || index >= info->m_records.count) return false;
   const CDbInfo::SRecordInfo& where = info->m_records.data[index];
   CJyxBinaryBuffer bytes;
-  if (!ReadPage(where.physical_page) || !ReadRecordData(where.physical_page, where.slot, bytes) ||
-      !DecodeRecord(*info, bytes.data, bytes.size, record)) {
+  if (!ReadPage(where.physical_page) || !ReadRecordData(where.physical_page, where.slot, bytes, outOfMemory) ||
+      !DecodeRecord(*info, bytes.data, bytes.size, record, outOfMemory)) {
     record.Clear();
     return false;
   }

@@ -50,9 +50,15 @@ const CEdbVol::CDbInfo* CEdbVol::GetDatabase(int i) const {
   return (i >= 0 && i < m_tables.count) ? m_tables.data[i] : nullptr;
 }
 
-int CEdbVol::FindDatabase(const char16_t* name) const {
+int CEdbVol::FindDatabase(const char16_t* name, bool* outOfMemory) const {
+  if (outOfMemory) *outOfMemory = false;
   const CString key(name);
   uint32_t index = 0;
+  if (key.IsEmpty() && name && *name) {
+    // The key got no memory: the table may well be there.
+    if (outOfMemory) *outOfMemory = true;
+    return -1;
+  }
   if (!m_tableByName.LookupValue(key, index)) return -1;
   return int(index);
 }

@@ -99,14 +99,16 @@ class CEdbVol {
   const CDbInfo* GetDatabase(int i) const;
   // Position of the table with exactly that name (case-sensitive; of two
   // tables of one name the later in catalog order); -1 when none.
-  int FindDatabase(const char16_t* name) const;
+  // *outOfMemory (may be null) is set when -1 comes from memory running out.
+  int FindDatabase(const char16_t* name, bool* outOfMemory = nullptr) const;
   // Records of table t; 0 for a position out of range.
   int GetRecordCount(int table) const;
   // Empties record and decodes record index of table into it. false, with
   // record empty, when table or index is out of range, a page fails its
   // checksum, the chain of pieces is broken, loops or runs into another
-  // record's pieces, or the columns cannot be decoded.
-  bool ReadRecord(int table, int index, CDbCommon::CRecord& record) const;
+  // record's pieces, or the columns cannot be decoded; *outOfMemory (may be
+  // null) then says whether memory ran out (as opposed to damage).
+  bool ReadRecord(int table, int index, CDbCommon::CRecord& record, bool* outOfMemory = nullptr) const;
 
   // The volume file's bytes, written by the owner before Open and left
   // unchanged while the volume is open (page verdicts and record lists
@@ -131,9 +133,11 @@ class CEdbVol {
   bool ReadRecordLists();
   bool ListTableRecords(CDbInfo& table, const CPageList& pages);
   bool PhysicalPage(uint32_t logical, uint32_t* physical) const;
-  bool ReadRecordData(uint32_t physical, uint32_t slot, CJyxBinaryBuffer& out) const;
-  bool ClaimPiece(uint32_t physical, uint32_t slot, uint32_t owner) const;
-  bool DecodeRecord(const CDbInfo& table, const uint8_t* bytes, size_t size, CDbCommon::CRecord& record) const;
+  // *outOfMemory (may be null) is set when the bytes fail for lack of memory.
+  bool ReadRecordData(uint32_t physical, uint32_t slot, CJyxBinaryBuffer& out, bool* outOfMemory = nullptr) const;
+  bool ClaimPiece(uint32_t physical, uint32_t slot, uint32_t owner, bool* outOfMemory) const;
+  bool DecodeRecord(const CDbInfo& table, const uint8_t* bytes, size_t size, CDbCommon::CRecord& record,
+                    bool* outOfMemory) const;
   void DeleteTables();
   void FreePieceOwners();
   // Keeps the first failure of an Open; returns false.

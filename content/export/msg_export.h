@@ -42,11 +42,14 @@ bool ExportSmsToCsv(const CJyxArray<CSmsReader::CSmsMsg*>& messages, const char1
 // the form 'name <address>' gives the name as a phrase (encoded words when
 // it is not plain ASCII; surrounding double quotes are then dropped, since
 // an encoded word may not stand inside a quoted string), a blank or a fold,
-// and the address part; any other text is encoded whole.
-std::string EncodeAddressHeader(const CString& text, int used);
+// and the address part; any other text is encoded whole. False (out
+// unspecified) when memory runs out for a part of the text.
+bool EncodeAddressHeader(const CString& text, int used, std::string& out);
 // The local time of a FILETIME as a mail date with its numeric zone:
-// "Tue, 5 Mar 2024 13:05:09 +0100". Empty when it cannot be converted.
-CString FormatMailDate(uint64_t fileTime);
+// "Tue, 5 Mar 2024 13:05:09 +0100"; empty when it cannot be converted.
+// False when memory runs out.
+bool FormatMailDate(uint64_t fileTime, CString& text);
 // The local time as FormatDate, a blank and FormatTime; empty for 0 and for
-// a FILETIME that cannot be converted.
-CString FormatLocalDateTime(uint64_t fileTime);
+// a FILETIME that cannot be converted. False when memory runs out for a
+// part or the joined text.
+bool FormatLocalDateTime(uint64_t fileTime, CString& text);

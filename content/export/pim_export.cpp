@@ -68,7 +68,9 @@ bool WriteNames(CExportFile& file, const CContact& contact) {
                            contact.GetProperty(CContact::kMiddleName), contact.GetProperty(CContact::kTitle),
                            contact.GetProperty(CContact::kSuffix)};
   const CString org[2] = {contact.GetProperty(kCompany), contact.GetProperty(kDepartment)};
-  return WriteVCardList(file, "N", name, 5) && WriteVCardProperty(file, "FN", contact.GetFullName()) &&
+  CString fullName;
+  return contact.GetFullName(fullName) && WriteVCardList(file, "N", name, 5) &&
+         WriteVCardProperty(file, "FN", fullName) &&
          WriteContactProperty(file, "NICKNAME", contact, kNickname) && WriteVCardList(file, "ORG", org, 2) &&
          WriteContactProperty(file, "TITLE", contact, kJobTitle);
 }
@@ -149,17 +151,25 @@ bool ExportContactsToCsv(const CJyxArray<CPimReader::CContact*>& contacts, const
   CExportFile file;
   if (!file.Create(path)) return false;
   CString fields[kContactColumnCount];
-  for (int c = 0; c < kContactColumnCount; ++c)
+  // Every header has a text (the English one at least): an empty one got
+  // no memory.
+  bool ok = true;
+  for (int c = 0; c < kContactColumnCount; ++c) {
     fields[c] = LoadExportHeader(kContactColumns[c].id, kContactColumns[c].english);
-  bool ok = WriteCsvRecord(file, fields, kContactColumnCount);
+    ok = ok && !fields[c].IsEmpty();
+  }
+  ok = ok && WriteCsvRecord(file, fields, kContactColumnCount);
   for (int i = 0; ok && i < contacts.count; ++i) {
     const CContact* contact = contacts.data[i];
     if (!contact) continue;
-    for (int c = 0; c < kContactColumnCount; ++c) {
+    for (int c = 0; ok && c < kContactColumnCount; ++c) {
       const uint32_t id = kContactColumns[c].property;
-      fields[c] = id == 0 ? contact->GetFullName() : contact->GetProperty(id);
+      if (id == 0)
+        ok = contact->GetFullName(fields[c]);
+      else
+        fields[c] = contact->GetProperty(id);
     }
-    ok = WriteCsvRecord(file, fields, kContactColumnCount);
+    ok = ok && WriteCsvRecord(file, fields, kContactColumnCount);
   }
   return ok && file.Finish();
 }

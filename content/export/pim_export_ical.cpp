@@ -56,28 +56,30 @@ bool MakeUid(const CAppointment& a, CString& uid) {
   return true;
 }
 
-const char16_t* ClassText(uint32_t sensitivity) {
+const char* ClassText(uint32_t sensitivity) {
   switch (sensitivity) {
-    case 0: return u"PUBLIC";
+    case 0: return "PUBLIC";
     case 1:
-    case 2: return u"PRIVATE";
-    case 3: return u"CONFIDENTIAL";
+    case 2: return "PRIVATE";
+    case 3: return "CONFIDENTIAL";
     default: return nullptr;
   }
 }
 
-const char16_t* BusyText(uint32_t status) {
+const char* BusyText(uint32_t status) {
   switch (status) {
-    case 0: return u"FREE";
-    case 1: return u"TENTATIVE";
-    case 2: return u"BUSY";
-    case 3: return u"OOF";
+    case 0: return "FREE";
+    case 1: return "TENTATIVE";
+    case 2: return "BUSY";
+    case 3: return "OOF";
     default: return nullptr;
   }
 }
 
-bool WriteOptional(CExportFile& file, const char* name, const char16_t* value) {
-  return !value || WriteText(file, name, value);
+// A property of a fixed ASCII value that needs no escaping; left out when
+// value is null.
+bool WriteOptional(CExportFile& file, const char* name, const char* value) {
+  return !value || file.Write(FoldICalLine(std::string(name) + ":" + value));
 }
 
 bool WriteAlarm(CExportFile& file, const CAppointment& a) {
@@ -96,7 +98,7 @@ bool WriteEvent(CExportFile& file, const CAppointment& a) {
          WriteTime(file, u"DTSTAMP", JyxGetCurrentFileTime()) && WriteText(file, "SUMMARY", a.m_subject) &&
          WriteOptional(file, "CLASS", ClassText(a.m_sensitivity)) && file.WriteLine("PRIORITY:5") &&
          WriteOptional(file, "X-MICROSOFT-CDO-BUSYSTATUS", BusyText(a.m_busyStatus)) &&
-         WriteText(file, "X-MICROSOFT-CDO-ALLDAYEVENT", a.m_allDay ? u"TRUE" : u"FALSE") &&
+         WriteOptional(file, "X-MICROSOFT-CDO-ALLDAYEVENT", a.m_allDay ? "TRUE" : "FALSE") &&
          file.WriteLine("X-MICROSOFT-CDO-IMPORTANCE:1") && WriteAlarm(file, a) && file.WriteLine("END:VEVENT");
 }
 

@@ -22,8 +22,9 @@ void AppendAscii(std::u16string& out, const char* text) {
   for (; *text; ++text) out += char16_t(*text);
 }
 
+constexpr char kDigits[] = "0123456789abcdef";
+
 void AppendHex(std::u16string& out, uint32_t type, const uint8_t* data, uint32_t size) {
-  static const char kDigits[] = "0123456789abcdef";
   if (type == kRegBinary) {
     AppendAscii(out, "hex:");
   } else {
@@ -53,32 +54,59 @@ void AppendHex(std::u16string& out, uint32_t type, const uint8_t* data, uint32_t
 
 // The text of a type 1 value that can stand as a quoted string: even size,
 // no zero unit before the last unit, no CR or LF. Read within size only.
-bool StringData(const uint8_t* data, uint32_t size, CString& text) {
+bool StringData(const uint8_t* data, uint32_t size, std::u16string& chars) {
   if (size == 0 || size % 2 != 0) return false;
   const uint32_t units = size / 2;
   uint32_t length = 0;
   while (length < units && ReadLe16(data + 2 * length) != 0) ++length;
   if (length + 1 < units) return false;
-  std::u16string chars;
+  chars.clear();
   chars.reserve(length);
   for (uint32_t i = 0; i < length; ++i) {
     const char16_t c = char16_t(ReadLe16(data + 2 * i));
     if (c == u'\r' || c == u'\n') return false;
     chars += c;
   }
-  text = CString(chars.c_str(), int(chars.size()));
-  return text.GetLength() == int(chars.size());
+  return true;
 }
 
-void AppendEscaped(std::u16string& out, const CString& text) {
-  for (int i = 0; i < text.GetLength(); ++i) {
+void AppendEscaped(std::u16string& out, const char16_t* text, size_t length) {
+  for (size_t i = 0; i < length; ++i) {
     if (text[i] == u'\\' || text[i] == u'"') out += u'\\';
     out += text[i];
   }
 }
 
-bool HasLineBreak(const CString& text) {
-  for (int i = 0; i < text.GetLength(); ++i)
+void AppendEscaped(std::u16string& out, const CString& text) {
+  AppendEscaped(out, text.GetString(), size_t(text.GetLength()));
+}
+
+// The value line (FormatRegValue) appended to out. It holds no CString of
+// its own, so nothing of it can go missing for lack of memory.
+void AppendRegValue(std::u16string& out, uint32_t type, const uint8_t* data, uint32_t size, const CString& name) {
+  if (name.IsEmpty()) {
+    out += u"@=";
+  } else {
+    out += u'"';
+    AppendEscaped(out, name);
+    out += u"\"=";
+  }
+  std::u16string text;
+  if (type == kRegSz && StringData(data, size, text)) {
+    out += u'"';
+    AppendEscaped(out, text.data(), text.size());
+    out += u'"';
+  } else if (type == kRegDword && size == 4) {
+    AppendAscii(out, "dword:");
+    const uint32_t dword = ReadLe32(data);
+    for (int shift = 28; shift >= 0; shift -= 4) out += char16_t(kDigits[(dword >> shift) & 15]);
+  } else {
+    AppendHex(out, type, data, size);
+  }
+}
+
+bool HasLineBreak(const char16_t* text, size_t length) {
+  for (size_t i = 0; i < length; ++i)
     if (text[i] == u'\r' || text[i] == u'\n') return true;
   return false;
 }
@@ -98,8 +126,7 @@ bool AppendKeyBlock(std::u16string& out, const std::u16string& path, const CRegT
       complete = false;
       continue;
     }
-    const CString line = FormatRegValue(v->m_type, v->m_data.data, v->m_data.size, v->m_name);
-    out.append(line.GetString(), size_t(line.GetLength()));
+    AppendRegValue(out, v->m_type, v->m_data.data, v->m_data.size, v->m_name);
     out += u"\r\n";
   }
   return complete;
@@ -113,42 +140,28 @@ CString EscapeRegString(const CString& text) {
   return CString(out.c_str(), int(out.size()));
 }
 
-bool IsRegWritableName(const CString& name) { return !HasLineBreak(name); }
+bool IsRegWritableName(const CString& name) { return !HasLineBreak(name.GetString(), size_t(name.GetLength())); }
 
 CString FormatRegValue(uint32_t type, const uint8_t* data, uint32_t size, const CString& name) {
   std::u16string out;
-  if (name.IsEmpty()) {
-    out += u"@=";
-  } else {
-    out += u'"';
-    AppendEscaped(out, name);
-    out += u"\"=";
-  }
-  CString text;
-  if (type == kRegSz && StringData(data, size, text)) {
-    out += u'"';
-    AppendEscaped(out, text);
-    out += u'"';
-  } else if (type == kRegDword && size == 4) {
-    CString dword;
-    dword.Format(u"dword:%08x", ReadLe32(data));
-    out.append(dword.GetString(), size_t(dword.GetLength()));
-  } else {
-    AppendHex(out, type, data, size);
-  }
+  AppendRegValue(out, type, data, size, name);
   return CString(out.c_str(), int(out.size()));
 }
 
-bool WriteStreamText(CJyxStream* stream, const CString& text) {
-  constexpr int kChunkUnits = 4096;
+bool WriteStreamText(CJyxStream* stream, const char16_t* text, size_t length) {
+  constexpr size_t kChunkUnits = 4096;
   uint8_t bytes[2 * kChunkUnits];
-  for (int start = 0; start < text.GetLength(); start += kChunkUnits) {
-    const int n = text.GetLength() - start < kChunkUnits ? text.GetLength() - start : kChunkUnits;
-    for (int i = 0; i < n; ++i) WriteLe16(bytes + 2 * i, uint16_t(text[start + i]));
+  for (size_t start = 0; start < length; start += kChunkUnits) {
+    const size_t n = length - start < kChunkUnits ? length - start : kChunkUnits;
+    for (size_t i = 0; i < n; ++i) WriteLe16(bytes + 2 * i, uint16_t(text[start + i]));
     uint32_t done = 0;
     if (!stream->WriteFiltered(uint32_t(2 * n), &done, bytes) || done != uint32_t(2 * n)) return false;
   }
   return true;
+}
+
+bool WriteStreamText(CJyxStream* stream, const CString& text) {
+  return WriteStreamText(stream, text.GetString(), size_t(text.GetLength()));
 }
 
 // The registry editor deletes the key of a header "[-...]" on import, so a
@@ -165,12 +178,14 @@ bool WriteRegKey(CUnpacker& unpacker, CJyxStream* stream, const CRegTree::CNode&
 
 bool WriteRegKey(CUnpacker& unpacker, CJyxStream* stream, const CRegTree::CNode& key, bool* stopped) {
   *stopped = true;
-  const CString startPath = key.GetFullPath();
-  std::u16string path(startPath.GetString(), size_t(startPath.GetLength()));
+  // The keys below take their paths from this one: a path that got no
+  // memory would put them under the wrong header.
+  std::u16string path;
+  if (!key.GetFullPath(path)) return false;
   std::vector<size_t> lengths;  // the path's length before each entered child
   bool complete = true;
   const CRegTree::CNode* node = &key;
-  bool writable = IsRegWritableName(startPath) && IsSafeKeyPath(path);
+  bool writable = !HasLineBreak(path.data(), path.size()) && IsSafeKeyPath(path);
   for (;;) {
     if (unpacker.IsCancelled()) return false;
     if (!writable) {
@@ -178,7 +193,7 @@ bool WriteRegKey(CUnpacker& unpacker, CJyxStream* stream, const CRegTree::CNode&
     } else {
       std::u16string block;
       if (!AppendKeyBlock(block, path, *node)) complete = false;
-      if (!WriteStreamText(stream, CString(block.c_str(), int(block.size())))) return false;
+      if (!WriteStreamText(stream, block.data(), block.size())) return false;
     }
     // Next key in depth-first order: the first child, else the next sibling
     // of the nearest key that has one.
@@ -212,8 +227,8 @@ bool ExportRegFile(CUnpacker& unpacker, const CRegTree& tree, const CString& key
   CTargetFile file(fileName, kRegExportTempName);
   if (!file.IsOpen()) return false;
   CJyxStream* out = file.GetStream();
-  if (!WriteUtf16Bom(out) || !WriteStreamText(out, CString(u"Windows Registry Editor Version 5.00\r\n")))
-    return false;
+  static constexpr char16_t kHeader[] = u"Windows Registry Editor Version 5.00\r\n";
+  if (!WriteUtf16Bom(out) || !WriteStreamText(out, kHeader, sizeof kHeader / sizeof kHeader[0] - 1)) return false;
   const CRegTree::CNode* key = tree.GetRoot().FindPath(keyPath);
   bool stopped = false;
   const bool complete = key && WriteRegKey(unpacker, out, *key, &stopped);

@@ -21,7 +21,8 @@ class CUnpacker;
 // The temporary name of a .reg export in the folder of its target.
 inline constexpr const char16_t* kRegExportTempName = u"temp_0B7D2E94C1A64F58A3E6D19F72C8B540.reg";
 
-// A backslash before every backslash and double quote.
+// A backslash before every backslash and double quote; empty when memory
+// runs out.
 CString EscapeRegString(const CString& text);
 
 // One value as a .reg line without its CR LF: "@=" or "\"<escaped
@@ -29,7 +30,8 @@ CString EscapeRegString(const CString& text);
 // only zero unit (if any) is the last and that holds no CR or LF;
 // "dword:%08x" for type 4 of 4 bytes; else hex bytes with the prefix
 // "hex:" (type 3) or "hex(<type>):", 25 bytes per continuation line. data is
-// read only within size.
+// read only within size. Empty when memory runs out (a value line is never
+// empty otherwise).
 CString FormatRegValue(uint32_t type, const uint8_t* data, uint32_t size, const CString& name);
 
 // True when a key or value name can be written into a .reg file.
@@ -38,15 +40,17 @@ bool IsRegWritableName(const CString& name);
 // Writes the characters of text (no terminating zero) as UTF-16LE through
 // WriteFiltered. True when all were written.
 bool WriteStreamText(CJyxStream* stream, const CString& text);
+// The same for length units at text.
+bool WriteStreamText(CJyxStream* stream, const char16_t* text, size_t length);
 
 // Writes the key and, depth first, every key below it: the header
 // "[<full path>]" of each key with a non-empty path and its values, one per
 // line, each block after an empty line. The unpacker's cancel event is
-// looked at before every key. False on a failed write, a set cancel event
-// (both stop the walk), or when a key or value had to be left out (the walk
+// looked at before every key. False on a failed write, a set cancel event,
+// memory running out for the key's path (each stops the walk), or when a key or value had to be left out (the walk
 // goes on without it).
 bool WriteRegKey(CUnpacker& unpacker, CJyxStream* stream, const CRegTree::CNode& key);
-// The same; *stopped says whether a failed write or the cancel event ended
+// The same; *stopped says whether a failed write, the cancel event or memory ended
 // the walk early (false when only keys or values were left out).
 bool WriteRegKey(CUnpacker& unpacker, CJyxStream* stream, const CRegTree::CNode& key, bool* stopped);
 

@@ -173,22 +173,32 @@ std::string MakeVCardLine(std::string_view name, const SVCardValue& value) {
 }
 
 std::string EscapeICalText(const CString& text) {
-  CString escaped;
+  // Runs of characters that stay as they are go to UTF-8 whole; every
+  // replaced character is ASCII, so a run never splits a surrogate pair.
+  const char16_t* units = text.GetString();
+  std::string out;
+  int run = 0;
   for (int i = 0; i < text.GetLength(); ++i) {
-    const char16_t c = text[i];
+    const char16_t c = units[i];
+    const char* replacement = nullptr;
+    char escaped[3] = {'\\', char(c), 0};
+    int next = i + 1;
     if (c == u'\\' || c == u';' || c == u',') {
-      escaped += u'\\';
-      escaped += c;
+      replacement = escaped;
     } else if (c == u'\r' || c == u'\n') {
-      if (c == u'\r' && text[i + 1] == u'\n') ++i;
-      escaped += u"\\n";
+      if (c == u'\r' && units[i + 1] == u'\n') ++next;
+      replacement = "\\n";
     } else if (c < 32 && c != u'\t') {
-      escaped += u' ';
-    } else {
-      escaped += c;
+      replacement = " ";
     }
+    if (!replacement) continue;
+    out += JyxUtf16ToUtf8(units + run, size_t(i - run));
+    out += replacement;
+    run = next;
+    i = next - 1;
   }
-  return ToUtf8ByteString(escaped);
+  out += JyxUtf16ToUtf8(units + run, size_t(text.GetLength() - run));
+  return out;
 }
 
 std::string FoldICalLine(std::string_view line) {
@@ -210,16 +220,34 @@ std::string FoldICalLine(std::string_view line) {
   return out + "\r\n";
 }
 
-CString QuoteCsvField(const CString& text) {
-  CString out;
+bool QuoteCsvField(const CString& text, CString& out) {
+  int quotes = 0;
   bool quote = false;
   for (int i = 0; i < text.GetLength(); ++i) {
     const char16_t c = text[i];
-    if (c == u'"') out += u'"';
+    if (c == u'"') ++quotes;
     if (c == u'"' || c == u'\r' || c == u'\n' || c == u';') quote = true;
-    out += c;
   }
-  return quote ? CString(u"\"") + out + u"\"" : out;
+  if (!quote) {
+    out = text;  // shares the buffer, unless text's is locked and must be copied
+    return out.GetLength() == text.GetLength();
+  }
+  // One buffer of the final length, so that the one allocation either
+  // gives the whole field or fails.
+  const int length = text.GetLength() + quotes + 2;
+  if (length < 0) return false;
+  out.Empty();
+  char16_t* units = out.GetBuffer(length);
+  if (!units) return false;
+  int at = 0;
+  units[at++] = u'"';
+  for (int i = 0; i < text.GetLength(); ++i) {
+    if (text[i] == u'"') units[at++] = u'"';
+    units[at++] = text[i];
+  }
+  units[at++] = u'"';
+  out.ReleaseBuffer(at);
+  return true;
 }
 
 std::string EncodeHeaderText(const CString& text, int used, int* lastLine) {

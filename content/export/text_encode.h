@@ -51,9 +51,10 @@ std::string EscapeICalText(const CString& text);
 // sequence is never split. The result ends in CR LF.
 std::string FoldICalLine(std::string_view line);
 
-// A CSV field: every double quote doubled; the whole field in double
-// quotes when it holds CR, LF, ";" or a double quote.
-CString QuoteCsvField(const CString& text);
+// A CSV field into out: every double quote doubled; the whole field in
+// double quotes when it holds CR, LF, ";" or a double quote. False (out
+// unspecified) when memory runs out.
+bool QuoteCsvField(const CString& text, CString& out);
 
 // The longest line of a mail, CR LF not counted (RFC 5322, 2.1.1).
 inline constexpr int kMailLineLimit = 998;

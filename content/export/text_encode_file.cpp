@@ -62,10 +62,13 @@ bool CExportFile::Finish() {
 }
 
 bool WriteCsvRecord(CExportFile& file, const CString* fields, int count) {
+  // A field cut short by a failed allocation would still make a row: the
+  // record fails instead, and with it the export.
   CString row;
+  CString field;
   for (int i = 0; i < count; ++i) {
-    if (i > 0) row += u";";
-    row += QuoteCsvField(fields[i]);
+    if (i > 0 && !row.Append(u";", 1)) return false;
+    if (!QuoteCsvField(fields[i], field) || !row.Append(field)) return false;
   }
   return file.WriteTextLine(row, true);
 }

@@ -53,5 +53,5 @@ class CExportFile {
 };
 
 // The fields, each quoted by QuoteCsvField, joined by ";" and written as
-// one ANSI text line.
+// one ANSI text line. False when a write fails or memory runs out.
 bool WriteCsvRecord(CExportFile& file, const CString* fields, int count);

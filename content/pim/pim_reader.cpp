@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
-#include <type_traits>
 
 #include "content/db/db_maps.h"
 #include "foundation/endian.h"
@@ -14,9 +13,13 @@ namespace {
 // bytes a value has, independently of the value type in the identifier, so
 // every rule checks the exact size before it reads.
 
-CString TextOf(const CDbCommon::CRecord& record, uint32_t id) {
+// The text of property id ("" when absent); *ok is set to false when the
+// text could not be copied for lack of memory.
+CString TextOf(const CDbCommon::CRecord& record, uint32_t id, bool* ok) {
   const CDbCommon::CProperty* p = record.FindProperty(id);
-  return p ? p->GetString() : CString();
+  CString text;
+  if (p && !p->GetString(text)) *ok = false;
+  return text;
 }
 
 uint32_t U32Of(const CDbCommon::CRecord& record, uint32_t id) {
@@ -45,35 +48,29 @@ void DeleteAll(CJyxArray<T*>& items) {
   items.RemoveAll();
 }
 
-// Fill of a record kind that cannot fail (void) or can (bool, false
-// leaving a record that is not kept).
-template <class T>
-bool FillRecord(T& item, const CDbCommon::CRecord& record) {
-  if constexpr (std::is_same_v<decltype(item.Fill(record)), bool>) {
-    return item.Fill(record);
-  } else {
-    item.Fill(record);
-    return true;
-  }
-}
-
 // The loader shared by the five tables: empties out, then appends one
-// filled record object per record of the table that decodes.
+// filled record object per record of the table that decodes. A record
+// that memory runs out for would be missing as if it were damaged: then
+// out is emptied and *outOfMemory set.
 template <class T>
-bool LoadTable(const CEdbVol& volume, const char16_t* name, CJyxArray<T*>& out) {
+bool LoadTable(const CEdbVol& volume, const char16_t* name, CJyxArray<T*>& out, bool* outOfMemory) {
   DeleteAll(out);
-  const int table = volume.FindDatabase(name);
+  const int table = volume.FindDatabase(name, outOfMemory);
   if (table < 0) return false;
   const int count = volume.GetRecordCount(table);
   CEdbVol::CRecord record;
-  for (int index = 0; index < count; ++index) {
-    if (!volume.ReadRecord(table, index, record)) continue;
+  for (int index = 0; index < count && !*outOfMemory; ++index) {
+    if (!volume.ReadRecord(table, index, record, outOfMemory)) continue;
     T* item = new (std::nothrow) T();
-    if (!item) continue;
-    if (!FillRecord(*item, record) || out.Add(item) < 0) delete item;
+    if (!item || !item->Fill(record) || out.Add(item) < 0) {
+      delete item;
+      *outOfMemory = true;
+    }
   }
   record.Clear();
-  return true;
+  if (!*outOfMemory) return true;
+  DeleteAll(out);
+  return false;
 }
 
 }  // namespace
@@ -98,10 +95,12 @@ const uint32_t CPimReader::CContact::kContactProperties[kContactPropertyCount] =
     0x00E1001F, 0x00E2001F, 0x00E3001F, 0x00E4001F, 0x00E5001F,
 };
 
-void CPimReader::CSpeedDial::Fill(const CDbCommon::CRecord& record) {
-  m_name = TextOf(record, 0x0007001F);
-  m_number = TextOf(record, 0x0009001F);
+bool CPimReader::CSpeedDial::Fill(const CDbCommon::CRecord& record) {
+  bool ok = true;
+  m_name = TextOf(record, 0x0007001F, &ok);
+  m_number = TextOf(record, 0x0009001F, &ok);
   m_index = U16Of(record, 0x00020002);
+  return ok;
 }
 
 bool CPimReader::CContact::Fill(const CDbCommon::CRecord& record) {
@@ -113,8 +112,9 @@ bool CPimReader::CContact::Fill(const CDbCommon::CRecord& record) {
   if (!m_values.SetSize(kContactPropertyCount)) return false;
   for (int i = 0; i < kContactPropertyCount; ++i) {
     const uint32_t id = kContactProperties[i];
-    m_values[i] = TextOf(record, id);
-    if (!m_valueIndex.SetValue(id, uint32_t(i))) {
+    bool ok = true;
+    m_values[i] = TextOf(record, id, &ok);
+    if (!ok || !m_valueIndex.SetValue(id, uint32_t(i))) {
       m_values.RemoveAll();
       ResetDbMap(m_valueIndex);
       return false;
@@ -129,20 +129,25 @@ CString CPimReader::CContact::GetProperty(uint32_t property_id) const {
   return m_values[int(position)];
 }
 
-CString CPimReader::CContact::GetFullName() const {
+bool CPimReader::CContact::GetFullName(CString& name) const {
   static const uint32_t kParts[] = {kTitle, kFirstName, kMiddleName, kLastName, kSuffix};
-  CString name;
+  name.Empty();
   for (uint32_t id : kParts) {
     const CString part = GetProperty(id);
     if (part.IsEmpty()) continue;
-    if (!name.IsEmpty()) name += u" ";
-    name += part;
+    if ((!name.IsEmpty() && !name.Append(u" ", 1)) || !name.Append(part)) return false;
   }
-  return name;
+  return true;
 }
 
-void CPimReader::CTask::Fill(const CDbCommon::CRecord& record) {
-  m_subject = TextOf(record, 0x0020001F);
+CString CPimReader::CContact::GetFullName() const {
+  CString name;
+  return GetFullName(name) ? name : CString();
+}
+
+bool CPimReader::CTask::Fill(const CDbCommon::CRecord& record) {
+  bool ok = true;
+  m_subject = TextOf(record, 0x0020001F, &ok);
   // Without the property the task is of normal priority; a property of the
   // wrong size reads as 0 like every other number.
   m_priority = record.FindProperty(0x00600013) ? U32Of(record, 0x00600013) : 1;
@@ -153,56 +158,64 @@ void CPimReader::CTask::Fill(const CDbCommon::CRecord& record) {
   m_complete = FlagOf(record, 0x1065000B);
   m_reminder = TimeOf(record, 0x10660040);
   m_sensitivity = U32Of(record, 0x00210013);
+  return ok;
 }
 
-void CPimReader::CCallLogItem::Fill(const CDbCommon::CRecord& record) {
+bool CPimReader::CCallLogItem::Fill(const CDbCommon::CRecord& record) {
+  bool ok = true;
   m_recordId = U32Of(record, 0x10000066);
-  m_number = TextOf(record, 0x0006001F);
-  m_name = TextOf(record, 0x0007001F);
+  m_number = TextOf(record, 0x0006001F, &ok);
+  m_name = TextOf(record, 0x0007001F, &ok);
   m_start = TimeOf(record, 0x00020040);
   m_end = TimeOf(record, 0x00030040);
   m_flags = U32Of(record, 0x00040003);
+  return ok;
 }
 
 bool CPimReader::CAppointment::Fill(const CDbCommon::CRecord& record) {
+  bool ok = true;
   m_recordId = U32Of(record, 0x10000066);
-  m_subject = TextOf(record, 0x0020001F);
-  m_location = TextOf(record, 0x0041001F);
+  m_subject = TextOf(record, 0x0020001F, &ok);
+  m_location = TextOf(record, 0x0041001F, &ok);
   m_start = TimeOf(record, 0x10420040);
   m_end = TimeOf(record, 0x10430040);
   m_duration = U32Of(record, 0x10400013);
   m_allDay = FlagOf(record, 0x0044000B);
   m_recurring = FlagOf(record, 0x0022000B);
   m_reminderSet = FlagOf(record, 0x0028000B);
-  m_reminderFile = TextOf(record, 0x0029001F);
+  m_reminderFile = TextOf(record, 0x0029001F, &ok);
   m_reminderMinutes = U32Of(record, 0x00460013);
   m_busyStatus = U32Of(record, 0x00450013);
   m_sensitivity = U32Of(record, 0x00210013);
   m_globalId.Free();
   const CDbCommon::CProperty* id = record.FindProperty(0x00470041);
-  if (!id || id->value.size == 0 || !id->value.data) return true;
+  if (!id || id->value.size == 0 || !id->value.data) return ok;
   if (!m_globalId.SetSize(id->value.size)) return false;
   std::memcpy(m_globalId.data, id->value.data, id->value.size);
-  return true;
+  return ok;
 }
 
 CPimReader::~CPimReader() { ClearAll(); }
 
 bool CPimReader::LoadSpeedDial(const CEdbVol& volume) {
-  if (!LoadTable(volume, kSpeedDialTable, m_speedDials)) return false;
+  if (!LoadTable(volume, kSpeedDialTable, m_speedDials, &m_outOfMemory)) return false;
   std::stable_sort(m_speedDials.data, m_speedDials.data + m_speedDials.count,
                    [](const CSpeedDial* a, const CSpeedDial* b) { return a->m_index < b->m_index; });
   return true;
 }
 
-bool CPimReader::LoadContacts(const CEdbVol& volume) { return LoadTable(volume, kContactsTable, m_contacts); }
+bool CPimReader::LoadContacts(const CEdbVol& volume) {
+  return LoadTable(volume, kContactsTable, m_contacts, &m_outOfMemory);
+}
 
-bool CPimReader::LoadTasks(const CEdbVol& volume) { return LoadTable(volume, kTasksTable, m_tasks); }
+bool CPimReader::LoadTasks(const CEdbVol& volume) { return LoadTable(volume, kTasksTable, m_tasks, &m_outOfMemory); }
 
-bool CPimReader::LoadCallLog(const CEdbVol& volume) { return LoadTable(volume, kCallLogTable, m_callLog); }
+bool CPimReader::LoadCallLog(const CEdbVol& volume) {
+  return LoadTable(volume, kCallLogTable, m_callLog, &m_outOfMemory);
+}
 
 bool CPimReader::LoadAppointments(const CEdbVol& volume) {
-  return LoadTable(volume, kAppointmentsTable, m_appointments);
+  return LoadTable(volume, kAppointmentsTable, m_appointments, &m_outOfMemory);
 }
 
 void CPimReader::ClearSpeedDials() { DeleteAll(m_speedDials); }

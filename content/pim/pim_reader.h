@@ -46,7 +46,8 @@ class CPimReader {
     virtual ~CSpeedDial() = default;
 
     // Takes the fields from a decoded record (missing values: defaults).
-    void Fill(const CDbCommon::CRecord& record);
+    // false when memory runs out for a text.
+    bool Fill(const CDbCommon::CRecord& record);
     CString GetName() const { return m_name; }
     CString GetNumber() const { return m_number; }
 
@@ -84,8 +85,10 @@ class CPimReader {
     // not one of kContactProperties.
     CString GetProperty(uint32_t property_id) const;
     // Title, first name, middle name, last name and suffix, the non-empty
-    // ones in this order joined by one blank.
+    // ones in this order joined by one blank; empty when memory runs out.
     CString GetFullName() const;
+    // The same into name; false (name unspecified) when memory runs out.
+    bool GetFullName(CString& name) const;
 
     CJyxObjArray<CString> m_values;                   // one per kContactProperties entry
     CScalarMap<uint32_t, uint32_t> m_valueIndex{5};   // property id -> position in m_values
@@ -102,7 +105,8 @@ class CPimReader {
     CTask& operator=(const CTask&) = delete;
     virtual ~CTask() = default;
 
-    void Fill(const CDbCommon::CRecord& record);
+    // As CSpeedDial::Fill.
+    bool Fill(const CDbCommon::CRecord& record);
     CString GetSubject() const { return m_subject; }
 
     CString m_subject;            // text 0x0020001F
@@ -128,7 +132,8 @@ class CPimReader {
     CCallLogItem& operator=(const CCallLogItem&) = delete;
     virtual ~CCallLogItem() = default;
 
-    void Fill(const CDbCommon::CRecord& record);
+    // As CSpeedDial::Fill.
+    bool Fill(const CDbCommon::CRecord& record);
     CString GetNumber() const { return m_number; }
     CString GetName() const { return m_name; }
 
@@ -148,9 +153,8 @@ class CPimReader {
     CAppointment& operator=(const CAppointment&) = delete;
     virtual ~CAppointment() = default;
 
-    // Takes the fields from a decoded record. false when the global id
-    // cannot be allocated; the appointment then has an empty global id and
-    // every other field set.
+    // Takes the fields from a decoded record. false when a text or the
+    // global id cannot be allocated.
     bool Fill(const CDbCommon::CRecord& record);
     CString GetSubject() const { return m_subject; }
     CString GetLocation() const { return m_location; }
@@ -180,15 +184,19 @@ class CPimReader {
 
   // Each loader empties its array, then reads its table from volume (an
   // opened CEdbVol; not kept): one record object per record that decodes,
-  // in table order; records that fail to decode, or whose object cannot be
-  // allocated, are left out. true when the table exists (even without
-  // records), false when the volume has no table of that name (the array
-  // stays empty). LoadSpeedDial sorts the entries by index, ascending.
+  // in table order; records that fail to decode are left out. true when the
+  // table exists (even without records), false when the volume has no table
+  // of that name or when memory runs out for a record, its object, a text
+  // or its place (IsOutOfMemory); the array then stays empty. LoadSpeedDial
+  // sorts the entries by index, ascending.
   bool LoadSpeedDial(const CEdbVol& volume);
   bool LoadContacts(const CEdbVol& volume);
   bool LoadTasks(const CEdbVol& volume);
   bool LoadCallLog(const CEdbVol& volume);
   bool LoadAppointments(const CEdbVol& volume);
+  // True when the last loader failed for lack of memory (each clears it
+  // when it starts), as opposed to a table that is missing.
+  bool IsOutOfMemory() const { return m_outOfMemory; }
 
   // Delete the records of one array and empty it. Pointers to them become
   // invalid.
@@ -207,4 +215,7 @@ class CPimReader {
   CJyxArray<CTask*> m_tasks;
   CJyxArray<CCallLogItem*> m_callLog;
   CJyxArray<CAppointment*> m_appointments;
+
+ private:
+  bool m_outOfMemory = false;
 };

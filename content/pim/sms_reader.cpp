@@ -39,11 +39,8 @@ uint32_t U32Of(const CDbCommon::CRecord& record, uint32_t id) {
 // could not be copied for lack of memory.
 bool TextOf(const CDbCommon::CRecord& record, uint32_t id, CString& out) {
   const CDbCommon::CProperty* p = record.FindProperty(id);
-  out = p ? p->GetString() : CString();
-  if (!out.IsEmpty() || !p || p->value.size == 0 || !p->value.data) return true;
-  // An empty result of a value that starts with a unit other than zero.
-  const uint16_t first = p->value.size >= 2 ? ReadLe16(p->value.data) : p->value.data[0];
-  return first == 0;
+  out.Empty();
+  return !p || p->GetString(out);
 }
 
 uint64_t TimeOf(const CDbCommon::CRecord& record, uint32_t id) {
@@ -114,15 +111,28 @@ CSmsReader::~CSmsReader() {
   ClearFolders();
 }
 
-uint32_t CSmsReader::FindSmsFolderId(const CCeDbVol& volume) const {
+uint32_t CSmsReader::FindSmsFolderId(const CCeDbVol& volume) {
+  m_outOfMemory = false;
   const CCeDbVol::CDbInfo* db = volume.GetDatabase(volume.FindDatabase(kFoldersDatabase));
   if (!db) return 0;
   CCeDbVol::CRecord record;
   for (int i = 0; i < db->m_records.count; ++i) {
     const uint32_t id = db->m_records.data[i];
-    if (id == 0 || !volume.ReadRecord(id, record)) continue;
-    const CDbCommon::CProperty* name = record.FindProperty(kAccountName);
-    if (name && name->GetString().CompareNoCase(kSmsAccountName) == 0) return id;
+    bool out_of_memory = false;
+    if (id == 0) continue;
+    // A record or a name passed over for lack of memory may be the
+    // account's: the messages would look absent.
+    CString name;
+    if (!volume.ReadRecord(id, record, &out_of_memory)) {
+      if (!out_of_memory) continue;
+      m_outOfMemory = true;
+      return 0;
+    }
+    if (!TextOf(record, kAccountName, name)) {
+      m_outOfMemory = true;
+      return 0;
+    }
+    if (name.CompareNoCase(kSmsAccountName) == 0) return id;
   }
   return 0;
 }
@@ -339,8 +349,15 @@ CSmsReader::CSmsFolder* CSmsReader::GetRepairedItemsFolder() {
     delete folder;
     return nullptr;
   }
+  // A folder left out of the root's children would hold messages the tree
+  // never shows: without the link there is no folder.
+  if (m_root && m_root->m_children.Add(folder) < 0) {
+    m_folders.RemoveAt(m_folders.count - 1);
+    delete folder;
+    return nullptr;
+  }
+  if (m_root) folder->m_visited = m_root->m_visited;
   m_repairedItems = folder;
-  if (m_root && m_root->m_children.Add(folder) >= 0) folder->m_visited = m_root->m_visited;
   return folder;
 }
 

@@ -83,8 +83,9 @@ class CSmsReader {
 
   // The identifier of the first record of "pmailFolders" whose first
   // account-name property equals "SMS" ignoring case; 0 when the database
-  // or such a record is missing. volume is only read.
-  uint32_t FindSmsFolderId(const CCeDbVol& volume) const;
+  // or such a record is missing, and 0 with IsOutOfMemory when memory runs
+  // out for a record. volume is only read.
+  uint32_t FindSmsFolderId(const CCeDbVol& volume);
   // ClearFolders, then one folder per record of "pmailFolders" that belongs
   // to account (records that are damaged are skipped). false when
   // "pmailFolders" is missing, or when memory runs out for a record, a
@@ -105,9 +106,9 @@ class CSmsReader {
   // when memory runs out for a record, a message, its texts or its place in
   // a folder: then no messages are left.
   bool LoadMessages(const CCeDbVol& volume, uint32_t account);
-  // True when the last LoadFolders, LinkFolders or LoadMessages failed for
-  // lack of memory (each clears it when it starts), as opposed to a
-  // database that is missing.
+  // True when the last FindSmsFolderId, LoadFolders, LinkFolders or
+  // LoadMessages failed for lack of memory (each clears it when it starts),
+  // as opposed to a database or an account that is missing.
   bool IsOutOfMemory() const { return m_outOfMemory; }
 
   // Deletes the messages and empties the array and every folder's list.
@@ -118,8 +119,9 @@ class CSmsReader {
   // "IPM.Root" (any case).
   bool HasFolders() const;
   // The repaired-items folder, made on first use (appended to the folders
-  // and, when there is a root, to its children); null only when it cannot
-  // be allocated.
+  // and, when there is a root, to its children); null only when it or its
+  // place among the folders or the root's children cannot be allocated
+  // (nothing is made then).
   CSmsFolder* GetRepairedItemsFolder();
   // Name given to the repaired-items folder when it is made (the viewer
   // passes its translated text). An empty name keeps the default.

@@ -108,18 +108,24 @@ CRegTree::CValue* CRegTree::CNode::SetValue(const CString& name, uint32_t type, 
   return value;
 }
 
-CString CRegTree::CNode::GetFullPath() const {
+bool CRegTree::CNode::GetFullPath(std::u16string& path) const {
+  path.clear();
   CJyxArray<const CNode*> chain;
   for (const CNode* node = this; node && node->m_pParent; node = node->m_pParent)
-    if (chain.Add(node) < 0) return CString();
+    if (chain.Add(node) < 0) return false;
   // One buffer of the final length: appending name by name would copy the
   // growing path again for every key of a deep tree.
-  std::u16string path;
   for (int i = chain.count - 1; i >= 0; --i) {
     const CString& name = chain.data[i]->m_name;
     if (!path.empty() && !name.IsEmpty()) path += u'\\';
     path.append(name.GetString(), size_t(name.GetLength()));
   }
+  return true;
+}
+
+CString CRegTree::CNode::GetFullPath() const {
+  std::u16string path;
+  if (!GetFullPath(path)) return CString();
   return CString(path.c_str(), int(path.size()));
 }
 

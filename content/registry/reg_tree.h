@@ -14,6 +14,7 @@
 // worker thread, read by the user-interface thread while no job runs.
 
 #include <cstdint>
+#include <string>
 
 #include "foundation/binary_buffer.h"
 #include "foundation/string.h"
@@ -63,8 +64,10 @@ class CRegTree {
     CValue* FindValue(const CString& name) const;
     // The names from below the root to this key, joined by a backslash
     // where the path so far and the next name are both non-empty; "" for
-    // the root.
+    // the root; empty when memory runs out.
     CString GetFullPath() const;
+    // The same into path; false (path unspecified) when memory runs out.
+    bool GetFullPath(std::u16string& path) const;
     // Deletes every child with its subtree and every value.
     void Clear();
 

@@ -280,19 +280,19 @@ bool CMainWnd::RefillReaders(bool messages, bool pim) {
   smsReader.SetRepairedItemsName(LoadLocalizedString(IDS_REPAIRED_ITEMS));
   if (messages) {
     const uint32_t account = smsReader.FindSmsFolderId(document.cedbVolume);
-    const bool loaded =
-        account == 0 || (smsReader.LoadFolders(document.cedbVolume, account) && smsReader.LinkFolders() &&
-                         smsReader.LoadMessages(document.cedbVolume, account));
+    const bool loaded = account == 0 ? !smsReader.IsOutOfMemory()
+                                     : smsReader.LoadFolders(document.cedbVolume, account) &&
+                                           smsReader.LinkFolders() &&
+                                           smsReader.LoadMessages(document.cedbVolume, account);
     // Without "pmailMsgs" the folders still show, without messages.
     if (!loaded && smsReader.IsOutOfMemory()) return false;
   }
-  if (pim) {
-    pimReader.LoadSpeedDial(document.edbVolume);
-    pimReader.LoadContacts(document.edbVolume);
-    pimReader.LoadTasks(document.edbVolume);
-    pimReader.LoadCallLog(document.edbVolume);
-    pimReader.LoadAppointments(document.edbVolume);
-  }
+  if (!pim) return true;
+  // A table without a record it got no memory for would look whole.
+  using Loader = bool (CPimReader::*)(const CEdbVol&);
+  for (const Loader load : {&CPimReader::LoadSpeedDial, &CPimReader::LoadContacts, &CPimReader::LoadTasks,
+                            &CPimReader::LoadCallLog, &CPimReader::LoadAppointments})
+    if (!(pimReader.*load)(document.edbVolume) && pimReader.IsOutOfMemory()) return false;
   return true;
 }
 

@@ -1,6 +1,7 @@
 // The exporters over a file that is already there (the user chose to
 // replace it): a good export replaces it, and one that fails at any point
-// leaves it byte for byte as it was, with no temporary file beside it.
+// leaves it byte for byte as it was, with no temporary file beside it. An
+// export that runs out of memory either fails so or writes the whole file.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +12,9 @@
 
 #include "content/export/msg_export.h"
 #include "content/export/pim_export.h"
+#include "content/export/reg_export.h"
+#include "content/extract/unpacker.h"
+#include "content/registry/reg_tree.h"
 #include "content/tests/content_test_util.h"
 #include "testkit/alloc/allocation_probe.h"
 
@@ -28,27 +32,41 @@ struct SExportCase {
   std::string firstLine;  // of the new file
 };
 
-// One record of each kind, made once.
+// One record of each kind, made once, with text that each encoder has to
+// escape, quote or convert.
 struct SRecords {
   SRecords() {
+    // File as, title, first, middle and last name; the rest empty.
+    const char16_t* const names[] = {u"Berg, Anna", u"Dr.", u"Anna \"Annie\"", u"", u"B\u00e9rg;\r\nvon"};
     for (int i = 0; i < CContact::kContactPropertyCount; ++i) {
       const uint32_t id = CContact::kContactProperties[i];
-      const int at = contact.m_values.Add(i < 3 ? CString(u"Berg") : CString());
+      const int at = contact.m_values.Add(i < 5 ? CString(names[i]) : CString());
       contact.m_valueIndex.SetValue(id, uint32_t(at));
     }
     contacts.Add(&contact);
-    appointment.m_subject = u"Review";
+    appointment.m_subject = u"Review; notes, \"draft\"\r\nsecond line \u00e9";
+    appointment.m_location = u"Room 4, floor 2";
     appointment.m_recordId = 7;
     appointment.m_duration = 30;
-    message.m_text = u"See you at eight";
-    message.m_address = u"+4930111";
+    message.m_text = u"See you at eight; \"bring\" it\r\n\u00e9t\u00e9 \U0001F600";
+    message.m_address = u"\"\u00c4nn\" <+4930111>";
+    message.m_sent = 133000000000000000ull;
+    message.m_received = 133000000600000000ull;
     messages.Add(&message);
+    CRegTree::CNode* key = registry.GetRoot().AddPath(CString(u"HKEY_LOCAL_MACHINE\\Software\\Qor"), CString());
+    const char16_t text[] = u"C:\\Qor \"1\"";
+    const uint8_t dword[] = {0x2A, 0, 0, 0};
+    key->SetValue(CString(u"Path"), 1, reinterpret_cast<const uint8_t*>(text), sizeof text);
+    key->SetValue(CString(u"Count"), 4, dword, 4);
+    registry.GetRoot().AddPath(CString(u"HKEY_LOCAL_MACHINE\\Software\\Qor\\Sub"), CString());
   }
   CContact contact;
   CJyxArray<CContact*> contacts;
   CPimReader::CAppointment appointment;
   CSmsReader::CSmsMsg message;
   CJyxArray<CSmsReader::CSmsMsg*> messages;
+  CRegTree registry;
+  CString registryKey{u"HKEY_LOCAL_MACHINE\\Software"};  // made before any request is refused
 };
 
 const SRecords& Records() {
@@ -66,10 +84,15 @@ std::vector<SExportCase> ExportCases() {
       {"ICalendar", u"a.ics",
        [&r](const char16_t* p) { return ExportAppointmentToICalendar(&r.appointment, p); },
        "BEGIN:VCALENDAR"},
-      {"Mail", u"m.eml", [&r](const char16_t* p) { return ExportSmsToEml(&r.message, p); },
-       "Subject: See you"},
+      {"Mail", u"m.eml", [&r](const char16_t* p) { return ExportSmsToEml(&r.message, p); }, "Subject: "},
       {"MessagesCsv", u"m.csv", [&r](const char16_t* p) { return ExportSmsToCsv(r.messages, p); },
        "Address;Sent Date;"},
+      {"Registry", u"r.reg",
+       [&r](const char16_t* p) {
+         CUnpacker unpacker;
+         return ExportRegFile(unpacker, r.registry, r.registryKey, p);
+       },
+       std::string("\xFF\xFEW\0i\0n\0", 8)},
   };
 }
 
@@ -84,6 +107,14 @@ std::vector<std::string> Entries(const CTempFolder& temp) {
   std::vector<std::string> out;
   content_test::ListTree(temp.path(), u"", out);
   return out;
+}
+
+// The file's bytes with the time of the export (iCalendar's DTSTAMP) blanked.
+std::string Comparable(const std::vector<uint8_t>& bytes) {
+  std::string text(bytes.begin(), bytes.end());
+  const size_t stamp = text.find("\r\nDTSTAMP:");
+  if (stamp != std::string::npos) text.replace(stamp + 10, 16, 16, '*');
+  return text;
 }
 
 std::string FirstLine(const std::vector<uint8_t>& bytes) {
@@ -103,11 +134,17 @@ TEST_P(ExportOverFile, GoodExportReplacesTheFile) {
   EXPECT_EQ(Entries(temp), std::vector<std::string>{content_test::Narrow(GetParam().fileName)});
 }
 
-// Every request of the export is refused once in turn.
-TEST_P(ExportOverFile, FailedExportLeavesTheFileAndNoTemporary) {
+// Every request of the export is refused once in turn: the export fails
+// and leaves the old file, or it writes what an export with memory enough
+// writes (nothing dropped for a refused request).
+TEST_P(ExportOverFile, ExportWhenMemoryRunsOutIsWholeOrLeavesTheFile) {
   CTempFolder temp;
   ASSERT_TRUE(temp.ok());
   const std::u16string path = temp.Sub(GetParam().fileName);
+  const std::u16string good = temp.Sub(u"good");
+  ASSERT_TRUE(GetParam().run(good.c_str()));
+  const std::string whole = Comparable(ReadWholeFile(good));
+  ASSERT_TRUE(JyxDeleteFile(good.c_str()));
   const std::vector<std::string> only = {content_test::Narrow(GetParam().fileName)};
   bool written = false;
   size_t failed = 0;
@@ -117,7 +154,7 @@ TEST_P(ExportOverFile, FailedExportLeavesTheFileAndNoTemporary) {
                                      SCOPED_TRACE("request " + std::to_string(n) + " refused");
                                      const std::vector<uint8_t> now = ReadWholeFile(path);
                                      if (written)
-                                       EXPECT_NE(now, kOldBytes);
+                                       EXPECT_EQ(Comparable(now), whole);
                                      else
                                        EXPECT_EQ(now, kOldBytes);
                                      failed += written ? 0 : 1;

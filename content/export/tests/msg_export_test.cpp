@@ -207,7 +207,9 @@ const SHeaderCase kAddressCases[] = {
 class AddressHeaderTest : public testing::TestWithParam<SHeaderCase> {};
 
 TEST_P(AddressHeaderTest, EncodesTheNameOnly) {
-  EXPECT_EQ(EncodeAddressHeader(CString(GetParam().text.c_str()), 6), GetParam().expected);
+  std::string header;
+  ASSERT_TRUE(EncodeAddressHeader(CString(GetParam().text.c_str()), 6, header));
+  EXPECT_EQ(header, GetParam().expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, AddressHeaderTest, testing::ValuesIn(kAddressCases),
@@ -227,14 +229,19 @@ TEST(EncodeHeaderText, SplitsLongTextIntoWordsOnCharacterBoundaries) {
   EXPECT_EQ(EncodeHeaderText(CString(u"tab\there"), 9), "=?utf-8?B?dGFiCWhlcmU=?=");
 }
 
+// The text of a date formatter for time; "<failed>" when it reports failure.
+template <class Format>
+std::u16string DateText(Format format, uint64_t time) {
+  CString text(u"left over");
+  return format(time, text) ? std::u16string(text.GetString()) : u"<failed>";
+}
+
 TEST(FormatMailDate, HasTheNumericZoneOfThatDate) {
-  EXPECT_EQ(std::u16string(FormatMailDate(FileTimeOf(2024, 7, 1, 6, 0, 0)).GetString()),
-            u"Mon, 1 Jul 2024 08:00:00 +0200");
-  EXPECT_EQ(std::u16string(FormatMailDate(FileTimeOf(2024, 1, 31, 23, 59, 58)).GetString()),
-            u"Thu, 1 Feb 2024 00:59:58 +0100");
-  EXPECT_TRUE(FormatMailDate(0x8000000000000000ull).IsEmpty());
-  EXPECT_TRUE(FormatLocalDateTime(0).IsEmpty());
-  EXPECT_TRUE(FormatLocalDateTime(0xFFFFFFFFFFFFFFFFull).IsEmpty());
+  EXPECT_EQ(DateText(FormatMailDate, FileTimeOf(2024, 7, 1, 6, 0, 0)), u"Mon, 1 Jul 2024 08:00:00 +0200");
+  EXPECT_EQ(DateText(FormatMailDate, FileTimeOf(2024, 1, 31, 23, 59, 58)), u"Thu, 1 Feb 2024 00:59:58 +0100");
+  EXPECT_EQ(DateText(FormatMailDate, 0x8000000000000000ull), u"");
+  EXPECT_EQ(DateText(FormatLocalDateTime, 0), u"");
+  EXPECT_EQ(DateText(FormatLocalDateTime, 0xFFFFFFFFFFFFFFFFull), u"");
 }
 
 TEST(MailExport, FolderExportNamesFilesByTextAndNullFails) {

@@ -344,8 +344,8 @@ TEST(ICalendarExport, UnconvertibleStartGivesNoTimesAndNullFails) {
 
 // Every request of the export is refused once in turn. The export then
 // fails and leaves no file (nor a temporary one), or the event carries a
-// UID. (Only that it has one: the text escaping still drops a character it
-// gets no memory for.)
+// UID. (That the rest is whole is the exporters' table's job, in
+// export_file_test.cpp.)
 TEST(ICalendarExport, EventWhenMemoryRunsOutHasItsUidOrIsNotWritten) {
   CTempFolder temp;
   ASSERT_TRUE(temp.ok());

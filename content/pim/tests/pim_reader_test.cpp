@@ -16,6 +16,7 @@
 
 #include "content/db/edb_volume.h"
 #include "content/tests/content_test_util.h"
+#include "testkit/alloc/allocation_probe.h"
 #include "testkit/pim_fixture.h"
 
 namespace {
@@ -383,6 +384,57 @@ TEST(PimReader, EmptyTableLoadsAndMissingTableFails) {
   EXPECT_FALSE(reader.LoadSpeedDial(volume));
   EXPECT_FALSE(reader.LoadContacts(volume));
   EXPECT_FALSE(reader.LoadAppointments(volume));
+}
+
+// Each table of the standard volume (whose contacts are stored compressed)
+// and a task whose record is chained over pages, every request of its load
+// refused once in turn (the volume opened afresh before each run, so that
+// the record chains' bookkeeping is asked for again): the load fails as out
+// of memory and leaves the table empty, or it has every record whole (none
+// passed over as if it were damaged, no text left empty).
+TEST(PimReader, LoadWhenMemoryRunsOutIsWholeOrLeavesNothing) {
+  using Loader = bool (CPimReader::*)(const CEdbVol&);
+  SPimTable chained{u"Tasks Database", 0, {{0x0020001F, kEdbText}}, {}, {}};
+  chained.records = {{{0x0020001F, PimText(std::u16string(3000, u'x'))}}};
+  const struct {
+    std::vector<uint8_t> image;
+    std::vector<Loader> loaders;
+  } cases[] = {
+      {testkit::BuildPimVolume(testkit::StandardPimTables()),
+       {&CPimReader::LoadSpeedDial, &CPimReader::LoadContacts, &CPimReader::LoadTasks, &CPimReader::LoadCallLog,
+        &CPimReader::LoadAppointments}},
+      {testkit::BuildPimVolume({chained}), {&CPimReader::LoadTasks}},
+  };
+  for (const auto& c : cases) {
+    for (const Loader load : c.loaders) {
+      CEdbVol volume;
+      ASSERT_TRUE(OpenVolume(volume, c.image));
+      CPimReader reader;
+      ASSERT_TRUE((reader.*load)(volume));
+      const std::string whole = DumpPim(reader);
+      ASSERT_NE(whole, "");
+      bool loaded = false, outOfMemory = false;
+      size_t failed = 0;
+      testkit::RefuseEachRequestInTurn(
+          [&] {
+            reader.ClearAll();
+            volume.Clear();
+            ASSERT_TRUE(OpenVolume(volume, c.image));
+          },
+          [&] {
+            loaded = (reader.*load)(volume);
+            outOfMemory = reader.IsOutOfMemory();
+          },
+          [&](size_t n, bool) {
+            SCOPED_TRACE("request " + std::to_string(n) + " refused");
+            EXPECT_EQ(outOfMemory, !loaded);
+            EXPECT_EQ(DumpPim(reader), loaded ? whole : "");
+            failed += loaded ? 0 : 1;
+          });
+      EXPECT_GT(failed, 0u) << whole;
+      EXPECT_TRUE(loaded);
+    }
+  }
 }
 
 TEST(PimReader, UndecodableRecordIsLeftOut) {

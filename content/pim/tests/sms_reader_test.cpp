@@ -234,29 +234,34 @@ std::string BrokenLinks(const CSmsReader& r, bool linked, bool placed) {
 
 // Every request of the load is refused once in turn (the volume is open
 // before). A step that fails says it ran out of memory and leaves nothing
-// of itself behind: no folders, no root, no messages; a step that succeeds
+// of itself behind: no account, no folders, no root, no messages; a step that succeeds
 // lost no folder from the id map, no child link and no message place, and
 // when all three succeed the result is the whole one (no record, name or
 // text passed over as if it were damaged or empty).
 TEST_F(SmsReaderStandard, LoadWhenMemoryRunsOutIsWholeOrLeavesNothing) {
   const uint32_t account = CSmsVolumeBuilder::IdentifierOf(SSmsStandardIds::kSmsAccount);
   CSmsReader reader;
-  bool folders = false, linked = false, messages = false;
-  size_t failed_steps[3] = {};
+  bool found = false, folders = false, linked = false, messages = false;
+  size_t failed_steps[4] = {};
   const size_t runs = testkit::RefuseEachRequestInTurn(
       [&] {
         reader.ClearMessages();
         reader.ClearFolders();
       },
       [&] {
-        folders = reader.LoadFolders(volume_, account);
+        const uint32_t id = reader.FindSmsFolderId(volume_);
+        found = id == account;
+        EXPECT_TRUE(found || id == 0);
+        folders = found && reader.LoadFolders(volume_, account);
         linked = folders && reader.LinkFolders();
         messages = linked && reader.LoadMessages(volume_, account);
       },
       [&](size_t n, bool) {
         SCOPED_TRACE("request " + std::to_string(n) + " refused");
         EXPECT_EQ(reader.IsOutOfMemory(), !messages);
-        if (!folders) {
+        if (!found) {
+          ++failed_steps[3];
+        } else if (!folders) {
           ++failed_steps[0];
           EXPECT_EQ(DumpSms(reader), "tree:\nfolders:\nmessages:\n");
         } else if (!linked) {
@@ -277,6 +282,48 @@ TEST_F(SmsReaderStandard, LoadWhenMemoryRunsOutIsWholeOrLeavesNothing) {
   EXPECT_TRUE(messages);
   EXPECT_EQ(DumpSms(reader), kStandardDump);
   for (size_t failed : failed_steps) EXPECT_GT(failed, 0u);
+}
+
+// The repaired-items folder is made under a root whose list of children
+// must grow for it (six children fill the list's block), while each request
+// of the load is refused in turn: the load fails as out of memory, or the
+// folder hangs under the root with its message.
+TEST(SmsReader, RepairedItemsHangUnderTheRootOrTheLoadFails) {
+  CSmsVolumeBuilder b;
+  const uint32_t sms = b.AddAccount(0x100, u"SMS");
+  const uint32_t root = b.AddFolder(0x101, sms, 0, u"IPM.Root");
+  for (uint32_t i = 0; i < 6; ++i) b.AddFolder(0x102 + i, sms, root, u"Child " + std::u16string(1, u'A' + i));
+  b.AddMessage(0x110, sms, CSmsVolumeBuilder::IdentifierOf(0x1FF), {u"lost", u"+49", 1, 2, 0});
+  CCeDbVol volume;
+  ASSERT_TRUE(OpenVolume(volume, b.Build()));
+  CSmsReader reader;
+  bool loaded = false;
+  size_t failed = 0;
+  testkit::RefuseEachRequestInTurn(
+      [&] {
+        reader.ClearMessages();
+        reader.ClearFolders();
+      },
+      [&] {
+        const uint32_t account = reader.FindSmsFolderId(volume);
+        loaded = account != 0 && reader.LoadFolders(volume, account) && reader.LinkFolders() &&
+                 reader.LoadMessages(volume, account);
+      },
+      [&](size_t n, bool) {
+        SCOPED_TRACE("request " + std::to_string(n) + " refused");
+        EXPECT_EQ(reader.IsOutOfMemory(), !loaded);
+        if (!loaded) {
+          ++failed;
+          return;
+        }
+        ASSERT_NE(reader.GetRoot(), nullptr);
+        const CJyxArray<CSmsReader::CSmsFolder*>& children = reader.GetRoot()->m_children;
+        ASSERT_EQ(children.count, 7);
+        EXPECT_EQ(Narrow(children.data[6]->GetName()), "Repaired Items");
+        EXPECT_EQ(children.data[6]->m_messages.count, 1);
+      });
+  EXPECT_GT(failed, 0u);
+  EXPECT_TRUE(loaded);
 }
 
 TEST_F(SmsReaderStandard, OtherAccountLoadsOnlyItsOwn) {
