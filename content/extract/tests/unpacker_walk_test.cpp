@@ -66,6 +66,16 @@ std::vector<uint8_t> SampleVolume() {
   return w.Bytes();
 }
 
+// Walks stream with orders, expecting neither a stream nor a write failure.
+void ExpectCleanWalk(CJyxStream& stream, const CUnpacker::CExtractOrders& orders) {
+  CUnpacker unpacker;
+  bool streamFailed = true;
+  bool writeFailed = true;
+  EXPECT_TRUE(unpacker.ExtractVolumeStream(&stream, orders, &streamFailed, &writeFailed));
+  EXPECT_FALSE(streamFailed);
+  EXPECT_FALSE(writeFailed);
+}
+
 struct SOrderCase {
   const char* name;
   std::vector<std::pair<std::u16string, std::u16string>> orders;  // source, target below T
@@ -98,12 +108,7 @@ TEST_P(UnpackerOrderTest, ExtractsWhatTheOrdersContain) {
   for (const auto& [source, target] : GetParam().orders)
     AddOrder(orders, source, target.empty() ? root : root + u"\\" + target);
   testkit::CMemoryStream stream(SampleVolume());
-  CUnpacker unpacker;
-  bool streamFailed = true;
-  bool writeFailed = true;
-  EXPECT_TRUE(unpacker.ExtractVolumeStream(&stream, orders, &streamFailed, &writeFailed));
-  EXPECT_FALSE(streamFailed);
-  EXPECT_FALSE(writeFailed);
+  ExpectCleanWalk(stream, orders);
   EXPECT_EQ(Listing(root), GetParam().listing);
 }
 
@@ -297,12 +302,7 @@ TEST(UnpackerWalkTest, FolderRemovedBetweenItsFilesIsMadeAgain) {
     EXPECT_TRUE(JyxDeleteFile((root + u"\\d\\a.txt").c_str()));
     EXPECT_TRUE(JyxRemoveFolder((root + u"\\d").c_str()));
   });
-  CUnpacker unpacker;
-  bool streamFailed = true;
-  bool writeFailed = true;
-  EXPECT_TRUE(unpacker.ExtractVolumeStream(&stream, orders, &streamFailed, &writeFailed));
-  EXPECT_FALSE(streamFailed);
-  EXPECT_FALSE(writeFailed);
+  ExpectCleanWalk(stream, orders);
   EXPECT_EQ(Listing(root), (std::vector<std::string>{"d\\", "d\\b.txt"}));
   EXPECT_EQ(ReadWholeFile(root + u"\\d\\b.txt"), Bytes("B"));
 }
