@@ -291,7 +291,6 @@ class CStorageFile {
   static constexpr uint32_t kMaxVerifyThreads = 4;
   uint8_t* m_verifyBuffers[kMaxVerifyThreads] = {};
   uint8_t* TakeVerifyBuffer(uint32_t slot);
-  void KeepVerifyBuffer(uint32_t slot, uint8_t* buffer);
   void FreeVerifyBuffers();
   CJyxArray<SFullStreamInfo> m_streams;
   CJyxArray<SFullCheckpointInfo> m_checkpoints;

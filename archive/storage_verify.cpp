@@ -77,12 +77,6 @@ uint8_t* CStorageFile::TakeVerifyBuffer(uint32_t slot) {
   return buffer ? buffer : static_cast<uint8_t*>(JyxAllocatePages(kVerifyStep));
 }
 
-void CStorageFile::KeepVerifyBuffer(uint32_t slot, uint8_t* buffer) {
-  if (!buffer) return;
-  JyxFreePages(m_verifyBuffers[slot], kVerifyStep);
-  m_verifyBuffers[slot] = buffer;
-}
-
 void CStorageFile::FreeVerifyBuffers() {
   for (uint8_t*& buffer : m_verifyBuffers) {
     JyxFreePages(buffer, kVerifyStep);
@@ -149,7 +143,9 @@ bool CStorageFile::VerifyStream(int index, IVerifyCallback* callback) {
   join(true);
   work.stop = true;
   for (uint32_t i = 0; i < helpers; ++i) workers[i].join();
-  for (uint32_t i = 0; i < kMaxVerifyThreads; ++i) KeepVerifyBuffer(i, buffers[i]);
+  // A slot whose buffer this check holds was emptied when it was taken.
+  for (uint32_t i = 0; i < kMaxVerifyThreads; ++i)
+    if (buffers[i]) m_verifyBuffers[i] = buffers[i];
   if (!ok) return false;
   return (row.flags & STREAM_FLAG_NO_CRC) != 0 || ~reg == row.crc;
 }
