@@ -33,6 +33,9 @@
 #define IDD_SYMBIAN_DEVICES 134
 #define IDD_SYMBIAN_PROGRESS 133
 
+// The side picture of the welcome and finish pages.
+#define IDC_SIDE_PICTURE 1048
+
 // The header band the pages between welcome and finish share.
 #define IDC_HEADER_LINE 1007
 #define IDC_HEADER_TITLE 1010

@@ -18,56 +18,17 @@
 #include "platform/wizard/property_sheet.h"
 #include "resources/setup/resource.h"
 #include "setup/gui_tests/setup_gui_util.h"
+#include "setup/gui_tests/sim_phones.h"
 #include "setup/setup_state.h"
-#include "setup/win32/connapi_loader.h"
 #include "setup/win32/device_queries.h"
 #include "setup/win32/startup.h"
 #include "testkit/win32/gui_test_util.h"
 
 namespace {
 
-using Lines = std::vector<std::string>;
+using setup_test::CSimPhones;
+using Lines = CSimPhones::Lines;
 using Step = std::function<bool()>;
-
-// The stand-in as the loader finds it, driven through its control
-// function; reset for each test.
-class CSimPhones {
- public:
-  CSimPhones() {
-    std::wstring path;
-    if (GetConnApiLibraryPath(HKEY_LOCAL_MACHINE, kConnApiKey, path)) m_module = LoadLibraryW(path.c_str());
-    if (m_module)
-      m_command =
-          reinterpret_cast<Command>(reinterpret_cast<void*>(GetProcAddress(m_module, "QorConnSimCommand")));
-    if (m_command) Run("reset");
-  }
-  ~CSimPhones() {
-    if (m_module) FreeLibrary(m_module);
-  }
-  CSimPhones(const CSimPhones&) = delete;
-  CSimPhones& operator=(const CSimPhones&) = delete;
-
-  bool Loaded() const { return m_command != nullptr; }
-  // The answer's lines; a refused command fails the test.
-  Lines Run(const std::string& command) const {
-    std::vector<char> answer(1 << 16);
-    const DWORD status = m_command ? m_command(command.c_str(), answer.data(), DWORD(answer.size())) : 1;
-    EXPECT_EQ(status, 0u) << command << ": " << answer.data();
-    Lines lines;
-    std::string text(answer.data());
-    for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
-      lines.push_back(text.substr(start, end - start));
-    return lines;
-  }
-  void Script(const std::vector<std::string>& lines) const {
-    for (const std::string& line : lines) Run(line);
-  }
-
- private:
-  using Command = DWORD(WINAPI*)(const char*, char*, DWORD);
-  HMODULE m_module = nullptr;
-  Command m_command = nullptr;
-};
 
 bool NoScreen(int32_t&, int32_t&) {
   return false;

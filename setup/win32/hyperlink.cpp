@@ -60,7 +60,8 @@ void CHyperLink::SetUp() {
     m_paintLabel = !HasImageOrFrameStyle(GetStyle());
   }
   m_cursor = LoadCursorW(nullptr, IDC_HAND);
-  if (m_paintLabel) m_font.CreateVariant(wizard::CWindow(GetParent()).GetFont(), FW_NORMAL, true);
+  if (m_paintLabel && m_font.CreateVariant(wizard::CWindow(GetParent()).GetFont(), FW_NORMAL, true))
+    SetFont(m_font);  // what reads the control learns the font the label is drawn in
   if (m_label.empty()) m_label = GetWindowText();
   if (m_target.empty()) m_target = m_label;
   ComputeLabelRect();

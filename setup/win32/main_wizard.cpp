@@ -3,6 +3,8 @@
 #include "setup/win32/main_wizard.h"
 
 #include "setup/setup_state.h"
+#include "setup/win32/page_layout.h"
+#include "setup/win32/setup_resources.h"
 
 namespace {
 
@@ -29,6 +31,10 @@ CMainWizard::CMainWizard()
     AddPage(m_symbianDevices);
     AddPage(m_symbianProgress);
   }
+}
+
+void CMainWizard::OnSheetInitialized() {
+  if (ArePagesTranslated()) GetSetupLocalizer().TranslateDialog(m_hWnd);
 }
 
 void SetWizardObserver(WizardObserver observer) {

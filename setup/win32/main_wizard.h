@@ -31,6 +31,11 @@ class CMainWizard : public wizard::CPropertySheet {
   const CPropPageStep9& GetProductsPage() const { return m_products; }
   const CPropPageStep6& GetFinishPage() const { return m_finish; }
 
+ protected:
+  // The sheet's own buttons are translated as the pages are: the texts
+  // that the pages point to ("click Next") must be the buttons' texts.
+  void OnSheetInitialized() override;
+
  private:
   CPropPageStep1 m_welcome;
   CPropPageStep2 m_licence;

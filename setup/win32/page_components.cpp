@@ -74,7 +74,11 @@ UINT TrackMenuAtPoint(int x, HMENU menu, int y, HWND owner) {
   return TrackBuiltPopupMenu(menu, owner, point, TPM_RETURNCMD | TPM_LEFTBUTTON);
 }
 
-CPropPageStep8::CPropPageStep8() : CSetupPage(IDD_COMPONENTS) {
+CPropPageStep8::CPropPageStep8()
+    : CSetupPage(IDD_COMPONENTS,
+                 {{IDC_COMPONENTS_TREE, wizard::kResizeSizeX | wizard::kResizeSizeY},
+                  {IDC_COMPONENTS_GROUP, wizard::kResizeMoveX | wizard::kResizeSizeY},
+                  {IDC_COMPONENTS_DESCRIPTION, wizard::kResizeMoveX | wizard::kResizeSizeY}}) {
   // Made with the sheet, as the installation may ask for the tree.
   m_psp.dwFlags |= PSP_PREMATURE;
   LoadComponents();
@@ -103,9 +107,6 @@ void CPropPageStep8::LoadComponents() {
 }
 
 void CPropPageStep8::OnInitPage() {
-  m_resize.Init(m_hWnd, {{IDC_COMPONENTS_TREE, wizard::kResizeSizeX | wizard::kResizeSizeY},
-                         {IDC_COMPONENTS_GROUP, wizard::kResizeMoveX | wizard::kResizeSizeY},
-                         {IDC_COMPONENTS_DESCRIPTION, wizard::kResizeMoveX | wizard::kResizeSizeY}});
   HWND tree = GetDlgItem(IDC_COMPONENTS_TREE);
   if (!m_stateImages) m_stateImages = MakeStateImages();
   wizard::CTreeViewCtrl(tree).SetImageList(m_stateImages, TVSIL_STATE);
@@ -173,9 +174,7 @@ void CPropPageStep8::LayoutSizeLine(size_t type, bool makeRoom, bool create) {
                    std::max<LONG>(0, rect.bottom - rect.top - 2 * nameSize.cy), TRUE);
     }
     // Later resizing starts from the shortened layout.
-    m_resize.Init(m_hWnd, {{IDC_COMPONENTS_TREE, wizard::kResizeSizeX | wizard::kResizeSizeY},
-                           {IDC_COMPONENTS_GROUP, wizard::kResizeMoveX | wizard::kResizeSizeY},
-                           {IDC_COMPONENTS_DESCRIPTION, wizard::kResizeMoveX | wizard::kResizeSizeY}});
+    ResetResizeLayout();
   }
   const RECT area = GetChildRect(IDC_COMPONENTS_TREE);
   const LONG top = area.bottom + labelSize.cy;
@@ -229,8 +228,6 @@ void CPropPageStep8::ShowScreenTypeMenu() {
 }
 
 bool CPropPageStep8::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-  LRESULT ignored = 0;
-  m_resize.ProcessWindowMessage(m_hWnd, message, wParam, lParam, ignored);
   switch (message) {
     case WM_FEATURES_FIRST_SHOW:
       OnFirstShow();

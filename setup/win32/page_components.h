@@ -17,7 +17,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/wizard/dialog_resize.h"
 #include "setup/component_tables.h"
 #include "setup/components_model.h"
 #include "setup/win32/features_tree.h"
@@ -55,7 +54,6 @@ class CPropPageStep8 : public CSetupPage {
   std::vector<SScreenSize> m_screenSizes;
   CFeaturesTree m_tree;
   HIMAGELIST m_stateImages = nullptr;
-  wizard::CDialogResize m_resize;
   CHyperLink m_screenTypeLink;
   bool m_shown = false;
 };

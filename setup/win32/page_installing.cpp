@@ -29,7 +29,7 @@ LRESULT CPropPageStep5::OnSetActive() {
   if (!m_worker.Start(m_hWnd, CollectWizardChoices(m_components, m_products), StartInstallation)) {
     // Only Cancel is left, and nothing was installed.
     GetSetupState().InstallOutcome = EInstallOutcome::kFailed;
-    ShowSetupMessage(nullptr, kNoThreadText, MB_ICONERROR);
+    ShowSetupMessage(nullptr, TranslateSetupText(kNoThreadText), MB_ICONERROR);
   }
   return 0;
 }

@@ -38,12 +38,18 @@ void FitPageAboveButtons(HWND page) {
   const RECT line = ChildRect(sheet, wizard::kSheetSeparatorLine);
   const int height = line.top > 1 ? line.top - 1 : client.bottom;
   MoveWindow(page, 0, 0, client.right - client.left, height, TRUE);
-  HWND bitmap = GetDlgItem(page, IDC_HEADER_BITMAP);
-  if (!bitmap) return;
   const RECT pageClient = wizard::CWindow(page).GetClientRect();
-  const RECT picture = ChildRect(page, IDC_HEADER_BITMAP);
-  SetWindowPos(bitmap, nullptr, pageClient.right - (picture.right - picture.left), 0, 0, 0,
-               SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (HWND bitmap = GetDlgItem(page, IDC_HEADER_BITMAP)) {
+    const RECT picture = ChildRect(page, IDC_HEADER_BITMAP);
+    SetWindowPos(bitmap, nullptr, pageClient.right - (picture.right - picture.left), 0, 0, 0,
+                 SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  // The side picture takes its bitmap's size, which need not be the page's.
+  if (HWND side = GetDlgItem(page, IDC_SIDE_PICTURE)) {
+    const RECT picture = ChildRect(page, IDC_SIDE_PICTURE);
+    SetWindowPos(side, nullptr, 0, 0, picture.right - picture.left, pageClient.bottom,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+  }
 }
 
 void PlaceHeaderSeparator(HWND page) {
@@ -108,8 +114,10 @@ bool OnTitleColor(WPARAM dc, LPARAM control, LRESULT& result) {
   return true;
 }
 
-bool CSetupPage::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+bool CSetupPage::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                      LRESULT& result) {
   if (message == WM_INITDIALOG) {
+    m_resize.Init(m_hWnd, m_resizeItems);
     PreparePage(m_hWnd);
     HWND title = GetDlgItem(IDC_HEADER_TITLE);
     if (title) wizard::CWindow(title).SetFont(GetTitleFont(title));
@@ -117,6 +125,8 @@ bool CSetupPage::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM 
     result = TRUE;
     return true;
   }
+  LRESULT ignored = 0;
+  m_resize.ProcessWindowMessage(window, message, wParam, lParam, ignored);
   if (OnPageMessage(message, wParam, lParam, result)) return true;
   if (message == WM_CTLCOLORSTATIC) return OnTitleColor(wParam, lParam, result);
   return false;
@@ -124,6 +134,10 @@ bool CSetupPage::ProcessWindowMessage(HWND, UINT message, WPARAM wParam, LPARAM 
 
 bool CSetupPage::OnPageMessage(UINT, WPARAM, LPARAM, LRESULT&) {
   return false;
+}
+
+void CSetupPage::ResetResizeLayout() {
+  m_resize.Init(m_hWnd, m_resizeItems);
 }
 
 void CSetupPage::ShowHeaderPage(DWORD buttons) const {

@@ -8,6 +8,10 @@
 
 #include <windows.h>
 
+#include <utility>
+#include <vector>
+
+#include "platform/wizard/dialog_resize.h"
 #include "platform/wizard/gdi.h"
 #include "platform/wizard/property_page.h"
 
@@ -24,7 +28,8 @@ void PreparePage(HWND page);
 
 // Moves page to the sheet's client origin, the client's full width, down
 // to one pixel above the sheet's separator line; the header bitmap 1021,
-// when the page has one, to the right edge at the top.
+// when the page has one, to the right edge at the top; the side picture,
+// when the page has one, as tall as the page.
 void FitPageAboveButtons(HWND page);
 // Moves the line 1007 to x 2 right under the band 1022, as wide as the
 // page less 4 pixels.
@@ -53,10 +58,14 @@ bool OnTitleColor(WPARAM dc, LPARAM control, LRESULT& result);
 
 // A page of the setup's wizard: prepared (translated, its width set) on
 // WM_INITDIALOG before the page's own set-up, the header's colours
-// answered, and the header laid out on activation.
+// answered, and the header laid out on activation. The controls of its
+// resize map follow the page's size from the template's layout on: the map
+// is made before the page is set to its width, so that every control keeps
+// the template's margins at whatever size the sheet gives the page.
 class CSetupPage : public wizard::CPropertyPage {
  public:
-  explicit CSetupPage(UINT templateId) : CPropertyPage(templateId) {}
+  explicit CSetupPage(UINT templateId, std::vector<wizard::SResizeItem> resize = {})
+      : CPropertyPage(templateId), m_resizeItems(std::move(resize)) {}
 
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) final;
 
@@ -68,4 +77,11 @@ class CSetupPage : public wizard::CPropertyPage {
   // On activation of a page with the header: fits the page, places the
   // line, and enables buttons (PSWIZB_*).
   void ShowHeaderPage(DWORD buttons) const;
+  // Makes the resize map afresh from the controls' places now, for a page
+  // that moved them itself at its present size.
+  void ResetResizeLayout();
+
+ private:
+  std::vector<wizard::SResizeItem> m_resizeItems;
+  wizard::CDialogResize m_resize;
 };

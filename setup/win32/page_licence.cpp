@@ -10,18 +10,15 @@
 #include "setup/win32/device_queries.h"
 #include "setup/win32/setup_resources.h"
 
-CPropPageStep2::CPropPageStep2() : CSetupPage(IDD_LICENCE) {}
+CPropPageStep2::CPropPageStep2() : CSetupPage(IDD_LICENCE, {{IDC_LICENCE_TEXT, wizard::kResizeSizeX}}) {}
 
 void CPropPageStep2::OnInitPage() {
-  m_resize.Init(m_hWnd, {{IDC_LICENCE_TEXT, wizard::kResizeSizeX}});
   wizard::CButton(GetDlgItem(IDC_LICENCE_DECLINE)).SetCheck(BST_CHECKED);
   const uint32_t licence = GetSetupState().SelectedEulaFileId;
   SetTextFromFileResource(licence ? licence : kFileAnsiLicence, GetDlgItem(IDC_LICENCE_TEXT));
 }
 
 bool CPropPageStep2::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-  LRESULT ignored = 0;
-  m_resize.ProcessWindowMessage(m_hWnd, message, wParam, lParam, ignored);
   if (message == WM_CTLCOLORSTATIC && ::GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == IDC_LICENCE_TEXT) {
     HDC dc = reinterpret_cast<HDC>(wParam);
     SetBkColor(dc, GetSysColor(COLOR_WINDOW));

@@ -8,7 +8,6 @@
 
 #include <windows.h>
 
-#include "platform/wizard/dialog_resize.h"
 #include "setup/win32/page_layout.h"
 
 class CPropPageStep2 : public CSetupPage {
@@ -24,6 +23,4 @@ class CPropPageStep2 : public CSetupPage {
  private:
   bool IsAccepted() const;
   DWORD Buttons() const;
-
-  wizard::CDialogResize m_resize;
 };

@@ -85,15 +85,8 @@ bool ReadConnectedPhones(HWND page, CSymbianDeviceManager& manager) {
 }  // namespace
 
 CPropPageSymbianDevices::CPropPageSymbianDevices(const CPropPageStep8& components)
-    : CSetupPage(IDD_SYMBIAN_DEVICES), m_components(components) {}
-
-void CPropPageSymbianDevices::OnInitPage() {
-  m_resize.Init(m_hWnd, {{IDC_SYMBIAN_DEVICE_LIST, wizard::kResizeSizeX}});
-}
-
-bool CPropPageSymbianDevices::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
-  return m_resize.ProcessWindowMessage(m_hWnd, message, wParam, lParam, result);
-}
+    : CSetupPage(IDD_SYMBIAN_DEVICES, {{IDC_SYMBIAN_DEVICE_LIST, wizard::kResizeSizeX}}),
+      m_components(components) {}
 
 LRESULT CPropPageSymbianDevices::OnSetActive() {
   ShowHeaderPage(0);
@@ -151,7 +144,7 @@ LRESULT CPropPageSymbianProgress::OnSetActive() {
   if ((bit & GetSetupState().config.SymbianPlatforms) == 0) return RefusePhone(IDS_SYMBIAN_INCOMPATIBLE);
   if (!StartInstall()) {
     GetSetupState().InstallOutcome = EInstallOutcome::kFailed;
-    ShowSetupMessage(nullptr, kNoThreadText, MB_ICONERROR);
+    ShowSetupMessage(nullptr, TranslateSetupText(kNoThreadText), MB_ICONERROR);
     ::PostMessageW(GetPropertySheet(), WM_CLOSE, 0, 0);
   }
   return 0;

@@ -21,7 +21,6 @@
 
 #include <string>
 
-#include "platform/wizard/dialog_resize.h"
 #include "setup/win32/page_layout.h"
 #include "setup/win32/page_workers.h"
 
@@ -43,13 +42,8 @@ class CPropPageSymbianDevices : public CSetupPage {
   // licence page.
   LRESULT OnWizardBack() override;
 
- protected:
-  void OnInitPage() override;
-  bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
-
  private:
   const CPropPageStep8& m_components;
-  wizard::CDialogResize m_resize;
   std::u16string m_chosen;
 };
 

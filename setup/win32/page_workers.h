@@ -14,7 +14,7 @@
 
 #include "setup/wizard_choices.h"
 
-// Told when an installation thread cannot be started.
+// Told (translated) when an installation thread cannot be started.
 inline constexpr char16_t kNoThreadText[] = u"Installation internal error.";
 
 class CDownloadCancel;
