@@ -2,9 +2,62 @@
 
 #include "platform/wizard/dialog.h"
 
+#include <cstddef>
+#include <cstdint>
+
 #include "platform/wizard/module.h"
 
 namespace wizard {
+
+namespace {
+
+// A template's words, read little-endian as they are stored.
+class CTemplateWords {
+ public:
+  CTemplateWords(const uint8_t* bytes, size_t size) : m_bytes(bytes), m_count(size / 2) {}
+  size_t Count() const { return m_count; }
+  uint16_t operator[](size_t at) const { return uint16_t(m_bytes[2 * at] | (m_bytes[2 * at + 1] << 8)); }
+  // Steps at over a name-or-ordinal field (0; 0xFFFF and an ordinal; or a
+  // text ended by 0). False when the field runs past the template.
+  bool SkipNameOrOrdinal(size_t& at) const {
+    if (at >= m_count) return false;
+    if ((*this)[at] == 0xFFFF) {
+      at += 2;
+      return at <= m_count;
+    }
+    while (at < m_count && (*this)[at] != 0) ++at;
+    return at++ < m_count;
+  }
+
+ private:
+  const uint8_t* m_bytes;
+  size_t m_count;
+};
+
+// Words before the menu field: DLGTEMPLATEEX (version 1, 0xFFFF, help id,
+// extended style, style, item count, x, y, cx, cy) and DLGTEMPLATE (style,
+// extended style, item count, x, y, cx, cy).
+constexpr size_t kExtendedHeaderWords = 13;
+constexpr size_t kPlainHeaderWords = 9;
+
+}  // namespace
+
+bool LoadDialogCaption(HINSTANCE instance, UINT id, std::wstring& caption) {
+  caption.clear();
+  HRSRC found = FindResourceW(instance, MAKEINTRESOURCEW(id), RT_DIALOG);
+  HGLOBAL loaded = found ? LoadResource(instance, found) : nullptr;
+  const void* data = loaded ? LockResource(loaded) : nullptr;
+  if (!data) return false;
+  const CTemplateWords words(static_cast<const uint8_t*>(data), SizeofResource(instance, found));
+  const bool extended = words.Count() >= 2 && words[0] == 1 && words[1] == 0xFFFF;
+  size_t at = extended ? kExtendedHeaderWords : kPlainHeaderWords;
+  if (at > words.Count() || !words.SkipNameOrOrdinal(at) || !words.SkipNameOrOrdinal(at)) return false;
+  const size_t start = at;
+  while (at < words.Count() && words[at] != 0) ++at;
+  if (at >= words.Count()) return false;
+  for (size_t i = start; i < at; ++i) caption.push_back(wchar_t(words[i]));
+  return !caption.empty();
+}
 
 INT_PTR AnswerDialogMessage(HWND dialog, UINT message, bool handled, LRESULT result) {
   switch (message) {

@@ -15,9 +15,16 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "platform/wizard/window.h"
 
 namespace wizard {
+
+// The caption of dialog template id in instance (DIALOG or DIALOGEX),
+// read from the template as it is stored. False, with caption empty, when
+// the template is missing, damaged or has no caption.
+bool LoadDialogCaption(HINSTANCE instance, UINT id, std::wstring& caption);
 
 // What a dialog procedure returns for message, given whether a handler took
 // it and its result; sets DWLP_MSGRESULT of dialog where the rule says so.

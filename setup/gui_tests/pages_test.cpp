@@ -1,7 +1,7 @@
 // Every page of the wizard as a user meets it, in every language the
 // builds translate: each control lies inside its page at the sheet's size,
 // each text fits its control, and under German no English text is left on
-// the pages, on the sheet's buttons or in the message strings.
+// the pages, in the sheet's caption and buttons, or in the message strings.
 
 #include <gtest/gtest.h>
 
@@ -42,11 +42,13 @@ struct SControlShot {
   bool textFits = true;
 };
 
-// A page once it shows; page 0 stands for the sheet's own buttons.
+// A page once it shows, with the sheet's caption then; page 0 stands for
+// the sheet's own buttons.
 struct SPageShot {
   int page = 0;
   RECT client{};
   std::vector<SControlShot> controls;
+  std::wstring caption;
 };
 
 // One walk through a build in one language: the pages in the order they
@@ -110,6 +112,7 @@ bool TextFits(HWND control, const std::wstring& className, const std::wstring& t
 SPageShot TakeShot(HWND parent, int page) {
   SPageShot shot;
   shot.page = page;
+  shot.caption = WindowText(page ? GetParent(parent) : parent);
   GetClientRect(parent, &shot.client);
   for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
     if (!IsWindowVisible(child)) continue;
@@ -351,6 +354,9 @@ TEST_F(SetupPages, GermanLeavesNoEnglishTextOnAnyPageNorInTheMessages) {
       const SPageShot& enPage = en.pages[p];
       const SPageShot& dePage = de.pages[p];
       ASSERT_EQ(dePage.controls.size(), enPage.controls.size()) << build.name << L" page " << enPage.page;
+      // The welcome page's caption is the product's name; the sheet's shot shares its page's.
+      if (enPage.page != IDD_WELCOME && enPage.page != 0 && dePage.caption == enPage.caption)
+        english.push_back(Where(build, L"de", dePage) + L" caption \"" + dePage.caption + L"\"");
       for (size_t i = 0; i < enPage.controls.size(); ++i) {
         const SControlShot& control = enPage.controls[i];
         if (control.text.empty() || IsData(enPage.page, control.id)) continue;

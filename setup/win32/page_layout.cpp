@@ -2,6 +2,11 @@
 
 #include "setup/win32/page_layout.h"
 
+#include <string>
+#include <utility>
+
+#include "foundation/sys/win32/wide.h"
+#include "platform/wizard/module.h"
 #include "platform/wizard/property_sheet.h"
 #include "resources/setup/resource.h"
 #include "setup/setup_state.h"
@@ -112,6 +117,14 @@ bool OnTitleColor(WPARAM dc, LPARAM control, LRESULT& result) {
   SetBkMode(context, TRANSPARENT);
   result = reinterpret_cast<LRESULT>(GetStockObject(NULL_BRUSH));
   return true;
+}
+
+CSetupPage::CSetupPage(UINT templateId, std::vector<wizard::SResizeItem> resize)
+    : CPropertyPage(templateId), m_resizeItems(std::move(resize)) {
+  std::wstring caption;
+  if (ArePagesTranslated() &&
+      wizard::LoadDialogCaption(wizard::GetModule().GetResourceInstance(), templateId, caption))
+    SetTitle(W(TranslateSetupText(U(caption.c_str()))));
 }
 
 bool CSetupPage::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,

@@ -8,7 +8,6 @@
 
 #include <windows.h>
 
-#include <utility>
 #include <vector>
 
 #include "platform/wizard/dialog_resize.h"
@@ -62,10 +61,13 @@ bool OnTitleColor(WPARAM dc, LPARAM control, LRESULT& result);
 // resize map follow the page's size from the template's layout on: the map
 // is made before the page is set to its width, so that every control keeps
 // the template's margins at whatever size the sheet gives the page.
+//
+// The sheet shows a page's caption as its own while the page shows, taken
+// from the template before the page exists to be translated: a page made
+// once a language is loaded takes the translated caption as its title.
 class CSetupPage : public wizard::CPropertyPage {
  public:
-  explicit CSetupPage(UINT templateId, std::vector<wizard::SResizeItem> resize = {})
-      : CPropertyPage(templateId), m_resizeItems(std::move(resize)) {}
+  explicit CSetupPage(UINT templateId, std::vector<wizard::SResizeItem> resize = {});
 
   bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) final;
 

@@ -95,6 +95,21 @@ class CCountingEdit : public wizard::CWindowImpl {
   int finals = 0;
 };
 
+TEST(WizardDialogCaption, IsReadFromPlainAndExtendedTemplates) {
+  struct SCase {
+    UINT id;
+    bool found;
+    const wchar_t* caption;
+  };
+  HINSTANCE instance = GetModuleHandleW(nullptr);
+  for (const SCase& c : {SCase{201, true, L"Page A"}, SCase{211, true, L"Plain"},
+                         SCase{212, true, L"Old style"}, SCase{213, false, L""}, SCase{299, false, L""}}) {
+    std::wstring caption = L"left over";
+    EXPECT_EQ(wizard::LoadDialogCaption(instance, c.id, caption), c.found) << c.id;
+    EXPECT_EQ(caption, c.caption) << c.id;
+  }
+}
+
 TEST(WizardWindowImpl, SubclassTakesMessagesAndPassesTheRestOn) {
   CPlainDialog dialog;
   ASSERT_NE(dialog.Create(nullptr), nullptr);
