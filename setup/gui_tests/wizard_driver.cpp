@@ -1,14 +1,25 @@
 // Steps a running QorSetup's wizard from another process, for tools/wizard:
 // on every new page it prints "page <dialog id>" and waits for a line on
 // its input (the tool's screenshot is taken then), accepts the licence,
-// and presses Next, and at the end Finish. Exit code 0 once the wizard has
+// and presses Next (but on the installing page, which moves on by itself),
+// and at the end Finish. A message box of the setup is
+// shown the same way, as "message <n> <its text on one line>", and then
+// answered with Cancel, Abort or OK, the first it has, so that a failure
+// is seen and the run goes on to its end. Exit code 0 once the wizard has
 // closed, 1 when no wizard appeared within 60 seconds.
+//
+// The installing page moves on by itself once the installation ends,
+// which would be before its shot. When QOR_CEAPPMGR_WAIT names an event,
+// the driver makes it at its start: the stand-in application manager
+// waits for it, and so the installation, until the installing page's shot
+// has been taken, and the driver sets it then.
 
 #include <windows.h>
 // Needs the types of windows.h above it.
 #include <commctrl.h>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -16,6 +27,7 @@ constexpr int kNextButton = 0x3024;
 constexpr int kFinishButton = 0x3025;
 constexpr int kLicenceDialog = 108;
 constexpr int kLicenceAccept = 1001;
+constexpr int kInstallingDialog = 111;
 
 BOOL CALLBACK FindSheet(HWND window, LPARAM found) {
   if (IsWindowVisible(window) && GetDlgItem(window, kNextButton) && SendMessageW(window, PSM_GETCURRENTPAGEHWND, 0, 0)) {
@@ -36,25 +48,103 @@ bool IsEnabled(HWND sheet, int id) {
   return button && IsWindowVisible(button) && IsWindowEnabled(button);
 }
 
+// A visible message box of process (a dialog that is no wizard), or null.
+struct SMessageBoxSearch {
+  DWORD process;
+  HWND found;
+};
+
+BOOL CALLBACK FindMessageBox(HWND window, LPARAM parameter) {
+  auto* search = reinterpret_cast<SMessageBoxSearch*>(parameter);
+  wchar_t className[16] = {};
+  GetClassNameW(window, className, 16);
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process != search->process || !IsWindowVisible(window) || std::wstring(className) != L"#32770" ||
+      GetDlgItem(window, kNextButton))
+    return TRUE;
+  search->found = window;
+  return FALSE;
+}
+
+HWND FindSetupMessageBox(HWND sheet) {
+  SMessageBoxSearch search{0, nullptr};
+  GetWindowThreadProcessId(sheet, &search.process);
+  EnumWindows(FindMessageBox, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+// The box's text (its static 0xFFFF) on one line, as UTF-8.
+std::string MessageText(HWND box) {
+  wchar_t text[1024] = {};
+  SendDlgItemMessageW(box, 0xFFFF, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text));
+  for (wchar_t& c : text)
+    if (c == L'\r' || c == L'\n') c = L' ';
+  char utf8[4096] = {};
+  WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof(utf8) - 1, nullptr, nullptr);
+  return utf8;
+}
+
+// Presses the box's first button of Cancel, Abort, OK and waits until it
+// has closed (at most 5 seconds).
+void AnswerMessageBox(HWND box) {
+  for (int button : {IDCANCEL, IDABORT, IDOK}) {
+    HWND control = GetDlgItem(box, button);
+    if (control && IsWindowEnabled(control)) {
+      PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(control));
+      break;
+    }
+  }
+  for (int wait = 0; wait < 50 && IsWindow(box) && IsWindowVisible(box); ++wait) Sleep(100);
+}
+
+// Prints line, and waits for the tool's answer; false at the end of input.
+bool ShowAndWait(const std::string& line) {
+  Sleep(500);  // let the window draw itself
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+  char answer[16];
+  return std::fgets(answer, sizeof(answer), stdin) != nullptr;
+}
+
+// The event that holds the installation (unset), or null when none is named.
+HANDLE MakeHoldEvent() {
+  wchar_t name[256] = {};
+  const DWORD length = GetEnvironmentVariableW(L"QOR_CEAPPMGR_WAIT", name, 256);
+  if (length == 0 || length >= 256) return nullptr;
+  return CreateEventW(nullptr, TRUE, FALSE, name);
+}
+
 }  // namespace
 
 int main() {
+  HANDLE hold = MakeHoldEvent();
   HWND sheet = nullptr;
   for (int wait = 0; wait < 600 && !sheet; ++wait, Sleep(100)) EnumWindows(FindSheet, reinterpret_cast<LPARAM>(&sheet));
   if (!sheet) return 1;
   int shown = 0;
+  int messages = 0;
   while (IsWindow(sheet)) {
     const int id = CurrentPageId(sheet);
     if (id && id != shown) {
-      Sleep(500);  // let the page draw itself
-      std::printf("page %d\n", id);
-      std::fflush(stdout);
-      char line[16];
-      if (!std::fgets(line, sizeof(line), stdin)) return 0;
+      const bool answered = ShowAndWait("page " + std::to_string(id));
+      if (hold && id == kInstallingDialog) SetEvent(hold);
+      if (!answered) break;
       shown = id;
+    }
+    if (HWND box = FindSetupMessageBox(sheet)) {
+      if (!ShowAndWait("message " + std::to_string(++messages) + " " + MessageText(box))) break;
+      AnswerMessageBox(box);
+      continue;
     }
     // A page that came meanwhile is shown before anything is pressed on it.
     if (CurrentPageId(sheet) != shown) continue;
+    // The installing page presses Next itself once the installation has
+    // ended; a second press would reach the finish page.
+    if (shown == kInstallingDialog) {
+      Sleep(100);
+      continue;
+    }
     HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
     if (shown == kLicenceDialog && page) SendDlgItemMessageW(page, kLicenceAccept, BM_CLICK, 0, 0);
     if (IsEnabled(sheet, kFinishButton))
@@ -62,6 +152,10 @@ int main() {
     else if (IsEnabled(sheet, kNextButton))
       PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
     Sleep(300);
+  }
+  if (hold) {
+    SetEvent(hold);
+    CloseHandle(hold);
   }
   return 0;
 }
