@@ -9,9 +9,11 @@
 // Needs the types of windows.h above it.
 #include <commctrl.h>
 
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/wizard/module.h"
