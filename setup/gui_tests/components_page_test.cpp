@@ -300,6 +300,30 @@ TEST_F(SetupComponents, TheTreeKeepsItsComponentsConsistentAndSumsTheirSpace) {
   }
 }
 
+// The products' names and descriptions come from the build's table after
+// the page's own texts were translated: they are translated as they are set.
+TEST_F(SetupComponents, TheProductsNamesAndDescriptionsAreTranslated) {
+  setup_test::SStubDevice& device = setup_test::StubDevice();
+  device.connected = true;
+  device.width = 240;
+  device.height = 320;
+  device.platform = u"PocketPC";
+  std::vector<std::wstring> texts;
+  std::vector<std::function<bool()>> steps = ToComponents();
+  steps.push_back(NextFrom(IDD_COMPONENTS));
+  steps.push_back(OnPage(IDD_PRODUCTS, [&](HWND sheet, HWND page) {
+    for (int id : {IDC_PRODUCT1_CHECK, IDC_PRODUCT1_TEXT, IDC_PRODUCT2_CHECK, IDC_PRODUCT2_TEXT})
+      texts.push_back(WindowText(GetDlgItem(page, id)));
+    setup_test::CancelSheet(sheet);
+  }));
+  RunScript(steps);
+  EXPECT_EQ(RunSetupWithProfile(L"products_de", L"-language=de"), kExitDone);
+  ASSERT_TRUE(gui_test::ScriptDone());
+  EXPECT_EQ(texts, (std::vector<std::wstring>{L"QOR Post",
+                                              L"Post auf Ihrem Pocket PC.\r\nF\u00fcnfzehn Tage kostenlos.",
+                                              L"QOR Notes", L"Notes in your language."}));
+}
+
 TEST_F(SetupComponents, NoProductForTheDeviceStillLeadsToTheDownloads) {
   std::vector<std::function<bool()>> steps = ToComponents();
   steps.push_back(OnPage(IDD_COMPONENTS, [](HWND, HWND page) {

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -94,7 +95,7 @@ TEST(SetupInstallPlan, WithoutComponentsTheDeviceIniComesFirst) {
 
 TEST(SetupInstallPlan, ComponentsGiveTheirPackagesAndSwitchesAndTheDeviceIniComesLast) {
   std::vector<SComponentRecord> records = {Component(u"Program", 0), Component(u"Today"), Component(u"Skin"),
-                                           Component(u"Sounds"), Component(u"Bad"), Component(u"Rootless")};
+                                           Component(u"Sounds"), Component(u"Rootless")};
   records[1].PackageFile = u"C:\\build\\Today.cab";
   records[1].IniFile = u"pkg/Today.ini";
   records[1].CheckedByDefault = true;
@@ -102,11 +103,8 @@ TEST(SetupInstallPlan, ComponentsGiveTheirPackagesAndSwitchesAndTheDeviceIniCome
   records[2].IniFile = u"Skin.ini";
   records[3].RegistryPath = u"HKLM\\Software\\X";
   records[3].RegistryValue = u"Sounds";
-  records[4].PackageFile = u"..";
-  records[4].IniFile = u"Bad.ini";
-  records[4].CheckedByDefault = true;
-  records[5].RegistryPath = u"Nowhere";
-  records[5].RegistryValue = u"V";
+  records[4].RegistryPath = u"Nowhere";
+  records[4].RegistryValue = u"V";
   CComponentsModel components;
   components.Load(records, 0, nullptr);
   SSetupConfig config = Config();
@@ -115,13 +113,14 @@ TEST(SetupInstallPlan, ComponentsGiveTheirPackagesAndSwitchesAndTheDeviceIniCome
   config.LanguageRegKey = u"Software\\Lang";
   const SInstallPlan plan = MakeInstallPlan(config, components, u"de", nullptr);
   // The checked Today gets its package and ini (file names only), the
-  // unchecked Skin nothing, the unsafe name nothing.
+  // unchecked Skin nothing.
   EXPECT_EQ(FileNames(plan), (std::vector<std::u16string>{u"Today.cab", u"Today.ini", u"QORBackup.cab",
                                                           u"install.ini", u"uninstall.exe"}));
   EXPECT_EQ(plan.files[0].resourceId, 257u);
   EXPECT_EQ(plan.files[1].resourceId, 513u);
   EXPECT_EQ(plan.files[1].iniPackage, u"Today.cab");
   EXPECT_EQ(plan.iniFiles, (std::vector<std::u16string>{u"Today.ini", u"install.ini"}));
+  EXPECT_TRUE(plan.refused.empty());
   ASSERT_EQ(plan.registry.size(), 2u);
   EXPECT_EQ(plan.registry[0].root, 0x80000001u);
   EXPECT_EQ(plan.registry[0].key, u"Software\\Lang");
@@ -197,23 +196,28 @@ TEST(SetupInstallPlan, CommandLinesQuoteEachArgumentWhole) {
 
 }  // namespace
 
-TEST(SetupInstallPlanDownloads, DownloadedIniFilesOrWrittenOnesAndNoClash) {
-  auto item = [](const std::u16string& name, const std::u16string& package, const std::u16string& ini) {
-    SDownloadItem download;
-    download.Name = name;
-    download.Address1 = u"http://h/" + package;
-    download.LocalPath1 = u"C:\\m\\Q\\" + package;
-    if (!ini.empty()) {
-      download.Address2 = u"http://h/" + ini;
-      download.LocalPath2 = u"C:\\m\\Q\\" + ini;
-    }
-    return download;
-  };
-  const std::vector<SDownloadItem> downloads = {
-      item(u"Extra", u"extra.cab", u"extra-setup.ini"), item(u"Plain", u"plain.v2.cab", u""),
-      item(u"Clash", u"INSTALL.INI", u""), item(u"Device", u"QORBackup.arm.cab", u""),
-      item(u"Twice", u"extra.cab", u"")};
+namespace {
+
+SDownloadItem Downloaded(const std::u16string& name, const std::u16string& package,
+                         const std::u16string& ini) {
+  SDownloadItem download;
+  download.Name = name;
+  download.Address1 = u"http://h/" + package;
+  download.LocalPath1 = u"C:\\m\\Q\\" + package;
+  if (!ini.empty()) {
+    download.Address2 = u"http://h/" + ini;
+    download.LocalPath2 = u"C:\\m\\Q\\" + ini;
+  }
+  return download;
+}
+
+}  // namespace
+
+TEST(SetupInstallPlanDownloads, DownloadedIniFilesOrWrittenOnes) {
+  const std::vector<SDownloadItem> downloads = {Downloaded(u"Extra", u"extra.cab", u"extra-setup.ini"),
+                                                Downloaded(u"Plain", u"plain.v2.cab", u"")};
   const SInstallPlan plan = MakeInstallPlan(Config(), CComponentsModel(), u"", nullptr, &downloads);
+  EXPECT_TRUE(plan.refused.empty());
   EXPECT_EQ(plan.iniFiles, (std::vector<std::u16string>{u"install.ini", u"extra-setup.ini", u"plain.v2.ini"}));
   EXPECT_EQ(FileNames(plan), (std::vector<std::u16string>{u"extra.cab", u"extra-setup.ini", u"plain.v2.cab",
                                                           u"plain.v2.ini", u"QORBackup.arm.cab", u"install.ini",
@@ -227,4 +231,84 @@ TEST(SetupInstallPlanDownloads, DownloadedIniFilesOrWrittenOnesAndNoClash) {
   EXPECT_EQ(plan.files[3].resourceId, 0u);
   EXPECT_EQ(plan.files[3].iniComponent, u"Plain");
   EXPECT_EQ(plan.files[3].iniPackage, u"plain.v2.cab");
+}
+
+// A name that is unsafe in the folder, or that another file of the plan
+// has, is refused, never silently left out: the installation then installs
+// nothing and says so. The downloads are checked against every file the
+// build writes, the components' too.
+TEST(SetupInstallPlanDownloads, UnsafeOrClashingNamesAreRefused) {
+  struct SCase {
+    const char* name;
+    std::u16string cab = u"QORBackup";
+    std::u16string productPackage;
+    std::u16string productName = u"QOR Mail";
+    std::u16string componentPackage;
+    std::u16string componentIni = u"Comp.ini";
+    std::vector<SDownloadItem> downloads;
+    std::vector<std::u16string> refused;
+  };
+  std::vector<SCase> cases(11);
+  cases[0].name = "device package leaving the folder";
+  cases[0].cab = u"..\\..\\evil.cab";
+  cases[0].refused = {u"..\\..\\evil.cab"};
+  cases[1].name = "device package in a subfolder";
+  cases[1].cab = u"sub\\QORBackup.cab";
+  cases[1].refused = {u"sub\\QORBackup.cab"};
+  cases[2].name = "product package";
+  cases[2].productPackage = u"..\\mail.cab";
+  cases[2].refused = {u"..\\mail.cab"};
+  cases[3].name = "product name as its ini's";
+  cases[3].productPackage = u"mail.cab";
+  cases[3].productName = u"QOR\\Mail";
+  cases[3].refused = {u"QOR\\Mail.ini"};
+  cases[4].name = "component package";
+  cases[4].componentPackage = u"..";
+  cases[4].refused = {u".."};
+  cases[5].name = "component ini without a file name";
+  cases[5].componentPackage = u"comp.cab";
+  cases[5].componentIni = u"dir\\";
+  cases[5].refused = {u""};
+  cases[6].name = "component package named as the device's ini";
+  cases[6].componentPackage = u"Install.ini";
+  cases[6].refused = {u"install.ini"};
+  cases[7].name = "download named as the device's ini";
+  cases[7].downloads = {Downloaded(u"Clash", u"INSTALL.INI", u"")};
+  cases[7].refused = {u"INSTALL.INI", u"INSTALL.ini"};
+  cases[8].name = "download named as the device package";
+  cases[8].downloads = {Downloaded(u"Device", u"QORBackup.arm.cab", u"")};
+  cases[8].refused = {u"QORBackup.arm.cab"};
+  cases[9].name = "download named as a checked component's package";
+  cases[9].componentPackage = u"Maps.cab";
+  cases[9].componentIni = u"Maps.ini";
+  cases[9].downloads = {Downloaded(u"Maps", u"maps.cab", u"")};
+  cases[9].refused = {u"maps.cab", u"maps.ini"};
+  cases[10].name = "two downloads of one name";
+  cases[10].downloads = {Downloaded(u"Extra", u"extra.cab", u""),
+                         Downloaded(u"Twice", u"EXTRA.cab", u"x.ini")};
+  cases[10].refused = {u"EXTRA.cab"};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SSetupConfig config = Config();
+    config.CabFileName = c.cab;
+    SOtherProducts products;
+    products.Count = 1;
+    products.Slots[0].Name = c.productName;
+    products.Slots[0].PackageFileName = c.productPackage;
+    products.Slots[0].Selected = true;
+    CComponentsModel components;
+    if (!c.componentPackage.empty()) {
+      std::vector<SComponentRecord> records = {Component(u"Program", 0), Component(u"Comp")};
+      records[1].PackageFile = c.componentPackage;
+      records[1].IniFile = c.componentIni;
+      records[1].CheckedByDefault = true;
+      components.Load(records, 0, nullptr);
+    }
+    const SInstallPlan plan = MakeInstallPlan(config, components, u"", &products, &c.downloads);
+    EXPECT_EQ(plan.refused, c.refused);
+    // Nothing is handed to the manager twice.
+    std::vector<std::u16string> inis = plan.iniFiles;
+    std::sort(inis.begin(), inis.end());
+    EXPECT_EQ(std::adjacent_find(inis.begin(), inis.end()), inis.end());
+  }
 }
