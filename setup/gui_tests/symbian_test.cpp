@@ -376,12 +376,15 @@ TEST_F(SetupSymbian, TheProgressPageCannotBeLeftWhileItWorks) {
   run.Run(L"symbian",
           {run.WaitForPage(IDD_SYMBIAN_PROGRESS), run.Do([&] {
              m_phones.Run("wait-gate g");
+             // Once the page was left, the rest of the run cannot come.
              for (int button : {PSBTN_NEXT, PSBTN_BACK}) {
+               if (!pages.empty() && pages.back() != IDD_SYMBIAN_PROGRESS) break;
                SendMessageW(run.sheet, PSM_PRESSBUTTON, WPARAM(button), 0);
                gui_test::DrainMessages();
                pages.push_back(CurrentPageId(run.sheet));
              }
              m_phones.Run("release g");
+             if (pages.back() != IDD_SYMBIAN_PROGRESS) setup_test::CancelSheet(run.sheet);
            }),
            run.WaitForInstallEnd(), run.PressButton(PSBTN_NEXT), run.WaitForPage(IDD_FINISH),
            run.Do([&] { finishTitle = gui_test::WindowText(PageControl(run.sheet, IDC_FINISH_TITLE)); }),
