@@ -272,14 +272,20 @@ TEST_F(DownloadRun, RetryResumesOrStartsAgainAsTheServerAnswers) {
   }
 }
 
-TEST_F(DownloadRun, AFileThatCannotBeCreatedIsNotDownloadedAndTold) {
+TEST_F(DownloadRun, AFileThatCannotBeCreatedOrCompletedIsNotDownloadedAndTold) {
   Route(u"http://h/a.cab", {kBody});
-  AddItem(u"http://h/a.cab");
-  m_sink.FailCreate = true;
-  EXPECT_EQ(Run(), EDownloadsEnd::kDone);
-  EXPECT_TRUE(m_items.empty());
-  EXPECT_EQ(m_sink.Done, 0);
-  EXPECT_EQ(m_sink.Refusals, std::vector<EFileRefusal>{EFileRefusal::kNotWritten});
+  for (bool create : {true, false}) {
+    SCOPED_TRACE(create ? "create" : "close");
+    m_items.clear();
+    m_sink = setup_test::CMemorySink();
+    AddItem(u"http://h/a.cab");
+    (create ? m_sink.FailCreate : m_sink.FailClose) = true;
+    EXPECT_EQ(Run(), EDownloadsEnd::kDone);
+    EXPECT_TRUE(m_items.empty());
+    EXPECT_TRUE(m_sink.Files.empty());
+    EXPECT_EQ(m_sink.Done, 0);
+    EXPECT_EQ(m_sink.Refusals, std::vector<EFileRefusal>{EFileRefusal::kNotWritten});
+  }
 }
 
 // A server whose only name for the file is unsafe: the item is dropped and

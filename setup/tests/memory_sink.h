@@ -36,6 +36,7 @@ class CMemorySink : public IDownloadSink {
   size_t LargestFile = 0;  // the most bytes any file held
   int Done = 0;
   bool FailCreate = false;
+  bool FailClose = false;
   int CancelAfterQuestions = -1;
   int CancelAfterDone = -1;
 
@@ -73,7 +74,7 @@ class CMemorySink : public IDownloadSink {
     Files[m_open].clear();
     return true;
   }
-  bool CloseLocalFile() override { return true; }
+  bool CloseLocalFile() override { return !FailClose; }
   void DeleteLocalFile(const std::u16string& path) override {
     Deleted.push_back(path);
     Files.erase(path);
