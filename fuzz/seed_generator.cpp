@@ -330,9 +330,10 @@ int main(int argc, char** argv) {
     return 2;
   }
   fs::path out = argv[1];
-  bool ok = ArchiveSeeds(out) && SegmentSeeds(out) && IndexSeeds(out) && CeDbSeeds(out) && EdbSeeds(out) &&
-            Lz77Seeds(out) && LanguageSeeds(out) && PimSeeds(out) && SmsSeeds(out) && ExtractSeeds(out) &&
-            RegFormatSeeds(out) && TextEncodeSeeds(out) && WriteDownloadSeeds(out.string());
+  bool ok = ArchiveSeeds(out) && SegmentSeeds(out) && IndexSeeds(out) && CeDbSeeds(out) && EdbSeeds(out) && Lz77Seeds(out) &&
+            LanguageSeeds(out) && PimSeeds(out) && SmsSeeds(out) && ExtractSeeds(out) && RegFormatSeeds(out) &&
+            TextEncodeSeeds(out);
+  ok = WriteDownloadSeeds(out.string()) && ok;
   if (!ok) std::fprintf(stderr, "seed generator: could not write every seed below %s\n", argv[1]);
   return ok ? 0 : 1;
 }
