@@ -144,6 +144,15 @@ void ClickLink(HWND page) {
   SendMessageW(link, WM_LBUTTONUP, 0, MAKELPARAM(1, 1));
 }
 
+// A connected Pocket PC of width x height for the device queries.
+void StubPocketPc(int32_t width, int32_t height) {
+  setup_test::SStubDevice& device = setup_test::StubDevice();
+  device.connected = true;
+  device.width = width;
+  device.height = height;
+  device.platform = u"PocketPC";
+}
+
 class SetupComponents : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -168,11 +177,7 @@ std::vector<std::function<bool()>> ToComponents() {
 }
 
 TEST_F(SetupComponents, TheTreeKeepsItsComponentsConsistentAndSumsTheirSpace) {
-  setup_test::SStubDevice& device = setup_test::StubDevice();
-  device.connected = true;
-  device.width = 640;
-  device.height = 480;
-  device.platform = u"PocketPC";
+  StubPocketPc(640, 480);
   g_menu.answer = ID_SCREEN_TYPE_FIRST + 2;
   std::vector<SItem> items;
   bool buttons = false;
@@ -303,11 +308,7 @@ TEST_F(SetupComponents, TheTreeKeepsItsComponentsConsistentAndSumsTheirSpace) {
 // The products' names and descriptions come from the build's table after
 // the page's own texts were translated: they are translated as they are set.
 TEST_F(SetupComponents, TheProductsNamesAndDescriptionsAreTranslated) {
-  setup_test::SStubDevice& device = setup_test::StubDevice();
-  device.connected = true;
-  device.width = 240;
-  device.height = 320;
-  device.platform = u"PocketPC";
+  StubPocketPc(240, 320);
   std::vector<std::wstring> texts;
   std::vector<std::function<bool()>> steps = ToComponents();
   steps.push_back(NextFrom(IDD_COMPONENTS));

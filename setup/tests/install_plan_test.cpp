@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -238,73 +239,84 @@ TEST(SetupInstallPlanDownloads, DownloadedIniFilesOrWrittenOnes) {
 // nothing and says so. The downloads are checked against every file the
 // build writes, the components' too.
 TEST(SetupInstallPlanDownloads, UnsafeOrClashingNamesAreRefused) {
-  struct SCase {
-    const char* name;
+  // What the build and the downloads give; each case changes some of it.
+  struct SInputs {
     std::u16string cab = u"QORBackup";
-    std::u16string productPackage;
+    std::u16string productPackage;  // the product is ticked; empty: it carries no package
     std::u16string productName = u"QOR Mail";
-    std::u16string componentPackage;
+    std::u16string componentPackage;  // empty: no component
     std::u16string componentIni = u"Comp.ini";
     std::vector<SDownloadItem> downloads;
+  };
+  struct SCase {
+    const char* name;
+    std::function<void(SInputs&)> change;
     std::vector<std::u16string> refused;
   };
-  std::vector<SCase> cases(11);
-  cases[0].name = "device package leaving the folder";
-  cases[0].cab = u"..\\..\\evil.cab";
-  cases[0].refused = {u"..\\..\\evil.cab"};
-  cases[1].name = "device package in a subfolder";
-  cases[1].cab = u"sub\\QORBackup.cab";
-  cases[1].refused = {u"sub\\QORBackup.cab"};
-  cases[2].name = "product package";
-  cases[2].productPackage = u"..\\mail.cab";
-  cases[2].refused = {u"..\\mail.cab"};
-  cases[3].name = "product name as its ini's";
-  cases[3].productPackage = u"mail.cab";
-  cases[3].productName = u"QOR\\Mail";
-  cases[3].refused = {u"QOR\\Mail.ini"};
-  cases[4].name = "component package";
-  cases[4].componentPackage = u"..";
-  cases[4].refused = {u".."};
-  cases[5].name = "component ini without a file name";
-  cases[5].componentPackage = u"comp.cab";
-  cases[5].componentIni = u"dir\\";
-  cases[5].refused = {u""};
-  cases[6].name = "component package named as the device's ini";
-  cases[6].componentPackage = u"Install.ini";
-  cases[6].refused = {u"install.ini"};
-  cases[7].name = "download named as the device's ini";
-  cases[7].downloads = {Downloaded(u"Clash", u"INSTALL.INI", u"")};
-  cases[7].refused = {u"INSTALL.INI", u"INSTALL.ini"};
-  cases[8].name = "download named as the device package";
-  cases[8].downloads = {Downloaded(u"Device", u"QORBackup.arm.cab", u"")};
-  cases[8].refused = {u"QORBackup.arm.cab"};
-  cases[9].name = "download named as a checked component's package";
-  cases[9].componentPackage = u"Maps.cab";
-  cases[9].componentIni = u"Maps.ini";
-  cases[9].downloads = {Downloaded(u"Maps", u"maps.cab", u"")};
-  cases[9].refused = {u"maps.cab", u"maps.ini"};
-  cases[10].name = "two downloads of one name";
-  cases[10].downloads = {Downloaded(u"Extra", u"extra.cab", u""),
+  const SCase cases[] = {
+      {"device package leaving the folder",
+       [](SInputs& in) { in.cab = u"..\\..\\evil.cab"; },
+       {u"..\\..\\evil.cab"}},
+      {"device package in a subfolder",
+       [](SInputs& in) { in.cab = u"sub\\QORBackup.cab"; },
+       {u"sub\\QORBackup.cab"}},
+      {"product package", [](SInputs& in) { in.productPackage = u"..\\mail.cab"; }, {u"..\\mail.cab"}},
+      {"product name as its ini's",
+       [](SInputs& in) {
+         in.productPackage = u"mail.cab";
+         in.productName = u"QOR\\Mail";
+       },
+       {u"QOR\\Mail.ini"}},
+      {"component package", [](SInputs& in) { in.componentPackage = u".."; }, {u".."}},
+      {"component ini without a file name",
+       [](SInputs& in) {
+         in.componentPackage = u"comp.cab";
+         in.componentIni = u"dir\\";
+       },
+       {u""}},
+      {"component package named as the device's ini",
+       [](SInputs& in) { in.componentPackage = u"Install.ini"; },
+       {u"install.ini"}},
+      {"download named as the device's ini",
+       [](SInputs& in) { in.downloads = {Downloaded(u"Clash", u"INSTALL.INI", u"")}; },
+       {u"INSTALL.INI", u"INSTALL.ini"}},
+      {"download named as the device package",
+       [](SInputs& in) { in.downloads = {Downloaded(u"Device", u"QORBackup.arm.cab", u"")}; },
+       {u"QORBackup.arm.cab"}},
+      {"download named as a checked component's package",
+       [](SInputs& in) {
+         in.componentPackage = u"Maps.cab";
+         in.componentIni = u"Maps.ini";
+         in.downloads = {Downloaded(u"Maps", u"maps.cab", u"")};
+       },
+       {u"maps.cab", u"maps.ini"}},
+      {"two downloads of one name",
+       [](SInputs& in) {
+         in.downloads = {Downloaded(u"Extra", u"extra.cab", u""),
                          Downloaded(u"Twice", u"EXTRA.cab", u"x.ini")};
-  cases[10].refused = {u"EXTRA.cab"};
+       },
+       {u"EXTRA.cab"}},
+  };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);
+    SInputs in;
+    c.change(in);
     SSetupConfig config = Config();
-    config.CabFileName = c.cab;
+    config.CabFileName = in.cab;
     SOtherProducts products;
     products.Count = 1;
-    products.Slots[0].Name = c.productName;
-    products.Slots[0].PackageFileName = c.productPackage;
+    products.Slots[0].Name = in.productName;
+    products.Slots[0].PackageFileName = in.productPackage;
     products.Slots[0].Selected = true;
     CComponentsModel components;
-    if (!c.componentPackage.empty()) {
+    if (!in.componentPackage.empty()) {
       std::vector<SComponentRecord> records = {Component(u"Program", 0), Component(u"Comp")};
-      records[1].PackageFile = c.componentPackage;
-      records[1].IniFile = c.componentIni;
+      records[1].PackageFile = in.componentPackage;
+      records[1].IniFile = in.componentIni;
       records[1].CheckedByDefault = true;
       components.Load(records, 0, nullptr);
     }
-    const SInstallPlan plan = MakeInstallPlan(config, components, u"", &products, &c.downloads);
+    const SInstallPlan plan = MakeInstallPlan(config, components, u"", &products, &in.downloads);
     EXPECT_EQ(plan.refused, c.refused);
     // Nothing is handed to the manager twice.
     std::vector<std::u16string> inis = plan.iniFiles;

@@ -69,7 +69,7 @@ class CPropPageStep10 : public CSetupPage {
   uint64_t m_fileBytes = 0;
   WPARAM m_file = 0;       // the file the file bar shows (the thread's file parameter)
   int m_fileShift = 0;     // the file bar counts bytes >> m_fileShift
-  bool m_asking = false;   // a question's box is up
+  bool m_asking = false;   // a box the thread waits for is up
   bool m_cancelAfterQuestion = false;  // Cancel came while it was up
 };
 
