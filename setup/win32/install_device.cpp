@@ -75,8 +75,8 @@ bool WriteFileOfPlan(const SPlannedFile& file, const std::wstring& folder, bool 
 }
 
 // A plan with refused names installs nothing: the user is told which, and
-// what the downloads put into the folder goes again, since no uninstall
-// entry will name it.
+// the downloaded files are deleted, since no uninstall entry will name
+// them.
 void RefusePlan(const SInstallPlan& plan, std::vector<SDownloadItem>& downloads) {
   std::u16string names;
   for (const std::u16string& name : plan.refused) names += (names.empty() ? u"" : u"\n") + name;
