@@ -21,7 +21,10 @@ bool GetCommandLineOption(const std::vector<std::u16string>& args, const char16_
 std::u16string PickStartupLanguageCode(const std::vector<std::u16string>& args, bool autoDetect,
                                        const std::u16string& detectedCode) {
   std::u16string code;
-  if (GetCommandLineOption(args, u"-language", code) && IsValidLanguageCode(code.c_str())) return code;
+  // The check reads up to the first NUL: a code holding one is refused whole.
+  if (GetCommandLineOption(args, u"-language", code) && code.find(u'\0') == std::u16string::npos &&
+      IsValidLanguageCode(code.c_str()))
+    return code;
   if (autoDetect) return detectedCode;
   return std::u16string();
 }

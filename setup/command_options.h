@@ -15,7 +15,7 @@ bool GetCommandLineOption(const std::vector<std::u16string>& args, const char16_
 
 // The language code start-up looks for before it asks the user: the value
 // of "-language" when it is a valid language code (IsValidLanguageCode:
-// letters, digits, "_" and "-", at most 32 units), else, with autoDetect,
+// letters, digits, "_" and "-", at most 32 units, no NUL), else, with autoDetect,
 // detectedCode (empty when the user-interface language has none). An
 // empty result means the user is asked. A switch whose value is no valid
 // code counts as absent.

@@ -15,6 +15,14 @@ bool ReadUint32(const uint8_t* data, size_t size, size_t& at, uint32_t& value) {
   return true;
 }
 
+bool ReadUint64(const uint8_t* data, size_t size, size_t& at, uint64_t& value) {
+  uint32_t low = 0;
+  uint32_t high = 0;
+  if (size - at < 8 || !ReadUint32(data, size, at, low) || !ReadUint32(data, size, at, high)) return false;
+  value = static_cast<uint64_t>(high) << 32 | low;
+  return true;
+}
+
 bool ReadRow(const uint8_t* data, size_t size, size_t& at, SDownloadDigest& row) {
   uint32_t units = 0;
   if (!ReadUint32(data, size, at, units) || units > kDigestAddressUnits) return false;
@@ -26,7 +34,7 @@ bool ReadRow(const uint8_t* data, size_t size, size_t& at, SDownloadDigest& row)
   if (size - at < row.Digest.size()) return false;
   std::memcpy(row.Digest.data(), data + at, row.Digest.size());
   at += row.Digest.size();
-  return true;
+  return ReadUint64(data, size, at, row.Length);
 }
 
 bool StartLibrary() {
@@ -56,9 +64,10 @@ bool ParseDownloadDigests(const uint8_t* data, size_t size, std::vector<SDownloa
   return true;
 }
 
-const SSha256* FindDownloadDigest(const std::vector<SDownloadDigest>& rows, const std::u16string& address) {
+const SDownloadDigest* FindDownloadDigest(const std::vector<SDownloadDigest>& rows,
+                                          const std::u16string& address) {
   for (const SDownloadDigest& row : rows) {
-    if (row.Address == address) return &row.Digest;
+    if (row.Address == address) return &row;
   }
   return nullptr;
 }

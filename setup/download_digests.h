@@ -2,10 +2,11 @@
 // The digests of the files the setup downloads (resource FILE 134, all
 // little-endian): uint32 count, then count rows of {uint32 n, n UTF-16
 // units of the address the file is fetched from (placeholders filled),
-// 32 bytes of its SHA-256}. A downloaded file reaches the application
-// manager only when its address has a row and the digest matches; the
-// address is the key because one product row fetches a different file for
-// each language and screen class.
+// 32 bytes of its SHA-256, uint64 its length in bytes}. A downloaded file
+// reaches the application manager only when its address has a row and
+// the digest and the length match; the length also bounds what is written
+// of its body. The address is the key because one product row fetches a
+// different file for each language and screen class.
 
 #include <array>
 #include <cstddef>
@@ -22,14 +23,16 @@ inline constexpr uint32_t kDigestAddressUnits = 2084;
 struct SDownloadDigest {
   std::u16string Address;
   SSha256 Digest{};
+  uint64_t Length = 0;  // the whole file's bytes
 };
 
 // Decodes FILE 134 into rows (replaced). False, with rows empty, when the
 // count or a row is cut or an address is longer than kDigestAddressUnits.
 bool ParseDownloadDigests(const uint8_t* data, size_t size, std::vector<SDownloadDigest>& rows);
 
-// The digest of the row for address (exact match); null when none.
-const SSha256* FindDownloadDigest(const std::vector<SDownloadDigest>& rows, const std::u16string& address);
+// The row for address (exact match); null when none.
+const SDownloadDigest* FindDownloadDigest(const std::vector<SDownloadDigest>& rows,
+                                          const std::u16string& address);
 
 // SHA-256 over bytes added in pieces (libgcrypt). Invalid (Finish false)
 // when the library cannot start.

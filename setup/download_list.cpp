@@ -19,6 +19,20 @@ void ReplaceAll(std::u16string& text, const std::u16string& from, const std::u16
 
 bool IsBlankOrQuote(char16_t c) { return c == u' ' || c == u'\t' || c == u'"' || c == u'\''; }
 
+// The console and clock devices, which Windows opens by these names as it
+// opens CON and NUL (the part before the first dot, trailing blanks
+// dropped, in any case).
+bool IsConsoleOrClockName(const std::u16string& name) {
+  size_t base = name.find(u'.');
+  if (base == std::u16string::npos) base = name.size();
+  while (base > 0 && name[base - 1] == u' ') --base;
+  for (const char16_t* device : {u"conin$", u"conout$", u"clock$"}) {
+    const std::u16string wanted = device;
+    if (base == wanted.size() && JyxStrNICmp(name.c_str(), device, static_cast<int>(base)) == 0) return true;
+  }
+  return false;
+}
+
 SDownloadItem MakeItem(const std::u16string& folder, const std::u16string& name, const std::u16string& address1,
                        const std::u16string& address2) {
   SDownloadItem item;
@@ -120,7 +134,9 @@ bool MakeSafeDownloadName(const std::u16string& name, std::u16string& safe) {
   for (char16_t c : candidate) {
     if (c == u'"' || c == u'<' || c == u'>' || c == u'|' || c == u'?' || c == u'*' || c == 0x7f) return false;
   }
-  if (!IsSafePathComponent(candidate.c_str(), static_cast<int>(candidate.size()))) return false;
+  if (!IsSafePathComponent(candidate.c_str(), static_cast<int>(candidate.size())) ||
+      IsConsoleOrClockName(candidate))
+    return false;
   safe = std::move(candidate);
   return true;
 }

@@ -64,7 +64,8 @@ size_t CountDownloadFiles(const std::vector<SDownloadItem>& items);
 // name as a file name the download may create in its folder: surrounding
 // white space and quotes dropped; false for an empty name, one holding a
 // path separator, ":", a control character, "..", a reserved device name,
-// a trailing dot or space, or more than kDownloadNameChars characters.
+// CONIN$, CONOUT$ or CLOCK$ (also with an extension), a trailing dot or
+// space, or more than kDownloadNameChars characters.
 bool MakeSafeDownloadName(const std::u16string& name, std::u16string& safe);
 
 // The file name a Content-Disposition header gives: the value of

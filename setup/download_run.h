@@ -3,13 +3,17 @@
 // five tries of each step, the user's Retry/Abort/Ignore answers, the
 // checks on every answer of the server (status 200, or 206 with a
 // matching Content-Range after a resume; the length), the safe local file
-// name, resuming a broken file with a Range request, and the digest that a
-// finished file must match. The connection (IDownloadSource) and the
-// files and the page (IDownloadSink) are behind interfaces, so that the
-// same code runs over WinINet and over test stand-ins.
+// name, resuming a broken file with a Range request, and the digest and
+// length that a finished file must match. The build's length of a file
+// bounds its body: nothing past it is written, whatever the headers say.
+// The connection (IDownloadSource) and the files and the page
+// (IDownloadSink) are behind interfaces, so that the same code runs over
+// WinINet and over test stand-ins. Nothing of the server's answer is
+// trusted for an allocation: the body is read in chunks of kDownloadChunk.
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -53,6 +57,15 @@ class IDownloadSource {
 enum class EDownloadQuestion { kConnectFailed, kOpenFailed, kReadFailed };
 enum class EDownloadAnswer { kAbort, kRetry, kIgnore };
 
+// Why a file was refused without asking the user: its item is dropped
+// (nothing of it stays on disk) and the user is told.
+enum class EFileRefusal {
+  kDamaged = 1,     // no row for its address, or its digest or length is not the row's
+  kUnsafeName = 2,  // neither the server nor the address gives a safe file name
+  kNameTaken = 3,   // an earlier file of the run has its name
+  kNotWritten = 4,  // the local file could not be created or completed
+};
+
 // The local files and the page.
 class IDownloadSink {
  public:
@@ -65,9 +78,9 @@ class IDownloadSink {
   virtual void FileStarted(size_t index, bool first, const std::u16string& path, uint64_t length) = 0;
   virtual void Progress(size_t index, bool first, size_t bytes) = 0;
   virtual void FileDone(size_t index, bool first) = 0;
-  // A file that arrived whole but whose digest is missing or differs; it
-  // has been deleted and its item is dropped.
-  virtual void FileRejected(size_t index, const std::u16string& address) = 0;
+  // The file of address was refused for why; what it wrote has been
+  // deleted, and its item is dropped.
+  virtual void FileRefused(size_t index, const std::u16string& address, EFileRefusal why) = 0;
   // The local file: created empty (replacing one), written in order, set
   // back to empty, closed; and deleted.
   virtual bool CreateLocalFile(const std::u16string& path) = 0;
@@ -87,11 +100,20 @@ enum class EDownloadsEnd {
 
 // Downloads every item of items in order into its local paths (the
 // folder; the file name is added), dropping the items whose files fail
-// (their files already written are deleted). Only files whose digest in
-// digests matches are kept. A file whose name (without regard to case) an
-// earlier file of the run already has fails, so that it cannot replace it.
+// (their files already written are deleted). Only files whose digest and
+// length in digests match are kept; an address without a row is refused
+// before it is requested, and a body is refused as soon as it passes the
+// row's length. A file whose name (without regard to case) an earlier file
+// of the run already has fails, so that it cannot replace it. On kCancelled
+// every file of items is deleted and items is emptied: nothing of a
+// cancelled run stays in the folder.
 EDownloadsEnd RunDownloads(std::vector<SDownloadItem>& items, const std::vector<SDownloadDigest>& digests,
                            IDownloadSource& source, IDownloadSink& sink);
+
+// Deletes through remove every file of items that has begun (a local path
+// with a file name) and empties items.
+void RemoveDownloadedFiles(std::vector<SDownloadItem>& items,
+                           const std::function<void(const std::u16string&)>& remove);
 
 // Whether a 206 answer's Content-Range ("bytes N-M/T" or "bytes N-M/*")
 // starts at offset; total gets T (0 for "*"). False when malformed.

@@ -10,6 +10,15 @@ EInstallOutcome GetSymbianInstallOutcome(uint32_t result, int32_t target) {
   return target == 2 || target == 3 ? EInstallOutcome::kInstalled : EInstallOutcome::kNothingInstalled;
 }
 
+EInstallOutcome GetDeviceInstallOutcome(bool wentThrough, size_t choicesLeftOut) {
+  if (!wentThrough) return EInstallOutcome::kFailed;
+  return choicesLeftOut > 0 ? EInstallOutcome::kPartlyInstalled : EInstallOutcome::kInstalled;
+}
+
+bool IsFailingOutcome(EInstallOutcome outcome) {
+  return outcome == EInstallOutcome::kFailed || outcome == EInstallOutcome::kPartlyInstalled;
+}
+
 uint32_t GetFinishTitleStringId(EInstallOutcome outcome) {
   switch (outcome) {
     case EInstallOutcome::kInstalled:
@@ -18,6 +27,8 @@ uint32_t GetFinishTitleStringId(EInstallOutcome outcome) {
       return IDS_FINISH_NOT_INSTALLED;
     case EInstallOutcome::kNothingInstalled:
       return IDS_FINISH_NOTHING_INSTALLED;
+    case EInstallOutcome::kPartlyInstalled:
+      return IDS_FINISH_PARTLY_INSTALLED;
   }
   return 0;
 }

@@ -28,15 +28,36 @@ uint32_t DeviceRootForName(const std::u16string& name) {
   return 0;
 }
 
-// A package and its ini file; false (nothing planned) when either name is
-// unsafe.
-bool AddPackageAndIni(SInstallPlan& plan, uint32_t packageId, const std::u16string& package, uint32_t iniId,
+// Whether name is already a file of plan (without regard to case).
+bool IsNameTaken(const SInstallPlan& plan, const std::u16string& name) {
+  for (const SPlannedFile& file : plan.files) {
+    if (JyxStrICmp(name.c_str(), file.fileName.c_str()) == 0) return true;
+  }
+  return false;
+}
+
+// Whether name may become a file of plan: safe as one file name of the
+// folder and not yet taken. A name that may not is listed as refused.
+bool AcceptName(SInstallPlan& plan, const std::u16string& name) {
+  if (IsSafeName(name) && !IsNameTaken(plan, name)) return true;
+  plan.refused.push_back(name);
+  return false;
+}
+
+// A package and its ini file; nothing of them is planned when either name
+// is refused.
+void AddPackageAndIni(SInstallPlan& plan, uint32_t packageId, const std::u16string& package, uint32_t iniId,
                       const std::u16string& ini, const std::u16string& component) {
-  if (!IsSafeName(package) || !IsSafeName(ini)) return false;
+  const bool packageAccepted = AcceptName(plan, package);
+  bool iniAccepted = AcceptName(plan, ini);
+  if (iniAccepted && JyxStrICmp(package.c_str(), ini.c_str()) == 0) {
+    plan.refused.push_back(ini);
+    iniAccepted = false;
+  }
+  if (!packageAccepted || !iniAccepted) return;
   plan.files.push_back(SPlannedFile{packageId, package, true, false, {}, {}});
   plan.files.push_back(SPlannedFile{iniId, ini, false, true, component, package});
   plan.iniFiles.push_back(ini);
-  return true;
 }
 
 void AddProducts(SInstallPlan& plan, const SOtherProducts& products) {
@@ -48,22 +69,12 @@ void AddProducts(SInstallPlan& plan, const SOtherProducts& products) {
   }
 }
 
-// Whether name is already a file of plan or one the plan writes last.
-bool IsNameTaken(const SInstallPlan& plan, const std::u16string& name, const std::u16string& devicePackage) {
-  for (const char16_t* fixed : {kInstallIni, kUninstaller}) {
-    if (JyxStrICmp(name.c_str(), fixed) == 0) return true;
-  }
-  if (JyxStrICmp(name.c_str(), devicePackage.c_str()) == 0) return true;
-  for (const SPlannedFile& file : plan.files) {
-    if (JyxStrICmp(name.c_str(), file.fileName.c_str()) == 0) return true;
-  }
-  return false;
-}
-
 // The downloaded items, already in the folder: each one's downloaded ini
-// file, or one written for its package. An item whose names would clash
-// with a file the plan writes is left out rather than overwritten.
-void AddDownloads(SInstallPlan& plan, const std::vector<SDownloadItem>& downloads, const std::u16string& devicePackage) {
+// file, or one written for its package. Checked against every file of
+// own, the files the build itself writes, and against each other: an item
+// whose names clash is refused rather than overwritten or handed to the
+// manager twice.
+void AddDownloads(SInstallPlan& plan, const SInstallPlan& own, const std::vector<SDownloadItem>& downloads) {
   for (const SDownloadItem& item : downloads) {
     const std::u16string package = GetFileNamePart(item.LocalPath1);
     const bool withIni = !item.Address2.empty();
@@ -72,10 +83,19 @@ void AddDownloads(SInstallPlan& plan, const std::vector<SDownloadItem>& download
       const size_t dot = package.rfind(u'.');
       ini = package.substr(0, dot) + u".ini";
     }
-    if (!IsSafeName(package) || !IsSafeName(ini) || IsNameTaken(plan, package, devicePackage) ||
-        IsNameTaken(plan, ini, devicePackage) || JyxStrICmp(package.c_str(), ini.c_str()) == 0) {
-      continue;
+    const auto unusable = [&](const std::u16string& name) {
+      return !IsSafeName(name) || IsNameTaken(own, name) || IsNameTaken(plan, name);
+    };
+    bool accepted = true;
+    if (unusable(package)) {
+      plan.refused.push_back(package);
+      accepted = false;
     }
+    if (unusable(ini) || JyxStrICmp(package.c_str(), ini.c_str()) == 0) {
+      plan.refused.push_back(ini);
+      accepted = false;
+    }
+    if (!accepted) continue;
     // The downloaded files stand as markers, so that later names cannot take them.
     plan.files.push_back(SPlannedFile{0, package, false, false, {}, {}});
     plan.files.back().downloaded = true;
@@ -102,6 +122,21 @@ void AddComponents(SInstallPlan& plan, const CComponentsModel& components) {
     value.dword = state != kStateUnchecked ? 1 : 0;
     plan.registry.push_back(value);
   }
+}
+
+// The device package, its ini file and the uninstaller.
+void AddDeviceFiles(SInstallPlan& plan, const std::u16string& package) {
+  if (AcceptName(plan, package))
+    plan.files.push_back(SPlannedFile{kFilePackage, package, true, false, {}, {}});
+  if (AcceptName(plan, kInstallIni))
+    plan.files.push_back(SPlannedFile{kFileInstallIni, kInstallIni, false, false, {}, {}});
+  if (AcceptName(plan, kUninstaller))
+    plan.files.push_back(SPlannedFile{kFileUninstaller, kUninstaller, false, false, {}, {}});
+}
+
+template <typename T>
+void InsertAt(std::vector<T>& into, size_t at, const std::vector<T>& items) {
+  into.insert(into.begin() + static_cast<std::ptrdiff_t>(at), items.begin(), items.end());
 }
 
 }  // namespace
@@ -138,14 +173,26 @@ SInstallPlan MakeInstallPlan(const SSetupConfig& config, const CComponentsModel&
     language.text = languageCode;
     plan.registry.push_back(language);
   }
-  if (products) AddProducts(plan, *products);
-  const std::u16string package = GetPackageName(config.CabFileName);
-  if (downloads) AddDownloads(plan, *downloads, package);
+  // The build's own files first, so that the downloads are checked against
+  // all of them; the downloads' files and ini files then go between the
+  // products' and the components', in the manager's order.
+  SInstallPlan own;
+  if (products) AddProducts(own, *products);
+  const size_t productFiles = own.files.size();
+  const size_t productInis = own.iniFiles.size();
   const bool withComponents = !components.IsEmpty();
-  if (withComponents) AddComponents(plan, components);
-  if (IsSafeName(package)) plan.files.push_back(SPlannedFile{kFilePackage, package, true, false, {}, {}});
-  plan.files.push_back(SPlannedFile{kFileInstallIni, kInstallIni, false, false, {}, {}});
-  plan.files.push_back(SPlannedFile{kFileUninstaller, kUninstaller, false, false, {}, {}});
+  if (withComponents) AddComponents(own, components);
+  AddDeviceFiles(own, GetPackageName(config.CabFileName));
+  SInstallPlan downloaded;
+  if (downloads) AddDownloads(downloaded, own, *downloads);
+
+  plan.files = std::move(own.files);
+  InsertAt(plan.files, productFiles, downloaded.files);
+  plan.iniFiles = std::move(own.iniFiles);
+  InsertAt(plan.iniFiles, productInis, downloaded.iniFiles);
+  plan.registry.insert(plan.registry.end(), own.registry.begin(), own.registry.end());
+  plan.refused = std::move(own.refused);
+  plan.refused.insert(plan.refused.end(), downloaded.refused.begin(), downloaded.refused.end());
   if (withComponents)
     plan.iniFiles.push_back(kInstallIni);
   else

@@ -55,6 +55,11 @@ struct SInstallPlan {
   std::vector<SPlannedFile> files;          // in the order they are written
   std::vector<std::u16string> iniFiles;     // file names, in the application manager's order
   std::vector<CDeviceRegValue> registry;    // in order
+  // Names of files the installation would need that are unsafe as one file
+  // name of the folder or clash with another file of the plan: when any is
+  // listed, nothing may be installed (the files above are what would be
+  // written without them).
+  std::vector<std::u16string> refused;
 };
 
 // The device package's file name: CabFileName when it holds ".cab" in any
@@ -73,11 +78,12 @@ std::u16string GetFileNamePart(const std::u16string& path);
 // The plan for one installation. languageCode: the code to write to the
 // device, empty for none; products: the products page's kept products, or
 // null; downloads: the items the download left (their files are in the
-// folder already), or null. Files whose names are unsafe as one file name
-// of the folder (foundation's IsSafePathComponent) are left out, with
-// their ini files; so is a downloaded item whose names clash with another
-// file of the plan. A downloaded item without an ini file gets one written
-// (resourceId 0 with iniFallback) named after its package.
+// folder already), or null. A file whose name is unsafe as one file name
+// of the folder (foundation's IsSafePathComponent) or is already another
+// file's of the plan (without regard to case; the downloads are checked
+// against every other file) is listed in refused and left out, with the
+// package or ini file it comes with. A downloaded item without an ini file
+// gets one written (resourceId 0 with iniFallback) named after its package.
 SInstallPlan MakeInstallPlan(const SSetupConfig& config, const CComponentsModel& components,
                              const std::u16string& languageCode, const SOtherProducts* products,
                              const std::vector<SDownloadItem>* downloads = nullptr);

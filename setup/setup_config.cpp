@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "foundation/endian.h"
+#include "foundation/file_name.h"
 
 namespace {
 
@@ -94,4 +95,8 @@ bool ParseSetupConfig(const uint8_t* data, size_t size, SSetupConfig& config) {
 
 bool IsSymbianTarget(const SSetupConfig& config) {
   return config.Target >= 1 && config.Target <= 3;
+}
+
+bool IsUsableProductName(const std::u16string& name) {
+  return IsSafePathComponent(name.c_str(), int(name.size()));
 }

@@ -53,6 +53,13 @@ bool ParseSetupConfig(const uint8_t* data, size_t size, SSetupConfig& config);
 // True for the Symbian targets 1, 2 and 3.
 bool IsSymbianTarget(const SSetupConfig& config);
 
+// Whether name may be the product name, which becomes the uninstall key's
+// last part, a device registry key's and the desktop part's folder's:
+// one safe file name (foundation's IsSafePathComponent: not empty, no
+// backslash, slash, colon or control character, no "." or "..", no
+// trailing dot or space, no reserved device name).
+bool IsUsableProductName(const std::u16string& name);
+
 // Reads a NUL-terminated text of at most maxUnits UTF-16LE units from
 // data (size bytes): it ends at the first NUL, after maxUnits units, or
 // at the last whole unit of the bytes, whichever comes first.

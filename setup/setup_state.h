@@ -5,9 +5,9 @@
 // thread by start-up and the pages; a worker thread reads it only while
 // the page that started it keeps the others from changing it.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
-
 #include <vector>
 
 #include "setup/download_list.h"
@@ -41,9 +41,13 @@ struct SSetupState {
   // the installation; emptied when it is built again or the connection is
   // given up.
   std::vector<SDownloadItem> Downloads;
+  // Chosen items the setup could not install although the user did not
+  // drop them (a download refused or whose thread could not start), each
+  // told when it happened; the installation's outcome counts them.
+  size_t ChoicesNotInstalled = 0;
   // How the installation ended, onto a device or a phone: the one record
-  // of it. kFailed (the user was told why) makes the finish page say so and
-  // the program end with a failing exit code.
+  // of it. kFailed and kPartlyInstalled (the user was told why) make the
+  // finish page say so and the program end with a failing exit code.
   EInstallOutcome InstallOutcome = EInstallOutcome::kInstalled;
 };
 

@@ -209,7 +209,8 @@ def main():
         config = profile.get("config", {})
         res = Resources()
         test = profile.get("test", {})
-        res.file(111, "config.bin", tables.config_record(config, test.get("config_size", tables.CONFIG_SIZE)))
+        res.file(111, "config.bin", tables.config_record(config, test.get("config_size", tables.CONFIG_SIZE),
+                                                         not test.get("unchecked_names", False)))
         add_languages(res, profile)
         add_single_language(res, profile)
         add_package(res, profile)

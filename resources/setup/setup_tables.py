@@ -62,9 +62,31 @@ def put(buffer, offset, data):
     buffer[offset:offset + len(data)] = data
 
 
-def config_record(fields, size=CONFIG_SIZE):
+RESERVED_DEVICE_NAMES = {"con", "prn", "aux", "nul"}
+
+
+def is_safe_file_name(name):
+    """Whether name may be one component of a file name on Windows, as the
+    setup checks it (foundation's IsSafePathComponent): not empty, not "."
+    or "..", no backslash, slash, colon or control character, no trailing
+    dot or space, and no reserved device name (also with an extension)."""
+    if name in ("", ".", "..") or name[-1] in ". ":
+        return False
+    if any(c in "\\/:" or ord(c) < 0x20 for c in name):
+        return False
+    base = name.split(".", 1)[0].rstrip(" ").lower()
+    if base in RESERVED_DEVICE_NAMES:
+        return False
+    return not (len(base) == 4 and base[:3] in ("com", "lpt") and base[3] in "123456789\u00b9\u00b2\u00b3")
+
+
+def config_record(fields, size=CONFIG_SIZE, check_names=True):
     """The record from a dict of field names; unnamed fields stay zero. A
-    size other than the full one cuts or pads the record (test builds)."""
+    size other than the full one cuts or pads the record (test builds).
+    The product name, which becomes a registry key and a folder, must be a
+    safe file name unless check_names is off (damaged test builds)."""
+    if check_names and not is_safe_file_name(fields.get("ProductName", "")):
+        raise ProfileError("config: ProductName %r is no safe file name" % fields.get("ProductName", ""))
     record = bytearray(CONFIG_SIZE)
     for name, value in fields.items():
         if name not in CONFIG_FIELDS:
@@ -196,14 +218,15 @@ def products_table(products):
 
 def download_digests(rows):
     """FILE 134: uint32 count, then per row uint32 n, n UTF-16 units of the
-    address the file is fetched from, and its 32-byte SHA-256 (hex in the
-    profile)."""
+    address the file is fetched from, its 32-byte SHA-256 (hex in the
+    profile) and its uint64 length in bytes."""
     out = struct.pack("<I", len(rows))
     for row in rows:
         address = row["address"].encode("utf-16-le")
         digest = bytes.fromhex(row["sha256"])
-        if len(digest) != 32 or len(address) // 2 > 2084:
-            raise SystemExit("bad download digest row: %r" % row)
-        out += struct.pack("<I", len(address) // 2) + address + digest
+        length = row.get("length")
+        if len(digest) != 32 or len(address) // 2 > 2084 or not isinstance(length, int) or not 0 <= length < 2 ** 64:
+            raise ProfileError("bad download digest row: %r" % row)
+        out += struct.pack("<I", len(address) // 2) + address + digest + struct.pack("<Q", length)
     return out
 

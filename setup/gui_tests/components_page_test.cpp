@@ -144,6 +144,15 @@ void ClickLink(HWND page) {
   SendMessageW(link, WM_LBUTTONUP, 0, MAKELPARAM(1, 1));
 }
 
+// A connected Pocket PC of width x height for the device queries.
+void StubPocketPc(int32_t width, int32_t height) {
+  setup_test::SStubDevice& device = setup_test::StubDevice();
+  device.connected = true;
+  device.width = width;
+  device.height = height;
+  device.platform = u"PocketPC";
+}
+
 class SetupComponents : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -168,11 +177,7 @@ std::vector<std::function<bool()>> ToComponents() {
 }
 
 TEST_F(SetupComponents, TheTreeKeepsItsComponentsConsistentAndSumsTheirSpace) {
-  setup_test::SStubDevice& device = setup_test::StubDevice();
-  device.connected = true;
-  device.width = 640;
-  device.height = 480;
-  device.platform = u"PocketPC";
+  StubPocketPc(640, 480);
   g_menu.answer = ID_SCREEN_TYPE_FIRST + 2;
   std::vector<SItem> items;
   bool buttons = false;
@@ -298,6 +303,26 @@ TEST_F(SetupComponents, TheTreeKeepsItsComponentsConsistentAndSumsTheirSpace) {
     EXPECT_TRUE(choices.products.Slots[1].Selected);
     EXPECT_EQ(choices.products.Slots[1].Address1, u"http://127.0.0.1/notes/%LANGUAGE%/notes.cab");
   }
+}
+
+// The products' names and descriptions come from the build's table after
+// the page's own texts were translated: they are translated as they are set.
+TEST_F(SetupComponents, TheProductsNamesAndDescriptionsAreTranslated) {
+  StubPocketPc(240, 320);
+  std::vector<std::wstring> texts;
+  std::vector<std::function<bool()>> steps = ToComponents();
+  steps.push_back(NextFrom(IDD_COMPONENTS));
+  steps.push_back(OnPage(IDD_PRODUCTS, [&](HWND sheet, HWND page) {
+    for (int id : {IDC_PRODUCT1_CHECK, IDC_PRODUCT1_TEXT, IDC_PRODUCT2_CHECK, IDC_PRODUCT2_TEXT})
+      texts.push_back(WindowText(GetDlgItem(page, id)));
+    setup_test::CancelSheet(sheet);
+  }));
+  RunScript(steps);
+  EXPECT_EQ(RunSetupWithProfile(L"products_de", L"-language=de"), kExitDone);
+  ASSERT_TRUE(gui_test::ScriptDone());
+  EXPECT_EQ(texts, (std::vector<std::wstring>{L"QOR Post",
+                                              L"Post auf Ihrem Pocket PC.\r\nF\u00fcnfzehn Tage kostenlos.",
+                                              L"QOR Notes", L"Notes in your language."}));
 }
 
 TEST_F(SetupComponents, NoProductForTheDeviceStillLeadsToTheDownloads) {

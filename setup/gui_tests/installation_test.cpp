@@ -15,6 +15,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -340,6 +341,37 @@ TEST_F(SetupInstall, FailuresAreToldAndTheFinishPageAndTheExitCodeSaySo) {
   EXPECT_TRUE(ManagerLog().empty());
 }
 
+// A package name that would leave the installation folder: told, nothing
+// written, nothing handed to the manager, and the finish page and the exit
+// code say that nothing was installed.
+TEST_F(SetupInstall, AnUnsafePackageNameIsToldAndNothingIsInstalled) {
+  EXPECT_EQ(Install(L"unsafe_package", L"", {}), kExitInstallFailed);
+  EXPECT_EQ(m_finishTitle, L"QOR Test has not been installed.");
+  EXPECT_EQ(gui_test::Prompts().messages,
+            std::vector<std::u16string>{u"These files may not be written into the installation folder:\n"
+                                        u"..\\..\\evil.cab\nSetup cannot continue and will exit."});
+  EXPECT_TRUE(ManagerLog().empty());
+  EXPECT_FALSE(Exists(m_installFolder));
+  EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"DisplayName"), L"");
+}
+
+// Chosen downloads whose thread cannot start: told, the rest is installed,
+// and the finish page and the exit code say that not everything was.
+TEST_F(SetupInstall, DownloadsThatCannotStartAreToldAndCountAsNotInstalled) {
+  Control("add a");
+  EXPECT_EQ(Install(L"downloads", L"-language=de", {NextFrom(IDD_COMPONENTS), NextFrom(IDD_PRODUCTS)}),
+            kExitInstallFailed);
+  EXPECT_TRUE(m_finished);
+  EXPECT_EQ(m_finishTitle, L"QOR Test has been installed without some of the items you chose.");
+  EXPECT_EQ(gui_test::Prompts().messages,
+            std::vector<std::u16string>{
+                u"The downloads could not be started. The items chosen for download will not be installed."});
+  const std::vector<std::wstring> log = ManagerLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(Arguments(log[0].substr(8)),
+            (std::vector<std::wstring>{m_manager, m_installFolder + L"install.ini"}));
+}
+
 TEST_F(SetupInstall, TheDesktopInstallerAndTheCustomStepRunFromTheRunsOwnFolder) {
   // A library planted where a fixed name in the temporary folder would be.
   ASSERT_TRUE(CopyFileW((setup_test::TestFolder() + L"setup_custom_step.dll").c_str(),
@@ -414,14 +446,18 @@ TEST_F(SetupDownloads, WholeMatchingFilesReachTheManagerAndTheQuestionsDecideThe
     allBar = {SendDlgItemMessageW(page, IDC_PROGRESS_ALL_BAR, PBM_GETRANGE, FALSE, 0),
               SendDlgItemMessageW(page, IDC_PROGRESS_ALL_BAR, PBM_GETPOS, 0, 0)};
   };
-  ASSERT_EQ(Download(), kExitDone);
+  // Damaged was chosen and refused without the user's say: the finish page
+  // and the exit code say that not everything was installed.
+  ASSERT_EQ(Download(), kExitInstallFailed);
   EXPECT_TRUE(m_finished);
+  EXPECT_EQ(m_finishTitle, L"QOR Test has been installed without some of the items you chose.");
   const std::vector<std::u16string>& messages = gui_test::Prompts().messages;
   ASSERT_EQ(messages.size(), 3u);
   EXPECT_EQ(messages[0], u"An error occurred while downloading\n" + kAt + u"resumed.cab.");
   EXPECT_EQ(messages[1], u"Failed to download\n" + kAt + u"gone.cab.");
   EXPECT_EQ(messages[2], u"The downloaded file\n" + kAt + u"damaged.cab\nis damaged and will not be installed.");
   EXPECT_EQ(gui_test::Prompts().messageTypes[0], UINT(MB_ICONERROR | MB_ABORTRETRYIGNORE));
+  EXPECT_EQ(gui_test::Prompts().messageTypes[2], UINT(MB_ICONWARNING));
   EXPECT_EQ(gui_test::Prompts().messageOwners[0], gui_test::Prompts().messageOwners[2]);
   // At Resumed's question Maps' package and ini were done: six files, the
   // ini counted.
@@ -449,31 +485,39 @@ TEST_F(SetupDownloads, WholeMatchingFilesReachTheManagerAndTheQuestionsDecideThe
                                        L"package notes.cab present"}));
 }
 
-// Abort on a question, and a Cancel that comes while one is up, both end
-// the wizard: the download thread stops (the page joins it before the sheet
-// closes) and nothing is installed.
-TEST_F(SetupDownloads, AbortOrCancelAtAQuestionEndsBothThreads) {
+// Abort on a question, and a Cancel that comes while a box the thread
+// waits for is up (a question, or the damaged download's), all end the
+// wizard: the download thread stops (the page joins it before the sheet
+// closes), what it downloaded is removed and nothing is installed.
+TEST_F(SetupDownloads, AbortOrCancelAtABoxEndsBothThreadsAndLeavesNoDownload) {
   struct SCase {
     const char* name;
-    int answer;
-    bool cancelWhileAsked;
+    std::vector<int> answers;
+    size_t cancelAtBox;  // 0: none
   };
-  for (const SCase& c : {SCase{"abort", IDABORT, false}, SCase{"cancel", IDRETRY, true}}) {
+  const SCase cases[] = {{"abort", {IDABORT}, 0},
+                         {"cancel at a question", {IDRETRY}, 1},
+                         {"cancel at the damaged download", {IDRETRY, IDIGNORE}, 3}};
+  for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);
     gui_test::Prompts().Reset();
-    gui_test::Prompts().messageAnswers = {c.answer};
-    if (c.cancelWhileAsked) {
-      gui_test::Prompts().whileMessage = [](HWND sheet) {
+    gui_test::Prompts().messageAnswers = c.answers;
+    if (c.cancelAtBox) {
+      gui_test::Prompts().whileMessage = [&c](HWND sheet) {
+        if (gui_test::Prompts().messages.size() != c.cancelAtBox) return;
         setup_test::PressSheetButton(sheet, PSBTN_CANCEL);
         gui_test::DrainMessages();
-        // Still up: the thread waits for this answer.
+        // Still up: the thread waits for this box.
         EXPECT_EQ(setup_test::CurrentPageId(sheet), IDD_DOWNLOADING);
       };
     }
     EXPECT_EQ(Download(), kExitDone);
     EXPECT_FALSE(m_finished);
-    EXPECT_EQ(gui_test::Prompts().messages.size(), 1u);
+    EXPECT_EQ(gui_test::Prompts().messages.size(), std::max<size_t>(c.cancelAtBox, 1));
     EXPECT_TRUE(ManagerLog().empty());
+    // Maps' package and ini were whole before the first question.
+    for (const wchar_t* name : {L"maps.cab", L"maps.ini", L"resumed.cab"})
+      EXPECT_FALSE(Exists(m_installFolder + name)) << name;
   }
 }
 

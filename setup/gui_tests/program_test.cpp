@@ -43,15 +43,20 @@ TEST(SetupProgram, RunsTheGermanWizardAndEndsWithCodeZeroOnCancel) {
   EXPECT_TRUE(temp.Entries().empty());
 }
 
-TEST(SetupProgram, AsksForAdministratorRights) {
-  HMODULE program = LoadLibraryExW(ProgramPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-  ASSERT_NE(program, nullptr);
-  HRSRC manifest = FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
-  ASSERT_NE(manifest, nullptr);
-  const char* text = static_cast<const char*>(LockResource(LoadResource(program, manifest)));
-  const std::string xml(text, SizeofResource(program, manifest));
-  EXPECT_NE(xml.find("<requestedExecutionLevel level=\"requireAdministrator\""), std::string::npos);
-  FreeLibrary(program);
+// The setup writes beside the application manager and into HKLM; the
+// uninstaller deletes an HKLM key and files there: both ask for the rights.
+TEST(SetupProgram, TheSetupAndTheUninstallerAskForAdministratorRights) {
+  for (const std::wstring& path : {ProgramPath(), setup_test::TestFolder() + L"..\\QorUninstall.exe"}) {
+    SCOPED_TRACE(std::string(path.begin(), path.end()));
+    HMODULE program = LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(program, nullptr);
+    HRSRC manifest = FindResourceW(program, MAKEINTRESOURCEW(1), MAKEINTRESOURCEW(24));
+    ASSERT_NE(manifest, nullptr);
+    const char* text = static_cast<const char*>(LockResource(LoadResource(program, manifest)));
+    const std::string xml(text, SizeofResource(program, manifest));
+    EXPECT_NE(xml.find("<requestedExecutionLevel level=\"requireAdministrator\""), std::string::npos);
+    FreeLibrary(program);
+  }
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // Start-up end to end in-process: the language from the switch, from the
 // user-interface language or from the dialog; the record's and the
-// language table's damage; nothing written to the temporary folder.
+// language table's damage, a product name that cannot be a key or a
+// folder; nothing written to the temporary folder.
 
 #include <gtest/gtest.h>
 
+#include <cwchar>
 #include <string>
 #include <vector>
 
@@ -184,21 +186,29 @@ TEST_F(SetupStartup, ADialogOfOneLanguageClosesItselfAsOk) {
   EXPECT_EQ(GetSetupState().SelectedLanguageCode, u"de");
 }
 
-TEST_F(SetupStartup, ARecordOneByteTooLongEndsWithCodeOne) {
-  gui_test::InstallPromptHooks();
-  gui_test::Prompts().Reset();
-  bool sheet = false;
-  RunScript({[&] {
-    sheet = sheet || setup_test::FindThreadSheet();
-    return false;
-  }});
-  EXPECT_EQ(RunSetupWithProfile(L"bad_record", L"-language=de"), kExitNoConfig);
-  gui_test::StopScript();
-  const gui_test::SPrompts& prompts = gui_test::Prompts();
-  EXPECT_EQ(prompts.messages, std::vector<std::u16string>{u"Failed to load setup strings."});
-  EXPECT_EQ(prompts.messageCaptions, std::vector<std::u16string>{u"QorSetup"});
-  EXPECT_EQ(prompts.messageTypes, std::vector<UINT>{MB_OK});
-  EXPECT_FALSE(sheet);
+// A record one byte too long, and one whose product name would become a
+// registry key under another path and a folder elsewhere: refused before
+// anything uses them.
+TEST_F(SetupStartup, ARecordOneByteTooLongOrWithAnUnusableProductNameEndsWithCodeOne) {
+  for (const wchar_t* profile : {L"bad_record", L"unsafe_product"}) {
+    SCOPED_TRACE(std::string(profile, profile + wcslen(profile)));
+    gui_test::InstallPromptHooks();
+    gui_test::Prompts().Reset();
+    bool sheet = false;
+    RunScript({[&] {
+      HWND found = setup_test::FindThreadSheet();
+      sheet = sheet || found;
+      if (found) setup_test::CancelSheet(found);
+      return false;
+    }});
+    EXPECT_EQ(RunSetupWithProfile(profile, L"-language=de"), kExitNoConfig);
+    gui_test::StopScript();
+    const gui_test::SPrompts& prompts = gui_test::Prompts();
+    EXPECT_EQ(prompts.messages, std::vector<std::u16string>{u"Failed to load setup strings."});
+    EXPECT_EQ(prompts.messageCaptions, std::vector<std::u16string>{u"QorSetup"});
+    EXPECT_EQ(prompts.messageTypes, std::vector<UINT>{MB_OK});
+    EXPECT_FALSE(sheet);
+  }
 }
 
 TEST_F(SetupStartup, ALanguageTableCountBeyondItsBytesIsRefused) {

@@ -1,8 +1,10 @@
 // The Symbian pages against the stand-in library's simulated phones, found
 // as the setup finds the real one (the prefix's HKLM key): one phone, several,
-// progress and completion, cancel during the installation, a failed and an
-// empty installation, phones unplugged and plugged in between the pages, no
-// selection, no phone, and the order of the library's calls.
+// progress and completion, the progress page refusing to be left while it
+// works, cancel during the installation, a failed and an empty
+// installation, phones unplugged and plugged in between the pages, no
+// selection, no phone, a count beyond the bound and a failed read that
+// filled records, and the order of the library's calls.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -325,6 +327,54 @@ TEST_F(SetupSymbian, CancelDuringTheInstallationStopsItAndWaitsForTheWorker) {
   EXPECT_EQ(m_phones.Run("live"), Lines{"records=0 infos=0 dm=0 fs=0"});
 }
 
+// Next and Back reach the disabled buttons too (PSM_PRESSBUTTON): neither
+// may leave the page while the phone installs.
+TEST_F(SetupSymbian, TheProgressPageCannotBeLeftWhileItWorks) {
+  m_phones.Script({"phone S1 name=E61 type=0x02000020", "install S1 steps=1 gate=g"});
+  SWizardRun run;
+  std::vector<int> pages;
+  std::wstring finishTitle;
+  run.Run(L"symbian",
+          {run.WaitForPage(IDD_SYMBIAN_PROGRESS), run.Do([&] {
+             m_phones.Run("wait-gate g");
+             // Once the page was left, the rest of the run cannot come.
+             for (int button : {PSBTN_NEXT, PSBTN_BACK}) {
+               if (!pages.empty() && pages.back() != IDD_SYMBIAN_PROGRESS) break;
+               SendMessageW(run.sheet, PSM_PRESSBUTTON, WPARAM(button), 0);
+               gui_test::DrainMessages();
+               pages.push_back(CurrentPageId(run.sheet));
+             }
+             m_phones.Run("release g");
+             if (pages.back() != IDD_SYMBIAN_PROGRESS) setup_test::CancelSheet(run.sheet);
+           }),
+           run.WaitForInstallEnd(), run.PressButton(PSBTN_NEXT), run.WaitForPage(IDD_FINISH),
+           run.Do([&] { finishTitle = gui_test::WindowText(PageControl(run.sheet, IDC_FINISH_TITLE)); }),
+           run.PressButton(PSBTN_FINISH)});
+  EXPECT_EQ(pages, (std::vector<int>{IDD_SYMBIAN_PROGRESS, IDD_SYMBIAN_PROGRESS}));
+  EXPECT_EQ(run.exitCode, kExitDone);
+  EXPECT_EQ(finishTitle, L"QOR Backup has been installed successfully.");
+  EXPECT_EQ(m_phones.Run("installed S1").size(), 1u);
+}
+
+// The library's count sizes the records' room only up to a bound; a count
+// of 2^32-1 leaves the one phone read and installed onto.
+TEST_F(SetupSymbian, ACountBeyondTheBoundIsNotTrustedForTheRoom) {
+  m_phones.Script(
+      {"phone S1 name=E61 type=0x02000020", "fault CONAGetDeviceCount result=0 value=0xFFFFFFFF"});
+  SWizardRun run;
+  std::wstring text, finishTitle;
+  run.RunToFinish(L"symbian", text, finishTitle);
+  EXPECT_EQ(run.exitCode, kExitDone);
+  EXPECT_EQ(finishTitle, L"QOR Backup has been installed successfully.");
+  EXPECT_EQ(m_phones.Run("installed S1").size(), 1u);
+  const Lines log = m_phones.Run("log");
+  const auto read = std::find_if(
+      log.begin(), log.end(), [](const std::string& line) { return line.rfind("CONAGetDevices", 0) == 0; });
+  ASSERT_NE(read, log.end());
+  EXPECT_NE(read->find(" room=64 "), std::string::npos) << *read;
+  EXPECT_EQ(m_phones.Run("live"), Lines{"records=0 infos=0 dm=0 fs=0"});
+}
+
 TEST_F(SetupSymbian, AFailedInstallationIsReportedAndTheFinishPageSaysSo) {
   m_phones.Script({"phone S1 name=E61 type=0x02000020", "install S1 steps=2 result=0x80100070"});
   SWizardRun run;
@@ -402,6 +452,12 @@ TEST_F(SetupSymbian, NoPhoneOrNoListClosesTheWizardWithAFailingCodeAndNoFurtherC
       {{"phone S1 type=0x02000020", "fault CONAGetDevices result=0x80100011"},
        u"Unable to get the list of connected Symbian devices.",
        {"CONAGetDeviceCount", "CONAGetDeviceCount", "CONAGetDevices", "CONACloseDM", "DMAPI_Terminate"}},
+      // A failing read that filled records: they are freed all the same.
+      {{"phone S1 type=0x02000020", "phone S2 type=0x02000020",
+        "fault CONAGetDevices result=0x80100011 after=yes"},
+       u"Unable to get the list of connected Symbian devices.",
+       {"CONAGetDeviceCount", "CONAGetDeviceCount", "CONAGetDevices", "CONAFreeDeviceStructure",
+        "CONACloseDM", "DMAPI_Terminate"}},
       {{"phone S1 type=0x02000040"},
        u"This application is not compatible with the target Symbian device.",
        kRefused},
@@ -428,6 +484,7 @@ TEST_F(SetupSymbian, NoPhoneOrNoListClosesTheWizardWithAFailingCodeAndNoFurtherC
     ASSERT_GE(calls.size(), 2u);
     EXPECT_EQ(Lines(calls.begin() + 2, calls.end()), c.calls) << std::string(c.message, c.message + 10);
     EXPECT_TRUE(m_phones.Run("installed S1").empty());
+    EXPECT_EQ(m_phones.Run("live"), Lines{"records=0 infos=0 dm=0 fs=0"});
   }
 }
 

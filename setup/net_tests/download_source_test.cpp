@@ -33,7 +33,7 @@ std::u16string Server(const char* path) {
 }
 
 SDownloadDigest DigestRow(const std::u16string& address, const std::string& bytes) {
-  SDownloadDigest row{address, {}};
+  SDownloadDigest row{address, {}, bytes.size()};
   gcry_md_hash_buffer(GCRY_MD_SHA256, row.Digest.data(), bytes.data(), bytes.size());
   return row;
 }

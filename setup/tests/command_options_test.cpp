@@ -53,6 +53,9 @@ TEST(CommandOptions, OnlyAValidCodeFromTheSwitchIsKept) {
       {{u"s", u"-language="}, true, u"en"},
       {{u"s", u"-language=" + std::u16string(33, u'a')}, false, u""},
       {{u"s", u"-language=" + std::u16string(32, u'a')}, false, std::u16string(32, u'a')},
+      // A NUL inside the value: the code is refused whole, not cut there.
+      {{u"s", std::u16string(u"-language=de\0x", 14)}, false, u""},
+      {{u"s", std::u16string(u"-language=de\0", 13)}, true, u"en"},
       {{u"s"}, true, u"en"},
       {{u"s"}, false, u""},
   };

@@ -130,21 +130,26 @@ void ExpectNames(bool (*getName)(const std::u16string&, std::u16string&), std::i
 }
 
 TEST(DownloadList, ContentDispositionNames) {
-  ExpectNames(GetContentDispositionFileName, {
-      {u"attachment; filename=pkg.cab; size=1", u"pkg.cab"},
-      {u"attachment; filename=\"quoted pkg.cab\"", u"quoted pkg.cab"},
-      {u"attachment; FileName=upper.cab", u"upper.cab"},
-      {u"attachment; filename=..\\x.cab", nullptr},
-      {u"attachment; filename=../x.cab", nullptr},
-      {u"attachment; filename=\"C:x.cab\"", nullptr},
-      {u"attachment; filename=con.cab", nullptr},
-      {u"attachment; filename=\"a\x01.cab\"", nullptr},
-      {u"attachment; filename=\"\"", nullptr},
-      {u"attachment; filename=a.cab.", nullptr},
-      {u"filename=first.cab", nullptr},
-      {u"attachment", nullptr},
-      {u"", nullptr},
-  });
+  ExpectNames(GetContentDispositionFileName,
+              {
+                  {u"attachment; filename=pkg.cab; size=1", u"pkg.cab"},
+                  {u"attachment; filename=\"quoted pkg.cab\"", u"quoted pkg.cab"},
+                  {u"attachment; FileName=upper.cab", u"upper.cab"},
+                  {u"attachment; filename=..\\x.cab", nullptr},
+                  {u"attachment; filename=../x.cab", nullptr},
+                  {u"attachment; filename=\"C:x.cab\"", nullptr},
+                  {u"attachment; filename=con.cab", nullptr},
+                  {u"attachment; filename=CONIN$", nullptr},
+                  {u"attachment; filename=conout$.cab", nullptr},
+                  {u"attachment; filename=\"Clock$ .txt\"", nullptr},
+                  {u"attachment; filename=clock$x.cab", u"clock$x.cab"},
+                  {u"attachment; filename=\"a\x01.cab\"", nullptr},
+                  {u"attachment; filename=\"\"", nullptr},
+                  {u"attachment; filename=a.cab.", nullptr},
+                  {u"filename=first.cab", nullptr},
+                  {u"attachment", nullptr},
+                  {u"", nullptr},
+              });
   std::u16string name;
   EXPECT_TRUE(GetContentDispositionFileName(u"attachment; filename=" + std::u16string(kDownloadNameChars, u'n'), name));
   EXPECT_FALSE(
@@ -153,17 +158,19 @@ TEST(DownloadList, ContentDispositionNames) {
 
 TEST(DownloadList, AddressNames) {
   ExpectNames(GetAddressFileName, {
-      {u"http://h/files/pkg200.cab", u"pkg200.cab"},
-      {u"http://h/a.cab?x=1", u"a.cab"},
-      {u"http://h/a.cab#part", u"a.cab"},
-      {u"http://h/get?f=../../x.cab", u"get"},
-      {u"pkg.cab", u"pkg.cab"},
-      {u"http://h/files/", nullptr},
-      {u"http://h/..", nullptr},
-      {u"http://h/nul", nullptr},
-      {u"http://h/a%2F..%2Fb.cab", nullptr},
-      {u"http://h/%41.cab", u"%41.cab"},
-  });
+                                      {u"http://h/files/pkg200.cab", u"pkg200.cab"},
+                                      {u"http://h/a.cab?x=1", u"a.cab"},
+                                      {u"http://h/a.cab#part", u"a.cab"},
+                                      {u"http://h/get?f=../../x.cab", u"get"},
+                                      {u"pkg.cab", u"pkg.cab"},
+                                      {u"http://h/files/", nullptr},
+                                      {u"http://h/..", nullptr},
+                                      {u"http://h/nul", nullptr},
+                                      {u"http://h/CONOUT$", nullptr},
+                                      {u"http://h/clock$.cab?x=1", nullptr},
+                                      {u"http://h/a%2F..%2Fb.cab", nullptr},
+                                      {u"http://h/%41.cab", u"%41.cab"},
+                                  });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <gcrypt.h>
 
+#include <algorithm>
 #include <deque>
 #include <map>
 #include <string>
@@ -39,6 +40,7 @@ class CFakeSource : public IDownloadSource {
   int ConnectFailures = 0;
   int Connects = 0, Opens = 0, Pauses = 0, Reads = 0;
   std::vector<uint64_t> Offsets;
+  std::vector<std::u16string> Requested;  // every address asked for
 
   bool Connect() override {
     ++Connects;
@@ -46,6 +48,7 @@ class CFakeSource : public IDownloadSource {
   }
   bool Open(const std::u16string& address, uint64_t offset, SHttpAnswer& answer) override {
     ++Opens;
+    Requested.push_back(address);
     auto found = Routes.find(address);
     if (found == Routes.end()) return false;
     SRoute& route = found->second;
@@ -118,7 +121,7 @@ class DownloadRun : public ::testing::Test {
     m_items.push_back(item);
   }
   void Route(const std::u16string& address, SRoute route) {
-    m_digests.push_back({address, DigestOf(route.Body)});
+    m_digests.push_back({address, DigestOf(route.Body), route.Body.size()});
     m_source.Routes[address] = std::move(route);
   }
   EDownloadsEnd Run() { return RunDownloads(m_items, m_digests, m_source, m_sink); }
@@ -188,6 +191,7 @@ TEST_F(DownloadRun, BadAnswersDropTheItemAndTheNextMovesUp) {
   m_source.Routes[u"http://h/unlisted.cab"] = {kBody};
   Route(u"http://h/good.cab", {kBody});
   Route(u"http://h/ini-missing.cab", {kBody});
+  m_digests.push_back({u"http://h/none.ini", {}, 3});  // known, but not on the server
   AddItem(u"http://h/missing.cab");
   AddItem(u"http://h/short.cab");
   AddItem(u"http://h/wrong.cab");
@@ -202,6 +206,9 @@ TEST_F(DownloadRun, BadAnswersDropTheItemAndTheNextMovesUp) {
                                                               EDownloadQuestion::kReadFailed,
                                                               EDownloadQuestion::kOpenFailed}));
   EXPECT_EQ(m_sink.Rejected, (std::vector<std::u16string>{u"http://h/wrong.cab", u"http://h/unlisted.cab"}));
+  EXPECT_EQ(m_sink.Refusals, (std::vector<EFileRefusal>{EFileRefusal::kDamaged, EFileRefusal::kDamaged}));
+  // A file the build knows nothing of is not even asked for.
+  EXPECT_EQ(std::count(m_source.Requested.begin(), m_source.Requested.end(), u"http://h/unlisted.cab"), 0);
   // Nothing of a dropped item stays on disk.
   EXPECT_EQ(m_sink.Files.size(), 1u);
   EXPECT_EQ(m_sink.Files[u"D\\good.cab"], kBody);
@@ -226,6 +233,9 @@ TEST_F(DownloadRun, ANameAnEarlierFileTookFailsAndARunAgainKeepsTheNames) {
   EXPECT_EQ(Run(), EDownloadsEnd::kDone);
   ASSERT_EQ(m_items.size(), 1u);
   EXPECT_EQ(m_sink.Files, (std::map<std::u16string, std::string>{{u"D\\pkg.cab", kBody}}));
+  // Each refusal is told.
+  EXPECT_EQ(m_sink.Rejected, (std::vector<std::u16string>{u"http://h/b/PKG.cab", u"http://h/c/pkg.ini"}));
+  EXPECT_EQ(m_sink.Refusals, (std::vector<EFileRefusal>{EFileRefusal::kNameTaken, EFileRefusal::kNameTaken}));
   EXPECT_EQ(Run(), EDownloadsEnd::kDone);
   ASSERT_EQ(m_items.size(), 1u);
   EXPECT_EQ(m_items[0].LocalPath1, u"D\\pkg.cab");
@@ -262,13 +272,104 @@ TEST_F(DownloadRun, RetryResumesOrStartsAgainAsTheServerAnswers) {
   }
 }
 
-TEST_F(DownloadRun, AFileThatCannotBeCreatedIsNotDownloaded) {
+TEST_F(DownloadRun, AFileThatCannotBeCreatedOrCompletedIsNotDownloadedAndTold) {
   Route(u"http://h/a.cab", {kBody});
-  AddItem(u"http://h/a.cab");
-  m_sink.FailCreate = true;
-  EXPECT_EQ(Run(), EDownloadsEnd::kDone);
+  for (bool create : {true, false}) {
+    SCOPED_TRACE(create ? "create" : "close");
+    m_items.clear();
+    m_sink = setup_test::CMemorySink();
+    AddItem(u"http://h/a.cab");
+    (create ? m_sink.FailCreate : m_sink.FailClose) = true;
+    EXPECT_EQ(Run(), EDownloadsEnd::kDone);
+    EXPECT_TRUE(m_items.empty());
+    EXPECT_TRUE(m_sink.Files.empty());
+    EXPECT_EQ(m_sink.Done, 0);
+    EXPECT_EQ(m_sink.Refusals, std::vector<EFileRefusal>{EFileRefusal::kNotWritten});
+  }
+}
+
+// A server whose only name for the file is unsafe: the item is dropped and
+// the user told, never a silent drop.
+TEST_F(DownloadRun, AFileWithoutASafeNameIsToldAndNothingIsCreated) {
+  const struct {
+    const char16_t* address;
+    const char16_t* disposition;
+  } cases[] = {{u"http://h/files/", u""},
+               {u"http://h/files/", u"attachment; filename=..\\evil.cab"},
+               {u"http://h/CONIN$", u""},
+               {u"http://h/x/", u"attachment; filename=clock$.cab"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.address, c.address + std::char_traits<char16_t>::length(c.address)));
+    m_items.clear();
+    m_sink = setup_test::CMemorySink();
+    SRoute route{kBody};
+    route.Disposition = c.disposition;
+    Route(c.address, route);
+    AddItem(c.address);
+    EXPECT_EQ(Run(), EDownloadsEnd::kDone);
+    EXPECT_TRUE(m_items.empty());
+    EXPECT_TRUE(m_sink.Files.empty());
+    EXPECT_TRUE(m_sink.Starts.empty());
+    EXPECT_EQ(m_sink.Rejected, std::vector<std::u16string>{c.address});
+    EXPECT_EQ(m_sink.Refusals, std::vector<EFileRefusal>{EFileRefusal::kUnsafeName});
+  }
+}
+
+// The build's length bounds the body whatever the headers say: without a
+// length, or with one longer than the build's, the file is refused as soon
+// as it would pass it, and never holds more.
+TEST_F(DownloadRun, ABodyLongerThanTheBuildsLengthIsStoppedAndRefused) {
+  struct SCase {
+    const char* name;
+    bool sendLength;
+    bool breakFirst;  // the body breaks first; Retry's answer is the whole file again
+    int reads;        // the reads made
+  };
+  const std::string longer(5000, 'x');
+  const SCase cases[] = {{"no length", false, false, 3},
+                         {"a longer length", true, false, 0},
+                         {"no length after a retry", false, true, 1 + kDownloadTries + 3}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_items.clear();
+    m_digests.clear();
+    m_source = CFakeSource();
+    m_sink = setup_test::CMemorySink();
+    SRoute route{longer};
+    route.SendLength = c.sendLength;
+    route.TakesRange = false;
+    if (c.breakFirst) {
+      route.DropAt = 7;
+      route.ReadFailures = kDownloadTries;
+      m_sink.Answers = {EDownloadAnswer::kRetry};
+    }
+    m_source.Routes[u"http://h/big.cab"] = route;
+    // The build knows a file of 20 bytes.
+    m_digests.push_back({u"http://h/big.cab", DigestOf(longer.substr(0, 20)), 20});
+    AddItem(u"http://h/big.cab");
+    EXPECT_EQ(Run(), EDownloadsEnd::kDone);
+    EXPECT_TRUE(m_items.empty());
+    EXPECT_TRUE(m_sink.Files.empty());
+    EXPECT_LE(m_sink.LargestFile, 20u);
+    EXPECT_EQ(m_source.Reads, c.reads);
+    EXPECT_EQ(m_sink.Refusals, std::vector<EFileRefusal>{EFileRefusal::kDamaged});
+  }
+}
+
+// Cancel after some files were downloaded: the run's files are deleted,
+// so nothing without an uninstall entry is left in the folder.
+TEST_F(DownloadRun, CancelRemovesWhatTheRunDownloaded) {
+  Route(u"http://h/a.cab", {kBody});
+  Route(u"http://h/a.ini", {"ini"});
+  Route(u"http://h/b.cab", {kBody});
+  AddItem(u"http://h/a.cab", u"http://h/a.ini");
+  AddItem(u"http://h/b.cab");
+  m_sink.CancelAfterDone = 2;
+  EXPECT_EQ(Run(), EDownloadsEnd::kCancelled);
+  EXPECT_TRUE(m_sink.Files.empty());
+  EXPECT_EQ(m_sink.Deleted, (std::vector<std::u16string>{u"D\\a.cab", u"D\\a.ini"}));
   EXPECT_TRUE(m_items.empty());
-  EXPECT_EQ(m_sink.Done, 0);
+  EXPECT_TRUE(m_sink.Rejected.empty());
 }
 
 TEST_F(DownloadRun, CancelDuringAQuestionEndsTheRun) {
@@ -309,22 +410,26 @@ TEST(DownloadDigests, TableAndHash) {
 
   std::vector<uint8_t> table = {2, 0, 0, 0, 3, 0, 0, 0, 'a', 0, '/', 0, 'b', 0};
   table.insert(table.end(), abc.begin(), abc.end());
+  table.insert(table.end(), {0x03, 0x02, 0x01, 0, 0, 0, 0, 0x80});  // the length
   table.insert(table.end(), {0, 0, 0, 0});
   table.insert(table.end(), 32, 7);
+  table.insert(table.end(), 8, 0);
   std::vector<SDownloadDigest> rows;
   ASSERT_TRUE(ParseDownloadDigests(table.data(), table.size(), rows));
   ASSERT_EQ(rows.size(), 2u);
   ASSERT_NE(FindDownloadDigest(rows, u"a/b"), nullptr);
-  EXPECT_EQ(*FindDownloadDigest(rows, u"a/b"), abc);
+  EXPECT_EQ(FindDownloadDigest(rows, u"a/b")->Digest, abc);
+  EXPECT_EQ(FindDownloadDigest(rows, u"a/b")->Length, 0x8000000000010203u);
   EXPECT_EQ(FindDownloadDigest(rows, u"a/c"), nullptr);
   EXPECT_EQ(rows[1].Address, u"");
+  EXPECT_EQ(rows[1].Length, 0u);
   // Cut anywhere: refused, nothing kept.
   for (size_t size = 0; size < table.size(); ++size) {
     EXPECT_FALSE(ParseDownloadDigests(table.data(), size, rows)) << size;
     EXPECT_TRUE(rows.empty());
   }
   std::vector<uint8_t> tooLong = {1, 0, 0, 0, 0x25, 0x08, 0, 0};  // 2085 units
-  tooLong.resize(tooLong.size() + 2085 * 2 + 32);
+  tooLong.resize(tooLong.size() + 2085 * 2 + 32 + 8);
   EXPECT_FALSE(ParseDownloadDigests(tooLong.data(), tooLong.size(), rows));
 }
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -94,7 +96,7 @@ TEST(SetupInstallPlan, WithoutComponentsTheDeviceIniComesFirst) {
 
 TEST(SetupInstallPlan, ComponentsGiveTheirPackagesAndSwitchesAndTheDeviceIniComesLast) {
   std::vector<SComponentRecord> records = {Component(u"Program", 0), Component(u"Today"), Component(u"Skin"),
-                                           Component(u"Sounds"), Component(u"Bad"), Component(u"Rootless")};
+                                           Component(u"Sounds"), Component(u"Rootless")};
   records[1].PackageFile = u"C:\\build\\Today.cab";
   records[1].IniFile = u"pkg/Today.ini";
   records[1].CheckedByDefault = true;
@@ -102,11 +104,8 @@ TEST(SetupInstallPlan, ComponentsGiveTheirPackagesAndSwitchesAndTheDeviceIniCome
   records[2].IniFile = u"Skin.ini";
   records[3].RegistryPath = u"HKLM\\Software\\X";
   records[3].RegistryValue = u"Sounds";
-  records[4].PackageFile = u"..";
-  records[4].IniFile = u"Bad.ini";
-  records[4].CheckedByDefault = true;
-  records[5].RegistryPath = u"Nowhere";
-  records[5].RegistryValue = u"V";
+  records[4].RegistryPath = u"Nowhere";
+  records[4].RegistryValue = u"V";
   CComponentsModel components;
   components.Load(records, 0, nullptr);
   SSetupConfig config = Config();
@@ -115,13 +114,14 @@ TEST(SetupInstallPlan, ComponentsGiveTheirPackagesAndSwitchesAndTheDeviceIniCome
   config.LanguageRegKey = u"Software\\Lang";
   const SInstallPlan plan = MakeInstallPlan(config, components, u"de", nullptr);
   // The checked Today gets its package and ini (file names only), the
-  // unchecked Skin nothing, the unsafe name nothing.
+  // unchecked Skin nothing.
   EXPECT_EQ(FileNames(plan), (std::vector<std::u16string>{u"Today.cab", u"Today.ini", u"QORBackup.cab",
                                                           u"install.ini", u"uninstall.exe"}));
   EXPECT_EQ(plan.files[0].resourceId, 257u);
   EXPECT_EQ(plan.files[1].resourceId, 513u);
   EXPECT_EQ(plan.files[1].iniPackage, u"Today.cab");
   EXPECT_EQ(plan.iniFiles, (std::vector<std::u16string>{u"Today.ini", u"install.ini"}));
+  EXPECT_TRUE(plan.refused.empty());
   ASSERT_EQ(plan.registry.size(), 2u);
   EXPECT_EQ(plan.registry[0].root, 0x80000001u);
   EXPECT_EQ(plan.registry[0].key, u"Software\\Lang");
@@ -197,23 +197,28 @@ TEST(SetupInstallPlan, CommandLinesQuoteEachArgumentWhole) {
 
 }  // namespace
 
-TEST(SetupInstallPlanDownloads, DownloadedIniFilesOrWrittenOnesAndNoClash) {
-  auto item = [](const std::u16string& name, const std::u16string& package, const std::u16string& ini) {
-    SDownloadItem download;
-    download.Name = name;
-    download.Address1 = u"http://h/" + package;
-    download.LocalPath1 = u"C:\\m\\Q\\" + package;
-    if (!ini.empty()) {
-      download.Address2 = u"http://h/" + ini;
-      download.LocalPath2 = u"C:\\m\\Q\\" + ini;
-    }
-    return download;
-  };
-  const std::vector<SDownloadItem> downloads = {
-      item(u"Extra", u"extra.cab", u"extra-setup.ini"), item(u"Plain", u"plain.v2.cab", u""),
-      item(u"Clash", u"INSTALL.INI", u""), item(u"Device", u"QORBackup.arm.cab", u""),
-      item(u"Twice", u"extra.cab", u"")};
+namespace {
+
+SDownloadItem Downloaded(const std::u16string& name, const std::u16string& package,
+                         const std::u16string& ini) {
+  SDownloadItem download;
+  download.Name = name;
+  download.Address1 = u"http://h/" + package;
+  download.LocalPath1 = u"C:\\m\\Q\\" + package;
+  if (!ini.empty()) {
+    download.Address2 = u"http://h/" + ini;
+    download.LocalPath2 = u"C:\\m\\Q\\" + ini;
+  }
+  return download;
+}
+
+}  // namespace
+
+TEST(SetupInstallPlanDownloads, DownloadedIniFilesOrWrittenOnes) {
+  const std::vector<SDownloadItem> downloads = {Downloaded(u"Extra", u"extra.cab", u"extra-setup.ini"),
+                                                Downloaded(u"Plain", u"plain.v2.cab", u"")};
   const SInstallPlan plan = MakeInstallPlan(Config(), CComponentsModel(), u"", nullptr, &downloads);
+  EXPECT_TRUE(plan.refused.empty());
   EXPECT_EQ(plan.iniFiles, (std::vector<std::u16string>{u"install.ini", u"extra-setup.ini", u"plain.v2.ini"}));
   EXPECT_EQ(FileNames(plan), (std::vector<std::u16string>{u"extra.cab", u"extra-setup.ini", u"plain.v2.cab",
                                                           u"plain.v2.ini", u"QORBackup.arm.cab", u"install.ini",
@@ -227,4 +232,95 @@ TEST(SetupInstallPlanDownloads, DownloadedIniFilesOrWrittenOnesAndNoClash) {
   EXPECT_EQ(plan.files[3].resourceId, 0u);
   EXPECT_EQ(plan.files[3].iniComponent, u"Plain");
   EXPECT_EQ(plan.files[3].iniPackage, u"plain.v2.cab");
+}
+
+// A name that is unsafe in the folder, or that another file of the plan
+// has, is refused, never silently left out: the installation then installs
+// nothing and says so. The downloads are checked against every file the
+// build writes, the components' too.
+TEST(SetupInstallPlanDownloads, UnsafeOrClashingNamesAreRefused) {
+  // What the build and the downloads give; each case changes some of it.
+  struct SInputs {
+    std::u16string cab = u"QORBackup";
+    std::u16string productPackage;  // the product is ticked; empty: it carries no package
+    std::u16string productName = u"QOR Mail";
+    std::u16string componentPackage;  // empty: no component
+    std::u16string componentIni = u"Comp.ini";
+    std::vector<SDownloadItem> downloads;
+  };
+  struct SCase {
+    const char* name;
+    std::function<void(SInputs&)> change;
+    std::vector<std::u16string> refused;
+  };
+  const SCase cases[] = {
+      {"device package leaving the folder",
+       [](SInputs& in) { in.cab = u"..\\..\\evil.cab"; },
+       {u"..\\..\\evil.cab"}},
+      {"device package in a subfolder",
+       [](SInputs& in) { in.cab = u"sub\\QORBackup.cab"; },
+       {u"sub\\QORBackup.cab"}},
+      {"product package", [](SInputs& in) { in.productPackage = u"..\\mail.cab"; }, {u"..\\mail.cab"}},
+      {"product name as its ini's",
+       [](SInputs& in) {
+         in.productPackage = u"mail.cab";
+         in.productName = u"QOR\\Mail";
+       },
+       {u"QOR\\Mail.ini"}},
+      {"component package", [](SInputs& in) { in.componentPackage = u".."; }, {u".."}},
+      {"component ini without a file name",
+       [](SInputs& in) {
+         in.componentPackage = u"comp.cab";
+         in.componentIni = u"dir\\";
+       },
+       {u""}},
+      {"component package named as the device's ini",
+       [](SInputs& in) { in.componentPackage = u"Install.ini"; },
+       {u"install.ini"}},
+      {"download named as the device's ini",
+       [](SInputs& in) { in.downloads = {Downloaded(u"Clash", u"INSTALL.INI", u"")}; },
+       {u"INSTALL.INI", u"INSTALL.ini"}},
+      {"download named as the device package",
+       [](SInputs& in) { in.downloads = {Downloaded(u"Device", u"QORBackup.arm.cab", u"")}; },
+       {u"QORBackup.arm.cab"}},
+      {"download named as a checked component's package",
+       [](SInputs& in) {
+         in.componentPackage = u"Maps.cab";
+         in.componentIni = u"Maps.ini";
+         in.downloads = {Downloaded(u"Maps", u"maps.cab", u"")};
+       },
+       {u"maps.cab", u"maps.ini"}},
+      {"two downloads of one name",
+       [](SInputs& in) {
+         in.downloads = {Downloaded(u"Extra", u"extra.cab", u""),
+                         Downloaded(u"Twice", u"EXTRA.cab", u"x.ini")};
+       },
+       {u"EXTRA.cab"}},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SInputs in;
+    c.change(in);
+    SSetupConfig config = Config();
+    config.CabFileName = in.cab;
+    SOtherProducts products;
+    products.Count = 1;
+    products.Slots[0].Name = in.productName;
+    products.Slots[0].PackageFileName = in.productPackage;
+    products.Slots[0].Selected = true;
+    CComponentsModel components;
+    if (!in.componentPackage.empty()) {
+      std::vector<SComponentRecord> records = {Component(u"Program", 0), Component(u"Comp")};
+      records[1].PackageFile = in.componentPackage;
+      records[1].IniFile = in.componentIni;
+      records[1].CheckedByDefault = true;
+      components.Load(records, 0, nullptr);
+    }
+    const SInstallPlan plan = MakeInstallPlan(config, components, u"", &products, &in.downloads);
+    EXPECT_EQ(plan.refused, c.refused);
+    // Nothing is handed to the manager twice.
+    std::vector<std::u16string> inis = plan.iniFiles;
+    std::sort(inis.begin(), inis.end());
+    EXPECT_EQ(std::adjacent_find(inis.begin(), inis.end()), inis.end());
+  }
 }

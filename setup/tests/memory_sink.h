@@ -3,6 +3,7 @@
 // queue (Abort once it is empty), and what the page would have been told;
 // and the bodies the download test server sends.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -26,15 +27,22 @@ class CMemorySink : public IDownloadSink {
   std::deque<EDownloadAnswer> Answers;
   std::vector<EDownloadQuestion> Questions;
   std::map<std::u16string, std::string> Files;
+  // The addresses of the refused files and why, in order.
   std::vector<std::u16string> Rejected;
+  std::vector<EFileRefusal> Refusals;
+  std::vector<std::u16string> Deleted;
   std::vector<uint64_t> Starts;
   size_t ProgressBytes = 0;
+  size_t LargestFile = 0;  // the most bytes any file held
   int Done = 0;
   bool FailCreate = false;
+  bool FailClose = false;
   int CancelAfterQuestions = -1;
+  int CancelAfterDone = -1;
 
   bool IsCancelled() override {
-    return CancelAfterQuestions >= 0 && static_cast<int>(Questions.size()) >= CancelAfterQuestions;
+    return (CancelAfterQuestions >= 0 && static_cast<int>(Questions.size()) >= CancelAfterQuestions) ||
+           (CancelAfterDone >= 0 && Done >= CancelAfterDone);
   }
   EDownloadAnswer Ask(EDownloadQuestion question, const std::u16string&) override {
     Questions.push_back(question);
@@ -46,7 +54,10 @@ class CMemorySink : public IDownloadSink {
   void FileStarted(size_t, bool, const std::u16string&, uint64_t length) override { Starts.push_back(length); }
   void Progress(size_t, bool, size_t bytes) override { ProgressBytes += bytes; }
   void FileDone(size_t, bool) override { ++Done; }
-  void FileRejected(size_t, const std::u16string& address) override { Rejected.push_back(address); }
+  void FileRefused(size_t, const std::u16string& address, EFileRefusal why) override {
+    Rejected.push_back(address);
+    Refusals.push_back(why);
+  }
   bool CreateLocalFile(const std::u16string& path) override {
     if (FailCreate) return false;
     m_open = path;
@@ -54,15 +65,20 @@ class CMemorySink : public IDownloadSink {
     return true;
   }
   bool WriteLocalFile(const uint8_t* data, size_t size) override {
-    Files[m_open].append(reinterpret_cast<const char*>(data), size);
+    std::string& file = Files[m_open];
+    file.append(reinterpret_cast<const char*>(data), size);
+    LargestFile = std::max(LargestFile, file.size());
     return true;
   }
   bool RewindLocalFile() override {
     Files[m_open].clear();
     return true;
   }
-  bool CloseLocalFile() override { return true; }
-  void DeleteLocalFile(const std::u16string& path) override { Files.erase(path); }
+  bool CloseLocalFile() override { return !FailClose; }
+  void DeleteLocalFile(const std::u16string& path) override {
+    Deleted.push_back(path);
+    Files.erase(path);
+  }
 
  private:
   std::u16string m_open;

@@ -32,43 +32,70 @@ TEST(SetupConfig, RecordsUpToTheFullSizeLoadAndLongerOnesFail) {
   EXPECT_FALSE(ParseSetupConfig(nullptr, 1, config));
 }
 
+// The flags and their offsets in the record.
+struct SFlagField {
+  size_t offset;
+  bool SSetupConfig::*field;
+};
+const SFlagField kFlags[] = {
+    {3588, &SSetupConfig::HasDesktopPart},         {3592, &SSetupConfig::UseSingleLocalization},
+    {3596, &SSetupConfig::DesktopPartSelectable},  {3600, &SSetupConfig::ShowShortcutOptions},
+    {4116, &SSetupConfig::CheckActiveSyncVersion}, {4656, &SSetupConfig::HideWebLinks},
+    {4660, &SSetupConfig::MultiLanguage},          {5700, &SSetupConfig::SkipToInstall},
+    {5704, &SSetupConfig::ScreenSizeFlagA},        {5708, &SSetupConfig::ScreenSizeFlagB},
+    {5712, &SSetupConfig::SkipActiveSyncChecks},   {5716, &SSetupConfig::AutoDetectLanguage},
+};
+
 TEST(SetupConfig, EachFieldIsReadFromItsOffset) {
+  // Every field holds a value of its own, so that none can pass when read
+  // from another field's offset.
   std::vector<uint8_t> record(kSetupConfigSize, 0);
   PutText(record, 0, u"QOR Backup");
   WriteLe32(record.data() + 2560, 47);
   PutText(record, 2564, u"QORBackup.cab");
   PutText(record, 3076, u"QOR Folder");
-  WriteLe32(record.data() + 3588, 1);
-  WriteLe32(record.data() + 3596, 0x100);  // any non-zero value is on
   PutText(record, 3604, u"Desktop part");
-  WriteLe32(record.data() + 4660, 1);
   PutText(record, 4664, u"Welcome\\r\\nTitle");
   WriteLe32(record.data() + 5176, 0x80000001);
   PutText(record, 5180, u"Software\\Key");
-  WriteLe32(record.data() + 5716, 1);
   WriteLe32(record.data() + 5720, 2);
   WriteLe32(record.data() + 5724, 0x14);
+  uint32_t value = 0x100;  // any non-zero value is on
+  for (const SFlagField& flag : kFlags) WriteLe32(record.data() + flag.offset, value++);
   SSetupConfig config;
   ASSERT_TRUE(ParseSetupConfig(record.data(), record.size(), config));
   EXPECT_EQ(config.ProductName, u"QOR Backup");
   EXPECT_EQ(config.ProductId, 47);
   EXPECT_EQ(config.CabFileName, u"QORBackup.cab");
   EXPECT_EQ(config.InstallFolderName, u"QOR Folder");
-  EXPECT_TRUE(config.HasDesktopPart);
-  EXPECT_FALSE(config.UseSingleLocalization);
-  EXPECT_TRUE(config.DesktopPartSelectable);
-  EXPECT_FALSE(config.ShowShortcutOptions);
   EXPECT_EQ(config.DesktopPartName, u"Desktop part");
-  EXPECT_TRUE(config.MultiLanguage);
-  EXPECT_FALSE(config.HideWebLinks);
   EXPECT_EQ(config.WelcomeTitle, u"Welcome\\r\\nTitle");
   EXPECT_EQ(config.LanguageRegRoot, 0x80000001u);
   EXPECT_EQ(config.LanguageRegKey, u"Software\\Key");
-  EXPECT_TRUE(config.AutoDetectLanguage);
-  EXPECT_FALSE(config.SkipToInstall);
   EXPECT_EQ(config.Target, 2);
   EXPECT_EQ(config.SymbianPlatforms, 0x14u);
+  for (const SFlagField& flag : kFlags) EXPECT_TRUE(config.*flag.field) << flag.offset;
   EXPECT_TRUE(IsSymbianTarget(config));
+}
+
+TEST(SetupConfig, EachFlagIsReadFromItsOwnOffset) {
+  for (const SFlagField& on : kFlags) {
+    std::vector<uint8_t> record(kSetupConfigSize, 0);
+    WriteLe32(record.data() + on.offset, 0x80000000);
+    SSetupConfig config;
+    ASSERT_TRUE(ParseSetupConfig(record.data(), record.size(), config));
+    for (const SFlagField& flag : kFlags)
+      EXPECT_EQ(config.*flag.field, flag.offset == on.offset)
+          << "set " << on.offset << ", read " << flag.offset;
+  }
+}
+
+TEST(SetupConfig, OnlyOneSafeFileNameIsAUsableProductName) {
+  for (const char16_t* usable : {u"QOR Backup", u"Q", u"QOR-Backup 2.0"})
+    EXPECT_TRUE(IsUsableProductName(usable));
+  for (const char16_t* unusable : {u"", u"QOR\\Backup", u"QOR/Backup", u"..", u".", u"C:Backup", u"CON",
+                                   u"nul.x", u"Backup.", u"Backup ", u"a\tb"})
+    EXPECT_FALSE(IsUsableProductName(unusable)) << std::u16string(unusable).size();
 }
 
 TEST(SetupConfig, TextsStopAtTheirFieldAndAtTheRecordsEnd) {

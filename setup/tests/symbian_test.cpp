@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include "platform/connapi/connapi_values.h"
-#include "resources/setup/strings.h"
 #include "setup/install_outcome.h"
 #include "setup/symbian_platforms.h"
 
@@ -43,10 +42,6 @@ TEST(SymbianOutcome, OnlyAnInstalledPackageCountsAsInstalled) {
   EXPECT_EQ(GetSymbianInstallOutcome(kConnResultOk, 1), EInstallOutcome::kNothingInstalled);
   EXPECT_EQ(GetSymbianInstallOutcome(kConnResultInstallFailed, 2), EInstallOutcome::kFailed);
   EXPECT_EQ(GetSymbianInstallOutcome(kConnResultDeviceNotFound, 1), EInstallOutcome::kFailed);
-  EXPECT_EQ(GetFinishTitleStringId(EInstallOutcome::kInstalled), 0u);
-  EXPECT_EQ(GetFinishTitleStringId(EInstallOutcome::kFailed), uint32_t(IDS_FINISH_NOT_INSTALLED));
-  EXPECT_EQ(GetFinishTitleStringId(EInstallOutcome::kNothingInstalled),
-            uint32_t(IDS_FINISH_NOTHING_INSTALLED));
 }
 
 }  // namespace

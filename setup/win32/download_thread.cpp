@@ -47,8 +47,11 @@ class CPageSink : public IDownloadSink {
   void FileDone(size_t index, bool first) override {
     SendMessageW(m_page, WM_DOWNLOAD_FILE_DONE, FileParameter(index, first), 0);
   }
-  void FileRejected(size_t, const std::u16string& address) override {
-    SendMessageW(m_page, WM_DOWNLOAD_REJECTED, 0, reinterpret_cast<LPARAM>(address.c_str()));
+  // Told like a question is asked, and not once Cancel was pressed.
+  void FileRefused(size_t, const std::u16string& address, EFileRefusal why) override {
+    if (IsCancelled()) return;
+    SendMessageW(m_page, WM_DOWNLOAD_REJECTED, static_cast<WPARAM>(why),
+                 reinterpret_cast<LPARAM>(address.c_str()));
   }
   bool CreateLocalFile(const std::u16string& path) override {
     CloseLocalFile();

@@ -9,6 +9,7 @@
 #include "foundation/file_name.h"
 #include "foundation/sys/win32/wide.h"
 #include "resources/setup/strings.h"
+#include "setup/download_run.h"
 #include "setup/setup_state.h"
 #include "setup/setup_text.h"
 #include "setup/win32/rapi_library.h"
@@ -71,6 +72,17 @@ bool WriteFileOfPlan(const SPlannedFile& file, const std::wstring& folder, bool 
   if (file.iniFallback && (file.resourceId == 0 || !HasFileResource(file.resourceId)))
     return WriteCeAppMgrIni(path, file.iniComponent, file.iniPackage);
   return ExtractFileResource(file.resourceId, path, file.package && oldService ? CheckCabHeader : nullptr);
+}
+
+// A plan with refused names installs nothing: the user is told which, and
+// the downloaded files are deleted, since no uninstall entry will name
+// them.
+void RefusePlan(const SInstallPlan& plan, std::vector<SDownloadItem>& downloads) {
+  std::u16string names;
+  for (const std::u16string& name : plan.refused) names += (names.empty() ? u"" : u"\n") + name;
+  ShowSetupMessage(nullptr, FormatText(LoadSetupString(IDS_INSTALL_NAMES_REFUSED).c_str(), names.c_str()),
+                   MB_ICONERROR);
+  RemoveDownloadedFiles(downloads, [](const std::u16string& path) { DeleteFileW(W(path.c_str())); });
 }
 
 bool SetString(HKEY key, const wchar_t* name, const std::wstring& text, DWORD type = REG_SZ) {
@@ -155,10 +167,18 @@ bool MakeInstallFolder(const std::wstring& manager, const std::u16string& name, 
 }
 
 bool InstallToDevice(const SWizardChoices& choices, const std::u16string& languageCode, bool desktopPart) {
-  const SSetupConfig& config = GetSetupState().config;
+  SSetupState& state = GetSetupState();
+  const SSetupConfig& config = state.config;
   std::wstring manager;
   if (!ReadAppManagerPath(manager)) {
     ShowError(IDS_ACTIVESYNC_NOT_FOUND);
+    return false;
+  }
+  const SInstallPlan plan =
+      MakeInstallPlan(config, choices.components, languageCode,
+                      choices.hasProducts ? &choices.products : nullptr, &state.Downloads);
+  if (!plan.refused.empty()) {
+    RefusePlan(plan, state.Downloads);
     return false;
   }
   bool oldService = false;
@@ -166,9 +186,6 @@ bool InstallToDevice(const SWizardChoices& choices, const std::u16string& langua
   if (!ReadOldServiceFlag(config, oldService) ||
       !MakeInstallFolderOrTell(manager, config.InstallFolderName, folder))
     return false;
-  const SInstallPlan plan =
-      MakeInstallPlan(config, choices.components, languageCode, choices.hasProducts ? &choices.products : nullptr,
-                      &GetSetupState().Downloads);
   std::vector<std::u16string> written;
   for (const SPlannedFile& file : plan.files) {
     if (!WriteFileOfPlan(file, folder, oldService)) {

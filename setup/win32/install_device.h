@@ -9,7 +9,8 @@
 // Every failure that stops the installation is told to the user in a
 // message box without an owner before the function returns false; nothing
 // it already wrote is removed (the uninstall entry, once written, names
-// it all).
+// it all). A plan with refused names (install_plan.h) stops it before
+// anything is written, and the downloaded files are deleted then.
 
 #include <windows.h>
 

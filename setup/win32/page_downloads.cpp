@@ -113,7 +113,16 @@ LRESULT CPropPageStep10::OnSetActive() {
     request->cancel = m_cancel;
     return StartDownloads(std::move(request));
   });
-  return started ? 0 : -1;
+  if (started) return 0;
+  // Nothing to download skips the page; chosen downloads that cannot start
+  // are told and count as not installed.
+  std::vector<SDownloadItem>& list = GetSetupState().Downloads;
+  if (!list.empty()) {
+    ShowSetupMessage(GetPropertySheet(), LoadSetupString(IDS_DOWNLOADS_NOT_STARTED), MB_ICONERROR);
+    GetSetupState().ChoicesNotInstalled += list.size();
+    list.clear();
+  }
+  return -1;
 }
 
 LRESULT CPropPageStep10::OnWizardBack() {
@@ -166,6 +175,18 @@ void CPropPageStep10::OnFileDone() {
   ::SendDlgItemMessageW(m_hWnd, IDC_PROGRESS_ALL_BAR, PBM_STEPIT, 0, 0);
 }
 
+int CPropPageStep10::ShowWhileThreadWaits(const std::u16string& text, UINT flags) {
+  m_asking = true;
+  int answer = ShowSetupMessage(GetPropertySheet(), text, flags);
+  m_asking = false;
+  if (m_cancelAfterQuestion) answer = IDABORT;
+  m_cancelAfterQuestion = false;
+  // Pressing Cancel here would wait for the thread that waits for this
+  // box: it is pressed once the send has returned.
+  if (answer == IDABORT) ::PostMessageW(m_hWnd, WM_DOWNLOAD_PRESS_CANCEL, 0, 0);
+  return answer;
+}
+
 LRESULT CPropPageStep10::Ask(UINT message, const char16_t* address) {
   const UINT id = message == WM_DOWNLOAD_CONNECT_FAILED ? IDS_INTERNET_FAILED
                   : message == WM_DOWNLOAD_OPEN_FAILED  ? IDS_DOWNLOAD_FAILED
@@ -173,15 +194,19 @@ LRESULT CPropPageStep10::Ask(UINT message, const char16_t* address) {
   // A question sent while Cancel waits for the thread gets no box.
   if (m_cancel->IsCancelled()) return IDABORT;
   const std::u16string text = FormatText(LoadSetupString(id).c_str(), address ? address : u"");
-  m_asking = true;
-  int answer = ShowSetupMessage(GetPropertySheet(), text, MB_ICONERROR | MB_ABORTRETRYIGNORE);
-  m_asking = false;
-  if (m_cancelAfterQuestion) answer = IDABORT;
-  m_cancelAfterQuestion = false;
-  // Pressing Cancel here would wait for the thread that waits for this
-  // answer: it is pressed once the send has returned.
-  if (answer == IDABORT) ::PostMessageW(m_hWnd, WM_DOWNLOAD_PRESS_CANCEL, 0, 0);
-  return answer;
+  return ShowWhileThreadWaits(text, MB_ICONERROR | MB_ABORTRETRYIGNORE);
+}
+
+void CPropPageStep10::OnRefused(WPARAM why, const char16_t* address) {
+  if (m_cancel->IsCancelled()) return;
+  const UINT id = why == static_cast<WPARAM>(EFileRefusal::kUnsafeName) ||
+                          why == static_cast<WPARAM>(EFileRefusal::kNameTaken)
+                      ? IDS_DOWNLOAD_NAME_REFUSED
+                  : why == static_cast<WPARAM>(EFileRefusal::kNotWritten) ? IDS_DOWNLOAD_WRITE_FAILED
+                                                                          : IDS_DOWNLOAD_DAMAGED;
+  // The user did not drop the item: the installation's outcome counts it.
+  ++GetSetupState().ChoicesNotInstalled;
+  ShowWhileThreadWaits(FormatText(LoadSetupString(id).c_str(), address ? address : u""), MB_ICONWARNING);
 }
 
 void CPropPageStep10::OnEnd(WPARAM end, LPARAM run) {
@@ -212,10 +237,7 @@ bool CPropPageStep10::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam, 
       result = Ask(message, reinterpret_cast<const char16_t*>(lParam));
       return true;
     case WM_DOWNLOAD_REJECTED:
-      ShowSetupMessage(GetPropertySheet(),
-                       FormatText(LoadSetupString(IDS_DOWNLOAD_DAMAGED).c_str(),
-                                  lParam ? reinterpret_cast<const char16_t*>(lParam) : u""),
-                       MB_ICONWARNING);
+      OnRefused(wParam, reinterpret_cast<const char16_t*>(lParam));
       return true;
     case WM_DOWNLOAD_PRESS_CANCEL:
       ::PostMessageW(GetPropertySheet(), PSM_PRESSBUTTON, PSBTN_CANCEL, 0);

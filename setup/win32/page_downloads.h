@@ -13,13 +13,17 @@
 // opened, a failing read) are Abort/Retry/Ignore boxes owned by the sheet.
 // Abort cancels the wizard (pressed once the question's send returned);
 // Ignore drops the item, or without a connection goes on to the
-// installation with nothing downloaded. A Cancel that comes while a box is
-// up is pressed again once it is answered, and counts as Abort; a question
-// sent while Cancel waits for the thread is answered Abort unseen.
+// installation with nothing downloaded. A file the thread refuses itself
+// (damaged, no usable name, not written) is told in a box the same way and
+// counts as a chosen item not installed, as do the items of downloads
+// whose thread cannot start. A Cancel that comes while any of these boxes
+// is up is pressed again once it is answered, and counts as Abort; a
+// question or refusal sent while Cancel waits for the thread gets no box.
 
 #include <windows.h>
 
 #include <memory>
+#include <string>
 
 #include "setup/win32/download_thread.h"
 #include "setup/win32/page_layout.h"
@@ -45,7 +49,13 @@ class CPropPageStep10 : public CSetupPage {
   void OnFileStart(WPARAM file, const SDownloadFileStart& start);
   void OnFileProgress(WPARAM file, size_t bytes);
   void OnFileDone();
+  // A box owned by the sheet while the thread waits for it: a Cancel
+  // pressed meanwhile cannot join the thread from inside the box, so it is
+  // pressed again once the box is gone. The box's answer, IDABORT when
+  // Cancel came (Cancel is then pressed).
+  int ShowWhileThreadWaits(const std::u16string& text, UINT flags);
   LRESULT Ask(UINT message, const char16_t* address);
+  void OnRefused(WPARAM why, const char16_t* address);
   void OnEnd(WPARAM end, LPARAM run);
   void ShowCount();
 
@@ -59,7 +69,7 @@ class CPropPageStep10 : public CSetupPage {
   uint64_t m_fileBytes = 0;
   WPARAM m_file = 0;       // the file the file bar shows (the thread's file parameter)
   int m_fileShift = 0;     // the file bar counts bytes >> m_fileShift
-  bool m_asking = false;   // a question's box is up
+  bool m_asking = false;   // a box the thread waits for is up
   bool m_cancelAfterQuestion = false;  // Cancel came while it was up
 };
 

@@ -57,9 +57,11 @@ bool CPropPageStep5::OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam, L
 
 void CPropPageStep5::OnInstallDone(WPARAM wParam, LPARAM lParam) {
   if (!m_worker.AcceptEnd(m_hWnd, lParam)) return;
-  // A failure was told by the installation; the finish page says it too,
-  // and the program ends with a failing code.
-  GetSetupState().InstallOutcome = wParam == 1 ? EInstallOutcome::kInstalled : EInstallOutcome::kFailed;
+  // A failure was told by the installation, and each chosen item left out
+  // when it happened; the finish page says it too, and the program ends
+  // with a failing code.
+  SSetupState& state = GetSetupState();
+  state.InstallOutcome = GetDeviceInstallOutcome(wParam == 1, state.ChoicesNotInstalled);
   SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
   ::PostMessageW(GetPropertySheet(), PSM_PRESSBUTTON, PSBTN_NEXT, 0);
 }

@@ -2,6 +2,7 @@
 
 #include "setup/win32/page_products.h"
 
+#include <string>
 #include <vector>
 
 #include "foundation/sys/win32/wide.h"
@@ -29,6 +30,12 @@ constexpr SRowIds kRows[kOtherProductSlots] = {
 };
 
 constexpr uint32_t kIconSize = 32;
+
+// A product's name or description as the page shows it: translated by the
+// language file like the page's own texts, since it is set after them.
+std::u16string ProductText(const std::u16string& text) {
+  return ArePagesTranslated() ? std::u16string(TranslateSetupText(text.c_str())) : text;
+}
 
 // Moves control id of page down by dy pixels.
 void MoveDown(HWND page, int id, int dy) {
@@ -74,10 +81,10 @@ void CPropPageStep9::ShowRow(size_t row) {
   }
   const SOtherProduct& product = m_products.Slots[row];
   check.SetFont(GetTitleFont(check));
-  check.SetWindowText(W(product.Name.c_str()));
+  check.SetWindowText(W(ProductText(product.Name).c_str()));
   m_icons[row].Attach(LoadIconFromFileResource(product.IconFileId));
   wizard::CStatic(GetDlgItem(ids.icon)).SetIcon(m_icons[row]);
-  SetDlgItemText(ids.text, W(ExpandLineBreaks(product.Description).c_str()));
+  SetDlgItemText(ids.text, W(ExpandLineBreaks(ProductText(product.Description)).c_str()));
 }
 
 void CPropPageStep9::FitDescriptions() {

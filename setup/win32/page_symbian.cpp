@@ -210,7 +210,12 @@ void CPropPageSymbianProgress::OnInstallDone(WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CPropPageSymbianProgress::OnWizardNext() {
-  return IDD_FINISH;
+  // A press reaches the disabled buttons too: nothing moves while it runs.
+  return m_worker.IsRunning() ? -1 : IDD_FINISH;
+}
+
+LRESULT CPropPageSymbianProgress::OnWizardBack() {
+  return m_worker.IsRunning() ? -1 : 0;
 }
 
 bool CPropPageSymbianProgress::OnQueryCancel() {

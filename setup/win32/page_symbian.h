@@ -51,10 +51,11 @@ class CPropPageSymbianProgress : public CSetupPage {
  public:
   explicit CPropPageSymbianProgress(const CPropPageSymbianDevices& devices);
 
-
   LRESULT OnSetActive() override;
-  // Next goes to the finish page.
+  // Next goes to the finish page and Back to the phones; both are refused
+  // while the installation runs.
   LRESULT OnWizardNext() override;
+  LRESULT OnWizardBack() override;
   bool OnQueryCancel() override;
 
  protected:

@@ -84,7 +84,7 @@ int RunAfterConfig(const std::vector<std::u16string>& args) {
   DestroySymbianDeviceManager();
   if (symbian) DMAPI_Terminate(nullptr);
   if (SUCCEEDED(com)) CoUninitialize();
-  return state.InstallOutcome == EInstallOutcome::kFailed ? kExitInstallFailed : kExitDone;
+  return IsFailingOutcome(state.InstallOutcome) ? kExitInstallFailed : kExitDone;
 }
 
 }  // namespace
@@ -103,7 +103,9 @@ bool LoadSetupConfig() {
   std::vector<uint8_t> bytes;
   SSetupConfig& config = GetSetupState().config;
   if (!LoadFileResource(kFileConfig, bytes, true)) return false;
-  return ParseSetupConfig(bytes.data(), bytes.size(), config);
+  // The product name becomes a registry key and a folder: a record whose
+  // name cannot be one is refused as damaged.
+  return ParseSetupConfig(bytes.data(), bytes.size(), config) && IsUsableProductName(config.ProductName);
 }
 
 std::u16string MakeDesktopInstallFolder(const std::u16string& productName) {

@@ -11,9 +11,9 @@
 
 // Exit codes of the program.
 inline constexpr int kExitDone = 0;         // the wizard ran, or the user cancelled the language choice
-inline constexpr int kExitNoConfig = 1;     // the configuration record is missing or too long
+inline constexpr int kExitNoConfig = 1;     // the configuration record is missing, too long or unusable
 inline constexpr int kExitNoConnApi = 2;    // the phone-connectivity library did not start
-inline constexpr int kExitInstallFailed = 3;  // the installation onto the device or phone failed
+inline constexpr int kExitInstallFailed = 3;  // the installation failed, or left out chosen items
 
 // The whole program. instance is the program's own; its resources come
 // from resources (the same instance in the program, a resource library in
@@ -21,8 +21,9 @@ inline constexpr int kExitInstallFailed = 3;  // the installation onto the devic
 // Returns the exit code. User-interface thread; one run at a time.
 int RunSetup(HINSTANCE instance, HINSTANCE resources, const wchar_t* commandLine);
 
-// FILE 111 into the setup state's record; false when it is missing or
-// longer than the record.
+// FILE 111 into the setup state's record; false when it is missing,
+// longer than the record, or its product name is not usable
+// (IsUsableProductName).
 bool LoadSetupConfig();
 
 // The desktop part's default folder: the program-files folder (or

@@ -28,6 +28,11 @@ const wchar_t* W16(const std::u16string& text) {
   return reinterpret_cast<const wchar_t*>(text.c_str());
 }
 
+// Whether the library filled anything of record.
+bool HasText(const SConnDevice& record) {
+  return record.serialNumber || record.friendlyName || record.model || record.manufacturer;
+}
+
 // The folder part of path (with its final backslash) and the file name.
 void SplitPackagePath(const std::wstring& path, std::wstring& folder, std::wstring& name) {
   const size_t slash = path.find_last_of(L"\\/");
@@ -113,10 +118,19 @@ DWORD RefreshSymbianDevices(CSymbianDeviceManager& manager) {
   DWORD count = 0;
   DWORD result = manager.GetDeviceCount(count);
   if (result != kConnResultOk || count == 0) return result;
+  // The library's count sizes the room, so it is bounded first.
+  if (count > kMaxSymbianDevices) count = kMaxSymbianDevices;
   std::vector<SConnDevice> records(count);
   DWORD filled = count;
   result = CONAGetDevices(manager.m_handle, &filled, records.data());
-  if (result != kConnResultOk) return result;
+  if (result != kConnResultOk) {
+    // What a failing call filled is still the library's to free: the
+    // records it began, in order, are those with a text.
+    size_t begun = 0;
+    while (begun < records.size() && HasText(records[begun])) ++begun;
+    if (begun > 0) CONAFreeDeviceStructure(DWORD(begun), records.data());
+    return result;
+  }
   // Never more than the room given, whatever the library says.
   records.resize(filled < count ? filled : count);
   manager.m_devices = std::move(records);

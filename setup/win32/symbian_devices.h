@@ -70,9 +70,14 @@ CSymbianDeviceManager& GetSymbianDeviceManager();
 // Destroys the manager when there is one; the next use makes a new one.
 void DestroySymbianDeviceManager();
 
+// The most phones read at once: the library's count beyond it is not
+// trusted for the room of the records.
+inline constexpr DWORD kMaxSymbianDevices = 64;
+
 // Frees the old records and reads the count and the records anew; the
-// library's result (the records are empty after a failure). The phones
-// come in the library's order; as many records as it filled count, even
+// library's result (the records are empty after a failure, and what a
+// failing read filled is freed). The phones come in the library's order;
+// as many records as it filled count, at most kMaxSymbianDevices, even
 // when phones came or went since it was asked for their number.
 DWORD RefreshSymbianDevices(CSymbianDeviceManager& manager);
 // The texts of record index; false when index is not a record's (also a

@@ -34,8 +34,9 @@ inline constexpr UINT WM_DOWNLOAD_ALL_DONE = WM_APP + 33;
 inline constexpr UINT WM_DOWNLOAD_CONNECT_FAILED = WM_APP + 34;
 inline constexpr UINT WM_DOWNLOAD_OPEN_FAILED = WM_APP + 35;
 inline constexpr UINT WM_DOWNLOAD_READ_FAILED = WM_APP + 36;
-// Sent: a file arrived whose digest is missing or differs; lParam its
-// address. It was deleted and its item dropped.
+// Sent: a file was refused (wParam its EFileRefusal of download_run.h:
+// damaged, no usable name, not written); lParam its address. What it
+// wrote was deleted and its item dropped.
 inline constexpr UINT WM_DOWNLOAD_REJECTED = WM_APP + 37;
 // Posted by the downloading page to itself: Abort was answered, so Cancel
 // is pressed once the question's send has returned.

@@ -111,7 +111,8 @@ __declspec(dllexport) DWORD WINAPI CONAGetDevices(CONN_DM_HANDLE handle, DWORD* 
   if (!count || (*count && !devices)) return kConnResultInvalidParameter;
   std::vector<SSimPhoneFacts> phones;
   const DWORD result = Sim().GetDevices(Id(handle), *count, phones);
-  if (result != kConnResultOk) return result;
+  // A failing call may have filled records (a fault with after=yes); it
+  // leaves the count as it was.
   for (size_t i = 0; i < phones.size(); ++i) {
     devices[i] = SConnDevice{};
     devices[i].serialNumber = CopyText(phones[i].serial);
@@ -119,7 +120,7 @@ __declspec(dllexport) DWORD WINAPI CONAGetDevices(CONN_DM_HANDLE handle, DWORD* 
     devices[i].model = CopyText(phones[i].model);
     devices[i].manufacturer = CopyText(phones[i].manufacturer);
   }
-  *count = DWORD(phones.size());
+  if (result == kConnResultOk) *count = DWORD(phones.size());
   return result;
 }
 

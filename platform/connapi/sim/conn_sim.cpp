@@ -26,9 +26,16 @@ uint32_t CConnSim::Log(const char* name, const std::string& args, uint32_t resul
 }
 
 bool CConnSim::TakeFault(const char* name, uint32_t& result) {
+  SFault fault;
+  if (!TakeFault(name, fault)) return false;
+  result = fault.result;
+  return true;
+}
+
+bool CConnSim::TakeFault(const char* name, SFault& fault) {
   auto found = m_faults.find(name);
   if (found == m_faults.end()) return false;
-  result = found->second.result;
+  fault = found->second;
   if (found->second.count != 0 && --found->second.count == 0) m_faults.erase(found);
   return true;
 }
@@ -89,8 +96,12 @@ uint32_t CConnSim::GetDeviceCount(uint32_t handle, uint32_t& count) {
   std::lock_guard<std::mutex> lock(m_mutex);
   count = 0;
   const std::string args = "dm=" + std::to_string(handle);
-  uint32_t result = 0;
-  if (TakeFault("CONAGetDeviceCount", result)) return Log("CONAGetDeviceCount", args, result);
+  SFault fault;
+  if (TakeFault("CONAGetDeviceCount", fault)) {
+    if (!fault.hasValue) return Log("CONAGetDeviceCount", args, fault.result);
+    count = fault.value;
+    return Log("CONAGetDeviceCount", args + " count=" + std::to_string(count), fault.result);
+  }
   if (!m_dmStarted) return Log("CONAGetDeviceCount", args, kConnResultNotInitialized);
   if (!m_dmHandles.count(handle)) return Log("CONAGetDeviceCount", args, kConnResultInvalidHandle);
   count = ConnectedCount();
@@ -101,14 +112,16 @@ uint32_t CConnSim::GetDevices(uint32_t handle, uint32_t room, std::vector<SSimPh
   std::lock_guard<std::mutex> lock(m_mutex);
   phones.clear();
   std::string args = "dm=" + std::to_string(handle) + " room=" + std::to_string(room);
-  uint32_t result = 0;
-  if (TakeFault("CONAGetDevices", result)) return Log("CONAGetDevices", args, result);
+  SFault fault;
+  const bool faulted = TakeFault("CONAGetDevices", fault);
+  if (faulted && !fault.after) return Log("CONAGetDevices", args, fault.result);
   if (!m_dmStarted) return Log("CONAGetDevices", args, kConnResultNotInitialized);
   if (!m_dmHandles.count(handle)) return Log("CONAGetDevices", args, kConnResultInvalidHandle);
   for (const SSimPhone& phone : m_phones)
     if (phone.connected && phones.size() < room) phones.push_back(phone.facts);
   m_liveRecords += uint32_t(phones.size());
-  return Log("CONAGetDevices", args + " count=" + std::to_string(phones.size()), kConnResultOk);
+  return Log("CONAGetDevices", args + " count=" + std::to_string(phones.size()),
+             faulted ? fault.result : kConnResultOk);
 }
 
 uint32_t CConnSim::FreeDevices(uint32_t count) {

@@ -96,9 +96,12 @@ class CConnSim {
   uint32_t DmTerminate();
   uint32_t OpenDm(uint32_t& handle);
   uint32_t CloseDm(uint32_t handle);
+  // A fault with value= answers that count.
   uint32_t GetDeviceCount(uint32_t handle, uint32_t& count);
   // room: the records the caller has; phones gets at most that many, in
-  // the order of connection, and the library reports their number.
+  // the order of connection, and the library reports their number. A fault
+  // with after=yes fills phones (counted as given out) and then answers
+  // its result.
   uint32_t GetDevices(uint32_t handle, uint32_t room, std::vector<SSimPhoneFacts>& phones);
   // count records given out by GetDevices are released.
   uint32_t FreeDevices(uint32_t count);
@@ -122,7 +125,10 @@ class CConnSim {
  private:
   struct SFault {
     uint32_t result = 0;
-    uint32_t count = 0;  // 0: every call
+    uint32_t count = 0;     // 0: every call
+    bool after = false;     // CONAGetDevices: the records are filled first
+    bool hasValue = false;  // CONAGetDeviceCount: the count answered
+    uint32_t value = 0;
   };
   struct SCall {
     std::string name;
@@ -146,6 +152,8 @@ class CConnSim {
   SSimPhone* FindPhone(const std::u16string& serial, bool connectedOnly);
   // The fault of name, used once; true with its result when one applies.
   bool TakeFault(const char* name, uint32_t& result);
+  // The same, with the whole fault.
+  bool TakeFault(const char* name, SFault& fault);
   uint32_t Log(const char* name, const std::string& args, uint32_t result);
   uint32_t ConnectedCount() const;
   // The reports and waits of one installation, without the lock; reports

@@ -139,9 +139,16 @@ bool CConnSim::RunLocked(const std::vector<std::string>& words, const Options& o
       error = "fault needs a call's name";
       return false;
     }
-    if (!reader.Check({"result", "count"}) || !reader.Number("result", fault.result) ||
-        !reader.Number("count", fault.count))
+    fault.hasValue = options.count("value") != 0;
+    if (!reader.Check({"result", "count", "after", "value"}) || !reader.Number("result", fault.result) ||
+        !reader.Number("count", fault.count) || !reader.Flag("after", fault.after) ||
+        !reader.Number("value", fault.value))
       return false;
+    if ((fault.after && words[1] != "CONAGetDevices") ||
+        (fault.hasValue && words[1] != "CONAGetDeviceCount")) {
+      error = "after only for CONAGetDevices, value only for CONAGetDeviceCount";
+      return false;
+    }
     m_faults[words[1]] = fault;
     return true;
   }

@@ -103,6 +103,15 @@ TEST(ConnSim, AFaultAnswersForItsCallAsOftenAsScripted) {
   EXPECT_EQ(sim.GetDevices(opened.dm, 1, phones), 5u);
   Answer(sim, "clear-faults");
   EXPECT_EQ(sim.GetDevices(opened.dm, 1, phones), kConnResultOk);
+  // A count of its own, and records filled by a failing call: they are
+  // given out all the same and must be freed.
+  Answer(sim, "fault CONAGetDeviceCount result=0 value=0xFFFFFFFF count=1");
+  EXPECT_EQ(sim.GetDeviceCount(opened.dm, count), kConnResultOk);
+  EXPECT_EQ(count, 0xFFFFFFFFu);
+  Answer(sim, "fault CONAGetDevices result=0x80100011 after=yes count=1");
+  EXPECT_EQ(sim.GetDevices(opened.dm, 4, phones), kConnResultDeviceNotFound);
+  EXPECT_EQ(phones.size(), 1u);
+  EXPECT_EQ(Answer(sim, "live"), std::vector<std::string>{"records=2 infos=0 dm=1 fs=0"});
 }
 
 TEST(ConnSim, BadScriptLinesAreRefusedWithTheirLine) {
@@ -117,6 +126,8 @@ TEST(ConnSim, BadScriptLinesAreRefusedWithTheirLine) {
       {"install S9 steps=2\n", "line 1: install needs a known phone"},
       {"phone S1\ninstall S1 steps=0\n", "line 2: steps from 1 to 1000, delay at most 10000"},
       {"fault CONAFly result=1\n", "line 1: fault needs a call's name"},
+      {"fault CONAOpenFS result=1 after=yes\n", "line 1: after only for CONAGetDevices"},
+      {"fault CONAGetDevices result=1 value=2\n", "line 1: after only for CONAGetDevices"},
       {"phone \"S1\n", "line 1: unclosed quote"},
       {"dance\n", "line 1: dance: unknown command or phone"},
   };
