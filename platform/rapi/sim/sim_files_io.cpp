@@ -266,6 +266,31 @@ uint32_t CSimFileSystem::WriteContent(SNode* node, const SSimContent& content, s
   return kSimOk;
 }
 
+uint32_t CSimFileSystem::Append(std::u16string_view path, const SSimContent& content, std::string* error) {
+  SNode* node = nullptr;
+  if (const uint32_t failure = ResolvePath(path, &node)) return failure;
+  if (node->isFolder) return kSimErrAccessDenied;
+  uint64_t added = 0;
+  uint64_t size = 0;
+  if (!SimContentSize(content, &added, error)) return kSimErrInvalidParameter;
+  if (const uint32_t failure = HostSize(node, &size)) return failure;
+  if (size + added > kSimMaxContentSize) return kSimErrDiskFull;
+  CJyxFile file;
+  std::vector<uint8_t> block(kCopyBlock);
+  bool ok = file.OpenReadWrite(HostPath(node).c_str()) && file.Seek(0, EJyxSeekOrigin::End);
+  for (uint64_t at = 0; ok && at < added;) {
+    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kCopyBlock, added - at));
+    ok = SimContentBytes(content, at, block.data(), n) && file.Write(block.data(), n);
+    at += n;
+  }
+  if (!(ok && file.Close())) {
+    if (error) *error = "cannot write the file in the device folder";
+    return kSimErrGenFailure;
+  }
+  node->times.lastWrite = node->times.lastAccess = JyxGetCurrentFileTime();
+  return kSimOk;
+}
+
 uint32_t CSimFileSystem::ReadAll(std::u16string_view path, std::string* content) {
   SNode* node = nullptr;
   if (const uint32_t error = ResolvePath(path, &node)) return error;

@@ -195,4 +195,34 @@ TEST_F(SimProgramsTest, ProgramsThatDoNotStartAndBackupsFromHostFiles) {
   EXPECT_EQ(Protocol(), "1 1 - -");
 }
 
+// One run started and ended from outside, as the control channel does: the
+// stopped run leaves its half-written backup and a stale lock file, and a
+// later run goes on until it is stopped in turn.
+TEST_F(SimProgramsTest, OneRunStartedAndStoppedFromOutside) {
+  Fixture(
+      "program \"\\Program Files\\Qor Backup\\QORBackup.exe\" backup size=300000 gate=g gate-block=2\n"
+      "program \\Windows\\other.exe restore outcome=hang\n");
+  uint32_t backup = 0;
+  uint32_t other = 0;
+  EXPECT_EQ(m_device->RunProgram(u"\\Windows\\missing.exe", u"", &backup), kSimErrFileNotFound);
+  EXPECT_EQ(m_device->RunProgram(u"\\Windows", u"", &backup), kSimErrAccessDenied);
+  ASSERT_EQ(m_device->RunProgram(kBackupProgram, u"/full_backup \"\\Backups\\s.exe\"", &backup), kSimOk);
+  ASSERT_TRUE(m_device->WaitGateHeld("g", 10000));
+  EXPECT_TRUE(m_device->StopProgram(backup));
+  EXPECT_FALSE(m_device->StopProgram(backup));
+  EXPECT_FALSE(m_device->StopProgram(12345));
+  EXPECT_EQ(m_device->ProgramRuns()[0].result, "stopped");
+  EXPECT_EQ(Content(u"\\Backups\\s.exe").size(), 65536u);
+  EXPECT_EQ(Protocol(), "- - - -");
+  EXPECT_NE(m_session->CeGetFileAttributes(kLock), kSimInvalidValue);
+
+  ASSERT_EQ(m_device->RunProgram(u"\\Windows\\other.exe", u"/external_open \"\\Backups\\s.exe\"", &other),
+            kSimOk);
+  EXPECT_FALSE(m_device->WaitProgramEnded(other, 50));
+  EXPECT_FALSE(IsIdle());
+  EXPECT_TRUE(m_device->StopProgram(other));
+  EXPECT_EQ(m_device->ProgramRuns()[1].result, "stopped");
+  EXPECT_TRUE(IsIdle());
+}
+
 }  // namespace
