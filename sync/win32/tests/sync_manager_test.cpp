@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "foundation/sys/codepage.h"
 #include "foundation/sys/file.h"
 #include "foundation/sys/temp.h"
 #include "foundation/sys/win32/wide.h"
@@ -215,6 +216,22 @@ TEST_F(SyncManagerTest, TickAfterQuietScansAgain) {
   EXPECT_EQ(manager->Waits(), std::vector<DWORD>(13, 300));
   EXPECT_EQ(CallCount(*m_source.device, "GetDeviceInfo"), reads + 3);
   EXPECT_EQ(m_states.Joined(), "3 5");
+  manager->Shutdown();
+}
+
+// A desktop folder that has gone: the run ends in the error state, and its
+// reason names the folder and gives the system's words for the failure.
+TEST_F(SyncManagerTest, MissingDesktopFolderIsNamedWithTheSystemsReason) {
+  Configure();
+  Fixture("file \\Backups\\Backup_20091230.exe size=100000 marker=yes");
+  ASSERT_TRUE(RemoveDirectoryW(W(m_local.c_str())));
+  std::unique_ptr<CSyncManager> manager = Make(30000);
+  ASSERT_TRUE(manager->StartSyncThread());
+  manager->OnConnected();
+  ASSERT_TRUE(m_states.WaitForTail("3 7 8 10", 10000)) << m_states.Joined();
+  const CString expected = CString(u"Backup_20091230.exe could not be written to the desktop folder ") +
+                           m_local.c_str() + u".\n" + SystemErrorText(ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(JyxUtf16ToUtf8(manager->GetSyncErrorText().GetString()), JyxUtf16ToUtf8(expected.GetString()));
   manager->Shutdown();
 }
 
