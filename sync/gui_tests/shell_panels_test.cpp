@@ -44,6 +44,23 @@ class ShellPanelsTest : public ShellTestBase {
   }
   void RightClick(int row) { Click(row, NM_RCLICK); }
   void DoubleClick(int row) { Click(row, NM_DBLCLK); }
+
+  // A connected device copied automatically from \Backups (holding the
+  // files of the fixture lines files, and the restorer) into localFolder by
+  // the real sync thread; true once the engine is in state with rows rows.
+  bool RunDevice(const std::string& files, const char16_t* localFolder, int state, int rows) {
+    Fixture(("device name=Phone id={A1B2C3D4-0000-4000-8000-000000000007}\n"
+             "reg HKLM \"Software\\Velmora\\Qor Backup\" InstallDir sz \"\\Program Files\\Qor Backup\"\n"
+             "folder \\Backups\n"
+             "program \"\\Program Files\\Qor Backup\\QORBackupRestore.exe\" restore\n" +
+             files)
+                .c_str());
+    m_store.records[u"{A1B2C3D4-0000-4000-8000-000000000007}"] =
+        StoredSettings(DEVICE_MODE_AUTOMATIC, u"\\Backups", localFolder);
+    if (!MakeFrame() || !m_engine->StartSyncThread()) return false;
+    m_engine->OnConnected();
+    return gui_test::PumpUntil([&] { return m_engine->GetState() == state && Rows() == rows; });
+  }
 };
 
 bool Shown(CJyxWnd& window) {
@@ -215,20 +232,9 @@ TEST_F(ShellPanelsTest, ContextMenuRulesAndTheViewer) {
 }
 
 TEST_F(ShellPanelsTest, RestoreAnsweredYesRunsOnTheDeviceAndTellsTheOutcome) {
-  Fixture(
-      "device name=Phone id={A1B2C3D4-0000-4000-8000-000000000007}\n"
-      "reg HKLM \"Software\\Velmora\\Qor Backup\" InstallDir sz \"\\Program Files\\Qor Backup\"\n"
-      "folder \\Backups\n"
-      "file \\Backups\\Backup_20091230.exe size=3000 marker=yes\n"
-      "program \"\\Program Files\\Qor Backup\\QORBackupRestore.exe\" restore");
   m_desktop.PutFolder(u"C:\\Desktop Backups");
-  m_store.records[u"{A1B2C3D4-0000-4000-8000-000000000007}"] =
-      StoredSettings(DEVICE_MODE_AUTOMATIC, u"\\Backups", u"C:\\Desktop Backups");
-  ASSERT_TRUE(MakeFrame());
-  ASSERT_TRUE(m_engine->StartSyncThread());
-  m_engine->OnConnected();
-  ASSERT_TRUE(
-      gui_test::PumpUntil([&] { return m_engine->GetState() == SYNC_STATE_SYNCHRONIZED && Rows() == 1; }));
+  ASSERT_TRUE(RunDevice("file \\Backups\\Backup_20091230.exe size=3000 marker=yes", u"C:\\Desktop Backups",
+                        SYNC_STATE_SYNCHRONIZED, 1));
 
   gui_test::Prompts().messageAnswers.push_back(IDYES);
   MenuAnswers().push_back(ID_RESTORE);
@@ -247,21 +253,11 @@ TEST_F(ShellPanelsTest, RestoreAnsweredYesRunsOnTheDeviceAndTellsTheOutcome) {
 // Two backups on the device; the user restores the second, and the first
 // leaves the list during the question: the second is restored.
 TEST_F(ShellPanelsTest, RestoreReachesTheChosenBackup) {
-  Fixture(
-      "device name=Phone id={A1B2C3D4-0000-4000-8000-000000000007}\n"
-      "reg HKLM \"Software\\Velmora\\Qor Backup\" InstallDir sz \"\\Program Files\\Qor Backup\"\n"
-      "folder \\Backups\n"
-      "file \\Backups\\Backup_20091229.exe size=3000 marker=yes\n"
-      "file \\Backups\\Backup_20091230.exe size=3000 marker=yes\n"
-      "program \"\\Program Files\\Qor Backup\\QORBackupRestore.exe\" restore");
   m_desktop.PutFolder(u"C:\\Desktop Backups");
-  m_store.records[u"{A1B2C3D4-0000-4000-8000-000000000007}"] =
-      StoredSettings(DEVICE_MODE_AUTOMATIC, u"\\Backups", u"C:\\Desktop Backups");
-  ASSERT_TRUE(MakeFrame());
-  ASSERT_TRUE(m_engine->StartSyncThread());
-  m_engine->OnConnected();
   ASSERT_TRUE(
-      gui_test::PumpUntil([&] { return m_engine->GetState() == SYNC_STATE_SYNCHRONIZED && Rows() == 2; }));
+      RunDevice("file \\Backups\\Backup_20091229.exe size=3000 marker=yes\n"
+                "file \\Backups\\Backup_20091230.exe size=3000 marker=yes",
+                u"C:\\Desktop Backups", SYNC_STATE_SYNCHRONIZED, 2));
   ASSERT_EQ(Cell(1, 0), L"Backup_20091230.exe");
   gui_test::Prompts().messageAnswers.push_back(IDYES);
   bool dropped = false;
@@ -284,20 +280,11 @@ TEST_F(ShellPanelsTest, RestoreReachesTheChosenBackup) {
 // its error state; the link opens the reason, which names the desktop folder
 // and the system's words.
 TEST_F(ShellPanelsTest, ErrorLinkOpensWhyABackupWasNotCopied) {
-  Fixture(
-      "device name=Phone id={A1B2C3D4-0000-4000-8000-000000000007}\n"
-      "reg HKLM \"Software\\Velmora\\Qor Backup\" InstallDir sz \"\\Program Files\\Qor Backup\"\n"
-      "folder \\Backups\n"
-      "file \\Backups\\Backup_20091230.exe size=3000 marker=yes");
   m_desktop.needFolders = true;
   m_desktop.failureText = u"The system cannot find the path specified.";
-  m_store.records[u"{A1B2C3D4-0000-4000-8000-000000000007}"] =
-      StoredSettings(DEVICE_MODE_AUTOMATIC, u"\\Backups", u"C:\\Gone");
-  ASSERT_TRUE(MakeFrame());
-  ASSERT_TRUE(m_engine->StartSyncThread());
-  m_engine->OnConnected();
-  ASSERT_TRUE(gui_test::PumpUntil(
-      [&] { return m_engine->GetState() == SYNC_STATE_SYNC_ERROR && Shown(Status().GetErrorLink()); }));
+  ASSERT_TRUE(RunDevice("file \\Backups\\Backup_20091230.exe size=3000 marker=yes", u"C:\\Gone",
+                        SYNC_STATE_SYNC_ERROR, 1));
+  ASSERT_TRUE(gui_test::PumpUntil([&] { return Shown(Status().GetErrorLink()); }));
   EXPECT_EQ(gui_test::WindowText(Status().GetErrorLink().GetHwnd()), L"Show Error");
   EXPECT_EQ(gui_test::WindowText(Status().GetStateText().GetHwnd()), L"Unknown synchronization error");
   gui_test::Prompts().ClearMessages();

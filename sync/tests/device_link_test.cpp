@@ -290,29 +290,18 @@ TEST_F(DeviceLinkTest, ProgramThatDoesNotStart) {
 
 namespace {
 
-// How many calls of op the device's log holds.
-int CallCount(const CSimDevice& device, const char* op) {
-  int count = 0;
-  for (const SSimCall& call : device.Calls()) count += call.op == op ? 1 : 0;
-  return count;
-}
-
 // A device that hangs while a session is made: the delete gives up at the
 // link's own limit, the session it gets later deletes nothing (the failure
 // told stays true), and meanwhile further deletes fail at once without
-// asking the device. The call runs beside the test, so that a delete that
-// never returned fails the test instead of hanging it.
+// asking the device.
 TEST_F(DeviceLinkTest, DeleteOnAHangingDeviceGivesUpAtTheLimit) {
   Fixture("file \\Backups\\x.exe text=x\nfault session-hang count=1");
   m_link->SetDeleteLimit(200);
-  std::atomic<int> result{-1};
-  std::thread caller([&] { result = m_link->DeleteDeviceFile(u"\\Backups\\x.exe") ? 1 : 0; });
-  ASSERT_TRUE(m_source.device->WaitForCall("fault", 10000));
-  for (int i = 0; i < 1000 && result < 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  const bool returned = result >= 0;
-  if (!returned) m_source.device->ClearFaults();
-  caller.join();
-  ASSERT_TRUE(returned) << "the delete waited for the hanging device";
+  CSimDevice& device = *m_source.device;
+  const int result = DeleteBesideTheTest(
+      *m_link, u"\\Backups\\x.exe", [&] { EXPECT_TRUE(device.WaitForCall("fault", 10000)); },
+      [&] { device.ClearFaults(); });
+  ASSERT_NE(result, -1) << "the delete waited for the hanging device";
   EXPECT_EQ(result, 0);
 
   const int sessions = CallCount(*m_source.device, "CreateSession");

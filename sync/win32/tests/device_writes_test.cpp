@@ -73,6 +73,16 @@ class DeviceWritesTest : public ComTest {
     if (!GetFileAttributesExW(W((m_local + u"\\" + name).c_str()), GetFileExInfoStandard, &data)) return -1;
     return (int64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
   }
+  // The backup program writing kBackup, held at its second block; its run.
+  std::string StartHeldBackup() {
+    Control(
+        "@a program \"\\Program Files\\Qor Backup\\QORBackup.exe\" backup size=200000 gate=g gate-block=2");
+    const auto run = Control(
+        "@a start-program \"\\Program Files\\Qor Backup\\QORBackup.exe\" "
+        "\"/full_backup \"\"\\Backups\\Backup_20091230.exe\"\"\"");
+    Control("@a wait-gate g");
+    return run.empty() ? std::string() : run[0];
+  }
   uint64_t DeviceSize(const char16_t* path) {
     SSimFindData entry;
     EXPECT_EQ(Device("a")->Stat(path, &entry), kSimOk);
@@ -91,12 +101,7 @@ class DeviceWritesTest : public ComTest {
 // list it (nothing unfinished is copied); once the program has finished, the
 // next synchronisation copies it whole.
 TEST_F(DeviceWritesTest, BackupBeingWrittenIsCopiedOnlyWhenFinished) {
-  Control("@a program \"\\Program Files\\Qor Backup\\QORBackup.exe\" backup size=200000 gate=g gate-block=2");
-  const auto run = Control(
-      "@a start-program \"\\Program Files\\Qor Backup\\QORBackup.exe\" "
-      "\"/full_backup \"\"\\Backups\\Backup_20091230.exe\"\"\"");
-  ASSERT_EQ(run.size(), 1u);
-  Control("@a wait-gate g");
+  ASSERT_FALSE(StartHeldBackup().empty());
   StartEngine();
   ASSERT_TRUE(HeardExactly("3 7 8 9")) << m_states.Joined();
   EXPECT_EQ(Items(), 0);
@@ -112,13 +117,9 @@ TEST_F(DeviceWritesTest, BackupBeingWrittenIsCopiedOnlyWhenFinished) {
 // A device program ended in the middle of its backup leaves an unfinished
 // file: never listed, never copied, and left on the device.
 TEST_F(DeviceWritesTest, BackupOfAProgramEndedMidwayIsNeverListed) {
-  Control("@a program \"\\Program Files\\Qor Backup\\QORBackup.exe\" backup size=200000 gate=g gate-block=2");
-  const auto run = Control(
-      "@a start-program \"\\Program Files\\Qor Backup\\QORBackup.exe\" "
-      "\"/full_backup \"\"\\Backups\\Backup_20091230.exe\"\"\"");
-  ASSERT_EQ(run.size(), 1u);
-  Control("@a wait-gate g");
-  Control("@a stop-program " + run[0]);
+  const std::string run = StartHeldBackup();
+  ASSERT_FALSE(run.empty());
+  Control("@a stop-program " + run);
   StartEngine();
   ASSERT_TRUE(HeardExactly("3 7 8 9")) << m_states.Joined();
   EXPECT_EQ(Items(), 0);

@@ -248,18 +248,10 @@ TEST_F(RAPIManagerTest, OperationHoldsItsOwnReference) {
   desktop->Release();
 }
 
-// How many calls of op a device's log holds.
-int CallCount(const CSimDevice& device, const char* op) {
-  int count = 0;
-  for (const SSimCall& call : device.Calls()) count += call.op == op ? 1 : 0;
-  return count;
-}
-
 // A device that hangs in CreateSession: the delete on the user-interface
 // thread gives up at the program's own limit; while the given-up delete
 // waits, others fail without asking the device; its late session deletes
-// nothing. The call runs beside the test so that a delete that never returns
-// fails the test rather than hanging it.
+// nothing.
 TEST_F(RAPIManagerTest, DeviceFileDeleteOnAHangingDeviceGivesUpAtTheLimit) {
   Control("add a");
   Control("@a file \\Backups\\x.exe text=x");
@@ -270,14 +262,10 @@ TEST_F(RAPIManagerTest, DeviceFileDeleteOnAHangingDeviceGivesUpAtTheLimit) {
   Control("@a fault session-hang count=1");
   m_manager.SetDeleteLimit(300);
   std::shared_ptr<CSimDevice> device = Device("a");
-  std::atomic<int> result{-1};
-  std::thread caller([&] { result = m_manager.DeleteDeviceFile(u"\\Backups\\x.exe") ? 1 : 0; });
-  Control("@a wait-call fault");
-  for (int i = 0; i < 1000 && result < 0; ++i) Sleep(10);
-  const bool returned = result >= 0;
-  if (!returned) Control("@a clear-faults");
-  caller.join();
-  ASSERT_TRUE(returned) << "the delete waited for the hanging device";
+  const int result = DeleteBesideTheTest(
+      m_manager, u"\\Backups\\x.exe", [&] { Control("@a wait-call fault"); },
+      [&] { Control("@a clear-faults"); });
+  ASSERT_NE(result, -1) << "the delete waited for the hanging device";
   EXPECT_EQ(result, 0);
   const int sessions = CallCount(*device, "CreateSession");
   EXPECT_FALSE(m_manager.DeleteDeviceFile(u"\\Backups\\x.exe"));

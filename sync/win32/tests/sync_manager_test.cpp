@@ -194,12 +194,6 @@ class CClockedSyncManager : public CSyncManager {
   std::vector<DWORD> m_waits;
 };
 
-int CallCount(const CSimDevice& device, const char* op) {
-  int count = 0;
-  for (const SSimCall& call : device.Calls()) count += call.op == op ? 1 : 0;
-  return count;
-}
-
 // The tick comes only after a whole quiet interval: messages every 100 ms
 // for a second hold it off, however long they keep coming, and then it comes
 // every 300 ms of quiet. Each tick reads the not-configured device again.
