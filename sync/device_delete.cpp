@@ -5,7 +5,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
-#include <new>
 #include <thread>
 
 // The deletes that have not ended yet; shared with their threads, which may
@@ -26,8 +25,10 @@ struct SDeleteJob {
   bool givenUp = false;
 };
 
-void RunDelete(IDeviceRef& device, const CString& path, SDeleteJob& job) {
-  std::unique_ptr<IDeviceSession> session = device.OpenSession();
+// The device reference goes before the end is told: once the caller has
+// its answer, the delete holds no device any more.
+void RunDelete(std::shared_ptr<IDeviceRef>& device, const CString& path, SDeleteJob& job) {
+  std::unique_ptr<IDeviceSession> session = device->OpenSession();
   bool deleted = false;
   {
     std::unique_lock<std::mutex> lock(job.mutex);
@@ -38,6 +39,7 @@ void RunDelete(IDeviceRef& device, const CString& path, SDeleteJob& job) {
     }
   }
   session.reset();
+  device.reset();
   std::lock_guard<std::mutex> lock(job.mutex);
   job.deleted = deleted;
   job.ended = true;
@@ -58,16 +60,17 @@ bool CDeviceFileDeleter::Delete(std::unique_ptr<IDeviceRef> device, const CStrin
     if (m_pending->running > 0) return false;
     ++m_pending->running;
   }
-  std::shared_ptr<SDeleteJob> job(new (std::nothrow) SDeleteJob);
-  std::shared_ptr<IDeviceRef> shared(device.release());
+  auto job = std::make_shared<SDeleteJob>();
+  std::shared_ptr<IDeviceRef> shared(std::move(device));
   std::shared_ptr<SPending> pending = m_pending;
   const CString target = path;
   bool started = false;
-  if (job && !target.IsEmpty()) {
+  if (!target.IsEmpty()) {
     try {
-      std::thread([job, shared, pending, target, scope] {
+      std::thread([job, shared = std::move(shared), pending, target, scope]() mutable {
         if (scope) scope(true);
-        RunDelete(*shared, target, *job);
+        // Released where it was used, before the thread leaves its apartment.
+        RunDelete(shared, target, *job);
         if (scope) scope(false);
         std::lock_guard<std::mutex> lock(pending->mutex);
         --pending->running;

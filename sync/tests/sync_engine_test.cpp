@@ -38,7 +38,7 @@ const SScenario kScenarios[] = {
     {"FirstConnectIsNotConfigured", -1, u"", "", "connect tick", "3 5"},
     {"IgnoredDevice", 3, u"\\Backups", "", "connect tick", "3 6"},
     {"UnknownStoredMode", 7, u"\\Backups", "", "connect", "3 4"},
-    // The tick reads a device that the link still holds again.
+    // The tick reads the device again while the link still holds it.
     {"UnreadableDeviceIsAConnectionError", 4, u"\\Backups", "fault refuse-session", "connect tick start",
      "3 4 3 4"},
     {"OneFailedReadIsReadAgainByTheTick", 4, u"\\Backups", "fault refuse-session count=1",
@@ -293,6 +293,42 @@ TEST_F(EngineTest, TickRemindsOnceThreeDaysHavePassed) {
   m_host.now += kSecond;
   EXPECT_EQ(Run("tick tick"), "2");
   EXPECT_EQ(Run("reconnect copy"), "3 7 8 9");
+}
+
+// A backup that another program on the device opens after the scan listed
+// it: its copy cannot open it, and the run ends in the error state saying
+// so; once the file is free, the tick copies it.
+TEST_F(EngineTest, BackupHeldOpenAfterTheScanIsAFailedCopy) {
+  Configure(DEVICE_MODE_AUTOMATIC);
+  PutRemoteBackup("\\Backups\\Backup_20091230.exe", 2000);
+  class CHoldAfterScan : public CSyncEngine::ISyncCallBack {
+   public:
+    CHoldAfterScan(CSyncEngine& engine, CSimDevice& device) : m_engine(engine), m_device(device) {}
+    void OnStateChanged(int) override {}
+    // Once the scan has listed the backup (this thread holds no engine lock).
+    void OnFilesChanged() override {
+      CJyxLockGuard guard(m_engine.GetLock());
+      if (hold == 0 && m_engine.GetSyncedFiles().GetCount() == 1) {
+        m_device.HoldFile(u"\\Backups\\Backup_20091230.exe", kSimGenericRead, 0, &hold);
+      }
+    }
+    uint32_t hold = 0;
+
+   private:
+    CSyncEngine& m_engine;
+    CSimDevice& m_device;
+  };
+  CHoldAfterScan holder(*m_engine, *m_source.device);
+  m_engine->AddSyncCallBack(&holder);
+  EXPECT_EQ(Run("connect copy"), "3 7 8 10");
+  m_engine->RemoveSyncCallBack(&holder);
+  ASSERT_NE(holder.hold, 0u);
+  EXPECT_EQ(JyxUtf16ToUtf8(m_engine->GetSyncErrorText().GetString()),
+            "Backup_20091230.exe could not be read from the device.");
+  EXPECT_FALSE(m_desktop.Has(u"D:\\B\\Backup_20091230.exe"));
+  ASSERT_TRUE(m_source.device->ReleaseFile(holder.hold));
+  EXPECT_EQ(Run("tick copy"), "7 8 9");
+  EXPECT_EQ(m_desktop.Get(u"D:\\B\\Backup_20091230.exe")->bytes.size(), 2000u);
 }
 
 // The file lists always belong to the current device: a connection notice

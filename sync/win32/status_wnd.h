@@ -2,9 +2,9 @@
 // CStatusWnd: the status panel (390 x 190) of the frame: the device name,
 // the engine's state text, the Sync and Backup buttons, the details link and
 // the Configure, Install or error link (the last opens why backups were not
-// copied). It rebuilds its texts and buttons from the
-// engine on every WM_SYNC_NOTIFY, and is the engine's status target: the
-// backup error text and the restore result arrive as its messages.
+// copied). It rebuilds its texts and buttons from the engine on every
+// WM_SYNC_NOTIFY, and is the engine's status target: the backup error text
+// and the restore result arrive as its messages.
 // User-interface thread only; the object outlives its window.
 
 #include <windows.h>
