@@ -108,8 +108,7 @@ TEST_F(FileCopierTest, FailedCopiesKeepTheirCauseAndTheSystemsWords) {
                          .GetString()),
       u"Backup_1.exe could not be written to the desktop folder D:\\B.\n"
       u"There is not enough space on the disk.");
-  copier.Finish(&m_item, m_localFiles);
-  if (m_item.local) m_localFiles.Add(m_item.local);
+  if (CLocalFile* record = copier.Finish(&m_item, m_localFiles)) m_localFiles.Add(record);
 
   // The next run starts afresh: the device fails, the desktop's words of
   // the last failure are not taken for it.
@@ -124,7 +123,7 @@ TEST_F(FileCopierTest, FailedCopiesKeepTheirCauseAndTheSystemsWords) {
       std::u16string(DescribeCopyFailure(COPY_SOURCE_FAILED, u"D:\\B\\Backup_1.exe", CString()).GetString()),
       u"Backup_1.exe could not be read from the device.");
   EXPECT_TRUE(DescribeCopyFailure(COPY_CANCELLED, u"D:\\B\\Backup_1.exe", u"x").IsEmpty());
-  copier.Finish(&m_item, m_localFiles);
+  if (CLocalFile* record = copier.Finish(&m_item, m_localFiles)) m_localFiles.Add(record);
 }
 
 TEST_F(FileCopierTest, CopyLeavesASynchronizedRecord) {
