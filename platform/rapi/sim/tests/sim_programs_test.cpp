@@ -128,8 +128,13 @@ TEST_F(SimProgramsTest, BackupOutcomes) {
 }
 
 TEST_F(SimProgramsTest, AHangingProgramKeepsTheDeviceBusyUntilStopped) {
-  Fixture("program \"\\Program Files\\Qor Backup\\QORBackup.exe\" backup size=100000 outcome=hang\n");
+  // The gate shows that the program runs and holds its lock.
+  Fixture(
+      "program \"\\Program Files\\Qor Backup\\QORBackup.exe\" backup size=100000 outcome=hang gate=g "
+      "gate-block=1\n");
   ASSERT_TRUE(Start(kBackupProgram, u"/full_backup \"\\Backups\\h.exe\""));
+  ASSERT_TRUE(m_device->WaitGateHeld("g", 10000));
+  m_device->ReleaseGate("g");
   EXPECT_FALSE(m_device->WaitProgramsIdle(50));
   EXPECT_FALSE(IsIdle());
   // A second program cannot take the lock and ends at once.
@@ -201,7 +206,7 @@ TEST_F(SimProgramsTest, ProgramsThatDoNotStartAndBackupsFromHostFiles) {
 TEST_F(SimProgramsTest, OneRunStartedAndStoppedFromOutside) {
   Fixture(
       "program \"\\Program Files\\Qor Backup\\QORBackup.exe\" backup size=300000 gate=g gate-block=2\n"
-      "program \\Windows\\other.exe restore outcome=hang\n");
+      "program \\Windows\\other.exe restore outcome=hang gate=h gate-block=1\n");
   uint32_t backup = 0;
   uint32_t other = 0;
   EXPECT_EQ(m_device->RunProgram(u"\\Windows\\missing.exe", u"", &backup), kSimErrFileNotFound);
@@ -218,7 +223,9 @@ TEST_F(SimProgramsTest, OneRunStartedAndStoppedFromOutside) {
 
   ASSERT_EQ(m_device->RunProgram(u"\\Windows\\other.exe", u"/external_open \"\\Backups\\s.exe\"", &other),
             kSimOk);
-  EXPECT_FALSE(m_device->WaitProgramEnded(other, 50));
+  // The gate shows that it runs and holds the lock.
+  ASSERT_TRUE(m_device->WaitGateHeld("h", 10000));
+  m_device->ReleaseGate("h");
   EXPECT_FALSE(IsIdle());
   EXPECT_TRUE(m_device->StopProgram(other));
   EXPECT_EQ(m_device->ProgramRuns()[1].result, "stopped");
