@@ -54,4 +54,8 @@ class IDesktopFiles {
   // (to within two seconds). Asks the volume each time: callers keep the
   // answer (CDesktopTimeChecks).
   virtual bool KeepsCreationTime(const CString& folder) = 0;
+  // The system's own words for why the last open, move, read, write, seek,
+  // size or time call of these files (or of a file they opened) on the
+  // calling thread failed; empty when it succeeded or nothing is known.
+  virtual CString LastErrorText() { return CString(); }
 };

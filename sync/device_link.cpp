@@ -49,6 +49,10 @@ bool CDeviceLink::IsDeviceConnected() {
   return TakeDevice(EDeviceNeed::ConnectedNow) != nullptr;
 }
 
+bool CDeviceLink::HoldsConnectedDevice() {
+  return TakeDevice(EDeviceNeed::Connected) != nullptr;
+}
+
 bool CDeviceLink::GetDeviceInfo(CDeviceInfo& out) {
   std::unique_ptr<IDeviceRef> device = TakeDevice(EDeviceNeed::Connected);
   if (!device || !device->GetIdentity(out)) return false;
@@ -130,14 +134,14 @@ bool CDeviceLink::ReadDeviceRegString(const CString& key, const CString& name, C
 }
 
 bool CDeviceLink::DeleteDeviceFile(const CString& path) {
-  std::unique_ptr<IDeviceSession> session = OpenDeviceSession(EDeviceNeed::Held);
-  return session && session->CeDeleteFile(path);
+  return m_deleter.Delete(TakeDevice(EDeviceNeed::Held), path, m_deleteLimitMs, m_threadScope);
 }
 
-bool CDeviceLink::ScanRemoteFolder(CJyxLock& lock, CRemoteFilesArray& files, const CString& folder) {
+bool CDeviceLink::ScanRemoteFolder(CJyxLock& lock, CRemoteFilesArray& files, const CString& folder,
+                                   std::vector<CString>* refused) {
   std::unique_ptr<IDeviceSession> session = OpenDeviceSession(EDeviceNeed::Connected);
   if (!session) return false;
-  ScanRemoteFolderOn(*session, lock, files, folder);
+  ScanRemoteFolderOn(*session, lock, files, folder, refused);
   return true;
 }
 

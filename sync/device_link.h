@@ -24,10 +24,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "foundation/string.h"
 #include "foundation/sys/sync.h"
 #include "sync/desktop_files.h"
+#include "sync/device_delete.h"
 #include "sync/device_info.h"
 #include "sync/device_session.h"
 #include "sync/file_lists.h"
@@ -53,6 +55,10 @@ class CDeviceLink {
 
   // A device is held, the flag is set, and it reports status 1 now.
   bool IsDeviceConnected();
+  // A device is held and the flag is set, whatever its status says now: a
+  // device that answered its status once with something else may still be
+  // there.
+  bool HoldsConnectedDevice();
   // The identity from the device object and the facts from the device
   // registry into out. False without a connected device, when the identity
   // cannot be read, or without a session (identity filled then). A device
@@ -82,12 +88,19 @@ class CDeviceLink {
   bool DeleteDeviceRegValue(const CString& key, const CString& name);
   bool ReadDeviceRegDword(const CString& key, const CString& name, uint32_t& out);
   bool ReadDeviceRegString(const CString& key, const CString& name, CString& out);
-  // Deletes a device file through a session of the held device; returns at
-  // once when there is none.
+  // Deletes a device file through a session of the held device, within the
+  // delete limit (device_delete.h): false after the limit when the device
+  // does not answer, and at once without a device or while a delete given
+  // up on still waits for its device. Any thread.
   bool DeleteDeviceFile(const CString& path);
-  // Refreshes the device records from the device folder (folder_scans.h);
-  // false, nothing changed, without a connected device or session.
-  bool ScanRemoteFolder(CJyxLock& lock, CRemoteFilesArray& files, const CString& folder);
+  // The limit of DeleteDeviceFile (kDeviceDeleteLimitMs unless set). Before
+  // the link is used from other threads.
+  void SetDeleteLimit(uint32_t ms) { m_deleteLimitMs = ms; }
+  // Refreshes the device records from the device folder (folder_scans.h;
+  // backups whose names cannot be desktop file names go into *refused when
+  // given); false, nothing changed, without a connected device or session.
+  bool ScanRemoteFolder(CJyxLock& lock, CRemoteFilesArray& files, const CString& folder,
+                        std::vector<CString>* refused = nullptr);
   // The two copies (device_copy.h): their result (ECopyResult), told to
   // callback (may be null) as failures and once at the end.
   int DownloadFile(const CString& devicePath, const CString& desktopPath, int context, ICopyFileCallBack* callback);
@@ -105,6 +118,8 @@ class CDeviceLink {
  protected:
   // A reference to the current device when need is met, else null.
   std::unique_ptr<IDeviceRef> TakeDevice(EDeviceNeed need);
+  // What the link's own threads do around their device calls.
+  void SetThreadScope(DeviceThreadScope scope) { m_threadScope = scope; }
 
  private:
   bool StartProgram(const CString& program, const char16_t* sw, const CString& devicePath);
@@ -113,4 +128,7 @@ class CDeviceLink {
   IDeviceSource& m_source;
   IDesktopFiles& m_desktop;
   CDesktopTimeChecks m_timeChecks;
+  CDeviceFileDeleter m_deleter;
+  uint32_t m_deleteLimitMs = kDeviceDeleteLimitMs;
+  DeviceThreadScope m_threadScope = nullptr;
 };

@@ -14,7 +14,9 @@ EButtonFace ChooseButtonFace(bool enabled, bool pressed);
 // Whether the point (client coordinates) is one a label reacts to: only
 // points inside the client area (width x height); there a plain label reacts
 // everywhere, a link only over its drawn text (textWidth x textHeight from
-// the top left corner), not over the empty rest of its window.
+// the top left corner), not over the empty rest of its window: the empty
+// room below a one-line link is as little a part of it as the room to its
+// right.
 bool HitsLabel(int x, int y, int clientWidth, int clientHeight, int textWidth, int textHeight, bool isLink);
 
 // A link is drawn underlined except while the mouse button is held on it; a

@@ -5,27 +5,29 @@
 #include "foundation/path.h"
 #include "sync/backup_files.h"
 
-bool CFileCopier::Prepare(CSyncedFile* item, const CString& localFolder) {
-  if (!item || !item->remote) return false;
+ECopyPlan CFileCopier::Prepare(CSyncedFile* item, const CString& localFolder) {
+  if (!item || !item->remote) return ECopyPlan::kNotNeeded;
   if (item->local && item->local->complete && item->local->findData.size == item->remote->findData.size) {
-    return false;
+    return ECopyPlan::kNotNeeded;
   }
-  if (localFolder.IsEmpty()) return false;
+  if (localFolder.IsEmpty()) return ECopyPlan::kNoFolder;
   const CString name = item->remote->GetName();
-  if (!IsSafeDeviceFileName(name)) return false;
+  if (!IsSafeDeviceFileName(name)) return ECopyPlan::kUnsafeName;
   const CString target = AddBackslash(localFolder) + name;
-  if (target.GetLength() > kMaxDesktopPath) return false;
+  if (target.GetLength() > kMaxDesktopPath) return ECopyPlan::kPathTooLong;
   m_target = target;
   m_source = item->remote->GetFullPath();
   m_percent = 0;
   m_complete = false;
   item->copier = this;
-  return true;
+  return ECopyPlan::kReady;
 }
 
 bool CFileCopier::Run(ICopyFileCallBack* forward, int index) {
   m_forward = forward;
   m_index = index;
+  m_failure = COPY_OK;
+  m_failureText.Empty();
   const int result = m_link.DownloadFile(m_source, m_target, 0, this);
   if (result == COPY_OK) {
     std::unique_ptr<IDesktopFile> file = m_link.GetDesktopFiles().OpenRead(m_target);
@@ -65,6 +67,14 @@ bool CFileCopier::OnProgress(int percent, int) {
 }
 
 void CFileCopier::OnError(int code, int) {
+  // The first failure is the cause; the desktop's words are asked at once,
+  // before another call of this thread replaces them.
+  if (m_failure == COPY_OK) {
+    m_failure = code;
+    if (code == COPY_DESKTOP_TARGET_FAILED || code == COPY_TARGET_FAILED) {
+      m_failureText = m_link.GetDesktopFiles().LastErrorText();
+    }
+  }
   if (m_forward) m_forward->OnError(code, m_index);
 }
 

@@ -14,6 +14,15 @@
 #include "sync/file_lists.h"
 #include "sync/link_callbacks.h"
 
+// What Prepare found for an item.
+enum class ECopyPlan {
+  kNotNeeded,    // no device file, or a finished desktop copy of its size is there
+  kReady,        // the copier holds the paths; Run copies
+  kNoFolder,     // no desktop folder is set
+  kUnsafeName,   // the device's name cannot be a desktop file name (IsSafeDeviceFileName)
+  kPathTooLong,  // the desktop path would be longer than kMaxDesktopPath
+};
+
 class CFileCopier : public ICopyFileCallBack {
  public:
   // link must outlive the copier.
@@ -23,15 +32,21 @@ class CFileCopier : public ICopyFileCallBack {
   CFileCopier& operator=(const CFileCopier&) = delete;
 
   // Whether the item needs a copy into localFolder (the current device's
-  // LocalFolder). False for no item, an item without a device record, one
-  // whose complete desktop record has the device file's size, an empty
-  // folder, and a device name that cannot be a desktop file name there
-  // (IsSafeDeviceFileName, and the whole path within kMaxDesktopPath). When
-  // it does, the copier takes the paths and the item shows "Copying".
-  bool Prepare(CSyncedFile* item, const CString& localFolder);
+  // LocalFolder), and whether it can be made. kNotNeeded for no item, an
+  // item without a device record, or one whose complete desktop record has
+  // the device file's size; a copy that can never be made (no folder, a
+  // device name that cannot be a desktop file name there, or a path too
+  // long) says why. kReady: the copier takes the paths and the item shows
+  // "Copying".
+  ECopyPlan Prepare(CSyncedFile* item, const CString& localFolder);
   // Downloads the prepared file, forwarding the callbacks to forward (may be
   // null) with index as their context. True when the copy reported 0.
   bool Run(ICopyFileCallBack* forward, int index);
+  // After Run: the result of the copy's first failure (COPY_OK without one;
+  // a cancel is no failure) and the desktop's own words for it, taken when
+  // it was reported (empty when the device failed or nothing is known).
+  int GetFailure() const { return m_failure; }
+  const CString& GetFailureText() const { return m_failureText; }
   // Ends the copy of item (may be null): the copier is reset and the item's
   // running copier cleared. A new desktop record of the target file is made
   // (also after a failed or cancelled copy: it then holds the partial size
@@ -58,4 +73,6 @@ class CFileCopier : public ICopyFileCallBack {
   ICopyFileCallBack* m_forward = nullptr;
   int m_index = 0;
   bool m_complete = false;  // the last Run copied a finished backup
+  int m_failure = COPY_OK;
+  CString m_failureText;
 };

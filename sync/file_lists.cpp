@@ -106,6 +106,27 @@ CSyncedFile* FindSyncedFile(const CSyncedFilesList& items, const CString& name) 
   return nullptr;
 }
 
+SSyncedItemIdentity GetSyncedItemIdentity(const CSyncedFile* item) {
+  SSyncedItemIdentity identity;
+  if (item && item->local) identity.localPath = item->local->GetFullPath();
+  if (item && item->remote) identity.remotePath = item->remote->GetFullPath();
+  return identity;
+}
+
+CSyncedFile* FindSyncedItem(const CSyncedFilesList& items, const SSyncedItemIdentity& identity, int* index) {
+  if (index) *index = -1;
+  if (identity.localPath.IsEmpty() && identity.remotePath.IsEmpty()) return nullptr;
+  for (int i = 0; i < items.GetCount(); ++i) {
+    const SSyncedItemIdentity now = GetSyncedItemIdentity(items[i]);
+    if (now.localPath.CompareNoCase(identity.localPath) == 0 &&
+        now.remotePath.CompareNoCase(identity.remotePath) == 0) {
+      if (index) *index = i;
+      return items[i];
+    }
+  }
+  return nullptr;
+}
+
 namespace {
 
 // A new item for a record of a name no item has; false when memory runs out

@@ -99,6 +99,24 @@ CString GetSyncedItemStatusText(const CSyncedFile* item);
 // The first item whose GetSyncedName equals name without regard to case.
 CSyncedFile* FindSyncedFile(const CSyncedFilesList& items, const CString& name);
 
+// What a command of the file list acts on: the chosen item's desktop and
+// device files by their full paths, taken when the command began (empty: the
+// item had no such file). The list may change while the user answers a
+// question; the command then acts only on an item that still has exactly
+// these files.
+struct SSyncedItemIdentity {
+  CString localPath;
+  CString remotePath;
+};
+// The identity of item now (both paths empty for null).
+SSyncedItemIdentity GetSyncedItemIdentity(const CSyncedFile* item);
+// The item whose files are those of identity (full paths compared without
+// regard to case; an absent file matches only an empty path), or null; an
+// identity without either path matches nothing. *index (when given) gets its
+// index, -1 when absent.
+CSyncedFile* FindSyncedItem(const CSyncedFilesList& items, const SSyncedItemIdentity& identity,
+                            int* index = nullptr);
+
 // Pairs the records of the latest scans with the items by name.
 void MatchFileLists(CSyncedFilesList& items, CLocalFilesArray& localFiles, CRemoteFilesArray& remoteFiles);
 // Drops records not seen by the latest scans from changed items, and then

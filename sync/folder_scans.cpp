@@ -65,7 +65,8 @@ void ScanLocalFolder(IDesktopFiles& desktop, CLocalFilesArray& files, CJyxLock& 
   }
 }
 
-void ScanRemoteFolderOn(IDeviceSession& session, CJyxLock& lock, CRemoteFilesArray& files, const CString& folder) {
+void ScanRemoteFolderOn(IDeviceSession& session, CJyxLock& lock, CRemoteFilesArray& files,
+                        const CString& folder, std::vector<CString>* refused) {
   MarkNotSeen(files, lock);
   CString directory = folder;
   if (directory.IsEmpty() || directory[directory.GetLength() - 1] != u'\\') directory += u'\\';
@@ -75,7 +76,10 @@ void ScanRemoteFolderOn(IDeviceSession& session, CJyxLock& lock, CRemoteFilesArr
   do {
     if (IsDotEntry(entry.name) || (entry.attributes & kDeviceAttrDirectory) != 0) continue;
     // A device name becomes a desktop file name when the file is copied.
-    if (!IsSafeDeviceFileName(entry.name)) continue;
+    if (!IsSafeDeviceFileName(entry.name)) {
+      if (refused && IsBackupFileName(entry.name)) refused->push_back(entry.name);
+      continue;
+    }
     const CString path = directory + entry.name;
     if (!IsBackupFileName(path) || !IsFinishedDeviceBackup(session, path)) continue;
     CJyxLockGuard guard(lock);

@@ -4,6 +4,8 @@
 // 36 bytes are the completion marker) is listed. The lock is taken only to
 // change the list, never while a file is opened or read.
 
+#include <vector>
+
 #include "foundation/string.h"
 #include "foundation/sys/sync.h"
 #include "sync/desktop_files.h"
@@ -17,5 +19,8 @@ void ScanLocalFolder(IDesktopFiles& desktop, CLocalFilesArray& files, CJyxLock& 
 
 // The device side of CDeviceLink::ScanRemoteFolder on an open session. Names
 // that cannot become desktop file names (IsSafeDeviceFileName) are never
-// listed. A folder that does not exist gives an empty scan.
-void ScanRemoteFolderOn(IDeviceSession& session, CJyxLock& lock, CRemoteFilesArray& files, const CString& folder);
+// listed (nor opened); those with a backup name go into *refused (when
+// given), so that the user can be told they are not copied. A folder that
+// does not exist gives an empty scan.
+void ScanRemoteFolderOn(IDeviceSession& session, CJyxLock& lock, CRemoteFilesArray& files,
+                        const CString& folder, std::vector<CString>* refused = nullptr);

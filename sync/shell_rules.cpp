@@ -31,10 +31,12 @@ bool IsRestoreState(int state) {
 
 }  // namespace
 
-SStatusPanelView GetStatusPanelView(int state) {
+SStatusPanelView GetStatusPanelView(int state, bool hasSyncError) {
   SStatusPanelView view;
   view.showInstallLink = state == SYNC_STATE_NOT_INSTALLED;
   view.showConfigureLink = state == SYNC_STATE_NOT_CONFIGURED && !view.showInstallLink;
+  view.showErrorLink =
+      hasSyncError && (state == SYNC_STATE_SYNC_ERROR || state == SYNC_STATE_NO_REMOTE_FOLDER);
   view.buttonsEnabled = IsSynchronizedState(state);
   return view;
 }
@@ -63,7 +65,7 @@ CString MakeTrayTip(const CString& prefix, const CString& stateText, size_t capa
   return tip;
 }
 
-CString FormatSyncedFileSize(uint32_t size) {
+CString FormatSyncedFileSize(uint64_t size) {
   char text[64];
   if (size < 1024u) {
     std::snprintf(text, sizeof(text), "%u", unsigned(size));

@@ -25,9 +25,12 @@ bool IsPopUpState(int state);
 struct SStatusPanelView {
   bool showConfigureLink = false;  // state 5
   bool showInstallLink = false;    // state 15; never together with the other
+  bool showErrorLink = false;      // states 10 and 11 while the last sync has reasons to tell
   bool buttonsEnabled = false;     // Sync and Backup: states 9 to 11
 };
-SStatusPanelView GetStatusPanelView(int state);
+// hasSyncError: the engine has reasons why backups were not copied
+// (CSyncEngine::GetSyncErrorText), which the error link opens.
+SStatusPanelView GetStatusPanelView(int state, bool hasSyncError);
 
 // The frame's menus: "Backup" needs a connected device and state 9 exactly;
 // "Sync Settings" a connected device.
@@ -56,5 +59,6 @@ SSyncedItemMenu GetSyncedItemMenu(const SSyncedItemFacts& item, int state);
 inline constexpr size_t kTrayTipChars = 64;
 CString MakeTrayTip(const CString& prefix, const CString& stateText, size_t capacity);
 
-// The file list's size column: "1023", "1.00 kB", "1.00 MB", "1.00 GB".
-CString FormatSyncedFileSize(uint32_t size);
+// The file list's size column: "1023", "1.00 kB", "1.00 MB", "1.00 GB",
+// "4.00 GB" (the whole 64-bit size).
+CString FormatSyncedFileSize(uint64_t size);

@@ -5,7 +5,9 @@
 // WM_SYNC_CONNECTED         device link / worker   OnConnect (a worker's: active run only)
 // WM_SYNC_DISCONNECTED      device link            OnDisconnect
 // WM_SYNC_BACKUP_NOW        Backup command         9, 10, 11: state 12, backup worker
+//                                                  (else the user is told it was not started)
 // WM_SYNC_RESTORE           RequestRestore         9, 10, 11: state 16, restore worker
+//                                                  (else the user is told it was not started)
 // WM_SYNC_START             Sync command           9, 10, 11: StartSync
 // WM_SYNC_CONFIGURED        settings dialog        8: OnConfigured
 // WM_SYNC_SETTINGS_CHANGED  windows, deletes       OnSettingsChanged
@@ -20,12 +22,18 @@
 #include "sync/sync_engine.h"
 
 #include "foundation/sys/localized_string.h"
+#include "resources/sync/strings.h"
 #include "sync/folder_scans.h"
+#include "sync/sync_reasons.h"
 
 namespace {
 
 // Three days in 100 ns units.
 constexpr int64_t kStaleSyncAge = 0x25B7F3D4000;
+
+bool IsRestoreState(int state) {
+  return state >= SYNC_STATE_RESTORE_STARTING && state <= SYNC_STATE_RESTORE_RUNNING;
+}
 
 bool IsSettledState(int state) {
   return state == SYNC_STATE_SYNCHRONIZED || state == SYNC_STATE_SYNC_ERROR ||
@@ -100,6 +108,11 @@ CString CSyncEngine::GetStateText(int state) {
   return LoadLocalizedString(state >= 0 && state < count ? kTexts[state] : 144);
 }
 
+CString CSyncEngine::GetSyncErrorText() {
+  CJyxLockGuard guard(m_lock);
+  return m_syncErrors;
+}
+
 CString CSyncEngine::GetCurrentLocalFolder() {
   CJyxLockGuard guard(m_lock);
   return m_current ? m_current->LocalFolder : CString();
@@ -116,15 +129,24 @@ void CSyncEngine::OnThreadMessage(uint32_t message, uint32_t run, int64_t param)
       OnDisconnect();
       break;
     case WM_SYNC_BACKUP_NOW:
-    case WM_SYNC_RESTORE:
-      if (!IsSettledState(state)) break;
-      if (message == WM_SYNC_BACKUP_NOW) {
-        SetState(SYNC_STATE_BACKUP_STARTING);
-        StartEngineWorker(ESyncWorker::Backup);
-      } else {
-        SetState(SYNC_STATE_RESTORE_STARTING);
-        StartEngineWorker(ESyncWorker::Restore);
+      if (!IsSettledState(state)) {
+        OnBackupRefused(state);
+        break;
       }
+      SetState(SYNC_STATE_BACKUP_STARTING);
+      StartEngineWorker(ESyncWorker::Backup);
+      break;
+    case WM_SYNC_RESTORE:
+      if (!IsSettledState(state)) {
+        OnRestoreRefused();
+        break;
+      }
+      {
+        CJyxLockGuard guard(m_lock);
+        m_restorePathsTaken = false;
+      }
+      SetState(SYNC_STATE_RESTORE_STARTING);
+      StartEngineWorker(ESyncWorker::Restore);
       break;
     case WM_SYNC_START:
       if (IsSettledState(state)) StartSync();
@@ -180,11 +202,48 @@ void CSyncEngine::OnWorkerMessage(uint32_t message, int64_t param) {
 }
 
 void CSyncEngine::OnTimer() {
+  if (ConnectAgainWhileHeld()) return;
   if (GetState() == SYNC_STATE_NO_DEVICE) {
     CheckStaleSync();
   } else {
     LookAgain();
   }
+}
+
+bool CSyncEngine::ConnectAgainWhileHeld() {
+  // One failed status answer, device read or session gave these states; the
+  // disconnection notice has not come, so the device may well be there.
+  const int state = GetState();
+  if (state != SYNC_STATE_NO_DEVICE && state != SYNC_STATE_NOT_SYNCED_3_DAYS &&
+      state != SYNC_STATE_CONNECTION_ERROR) {
+    return false;
+  }
+  if (!m_seams.link.HoldsConnectedDevice()) return false;
+  OnConnect();
+  return true;
+}
+
+void CSyncEngine::OnBackupRefused(int state) {
+  // The user said yes while the state moved on: nothing came of it.
+  CString text;
+  if (text.Format(LoadLocalizedString(IDS_BACKUP_NOT_NOW), GetStateText(state).GetString())) {
+    m_seams.status.PostBackupErrorText(&text);
+  }
+}
+
+void CSyncEngine::OnRestoreRefused() {
+  const int state = GetState();
+  bool asked = false;
+  {
+    CJyxLockGuard guard(m_lock);
+    // A restore worker that has not taken its paths yet takes these: the
+    // later request replaces the earlier one.
+    if (IsRestoreState(state) && !m_restorePathsTaken) return;
+    asked = !m_pendingLocal.IsEmpty() || !m_pendingRemote.IsEmpty();
+    m_pendingLocal.Empty();
+    m_pendingRemote.Empty();
+  }
+  if (asked) m_seams.status.PostRestoreResult(RESTORE_RESULT_BUSY, 0);
 }
 
 void CSyncEngine::LookAgain() {
@@ -252,20 +311,20 @@ void CSyncEngine::StartEngineWorker(ESyncWorker worker) {
 
 void CSyncEngine::OnConnect() {
   ForceState(SYNC_STATE_CONNECTING);
+  {
+    // The notice may name another device: until it is read, the lists and
+    // the record shown are nobody's.
+    CJyxLockGuard guard(m_lock);
+    ClearFileLists(m_synced, m_localFiles, m_remoteFiles);
+    m_current = nullptr;
+  }
+  NotifyFilesChanged();
   CDeviceInfo info;
   if (!m_seams.link.GetDeviceInfo(info)) {
     ForceState(SYNC_STATE_CONNECTION_ERROR);
     return;
   }
-  int mode = DEVICE_MODE_UNKNOWN;
-  {
-    CJyxLockGuard guard(m_lock);
-    m_current = GetOrCreateCurrentDevice(info, m_holder, m_seams.store);
-    if (m_current) {
-      CopyDeviceInfo(info, *m_current);
-      mode = m_current->GetMode();
-    }
-  }
+  const int mode = AdoptDevice(info);
   switch (mode) {
     case DEVICE_MODE_NOT_CONFIGURED:
     case 5:
@@ -298,6 +357,7 @@ void CSyncEngine::OnDisconnect() {
 }
 
 void CSyncEngine::OnSettingsChanged() {
+  if (ConnectAgainWhileHeld()) return;
   if (!m_seams.link.IsDeviceConnected()) {
     OnDisconnect();
     return;
@@ -353,9 +413,19 @@ CSyncEngine::SDevicePaths CSyncEngine::TakeDevicePaths() {
 
 bool CSyncEngine::BuildFileLists() {
   const SDevicePaths paths = TakeDevicePaths();
-  if (!paths.hasDevice || !m_seams.link.ScanRemoteFolder(m_lock, m_remoteFiles, paths.remoteFolder)) {
+  {
+    CJyxLockGuard guard(m_lock);
+    m_syncErrors.Empty();
+  }
+  std::vector<CString> refused;
+  if (!paths.hasDevice ||
+      !m_seams.link.ScanRemoteFolder(m_lock, m_remoteFiles, paths.remoteFolder, &refused)) {
     ForceState(SYNC_STATE_CONNECTION_ERROR);
     return false;
+  }
+  // Never listed, never copied: the run must say so.
+  for (const CString& name : refused) {
+    AddSyncError(DescribeCopyRefusal(ECopyPlan::kUnsafeName, name, paths.localFolder));
   }
   // An empty folder would name the root of the current drive.
   if (!paths.localFolder.IsEmpty()) {
@@ -375,6 +445,9 @@ void CSyncEngine::OnCopyFinished(bool allCopied) {
   CString remoteFolder;
   {
     CJyxLockGuard guard(m_lock);
+    // Without a current device (which the runs rule out: a connection or a
+    // disconnection stops the copy worker first) the folder is empty and
+    // counts as missing: state 11.
     if (m_current) remoteFolder = m_current->RemoteFolder;
   }
   if (!m_seams.link.RemoteFileExists(remoteFolder)) {
@@ -409,11 +482,26 @@ bool CSyncEngine::ReloadDeviceMode() {
     ForceState(SYNC_STATE_CONNECTION_ERROR);
     return false;
   }
-  CJyxLockGuard guard(m_lock);
-  m_current = GetOrCreateCurrentDevice(info, m_holder, m_seams.store);
-  if (!m_current) return false;
-  CopyDeviceInfo(info, *m_current);
-  return m_current->GetMode() == DEVICE_MODE_AUTOMATIC;
+  return AdoptDevice(info) == DEVICE_MODE_AUTOMATIC;
+}
+
+int CSyncEngine::AdoptDevice(const CDeviceInfo& info) {
+  bool another = false;
+  int mode = DEVICE_MODE_UNKNOWN;
+  {
+    CJyxLockGuard guard(m_lock);
+    const CKnownDevice* before = m_current;
+    m_current = GetOrCreateCurrentDevice(info, m_holder, m_seams.store);
+    // The lists always belong to the current device.
+    another = m_current != before;
+    if (another) ClearFileLists(m_synced, m_localFiles, m_remoteFiles);
+    if (m_current) {
+      CopyDeviceInfo(info, *m_current);
+      mode = m_current->GetMode();
+    }
+  }
+  if (another) NotifyFilesChanged();
+  return mode;
 }
 
 bool CSyncEngine::ReloadDeviceInstalled() {

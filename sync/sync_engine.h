@@ -40,6 +40,7 @@
 #include "foundation/string.h"
 #include "foundation/sys/sync.h"
 #include "sync/device_link.h"
+#include "sync/file_copier.h"
 #include "sync/file_lists.h"
 #include "sync/known_device.h"
 #include "sync/link_callbacks.h"
@@ -94,6 +95,14 @@ enum : int {
   RESTORE_RESULT_STARTED = 1,
   RESTORE_RESULT_NOT_STARTED = 2,
   RESTORE_RESULT_UPLOAD_FAILED = 3,
+  RESTORE_RESULT_BUSY = 4,  // not started: the engine was busy, or a device program ran
+};
+
+// What a command of the file list came to.
+enum class ESyncedItemResult {
+  kDone,
+  kFailed,       // a file could not be deleted
+  kListChanged,  // no item has the chosen files any more: nothing was done
 };
 
 // The device registry key of a full backup started from the desktop.
@@ -102,11 +111,11 @@ inline constexpr char16_t kExternalBackupStoringFinished[] = u"StoringFinished";
 inline constexpr char16_t kExternalBackupCriticalError[] = u"CriticalError";
 inline constexpr char16_t kExternalBackupErrorText[] = u"ErrorText";
 
-// Full backup waiting: the device registry is read every kBackupPollMs; the
-// wait gives up after kBackupStartLimitMs only while the device program has
-// never been seen holding the lock file.
+// Full backup waiting: the device registry is read every kBackupPollMs; a
+// device program that has neither held the lock file nor made the backup's
+// file within kBackupStartLimitMs has not begun.
 inline constexpr uint32_t kBackupPollMs = 5000;
-inline constexpr uint32_t kBackupStartLimitMs = 120000;
+inline constexpr uint32_t kBackupStartLimitMs = 15000;
 
 class CSyncEngine : public ICopyFileCallBack {
  public:
@@ -161,19 +170,26 @@ class CSyncEngine : public ICopyFileCallBack {
   void AddSyncCallBack(ISyncCallBack* listener);
   void RemoveSyncCallBack(ISyncCallBack* listener);
 
-  // Records the item's desktop and device paths as the pending restore
-  // (replacing an earlier one) and posts WM_SYNC_RESTORE. Null does nothing.
-  // The caller may hold the lock.
-  void RequestRestore(const CSyncedFile* item);
-  // Deletes item index's desktop file and device file. False when the index
-  // is out of range (nothing posted) or either file could not be deleted;
-  // the deleted files' records leave the lists, the item too when both went.
-  // Posts WM_SYNC_SETTINGS_CHANGED otherwise.
-  bool DeleteSyncedFiles(int index);
-  // Deletes only item index's device file (its record leaves the lists at
-  // once) and posts WM_SYNC_SETTINGS_CHANGED; the delete's result. True,
-  // nothing posted, without such an item or device record.
-  bool DeleteFromDevice(int index);
+  // The file list's commands, each on the item that has exactly the files
+  // of item (taken when the command began); kListChanged, with nothing done
+  // and nothing posted, when no item has them any more. The caller may hold
+  // the lock for RequestRestore, not for the deletes (they reach the device).
+  //
+  // Records the item's paths as the pending restore (replacing an earlier
+  // one) and posts WM_SYNC_RESTORE.
+  ESyncedItemResult RequestRestore(const SSyncedItemIdentity& item);
+  // Deletes the item's desktop file and device file; kFailed when either
+  // could not be deleted. The deleted files' records leave the lists, the
+  // item too when both went. Posts WM_SYNC_SETTINGS_CHANGED.
+  ESyncedItemResult DeleteSyncedFiles(const SSyncedItemIdentity& item);
+  // Deletes only the item's device file (its record leaves the lists at
+  // once) and posts WM_SYNC_SETTINGS_CHANGED; kFailed when the delete
+  // failed. kDone, nothing posted, for an item without a device file.
+  ESyncedItemResult DeleteFromDevice(const SSyncedItemIdentity& item);
+  // Why the last synchronisation did not copy every backup it should have
+  // (refused by the scan or the copier, or failed): one paragraph per backup
+  // (sync_reasons.h), empty when nothing failed. Takes the lock.
+  CString GetSyncErrorText();
 
   // The translated text of a state ("*** Unknown state ***" for others).
   static CString GetStateText(int state);
@@ -203,7 +219,7 @@ class CSyncEngine : public ICopyFileCallBack {
     CString localFolder;
     bool hasDevice = false;
   };
-  enum class EBackupWait { Finished, Failed, Stopped, TimedOut, Vanished };
+  enum class EBackupWait { Finished, Failed, Stopped, NeverBegan, Vanished };
 
   void ChangeState(int state);
   void StopWorkerForState(int state);
@@ -214,7 +230,18 @@ class CSyncEngine : public ICopyFileCallBack {
   void OnWorkerMessage(uint32_t message, int64_t param);
 
   void OnConnect();
+  // The tick and a settings change in states 1, 2 and 4 while the link still
+  // holds a connected device: the device is read again. False otherwise.
+  bool ConnectAgainWhileHeld();
+  // Under the lock: the record of info becomes the current device (the lists
+  // go when it is another device's); its mode, DEVICE_MODE_UNKNOWN without a
+  // record.
+  int AdoptDevice(const CDeviceInfo& info);
   void OnDisconnect();
+  // A backup / a restore asked for in a state that takes none: the user is
+  // told (and the pending paths go).
+  void OnBackupRefused(int state);
+  void OnRestoreRefused();
   void OnSettingsChanged();
   void OnConfigured();
   void OnCopyFinished(bool allCopied);
@@ -230,9 +257,19 @@ class CSyncEngine : public ICopyFileCallBack {
   SDevicePaths TakeDevicePaths();
 
   void CopyWorker(uint32_t run);
+  // Copies item i of a copy run; false when it needed a copy that failed or
+  // can never be made (the reason is added to the sync errors).
+  bool CopyItem(CFileCopier& copier, int i);
+  void AddSyncError(const CString& reason);
   void BackupWorker(uint32_t run);
-  EBackupWait WaitForBackup();
+  // The steps of the backup worker before the device program starts: the
+  // device path of the new backup, or empty (the user was told why).
+  CString PrepareBackup(const SDevicePaths& paths);
+  EBackupWait WaitForBackup(const CString& devicePath);
   void ReportBackupError();
+  // Tells the status window that no backup was made, with string stringId;
+  // nothing once the worker is being stopped.
+  void TellNoBackup(uint32_t stringId);
   void RestoreWorker(uint32_t run);
   void Post(uint32_t message, uint32_t run, int64_t param = 0);
 
@@ -249,6 +286,9 @@ class CSyncEngine : public ICopyFileCallBack {
   CLocalFilesArray m_localFiles;
   CString m_pendingLocal;
   CString m_pendingRemote;
+  CString m_syncErrors;  // of the last synchronisation
+  // The restore worker of this run has taken the pending paths.
+  bool m_restorePathsTaken = false;
 
   CJyxLock m_listenerLock;
   std::vector<ISyncCallBack*> m_listeners;

@@ -11,9 +11,11 @@
 #include "foundation/path.h"
 #include "foundation/sys/localized_string.h"
 #include "foundation/sys/time.h"
+#include "resources/sync/strings.h"
 #include "sync/device_folders.h"
 #include "sync/file_copier.h"
 #include "sync/sync_engine.h"
+#include "sync/sync_reasons.h"
 
 namespace {
 
@@ -69,39 +71,81 @@ void CSyncEngine::CopyWorker(uint32_t run) {
   }
   bool allCopied = true;
   for (int i = 0; i < count && !m_seams.workers.IsStopping(ESyncWorker::Copy); ++i) {
-    CSyncedFile* item = nullptr;
-    {
-      CJyxLockGuard guard(m_lock);
-      item = i < m_synced.GetCount() ? m_synced[i] : nullptr;
-      const CString folder = m_current ? m_current->LocalFolder : CString();
-      if (item && !copier.Prepare(item, folder)) item = nullptr;
-    }
-    if (!item) continue;
-    if (!copier.Run(this, i)) allCopied = false;
-    {
-      CJyxLockGuard guard(m_lock);
-      CSyncedFile* running = nullptr;
-      for (int k = 0; k < m_synced.GetCount() && !running; ++k) {
-        if (m_synced[k]->copier == &copier) running = m_synced[k];
-      }
-      CLocalFile* record = copier.Finish(running, m_localFiles);
-      if (record && m_localFiles.Add(record) < 0) {
-        running->local = nullptr;
-        delete record;
-      }
-    }
-    NotifyFilesChanged();
+    if (!CopyItem(copier, i)) allCopied = false;
+  }
+  {
+    // The scan's refusals count as failed copies too.
+    CJyxLockGuard guard(m_lock);
+    if (!m_syncErrors.IsEmpty()) allCopied = false;
   }
   Post(WM_SYNC_COPY_DONE, run, allCopied ? 1 : 0);
 }
 
-void CSyncEngine::BackupWorker(uint32_t run) {
+bool CSyncEngine::CopyItem(CFileCopier& copier, int i) {
+  CSyncedFile* item = nullptr;
+  CString refusal;
+  {
+    CJyxLockGuard guard(m_lock);
+    item = i < m_synced.GetCount() ? m_synced[i] : nullptr;
+    const CString folder = m_current ? m_current->LocalFolder : CString();
+    const ECopyPlan plan = item ? copier.Prepare(item, folder) : ECopyPlan::kNotNeeded;
+    // A backup that can never be copied is a failed copy, not one that is
+    // not needed: the run must not end as "Synchronized".
+    if (plan != ECopyPlan::kReady && plan != ECopyPlan::kNotNeeded) {
+      refusal = DescribeCopyRefusal(plan, item->remote->GetName(), folder);
+    }
+    if (plan != ECopyPlan::kReady) item = nullptr;
+  }
+  if (!refusal.IsEmpty()) {
+    AddSyncError(refusal);
+    return false;
+  }
+  if (!item) return true;
+  const bool copied = copier.Run(this, i);
+  // The target is the copier's until Finish.
+  const CString reason =
+      copied ? CString()
+             : DescribeCopyFailure(copier.GetFailure(), copier.GetTargetPath(), copier.GetFailureText());
+  {
+    CJyxLockGuard guard(m_lock);
+    CSyncedFile* running = nullptr;
+    for (int k = 0; k < m_synced.GetCount() && !running; ++k) {
+      if (m_synced[k]->copier == &copier) running = m_synced[k];
+    }
+    CLocalFile* record = copier.Finish(running, m_localFiles);
+    if (record && m_localFiles.Add(record) < 0) {
+      running->local = nullptr;
+      delete record;
+    }
+  }
+  if (!reason.IsEmpty()) AddSyncError(reason);
+  NotifyFilesChanged();
+  return copied;
+}
+
+void CSyncEngine::AddSyncError(const CString& reason) {
+  CJyxLockGuard guard(m_lock);
+  if (!m_syncErrors.IsEmpty()) m_syncErrors += u"\n\n";
+  m_syncErrors += reason;
+}
+
+void CSyncEngine::TellNoBackup(uint32_t stringId) {
+  // A stopped worker tells nothing: what stopped it is told otherwise.
+  if (m_seams.workers.IsStopping(ESyncWorker::Backup)) return;
+  const CString text = LoadLocalizedString(stringId);
+  m_seams.status.PostBackupErrorText(&text);
+}
+
+CString CSyncEngine::PrepareBackup(const SDevicePaths& paths) {
   CDeviceLink& link = m_seams.link;
-  const SDevicePaths paths = TakeDevicePaths();
   // Without a desktop folder the backup would land beside the program.
-  if (!paths.hasDevice || paths.localFolder.IsEmpty() || !link.IsDeviceIdle()) {
-    Post(WM_SYNC_BACKUP_DONE, run);
-    return;
+  if (!paths.hasDevice || paths.localFolder.IsEmpty()) {
+    TellNoBackup(IDS_BACKUP_NOT_STARTED);
+    return CString();
+  }
+  if (!link.IsDeviceIdle()) {
+    TellNoBackup(IDS_BACKUP_BUSY);
+    return CString();
   }
   const CString key = kDeviceExternalBackupKey;
   link.DeleteDeviceRegValue(key, kExternalBackupFinished);
@@ -111,41 +155,58 @@ void CSyncEngine::BackupWorker(uint32_t run) {
   // A "Finished" that survived the deletions would end the wait at once.
   uint32_t finished = 0;
   SJyxSystemTime date;
-  if ((link.ReadDeviceRegDword(key, kExternalBackupFinished, finished) && finished == 1) ||
-      !JyxFileTimeToSystemTime(m_seams.clock.LocalFileTimeNow(), &date)) {
-    Post(WM_SYNC_BACKUP_DONE, run);
-    return;
-  }
+  CString name;
   const CString folder = AddBackslash(paths.remoteFolder);
-  const CString name = FindFreeBackupName(link, folder, date);
-  if (name.IsEmpty() || m_seams.workers.IsStopping(ESyncWorker::Backup)) {
+  if ((!link.ReadDeviceRegDword(key, kExternalBackupFinished, finished) || finished != 1) &&
+      JyxFileTimeToSystemTime(m_seams.clock.LocalFileTimeNow(), &date)) {
+    name = FindFreeBackupName(link, folder, date);
+  }
+  if (name.IsEmpty()) {
+    TellNoBackup(IDS_BACKUP_NOT_STARTED);
+    return CString();
+  }
+  return folder + name;
+}
+
+void CSyncEngine::BackupWorker(uint32_t run) {
+  CDeviceLink& link = m_seams.link;
+  const SDevicePaths paths = TakeDevicePaths();
+  const CString devicePath = PrepareBackup(paths);
+  if (devicePath.IsEmpty() || m_seams.workers.IsStopping(ESyncWorker::Backup)) {
     Post(WM_SYNC_BACKUP_DONE, run);
     return;
   }
-  const CString devicePath = folder + name;
   if (!link.StartFullBackup(devicePath)) {
+    TellNoBackup(IDS_BACKUP_NOT_STARTED);
     Post(WM_SYNC_CONNECTED, run);
     return;
   }
   Post(WM_SYNC_BACKUP_CREATING, run);
-  const EBackupWait outcome = WaitForBackup();
+  const EBackupWait outcome = WaitForBackup(devicePath);
+  const bool stopping = m_seams.workers.IsStopping(ESyncWorker::Backup);
   if (outcome == EBackupWait::Finished || outcome == EBackupWait::Failed) ReportBackupError();
-  if (outcome == EBackupWait::Finished && !m_seams.workers.IsStopping(ESyncWorker::Backup)) {
+  // The half-written file is the device's: it is left where it is.
+  if (outcome == EBackupWait::NeverBegan) TellNoBackup(IDS_BACKUP_NEVER_BEGAN);
+  if (outcome == EBackupWait::Vanished) TellNoBackup(IDS_BACKUP_ENDED_UNFINISHED);
+  if (outcome == EBackupWait::Finished && !stopping) {
     Post(WM_SYNC_BACKUP_COPYING, run);
-    link.DownloadFile(devicePath, AddBackslash(paths.localFolder) + name, kBackupContext, this);
+    const int slash = devicePath.ReverseFind(u'\\');
+    link.DownloadFile(devicePath, AddBackslash(paths.localFolder) + devicePath.Mid(slash + 1), kBackupContext,
+                      this);
   }
   Post(WM_SYNC_BACKUP_DONE, run);
 }
 
-// Polls the device every kBackupPollMs until the program reports, the lock
-// file it held is released without a report (twice in a row, since a
-// finishing program releases the lock just before it writes "Finished"), the
-// worker is stopped, or the program never took the lock within
+// Polls the device every kBackupPollMs until the program reports, the
+// worker is stopped, or the program is gone without a report: it let the
+// lock file go (or never took it) while the backup's file is there, on two
+// polls in a row (a finishing program releases the lock just before it
+// writes "Finished"), or it has shown no sign of itself within
 // kBackupStartLimitMs. Finished with "CriticalError" set counts as Failed.
-CSyncEngine::EBackupWait CSyncEngine::WaitForBackup() {
+CSyncEngine::EBackupWait CSyncEngine::WaitForBackup(const CString& devicePath) {
   CDeviceLink& link = m_seams.link;
   const CString key = kDeviceExternalBackupKey;
-  bool lockSeen = false;
+  bool begun = false;
   int releasedPolls = 0;
   uint64_t waitedMs = 0;
   for (;;) {
@@ -159,12 +220,18 @@ CSyncEngine::EBackupWait CSyncEngine::WaitForBackup() {
     }
     if (failed) return EBackupWait::Failed;
     if (!idle) {
-      lockSeen = true;
+      begun = true;
       releasedPolls = 0;
-    } else if (lockSeen && ++releasedPolls >= 2) {
-      return EBackupWait::Vanished;
+      continue;
     }
-    if (!lockSeen && waitedMs >= kBackupStartLimitMs) return EBackupWait::TimedOut;
+    // Idle: a program that wrote its file and is gone may have ended before
+    // the first poll.
+    if (begun || link.RemoteFileExists(devicePath)) {
+      begun = true;
+      if (++releasedPolls >= 2) return EBackupWait::Vanished;
+    } else if (waitedMs >= kBackupStartLimitMs) {
+      return EBackupWait::NeverBegan;
+    }
   }
 }
 
@@ -195,8 +262,15 @@ void CSyncEngine::RestoreWorker(uint32_t run) {
     devicePath = m_pendingRemote;
     m_pendingLocal.Empty();
     m_pendingRemote.Empty();
+    m_restorePathsTaken = true;
   }
-  if ((desktopPath.IsEmpty() && devicePath.IsEmpty()) || !link.IsDeviceIdle()) {
+  if (desktopPath.IsEmpty() && devicePath.IsEmpty()) {
+    Post(WM_SYNC_RESTORE_DONE, run);
+    return;
+  }
+  if (!link.IsDeviceIdle()) {
+    if (!m_seams.workers.IsStopping(ESyncWorker::Restore))
+      m_seams.status.PostRestoreResult(RESTORE_RESULT_BUSY, 0);
     Post(WM_SYNC_RESTORE_DONE, run);
     return;
   }
@@ -244,69 +318,61 @@ void CSyncEngine::OnFinished(int, int) {
   NotifyFilesChanged();
 }
 
-void CSyncEngine::RequestRestore(const CSyncedFile* item) {
-  if (!item) return;
+ESyncedItemResult CSyncEngine::RequestRestore(const SSyncedItemIdentity& item) {
   {
     CJyxLockGuard guard(m_lock);
-    m_pendingRemote = item->remote ? item->remote->GetFullPath() : CString();
-    m_pendingLocal = item->local ? item->local->GetFullPath() : CString();
+    if (!FindSyncedItem(m_synced, item)) return ESyncedItemResult::kListChanged;
+    m_pendingRemote = item.remotePath;
+    m_pendingLocal = item.localPath;
   }
   Post(WM_SYNC_RESTORE, 0);
+  return ESyncedItemResult::kDone;
 }
 
-bool CSyncEngine::DeleteSyncedFiles(int index) {
-  CString localPath;
-  CString remotePath;
+ESyncedItemResult CSyncEngine::DeleteSyncedFiles(const SSyncedItemIdentity& item) {
   {
     CJyxLockGuard guard(m_lock);
-    if (index < 0 || index >= m_synced.GetCount()) return false;
-    const CSyncedFile* item = m_synced[index];
-    if (item->local) localPath = item->local->GetFullPath();
-    if (item->remote) remotePath = item->remote->GetFullPath();
+    if (!FindSyncedItem(m_synced, item)) return ESyncedItemResult::kListChanged;
   }
-  const bool localDeleted = localPath.IsEmpty() || m_seams.desktopDelete.DeleteDesktopFile(localPath);
-  const bool remoteDeleted = remotePath.IsEmpty() || m_seams.link.DeleteDeviceFile(remotePath);
-  if (!localDeleted && !remoteDeleted) {
-    Post(WM_SYNC_SETTINGS_CHANGED, 0);
-    return false;
-  }
-  {
+  const bool localDeleted =
+      item.localPath.IsEmpty() || m_seams.desktopDelete.DeleteDesktopFile(item.localPath);
+  const bool remoteDeleted = item.remotePath.IsEmpty() || m_seams.link.DeleteDeviceFile(item.remotePath);
+  if (localDeleted || remoteDeleted) {
     CJyxLockGuard guard(m_lock);
-    CSyncedFile* item = index < m_synced.GetCount() ? m_synced[index] : nullptr;
-    const auto same = [](const CString& now, const CString& deleted) {
-      return now.CompareNoCase(deleted) == 0;
-    };
-    if (item && same(item->local ? item->local->GetFullPath() : CString(), localPath) &&
-        same(item->remote ? item->remote->GetFullPath() : CString(), remotePath)) {
-      if (item->local && localDeleted) {
-        RemoveLocalFile(item->local, m_localFiles);
-        item->local = nullptr;
-      }
-      if (item->remote && remoteDeleted) {
-        RemoveRemoteFile(item->remote, m_remoteFiles);
-        item->remote = nullptr;
-      }
-      if (localDeleted && remoteDeleted) {
-        m_synced.RemoveAt(index);
-        delete item;
-      }
+    // The lists may have changed during the deletes: only the item that still
+    // has the deleted files loses them.
+    int index = -1;
+    CSyncedFile* found = FindSyncedItem(m_synced, item, &index);
+    if (found && found->local && localDeleted) {
+      RemoveLocalFile(found->local, m_localFiles);
+      found->local = nullptr;
+    }
+    if (found && found->remote && remoteDeleted) {
+      RemoveRemoteFile(found->remote, m_remoteFiles);
+      found->remote = nullptr;
+    }
+    if (found && !found->local && !found->remote) {
+      m_synced.RemoveAt(index);
+      delete found;
     }
   }
+  // The list shows the change now; the next synchronisation corrects the rest.
+  NotifyFilesChanged();
   Post(WM_SYNC_SETTINGS_CHANGED, 0);
-  return localDeleted && remoteDeleted;
+  return localDeleted && remoteDeleted ? ESyncedItemResult::kDone : ESyncedItemResult::kFailed;
 }
 
-bool CSyncEngine::DeleteFromDevice(int index) {
-  CString remotePath;
+ESyncedItemResult CSyncEngine::DeleteFromDevice(const SSyncedItemIdentity& item) {
   {
     CJyxLockGuard guard(m_lock);
-    if (index < 0 || index >= m_synced.GetCount() || !m_synced[index]->remote) return true;
-    CSyncedFile* item = m_synced[index];
-    remotePath = item->remote->GetFullPath();
-    RemoveRemoteFile(item->remote, m_remoteFiles);
-    item->remote = nullptr;
+    CSyncedFile* found = FindSyncedItem(m_synced, item);
+    if (!found) return ESyncedItemResult::kListChanged;
+    if (!found->remote) return ESyncedItemResult::kDone;
+    RemoveRemoteFile(found->remote, m_remoteFiles);
+    found->remote = nullptr;
   }
-  const bool deleted = m_seams.link.DeleteDeviceFile(remotePath);
+  NotifyFilesChanged();
+  const bool deleted = m_seams.link.DeleteDeviceFile(item.remotePath);
   Post(WM_SYNC_SETTINGS_CHANGED, 0);
-  return deleted;
+  return deleted ? ESyncedItemResult::kDone : ESyncedItemResult::kFailed;
 }

@@ -45,6 +45,7 @@
 #define IDC_DETAILS_LINK            108
 #define IDC_CONFIGURE_LINK          109
 #define IDC_INSTALL_LINK            110
+#define IDC_SYNC_ERROR_LINK         111
 #define IDC_SYNCED_FILES_LIST       101
 
 // Commands of the menus and of the status panel's buttons.

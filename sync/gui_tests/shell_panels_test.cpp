@@ -44,6 +44,23 @@ class ShellPanelsTest : public ShellTestBase {
   }
   void RightClick(int row) { Click(row, NM_RCLICK); }
   void DoubleClick(int row) { Click(row, NM_DBLCLK); }
+
+  // A connected device copied automatically from \Backups (holding the
+  // files of the fixture lines files, and the restorer) into localFolder by
+  // the real sync thread; true once the engine is in state with rows rows.
+  bool RunDevice(const std::string& files, const char16_t* localFolder, int state, int rows) {
+    Fixture(("device name=Phone id={A1B2C3D4-0000-4000-8000-000000000007}\n"
+             "reg HKLM \"Software\\Velmora\\Qor Backup\" InstallDir sz \"\\Program Files\\Qor Backup\"\n"
+             "folder \\Backups\n"
+             "program \"\\Program Files\\Qor Backup\\QORBackupRestore.exe\" restore\n" +
+             files)
+                .c_str());
+    m_store.records[u"{A1B2C3D4-0000-4000-8000-000000000007}"] =
+        StoredSettings(DEVICE_MODE_AUTOMATIC, u"\\Backups", localFolder);
+    if (!MakeFrame() || !m_engine->StartSyncThread()) return false;
+    m_engine->OnConnected();
+    return gui_test::PumpUntil([&] { return m_engine->GetState() == state && Rows() == rows; });
+  }
 };
 
 bool Shown(CJyxWnd& window) {
@@ -78,6 +95,8 @@ TEST_F(ShellPanelsTest, StatusTextsLinksAndButtonsPerState) {
               gui_test::Wide(CSyncEngine::GetStateText(c.state)));
     EXPECT_EQ(Shown(Status().GetConfigureLink()), c.configure);
     EXPECT_EQ(Shown(Status().GetInstallLink()), c.install);
+    // No synchronisation has failed: no error link, also in 10 and 11.
+    EXPECT_FALSE(Shown(Status().GetErrorLink()));
     EXPECT_EQ(IsWindowEnabled(Status().GetSyncButton().GetHwnd()) != FALSE, c.buttons);
     EXPECT_EQ(IsWindowEnabled(Status().GetBackupButton().GetHwnd()) != FALSE, c.buttons);
     // No device record was read: the name says so.
@@ -115,12 +134,14 @@ TEST_F(ShellPanelsTest, ErrorTextAndRestoreResults) {
   CopyMemory(text, error, sizeof(error));
   SendMessageW(panel, WM_SYNC_ERROR_TEXT, 0, LPARAM(text));
   SendMessageW(panel, WM_SYNC_ERROR_TEXT, 0, 0);
-  for (WPARAM result : {1, 2, 3, 4}) SendMessageW(panel, WM_SYNC_RESTORE_RESULT, result, 7);
+  for (WPARAM result : {1, 2, 3, 4, 5}) SendMessageW(panel, WM_SYNC_RESTORE_RESULT, result, 7);
   EXPECT_EQ(gui_test::Prompts().JoinedMessages(),
             L"Unable to finish backup due to following error:\nStorage card full|"
             L"Please follow instructions on screen of your mobile device.|Failed to start restore.|"
-            L"Unable to copy backup file to device.");
-  EXPECT_EQ(gui_test::Prompts().JoinedMessageTypes(), L"10,40,30,30");
+            L"Unable to copy backup file to device.|"
+            L"The restore was not started: the program or the device was not ready for it. Please try again "
+            L"when the status is \"Synchronized\".");
+  EXPECT_EQ(gui_test::Prompts().JoinedMessageTypes(), L"10,40,30,30,30");
   EXPECT_EQ(gui_test::Prompts().messageOwners[0], panel);
 }
 
@@ -128,7 +149,13 @@ TEST_F(ShellPanelsTest, FileListRowsFollowTheEngine) {
   AddItem(u"2009-01-01 Backup.qorbkp", 1023, 1023);
   AddItem(u"Device Only.qorbkp", -1, 1048576);
   AddItem(u"Desktop Only.qorbkp", 1536, -1);
+  AddItem(u"Large.qorbkp", -1, 0x140000000ll);
   ASSERT_TRUE(MakeFrame());
+  ASSERT_EQ(Rows(), 4);
+  // 5 GiB, not 1 GiB (the size modulo 4 GiB).
+  EXPECT_EQ(Cell(3, 1), L"5.00 GB");
+  DropItem(3);
+  SetState(SYNC_STATE_SYNCHRONIZED);
   ASSERT_EQ(Rows(), 3);
   EXPECT_EQ(Cell(0, 0), L"2009-01-01 Backup.qorbkp");
   EXPECT_EQ(Cell(0, 1), L"1023");
@@ -205,20 +232,9 @@ TEST_F(ShellPanelsTest, ContextMenuRulesAndTheViewer) {
 }
 
 TEST_F(ShellPanelsTest, RestoreAnsweredYesRunsOnTheDeviceAndTellsTheOutcome) {
-  Fixture(
-      "device name=Phone id={A1B2C3D4-0000-4000-8000-000000000007}\n"
-      "reg HKLM \"Software\\Velmora\\Qor Backup\" InstallDir sz \"\\Program Files\\Qor Backup\"\n"
-      "folder \\Backups\n"
-      "file \\Backups\\Backup_20091230.exe size=3000 marker=yes\n"
-      "program \"\\Program Files\\Qor Backup\\QORBackupRestore.exe\" restore");
   m_desktop.PutFolder(u"C:\\Desktop Backups");
-  m_store.records[u"{A1B2C3D4-0000-4000-8000-000000000007}"] =
-      StoredSettings(DEVICE_MODE_AUTOMATIC, u"\\Backups", u"C:\\Desktop Backups");
-  ASSERT_TRUE(MakeFrame());
-  ASSERT_TRUE(m_engine->StartSyncThread());
-  m_engine->OnConnected();
-  ASSERT_TRUE(
-      gui_test::PumpUntil([&] { return m_engine->GetState() == SYNC_STATE_SYNCHRONIZED && Rows() == 1; }));
+  ASSERT_TRUE(RunDevice("file \\Backups\\Backup_20091230.exe size=3000 marker=yes", u"C:\\Desktop Backups",
+                        SYNC_STATE_SYNCHRONIZED, 1));
 
   gui_test::Prompts().messageAnswers.push_back(IDYES);
   MenuAnswers().push_back(ID_RESTORE);
@@ -231,6 +247,52 @@ TEST_F(ShellPanelsTest, RestoreAnsweredYesRunsOnTheDeviceAndTellsTheOutcome) {
   EXPECT_EQ(gui_test::Prompts().messageOwners.back(), Status().GetHwnd());
   EXPECT_NE(LastCallArgs("CeCreateProcess").find("\\Backups\\Backup_20091230.exe"), std::string::npos)
       << LastCallArgs("CeCreateProcess");
+  m_engine->Shutdown();
+}
+
+// Two backups on the device; the user restores the second, and the first
+// leaves the list during the question: the second is restored.
+TEST_F(ShellPanelsTest, RestoreReachesTheChosenBackup) {
+  m_desktop.PutFolder(u"C:\\Desktop Backups");
+  ASSERT_TRUE(
+      RunDevice("file \\Backups\\Backup_20091229.exe size=3000 marker=yes\n"
+                "file \\Backups\\Backup_20091230.exe size=3000 marker=yes",
+                u"C:\\Desktop Backups", SYNC_STATE_SYNCHRONIZED, 2));
+  ASSERT_EQ(Cell(1, 0), L"Backup_20091230.exe");
+  gui_test::Prompts().messageAnswers.push_back(IDYES);
+  bool dropped = false;
+  gui_test::Prompts().whileMessage = [&](HWND) {
+    if (!dropped) DropItem(0);
+    dropped = true;
+  };
+  MenuAnswers().push_back(ID_RESTORE);
+  RightClick(1);
+  gui_test::Prompts().whileMessage = nullptr;
+  EXPECT_TRUE(gui_test::PumpUntil([&] { return gui_test::Prompts().messages.size() >= 2; }));
+  EXPECT_EQ(gui_test::Prompts().messages.back(),
+            u"Please follow instructions on screen of your mobile device.");
+  EXPECT_NE(LastCallArgs("CeCreateProcess").find("\\Backups\\Backup_20091230.exe"), std::string::npos)
+      << LastCallArgs("CeCreateProcess");
+  m_engine->Shutdown();
+}
+
+// A synchronisation that could not copy a backup shows the error link in
+// its error state; the link opens the reason, which names the desktop folder
+// and the system's words.
+TEST_F(ShellPanelsTest, ErrorLinkOpensWhyABackupWasNotCopied) {
+  m_desktop.needFolders = true;
+  m_desktop.failureText = u"The system cannot find the path specified.";
+  ASSERT_TRUE(RunDevice("file \\Backups\\Backup_20091230.exe size=3000 marker=yes", u"C:\\Gone",
+                        SYNC_STATE_SYNC_ERROR, 1));
+  ASSERT_TRUE(gui_test::PumpUntil([&] { return Shown(Status().GetErrorLink()); }));
+  EXPECT_EQ(gui_test::WindowText(Status().GetErrorLink().GetHwnd()), L"Show Error");
+  EXPECT_EQ(gui_test::WindowText(Status().GetStateText().GetHwnd()), L"Unknown synchronization error");
+  gui_test::Prompts().ClearMessages();
+  SendMessageW(Status().GetHwnd(), WM_COMMAND, IDC_SYNC_ERROR_LINK, 0);
+  EXPECT_EQ(gui_test::Prompts().JoinedMessages(),
+            L"Backup_20091230.exe could not be written to the desktop folder C:\\Gone.\n"
+            L"The system cannot find the path specified.");
+  EXPECT_EQ(gui_test::Prompts().messageTypes.back(), UINT(MB_ICONWARNING));
   m_engine->Shutdown();
 }
 
@@ -283,6 +345,119 @@ TEST_F(ShellPanelsTest, ConnectedDeviceShowsItsNameAndAsksToBeConfigured) {
   EXPECT_EQ(m_engine->GetState(), SYNC_STATE_NOT_CONFIGURED);
   EXPECT_FALSE(Shown(Status().GetInstallLink()));
   m_engine->Shutdown();
+}
+
+// The file list's commands act on the backup the user chose, wherever the
+// list has moved it while the question was up, and on nothing once it is
+// gone: three backups, the second chosen, the first removed (both sides,
+// pruned) during the question.
+class ShellChosenItemTest : public ShellPanelsTest {
+ protected:
+  void SetUp() override {
+    ShellPanelsTest::SetUp();
+    m_folder = m_temp + u"\\Desktop Backups";
+    ASSERT_TRUE(CreateDirectoryW(W(m_folder.c_str()), nullptr));
+    Fixture("folder \\Backups");
+    for (const char16_t* name : kNames) {
+      const std::u16string path = m_folder + u"\\" + name;
+      const HANDLE file = CreateFileW(W(path.c_str()), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+      ASSERT_NE(file, INVALID_HANDLE_VALUE);
+      CloseHandle(file);
+      PutDeviceFile(u"\\Backups", name, "device bytes", Time("2009-01-01T10:00:00"));
+      AddItem(name, 12, 12, m_folder);
+    }
+    ASSERT_TRUE(MakeFrame());
+    SetState(SYNC_STATE_SYNCHRONIZED);
+  }
+  // Right-clicks row, chooses command and answers its question with Yes
+  // while drop removes items.
+  void ChooseDuringChange(int row, UINT command, const std::vector<int>& drop) {
+    gui_test::Prompts().ClearMessages();
+    gui_test::Prompts().messageAnswers.push_back(IDYES);
+    bool dropped = false;
+    gui_test::Prompts().whileMessage = [&](HWND) {
+      if (dropped) return;
+      dropped = true;
+      for (int index : drop) DropItem(index);
+      m_engine->SetTestState(SYNC_STATE_SYNCHRONIZED);
+      Pump();
+    };
+    MenuAnswers().push_back(command);
+    RightClick(row);
+    gui_test::Prompts().whileMessage = nullptr;
+    Pump();
+  }
+  bool OnDesktop(const char16_t* name) {
+    return GetFileAttributesW(W((m_folder + u"\\" + name).c_str())) != INVALID_FILE_ATTRIBUTES;
+  }
+  bool OnDevice(const char16_t* name) {
+    SSimFindData entry;
+    return m_source.device->Stat(u"\\Backups\\" + std::u16string(name), &entry) == kSimOk;
+  }
+
+  static constexpr const char16_t* kNames[] = {u"Backup_1.qorbkp", u"Backup_2.qorbkp", u"Backup_3.qorbkp"};
+  std::u16string m_folder;
+};
+
+TEST_F(ShellChosenItemTest, DeleteReachesTheChosenBackup) {
+  ChooseDuringChange(1, ID_DELETE, {0});
+  EXPECT_EQ(gui_test::Prompts().JoinedMessages(), L"Do you want to delete backup file?");
+  EXPECT_FALSE(OnDesktop(kNames[1]));
+  EXPECT_FALSE(OnDevice(kNames[1]));
+  EXPECT_TRUE(OnDesktop(kNames[2]));
+  EXPECT_TRUE(OnDevice(kNames[2]));
+  ASSERT_EQ(Rows(), 1);
+  EXPECT_EQ(Cell(0, 0), L"Backup_3.qorbkp");
+}
+
+TEST_F(ShellChosenItemTest, DeleteFromDeviceReachesTheChosenBackup) {
+  ChooseDuringChange(1, ID_DELETE_FROM_DEVICE, {0});
+  EXPECT_FALSE(OnDevice(kNames[1]));
+  EXPECT_TRUE(OnDevice(kNames[2]));
+  EXPECT_TRUE(OnDesktop(kNames[1]));
+  EXPECT_EQ(Cell(0, 2), L"Desktop");
+  EXPECT_EQ(Cell(1, 2), L"Synchronized");
+}
+
+// The chosen backup itself went during the question: nothing is done, and
+// the user is told the list has changed.
+TEST_F(ShellChosenItemTest, ChosenBackupGoneMeansNothingIsDone) {
+  const std::wstring changed =
+      L"The list of backups has changed meanwhile. Nothing was done: please choose the backup again.";
+  for (UINT command : {ID_DELETE, ID_DELETE_FROM_DEVICE, ID_RESTORE}) {
+    SCOPED_TRACE(command);
+    ChooseDuringChange(2, command, {2});
+    ASSERT_EQ(gui_test::Prompts().messages.size(), 2u);
+    EXPECT_EQ(gui_test::Wide(CString(gui_test::Prompts().messages[1].c_str())), changed);
+    EXPECT_EQ(gui_test::Prompts().messageTypes[1], UINT(MB_ICONWARNING));
+    // Put back as it was for the next command.
+    AddItem(kNames[2], 12, 12, m_folder);
+  }
+  for (const char16_t* name : kNames) {
+    EXPECT_TRUE(OnDesktop(name));
+    EXPECT_TRUE(OnDevice(name));
+  }
+  // Unpack asks nothing; its backup goes while the menu is up.
+  gui_test::Prompts().ClearMessages();
+  ProgramStarts().clear();
+  DuringMenu() = [&] { DropItem(1); };
+  MenuAnswers().push_back(ID_UNPACK);
+  RightClick(1);
+  DuringMenu() = nullptr;
+  EXPECT_TRUE(ProgramStarts().empty());
+  EXPECT_EQ(gui_test::Prompts().JoinedMessages(), changed);
+}
+
+// Unpack starts the viewer with the chosen backup, also when the rows have
+// moved while the menu was up.
+TEST_F(ShellChosenItemTest, UnpackOpensTheChosenBackup) {
+  DuringMenu() = [&] { DropItem(0); };
+  MenuAnswers().push_back(ID_UNPACK);
+  RightClick(1);
+  DuringMenu() = nullptr;
+  ASSERT_EQ(ProgramStarts().size(), 1u);
+  EXPECT_EQ(ProgramStarts()[0].second,
+            L"\"" + gui_test::Wide(CString((m_folder + u"\\Backup_2.qorbkp").c_str())) + L"\"");
 }
 
 // The viewer started for real (ShellExecuteW) from the install folder the

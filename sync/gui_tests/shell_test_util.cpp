@@ -27,6 +27,7 @@ UINT RecordMenu(UINT menuId, HMENU popup) {
   }
   if (popup) seen.defaultItem = GetMenuDefaultItem(popup, FALSE, 0);
   MenusSeen().push_back(seen);
+  if (DuringMenu()) DuringMenu()();
   if (MenuAnswers().empty()) return 0;
   const UINT answer = MenuAnswers().front();
   MenuAnswers().erase(MenuAnswers().begin());
@@ -59,6 +60,11 @@ std::vector<UINT>& MenuAnswers() {
   return answers;
 }
 
+std::function<void()>& DuringMenu() {
+  static std::function<void()> during;
+  return during;
+}
+
 std::vector<std::pair<std::wstring, std::wstring>>& ProgramStarts() {
   static std::vector<std::pair<std::wstring, std::wstring>> starts;
   return starts;
@@ -84,6 +90,7 @@ void ShellTestBase::SetUp() {
   DuringTrayCall() = nullptr;
   MenusSeen().clear();
   MenuAnswers().clear();
+  DuringMenu() = nullptr;
   ProgramStarts().clear();
   SetTrayNotifyHook(RecordTrayCall);
   SetPopupMenuHook(RecordMenu);
@@ -133,14 +140,15 @@ void ShellTestBase::SetState(int state) {
   Pump();
 }
 
-void ShellTestBase::AddItem(const std::u16string& name, int64_t desktopSize, int64_t deviceSize) {
+void ShellTestBase::AddItem(const std::u16string& name, int64_t desktopSize, int64_t deviceSize,
+                            const std::u16string& desktopFolder) {
   CJyxLockGuard guard(m_engine->GetLock());
   auto* item = new CSyncedFile();
   if (desktopSize >= 0) {
     auto* local = new CLocalFile();
     local->findData.name = CString(name.c_str());
     local->findData.size = uint64_t(desktopSize);
-    local->folder = CString(u"C:\\My Backups");
+    local->folder = CString(desktopFolder.c_str());
     m_engine->GetLocalFiles().Add(local);
     item->local = local;
   }
@@ -153,6 +161,17 @@ void ShellTestBase::AddItem(const std::u16string& name, int64_t desktopSize, int
     item->remote = remote;
   }
   m_engine->GetSyncedFiles().Add(item);
+}
+
+void ShellTestBase::DropItem(int index) {
+  CJyxLockGuard guard(m_engine->GetLock());
+  CSyncedFilesList& items = m_engine->GetSyncedFiles();
+  ASSERT_LT(index, items.GetCount());
+  CSyncedFile* item = items[index];
+  if (item->local) RemoveLocalFile(item->local, m_engine->GetLocalFiles());
+  if (item->remote) RemoveRemoteFile(item->remote, m_engine->GetRemoteFiles());
+  items.RemoveAt(index);
+  delete item;
 }
 
 void ShellTestBase::Pump() {

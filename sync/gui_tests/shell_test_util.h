@@ -63,6 +63,8 @@ struct SMenuSeen {
 std::vector<SMenuSeen>& MenusSeen();
 // The commands the next menus answer with, front first (0: none).
 std::vector<UINT>& MenuAnswers();
+// Called inside each recorded menu, while it would be up (before it answers).
+std::function<void()>& DuringMenu();
 
 // Every program start: program and parameters.
 std::vector<std::pair<std::wstring, std::wstring>>& ProgramStarts();
@@ -86,10 +88,13 @@ class ShellTestBase : public DialogTestBase {
   bool MakeFrame();
   // Sets the engine's state and handles what the windows were posted.
   void SetState(int state);
-  // Adds an item with a desktop file (size desktopSize) and/or a device
-  // file (size deviceSize); a negative size: no such file. The engine owns
-  // the records.
-  void AddItem(const std::u16string& name, int64_t desktopSize, int64_t deviceSize);
+  // Adds an item with a desktop file (size desktopSize) in desktopFolder
+  // and/or a device file (size deviceSize) in \Backups; a negative size: no
+  // such file. The engine owns the records.
+  void AddItem(const std::u16string& name, int64_t desktopSize, int64_t deviceSize,
+               const std::u16string& desktopFolder = u"C:\\My Backups");
+  // Removes item index from the engine's lists, as a scan's pruning would.
+  void DropItem(int index);
   // Handles the messages waiting for this thread.
   static void Pump();
 

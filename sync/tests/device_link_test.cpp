@@ -289,15 +289,40 @@ TEST_F(DeviceLinkTest, ProgramThatDoesNotStart) {
 
 namespace {
 
-TEST_F(DeviceLinkTest, DeviceFileDeleteWithTheDeviceGoneReturnsAtOnce) {
-  Fixture("file \\Backups\\x.exe text=x\nfault init-hang");
-  EXPECT_TRUE(m_link->DeleteDeviceFile(u"\\Backups\\x.exe"));
-  Fixture("file \\Backups\\x.exe text=x");
-  // The device went, and the notice has not reached the holder yet.
-  m_source.device->Disconnect();
-  const auto start = std::chrono::steady_clock::now();
+// A device that hangs while a session is made: the delete gives up at the
+// link's own limit, the session it gets later deletes nothing (the failure
+// told stays true), and meanwhile further deletes fail at once without
+// asking the device.
+TEST_F(DeviceLinkTest, DeleteOnAHangingDeviceGivesUpAtTheLimit) {
+  Fixture("file \\Backups\\x.exe text=x\nfault session-hang count=1");
+  m_link->SetDeleteLimit(200);
+  CSimDevice& device = *m_source.device;
+  const int result = DeleteBesideTheTest(
+      *m_link, u"\\Backups\\x.exe", [&] { EXPECT_TRUE(device.WaitForCall("fault", 10000)); },
+      [&] { device.ClearFaults(); });
+  ASSERT_NE(result, -1) << "the delete waited for the hanging device";
+  EXPECT_EQ(result, 0);
+
+  const int sessions = CallCount(*m_source.device, "CreateSession");
   EXPECT_FALSE(m_link->DeleteDeviceFile(u"\\Backups\\x.exe"));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+  EXPECT_EQ(CallCount(*m_source.device, "CreateSession"), sessions);
+  // The device answers: the late session deletes nothing.
+  m_source.device->ClearFaults();
+  ASSERT_TRUE(m_source.device->WaitForCall("CeRapiUninit", 10000));
+  EXPECT_EQ(DeviceContent(u"\\Backups\\x.exe"), "x");
+  EXPECT_EQ(CallCount(*m_source.device, "CeDeleteFile"), 0);
+  // Once it has ended, deletes work again.
+  bool deleted = false;
+  for (int i = 0; i < 1000 && !deleted; ++i) {
+    deleted = m_link->DeleteDeviceFile(u"\\Backups\\x.exe");
+    if (!deleted) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(deleted);
+  EXPECT_FALSE(m_link->RemoteFileExists(u"\\Backups\\x.exe"));
+  // A device that went before its notice reached the holder fails the delete.
+  Fixture("file \\Backups\\y.exe text=y");
+  m_source.device->Disconnect();
+  EXPECT_FALSE(m_link->DeleteDeviceFile(u"\\Backups\\y.exe"));
 }
 
 }  // namespace

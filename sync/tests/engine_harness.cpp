@@ -159,6 +159,13 @@ void EngineTest::PutBackupProgram(const std::string& options) {
   Fixture(("program \"\\Program Files\\Qor Backup\\QORBackup.exe\" backup " + options).c_str());
 }
 
+SSyncedItemIdentity EngineTest::Identity(const char16_t* name) {
+  CJyxLockGuard guard(m_engine->GetLock());
+  const CSyncedFile* item = FindSyncedFile(m_engine->GetSyncedFiles(), name);
+  EXPECT_TRUE(item) << "no item " << JyxUtf16ToUtf8(name);
+  return GetSyncedItemIdentity(item);
+}
+
 void EngineTest::Step(const std::string& word) {
   static const std::map<std::string, uint32_t> kRequests = {
       {"settings", WM_SYNC_SETTINGS_CHANGED}, {"start", WM_SYNC_START},
@@ -169,6 +176,10 @@ void EngineTest::Step(const std::string& word) {
     return;
   }
   if (word == "notice-disconnect") m_host.PostSyncMessage(WM_SYNC_DISCONNECTED, 0, 0);
+  if (word == "status-glitch") {
+    Fixture("fault status status=0 count=1");
+    return;
+  }
   if (word == "disconnect" || word == "quick-reconnect") {
     m_source.device->Disconnect();
     m_source.held = false;

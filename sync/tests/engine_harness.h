@@ -128,6 +128,7 @@ class EngineTest : public SimLinkTest {
   //                                      that request, then Deliver
   //   notice-disconnect                  only the notice (the link keeps the
   //                                      device)
+  //   status-glitch                      the next status answer is 0
   //   hold                               what follows is queued, not delivered
   //   deliver                            Deliver
   void Step(const std::string& word);
@@ -138,6 +139,8 @@ class EngineTest : public SimLinkTest {
   void InstallDevicePrograms();
   // The device program of the backups, with extra script options.
   void PutBackupProgram(const std::string& options);
+  // The identity of the item named name now (the test fails without one).
+  SSyncedItemIdentity Identity(const char16_t* name);
 
   CMemoryKnownDevices m_store;
   CScenarioHost m_host;

@@ -29,12 +29,12 @@ class CFakeDesktopFile : public IDesktopFile {
     *done = uint32_t(std::min<uint64_t>(left, size));
     if (*done) std::memcpy(buffer, bytes.data() + m_position, *done);
     m_position += *done;
-    return true;
+    return m_files.Note(true);
   }
 
   bool Write(const void* data, uint32_t size, uint32_t* done) override {
     *done = 0;
-    if (!m_write) return false;
+    if (!m_write) return m_files.Note(false);
     uint32_t count = size;
     if (m_files.writeRoom >= 0) count = uint32_t(std::min<int64_t>(m_files.writeRoom, size));
     std::string& bytes = m_entry->bytes;
@@ -44,7 +44,7 @@ class CFakeDesktopFile : public IDesktopFile {
     m_position += count;
     *done = count;
     if (m_files.writeRoom >= 0) m_files.writeRoom -= count;
-    return count == size;
+    return m_files.Note(count == size);
   }
 
   bool Seek(uint64_t offset) override {
@@ -62,14 +62,14 @@ class CFakeDesktopFile : public IDesktopFile {
     return true;
   }
   bool SetTimes(const uint64_t* creation, const uint64_t* lastAccess, const uint64_t* lastWrite) override {
-    if (!m_write) return false;
+    if (!m_write) return m_files.Note(false);
     if (creation && m_files.keepsCreationTime) m_entry->times[0] = *creation;
     if (lastAccess) m_entry->times[1] = *lastAccess;
     if (lastWrite) m_entry->times[2] = *lastWrite;
     return true;
   }
   bool SetEndOfFile() override {
-    if (!m_write) return false;
+    if (!m_write) return m_files.Note(false);
     m_entry->bytes.resize(m_position);
     return true;
   }
@@ -143,21 +143,28 @@ std::vector<std::u16string> CFakeDesktopFiles::Names(const std::u16string& folde
   return names;
 }
 
+bool CFakeDesktopFiles::CanMake(const std::u16string& path) const {
+  if (!needFolders) return true;
+  auto parent = m_entries.find(Key(ParentOf(path)));
+  return parent != m_entries.end() && parent->second->folder;
+}
+
 std::unique_ptr<IDesktopFile> CFakeDesktopFiles::OpenRead(const CString& path) {
   auto found = m_entries.find(Key(Text(path)));
-  if (found == m_entries.end() || found->second->folder) return nullptr;
+  if (!Note(found != m_entries.end() && !found->second->folder)) return nullptr;
   return Open(found->second, false);
 }
 
 std::unique_ptr<IDesktopFile> CFakeDesktopFiles::OpenAlways(const CString& path, bool* existed) {
   auto found = m_entries.find(Key(Text(path)));
   *existed = found != m_entries.end();
-  if (*existed) return found->second->folder ? nullptr : Open(found->second, true);
+  if (*existed) return Note(!found->second->folder) ? Open(found->second, true) : nullptr;
+  if (!Note(CanMake(Text(path)))) return nullptr;
   return Open(Make(Text(path)), true);
 }
 
 std::unique_ptr<IDesktopFile> CFakeDesktopFiles::CreateNew(const CString& path) {
-  if (Has(Text(path))) return nullptr;
+  if (!Note(!Has(Text(path)) && CanMake(Text(path)))) return nullptr;
   return Open(Make(Text(path)), true);
 }
 
@@ -167,7 +174,7 @@ bool CFakeDesktopFiles::Exists(const CString& path) {
 
 bool CFakeDesktopFiles::Move(const CString& from, const CString& to) {
   auto found = m_entries.find(Key(Text(from)));
-  if (failMoves || found == m_entries.end() || Has(Text(to))) return false;
+  if (!Note(!failMoves && found != m_entries.end() && !Has(Text(to)))) return false;
   std::shared_ptr<SEntry> entry = found->second;
   m_entries.erase(found);
   entry->path = Text(to);
@@ -203,4 +210,8 @@ bool CFakeDesktopFiles::ListFolder(const CString& folder, std::vector<SFileFindD
 bool CFakeDesktopFiles::KeepsCreationTime(const CString&) {
   ++timeChecks;
   return keepsCreationTime;
+}
+
+CString CFakeDesktopFiles::LastErrorText() {
+  return m_lastFailed ? CString(failureText.c_str()) : CString();
 }

@@ -35,6 +35,11 @@ class CFakeDesktopFiles : public IDesktopFiles {
   // beyond stores what is left and fails.
   int64_t writeRoom = -1;
   bool failMoves = false;
+  // Opening or making a file in a folder the fake does not hold fails, as
+  // the system's calls do.
+  bool needFolders = false;
+  // What LastErrorText says after a call that failed.
+  std::u16string failureText = u"The fake desktop failed.";
   int timeChecks = 0;  // KeepsCreationTime calls
 
   void PutFile(const std::u16string& path, const std::string& bytes, uint64_t creation, uint64_t access = 0,
@@ -57,12 +62,20 @@ class CFakeDesktopFiles : public IDesktopFiles {
   bool Find(const CString& path, SFileFindData* out) override;
   bool ListFolder(const CString& folder, std::vector<SFileFindData>& out) override;
   bool KeepsCreationTime(const CString& folder) override;
+  CString LastErrorText() override;
 
  private:
   friend class CFakeDesktopFile;
   static std::u16string Key(const std::u16string& path);
   std::shared_ptr<SEntry> Make(const std::u16string& path);
   std::unique_ptr<IDesktopFile> Open(const std::shared_ptr<SEntry>& entry, bool write);
+  // Notes how a call ended and passes its result on.
+  bool Note(bool ok) {
+    m_lastFailed = !ok;
+    return ok;
+  }
+  bool CanMake(const std::u16string& path) const;
+  bool m_lastFailed = false;
 
   std::map<std::u16string, std::shared_ptr<SEntry>> m_entries;
 };

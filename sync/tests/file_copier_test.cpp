@@ -7,6 +7,7 @@
 
 #include "foundation/sys/localized_string.h"
 #include "sync/file_copier.h"
+#include "sync/sync_reasons.h"
 #include "sync/tests/sim_link.h"
 #include "sync/tests/sync_strings.h"
 
@@ -35,30 +36,94 @@ class FileCopierTest : public SimLinkTest {
 
 TEST_F(FileCopierTest, PrepareTakesOnlyItemsThatNeedACopy) {
   CFileCopier copier(*m_link);
-  EXPECT_FALSE(copier.Prepare(nullptr, u"D:\\B"));
+  EXPECT_EQ(copier.Prepare(nullptr, u"D:\\B"), ECopyPlan::kNotNeeded);
   CSyncedFile desktopOnly;
-  EXPECT_FALSE(copier.Prepare(&desktopOnly, u"D:\\B"));
-  EXPECT_FALSE(copier.Prepare(&m_item, u""));
+  EXPECT_EQ(copier.Prepare(&desktopOnly, u"D:\\B"), ECopyPlan::kNotNeeded);
 
   CLocalFile same;
   same.findData.size = 200000;
   m_item.local = &same;
-  EXPECT_FALSE(copier.Prepare(&m_item, u"D:\\B"));
+  EXPECT_EQ(copier.Prepare(&m_item, u"D:\\B"), ECopyPlan::kNotNeeded);
   // A desktop file of that size that did not finish is copied again.
   same.complete = false;
-  EXPECT_TRUE(copier.Prepare(&m_item, u"D:\\B\\"));
+  EXPECT_EQ(copier.Prepare(&m_item, u"D:\\B\\"), ECopyPlan::kReady);
   EXPECT_EQ(copier.GetTargetPath(), CString(u"D:\\B\\Backup_1.exe"));
   EXPECT_EQ(copier.GetSourcePath(), CString(u"\\Backups\\Backup_1.exe"));
   EXPECT_EQ(m_item.copier, &copier);
   EXPECT_EQ(GetSyncedItemStatusText(&m_item), LoadLocalizedString(164));
   m_item.local = nullptr;
   m_item.copier = nullptr;
+  EXPECT_EQ(copier.Prepare(&m_item, u"D:"), ECopyPlan::kReady);
+  m_item.copier = nullptr;
+}
 
-  m_remote.findData.name = u"..\\..\\Windows\\x.exe";
-  EXPECT_FALSE(copier.Prepare(&m_item, u"D:\\B"));
-  m_remote.findData.name = CString((std::u16string(251, u'n') + u".exe").c_str());
-  EXPECT_FALSE(copier.Prepare(&m_item, u"D:\\B"));
-  EXPECT_TRUE(copier.Prepare(&m_item, u"D:"));
+// A backup that can never be copied says why, and the reason names the
+// backup and the desktop folder.
+TEST_F(FileCopierTest, CopiesThatCanNeverBeMadeSayWhy) {
+  struct SCase {
+    const char* name;
+    std::u16string deviceName;
+    const char16_t* folder;
+    ECopyPlan plan;
+    const char16_t* reason;
+  };
+  const std::u16string longName = std::u16string(251, u'n') + u".exe";
+  const SCase cases[] = {
+      {"no folder", u"Backup_1.exe", u"", ECopyPlan::kNoFolder,
+       u"Backup_1.exe was not copied: no desktop folder is set for this device."},
+      {"hostile name", u"..\\..\\Windows\\x.exe", u"D:\\B", ECopyPlan::kUnsafeName,
+       u"..\\..\\Windows\\x.exe was not copied: its name cannot be used for a file in the desktop folder "
+       u"D:\\B."},
+      {"path too long", longName, u"D:\\B", ECopyPlan::kPathTooLong, nullptr},
+  };
+  CFileCopier copier(*m_link);
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_remote.findData.name = CString(c.deviceName.c_str());
+    EXPECT_EQ(copier.Prepare(&m_item, c.folder), c.plan);
+    EXPECT_EQ(m_item.copier, nullptr);
+    const CString reason = DescribeCopyRefusal(c.plan, m_remote.findData.name, c.folder);
+    const std::u16string expected =
+        c.reason ? std::u16string(c.reason)
+                 : longName + u" was not copied: its path in the desktop folder D:\\B would be too long.";
+    EXPECT_EQ(std::u16string(reason.GetString()), expected);
+  }
+  EXPECT_TRUE(DescribeCopyRefusal(ECopyPlan::kReady, u"x.exe", u"D:\\B").IsEmpty());
+  EXPECT_TRUE(DescribeCopyRefusal(ECopyPlan::kNotNeeded, u"x.exe", u"D:\\B").IsEmpty());
+}
+
+// A copy that fails on the desktop keeps the system's words for it, taken
+// when the failure was reported; a device failure keeps none.
+TEST_F(FileCopierTest, FailedCopiesKeepTheirCauseAndTheSystemsWords) {
+  Fixture("file \\Backups\\Backup_1.exe size=200000 marker=yes");
+  m_desktop.writeRoom = 70000;
+  m_desktop.failureText = u"There is not enough space on the disk.";
+  CFileCopier copier(*m_link);
+  ASSERT_EQ(copier.Prepare(&m_item, u"D:\\B"), ECopyPlan::kReady);
+  EXPECT_FALSE(copier.Run(nullptr, 0));
+  EXPECT_EQ(copier.GetFailure(), COPY_TARGET_FAILED);
+  EXPECT_EQ(copier.GetFailureText(), CString(u"There is not enough space on the disk."));
+  EXPECT_EQ(
+      std::u16string(DescribeCopyFailure(copier.GetFailure(), copier.GetTargetPath(), copier.GetFailureText())
+                         .GetString()),
+      u"Backup_1.exe could not be written to the desktop folder D:\\B.\n"
+      u"There is not enough space on the disk.");
+  if (CLocalFile* record = copier.Finish(&m_item, m_localFiles)) m_localFiles.Add(record);
+
+  // The next run starts afresh: the device fails, the desktop's words of
+  // the last failure are not taken for it.
+  m_desktop.writeRoom = -1;
+  Fixture("fault read-error path=\\Backups\\Backup_1.exe at=0");
+  m_remote.findData.name = u"Backup_1.exe";
+  ASSERT_EQ(copier.Prepare(&m_item, u"D:\\B"), ECopyPlan::kReady);
+  EXPECT_FALSE(copier.Run(nullptr, 0));
+  EXPECT_EQ(copier.GetFailure(), COPY_SOURCE_FAILED);
+  EXPECT_TRUE(copier.GetFailureText().IsEmpty());
+  EXPECT_EQ(
+      std::u16string(DescribeCopyFailure(COPY_SOURCE_FAILED, u"D:\\B\\Backup_1.exe", CString()).GetString()),
+      u"Backup_1.exe could not be read from the device.");
+  EXPECT_TRUE(DescribeCopyFailure(COPY_CANCELLED, u"D:\\B\\Backup_1.exe", u"x").IsEmpty());
+  if (CLocalFile* record = copier.Finish(&m_item, m_localFiles)) m_localFiles.Add(record);
 }
 
 TEST_F(FileCopierTest, CopyLeavesASynchronizedRecord) {
@@ -70,7 +135,7 @@ TEST_F(FileCopierTest, CopyLeavesASynchronizedRecord) {
   m_item.local = old;
 
   CFileCopier copier(*m_link);
-  ASSERT_TRUE(copier.Prepare(&m_item, u"D:\\B"));
+  ASSERT_EQ(copier.Prepare(&m_item, u"D:\\B"), ECopyPlan::kReady);
   CRecordingCallback forward;
   EXPECT_TRUE(copier.Run(&forward, 5));
   EXPECT_EQ(forward.Joined(), "p32 p65 p98 p100 f0");
@@ -87,13 +152,13 @@ TEST_F(FileCopierTest, CopyLeavesASynchronizedRecord) {
   EXPECT_EQ(record->findData.size, 200000u);
   EXPECT_EQ(GetSyncedItemStatusText(&m_item), LoadLocalizedString(163));
   EXPECT_TRUE(copier.GetTargetPath().IsEmpty());
-  EXPECT_FALSE(copier.Prepare(&m_item, u"D:\\B"));
+  EXPECT_EQ(copier.Prepare(&m_item, u"D:\\B"), ECopyPlan::kNotNeeded);
 }
 
 TEST_F(FileCopierTest, CancelledCopyIsNotFinished) {
   Fixture("file \\Backups\\Backup_1.exe size=200000 marker=yes");
   CFileCopier copier(*m_link);
-  ASSERT_TRUE(copier.Prepare(&m_item, u"D:\\B"));
+  ASSERT_EQ(copier.Prepare(&m_item, u"D:\\B"), ECopyPlan::kReady);
   CRecordingCallback forward;
   forward.cancelAt = 1;
   EXPECT_FALSE(copier.Run(&forward, 0));
@@ -103,13 +168,13 @@ TEST_F(FileCopierTest, CancelledCopyIsNotFinished) {
   EXPECT_EQ(record->findData.size, 65536u);
   EXPECT_FALSE(record->complete);
   EXPECT_EQ(GetSyncedItemStatusText(&m_item), LoadLocalizedString(165));
-  EXPECT_TRUE(copier.Prepare(&m_item, u"D:\\B"));
+  EXPECT_EQ(copier.Prepare(&m_item, u"D:\\B"), ECopyPlan::kReady);
   EXPECT_EQ(copier.Finish(nullptr, m_localFiles), nullptr);
 }
 
 TEST_F(FileCopierTest, FinishWithoutATargetFileKeepsTheRecord) {
   CFileCopier copier(*m_link);
-  ASSERT_TRUE(copier.Prepare(&m_item, u"D:\\B"));
+  ASSERT_EQ(copier.Prepare(&m_item, u"D:\\B"), ECopyPlan::kReady);
   EXPECT_FALSE(copier.Run(nullptr, 0));  // no device file
   EXPECT_EQ(copier.Finish(&m_item, m_localFiles), nullptr);
   EXPECT_EQ(m_item.copier, nullptr);

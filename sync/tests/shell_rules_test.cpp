@@ -34,16 +34,41 @@ TEST(ShellRulesTest, OnlyTheWholeQuitSwitchEndsTheRunningInstance) {
   EXPECT_FALSE(IsQuitCommandLine(CString()));
 }
 
+// Every state written out: the links, the buttons, the pop-up and the Backup
+// command; the error link with and without reasons to tell.
 TEST(ShellRulesTest, StatusPanelPerState) {
-  for (int state = 0; state <= 18; ++state) {
-    SCOPED_TRACE(state);
-    const SStatusPanelView view = GetStatusPanelView(state);
-    EXPECT_EQ(view.showConfigureLink, state == 5);
-    EXPECT_EQ(view.showInstallLink, state == 15);
-    EXPECT_EQ(view.buttonsEnabled, state >= 9 && state <= 11);
-    EXPECT_EQ(IsPopUpState(state), state == 2 || state == 5 || state == 15);
-    EXPECT_EQ(IsBackupCommandEnabled(true, state), state == 9);
-    EXPECT_FALSE(IsBackupCommandEnabled(false, state));
+  struct SRow {
+    int state;
+    bool configure, install, buttons, errorLink, popUp, backup;
+  };
+  const SRow rows[] = {
+      {0, false, false, false, false, false, false},  {1, false, false, false, false, false, false},
+      {2, false, false, false, false, true, false},   {3, false, false, false, false, false, false},
+      {4, false, false, false, false, false, false},  {5, true, false, false, false, true, false},
+      {6, false, false, false, false, false, false},  {7, false, false, false, false, false, false},
+      {8, false, false, false, false, false, false},  {9, false, false, true, false, false, true},
+      {10, false, false, true, true, false, false},   {11, false, false, true, true, false, false},
+      {12, false, false, false, false, false, false}, {13, false, false, false, false, false, false},
+      {14, false, false, false, false, false, false}, {15, false, true, false, false, true, false},
+      {16, false, false, false, false, false, false}, {17, false, false, false, false, false, false},
+      {18, false, false, false, false, false, false}, {19, false, false, false, false, false, false},
+      {-1, false, false, false, false, false, false},
+  };
+  for (const SRow& row : rows) {
+    SCOPED_TRACE(row.state);
+    const SStatusPanelView withError = GetStatusPanelView(row.state, true);
+    EXPECT_EQ(withError.showConfigureLink, row.configure);
+    EXPECT_EQ(withError.showInstallLink, row.install);
+    EXPECT_EQ(withError.buttonsEnabled, row.buttons);
+    EXPECT_EQ(withError.showErrorLink, row.errorLink);
+    const SStatusPanelView withoutError = GetStatusPanelView(row.state, false);
+    EXPECT_EQ(withoutError.showConfigureLink, row.configure);
+    EXPECT_EQ(withoutError.showInstallLink, row.install);
+    EXPECT_EQ(withoutError.buttonsEnabled, row.buttons);
+    EXPECT_FALSE(withoutError.showErrorLink);
+    EXPECT_EQ(IsPopUpState(row.state), row.popUp);
+    EXPECT_EQ(IsBackupCommandEnabled(true, row.state), row.backup);
+    EXPECT_FALSE(IsBackupCommandEnabled(false, row.state));
   }
 }
 
@@ -96,6 +121,11 @@ TEST(ShellRulesTest, SizeColumnUnits) {
   EXPECT_EQ(S(FormatSyncedFileSize(1048576)), u"1.00 MB");
   EXPECT_EQ(S(FormatSyncedFileSize(1073741824u)), u"1.00 GB");
   EXPECT_EQ(S(FormatSyncedFileSize(0xFFFFFFFFu)), u"4.00 GB");
+  // Sizes of 4 GiB and more are shown whole, not modulo 4 GiB.
+  EXPECT_EQ(S(FormatSyncedFileSize(0x100000000ull)), u"4.00 GB");
+  EXPECT_EQ(S(FormatSyncedFileSize(0x100000000ull + 1023)), u"4.00 GB");
+  EXPECT_EQ(S(FormatSyncedFileSize(0x140000000ull)), u"5.00 GB");
+  EXPECT_EQ(S(FormatSyncedFileSize(0x10000000000ull)), u"1024.00 GB");
 }
 
 }  // namespace

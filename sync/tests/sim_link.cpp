@@ -1,5 +1,9 @@
 #include "sync/tests/sim_link.h"
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "foundation/sys/file.h"
 #include "foundation/sys/temp.h"
 #include "platform/rapi/sim/sim_script.h"
@@ -185,6 +189,24 @@ std::string CRecordingCallback::Joined() const {
   return text;
 }
 
+int CallCount(const CSimDevice& device, const char* op) {
+  int count = 0;
+  for (const SSimCall& call : device.Calls()) count += call.op == op ? 1 : 0;
+  return count;
+}
+
+int DeleteBesideTheTest(CDeviceLink& link, const char16_t* path, const std::function<void()>& untilHung,
+                        const std::function<void()>& release) {
+  std::atomic<int> result{-1};
+  std::thread caller([&] { result = link.DeleteDeviceFile(path) ? 1 : 0; });
+  untilHung();
+  for (int i = 0; i < 1000 && result < 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const int returned = result;
+  if (returned < 0) release();
+  caller.join();
+  return returned;
+}
+
 void SimLinkTest::SetUp() {
   ASSERT_TRUE(JyxCreateTempFolder(m_temp));
   std::string error;
@@ -204,8 +226,8 @@ void SimLinkTest::Fixture(const char* text) {
   ASSERT_TRUE(RunSimScript(*m_source.device, text, &error)) << error;
 }
 
-void SimLinkTest::PutDeviceFile(const std::u16string& folder, const std::u16string& name, const std::string& bytes,
-                                uint64_t creation) {
+void SimLinkTest::PutDeviceFile(const std::u16string& folder, const std::u16string& name,
+                                const std::string& bytes, uint64_t creation) {
   std::vector<std::u16string> parts;
   size_t start = 1;
   while (start < folder.size()) {

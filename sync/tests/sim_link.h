@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -24,7 +25,8 @@ class CSimDeviceSession : public IDeviceSession {
 
   uint32_t CeGetLastError() override { return m_session->CeGetLastError(); }
   long CeRegOpenKeyEx(uint32_t root, const char16_t* subKey, uintptr_t* key) override;
-  long CeRegQueryValueEx(uintptr_t key, const char16_t* name, uint32_t* type, uint8_t* data, uint32_t* size) override;
+  long CeRegQueryValueEx(uintptr_t key, const char16_t* name, uint32_t* type, uint8_t* data,
+                         uint32_t* size) override;
   long CeRegDeleteValue(uintptr_t key, const char16_t* name) override;
   long CeRegCloseKey(uintptr_t key) override;
   uint32_t CeGetTempPath(uint32_t length, char16_t* buffer) override;
@@ -36,9 +38,11 @@ class CSimDeviceSession : public IDeviceSession {
                             uint32_t attributes) override;
   bool CeReadFile(DeviceHandle file, void* buffer, uint32_t count, uint32_t* done) override;
   bool CeWriteFile(DeviceHandle file, const void* data, uint32_t count, uint32_t* done) override;
-  uint32_t CeSetFilePointer(DeviceHandle file, int32_t distanceLow, int32_t* distanceHigh, uint32_t method) override;
+  uint32_t CeSetFilePointer(DeviceHandle file, int32_t distanceLow, int32_t* distanceHigh,
+                            uint32_t method) override;
   uint32_t CeGetFileSize(DeviceHandle file, uint32_t* sizeHigh) override;
-  bool CeGetFileTime(DeviceHandle file, uint64_t* creation, uint64_t* lastAccess, uint64_t* lastWrite) override;
+  bool CeGetFileTime(DeviceHandle file, uint64_t* creation, uint64_t* lastAccess,
+                     uint64_t* lastWrite) override;
   bool CeSetFileTime(DeviceHandle file, const uint64_t* creation, const uint64_t* lastAccess,
                      const uint64_t* lastWrite) override;
   bool CeSetEndOfFile(DeviceHandle file) override;
@@ -77,6 +81,17 @@ class CRecordingCallback : public ICopyFileCallBack {
   // The events joined by blanks.
   std::string Joined() const;
 };
+
+// How many calls of op the device's log holds.
+int CallCount(const CSimDevice& device, const char* op);
+
+// Runs link.DeleteDeviceFile(path) on a thread beside the test, so that a
+// delete that never returns fails the test instead of hanging it:
+// untilHung() returns once the device hangs. The result: 1 deleted, 0 not,
+// -1 when the call had not returned 10 s later (release() then lets the
+// device go on, and the thread is joined).
+int DeleteBesideTheTest(CDeviceLink& link, const char16_t* path, const std::function<void()>& untilHung,
+                        const std::function<void()>& release);
 
 // A test with a simulated device in a temporary folder, the fake desktop and
 // a link over both.

@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "foundation/sys/codepage.h"
 #include "foundation/sys/localized_string.h"
+#include "platform/rapi/sim/sim_script.h"
 #include "sync/tests/engine_harness.h"
 #include "testkit/param_name.h"
 
@@ -36,8 +38,20 @@ const SScenario kScenarios[] = {
     {"FirstConnectIsNotConfigured", -1, u"", "", "connect tick", "3 5"},
     {"IgnoredDevice", 3, u"\\Backups", "", "connect tick", "3 6"},
     {"UnknownStoredMode", 7, u"\\Backups", "", "connect", "3 4"},
+    // The tick reads the device again while the link still holds it.
     {"UnreadableDeviceIsAConnectionError", 4, u"\\Backups", "fault refuse-session", "connect tick start",
-     "3 4"},
+     "3 4 3 4"},
+    {"OneFailedReadIsReadAgainByTheTick", 4, u"\\Backups", "fault refuse-session count=1",
+     "connect tick copy", "3 4 3 7 8 9"},
+    {"OneFailedReadIsReadAgainBySettings", 4, u"\\Backups", "fault refuse-session count=1",
+     "connect settings copy", "3 4 3 7 8 9"},
+    // One status answer other than 1 while the link holds the device.
+    {"OneFailedStatusIsReadAgainByTheTick", 4, u"\\Backups", "fault status status=0 count=1",
+     "connect tick copy", "3 7 1 3 7 8 9"},
+    {"OneFailedStatusIsReadAgainBySettings", 4, u"\\Backups", "fault status status=0 count=1",
+     "connect settings copy", "3 7 1 3 7 8 9"},
+    {"FailedStatusWhileSynchronized", 4, u"\\Backups", "", "connect copy status-glitch settings tick copy",
+     "3 7 8 9 1 3 7 8 9"},
     {"AutomaticCopyingSynchronizes", 4, u"\\Backups", "", "connect copy", "3 7 8 9"},
     {"TickScansAgain", 4, u"\\Backups", "", "connect copy tick copy tick copy", "3 7 8 9 7 8 9 7 8 9"},
     {"MissingDeviceFolder", 4, u"\\Missing", "", "connect copy", "3 7 8 11"},
@@ -109,6 +123,58 @@ TEST_F(EngineTest, FailedCopyIsRetriedByTheTick) {
   EXPECT_EQ(Run("start copy"), "7 8 10");
   m_desktop.writeRoom = -1;
   EXPECT_EQ(Run("start copy"), "7 8 9");
+}
+
+// A backup that can never be copied (its desktop path would be too long,
+// or its name cannot be a desktop file name) ends the run in the error state
+// with the reason, like a failed copy; the others are copied all the same.
+TEST_F(EngineTest, BackupThatCanNeverBeCopiedIsAnError) {
+  // 5 + 234 characters of folder: room for a name of 19, not of 20.
+  const std::u16string folder = u"D:\\B\\" + std::u16string(234, u'f');
+  Configure(DEVICE_MODE_AUTOMATIC, u"\\Backups", folder.c_str());
+  m_desktop.PutFolder(folder);
+  Fixture("file \\Backups name=\"..\\x.exe\" size=1000 marker=yes");
+  PutRemoteBackup("\\Backups\\Backup_20091230.exe", 2000);
+  PutRemoteBackup("\\Backups\\Backup_20091230_1.exe", 2000);
+  EXPECT_EQ(Run("connect copy"), "3 7 8 10");
+  EXPECT_TRUE(m_desktop.Has(folder + u"\\Backup_20091230.exe"));
+  const std::string shown = JyxUtf16ToUtf8(folder);
+  EXPECT_EQ(JyxUtf16ToUtf8(m_engine->GetSyncErrorText().GetString()),
+            "..\\x.exe was not copied: its name cannot be used for a file in the desktop folder " + shown +
+                ".\n\nBackup_20091230_1.exe was not copied: its path in the desktop folder " + shown +
+                " would be too long.");
+  EXPECT_FALSE(m_store.records[kDeviceKey].hasLastSync);
+  // The tick tries again, and says so again.
+  EXPECT_EQ(Run("tick copy"), "7 8 10");
+  EXPECT_NE(JyxUtf16ToUtf8(m_engine->GetSyncErrorText().GetString()).find("Backup_20091230_1.exe"),
+            std::string::npos);
+}
+
+// Desktop-side failures name the folder and the system's reason: a folder
+// that is missing, and one that is full.
+TEST_F(EngineTest, DesktopFailuresNameTheFolderAndTheReason) {
+  Configure(DEVICE_MODE_AUTOMATIC, u"\\Backups", u"D:\\Gone");
+  PutRemoteBackup("\\Backups\\Backup_20091230.exe", 2000);
+  m_desktop.needFolders = true;
+  m_desktop.failureText = u"The system cannot find the path specified.";
+  EXPECT_EQ(Run("connect copy"), "3 7 8 10");
+  EXPECT_EQ(JyxUtf16ToUtf8(m_engine->GetSyncErrorText().GetString()),
+            "Backup_20091230.exe could not be written to the desktop folder D:\\Gone.\n"
+            "The system cannot find the path specified.");
+  {
+    // The settings dialog's choice of another folder.
+    CJyxLockGuard guard(m_engine->GetLock());
+    m_engine->GetCurrentDevice()->LocalFolder = kDesktopFolder;
+  }
+  m_desktop.writeRoom = 1000;
+  m_desktop.failureText = u"There is not enough space on the disk.";
+  EXPECT_EQ(Run("settings copy"), "7 8 10");
+  EXPECT_EQ(JyxUtf16ToUtf8(m_engine->GetSyncErrorText().GetString()),
+            "Backup_20091230.exe could not be written to the desktop folder D:\\B.\n"
+            "There is not enough space on the disk.");
+  m_desktop.writeRoom = -1;
+  EXPECT_EQ(Run("tick copy"), "7 8 9");
+  EXPECT_TRUE(m_engine->GetSyncErrorText().IsEmpty());
 }
 
 // Disconnecting in the middle of a copy: the copy is cancelled, the lists
@@ -227,6 +293,98 @@ TEST_F(EngineTest, TickRemindsOnceThreeDaysHavePassed) {
   m_host.now += kSecond;
   EXPECT_EQ(Run("tick tick"), "2");
   EXPECT_EQ(Run("reconnect copy"), "3 7 8 9");
+}
+
+// A backup that another program on the device opens after the scan listed
+// it: its copy cannot open it, and the run ends in the error state saying
+// so; once the file is free, the tick copies it.
+TEST_F(EngineTest, BackupHeldOpenAfterTheScanIsAFailedCopy) {
+  Configure(DEVICE_MODE_AUTOMATIC);
+  PutRemoteBackup("\\Backups\\Backup_20091230.exe", 2000);
+  class CHoldAfterScan : public CSyncEngine::ISyncCallBack {
+   public:
+    CHoldAfterScan(CSyncEngine& engine, CSimDevice& device) : m_engine(engine), m_device(device) {}
+    void OnStateChanged(int) override {}
+    // Once the scan has listed the backup (this thread holds no engine lock).
+    void OnFilesChanged() override {
+      CJyxLockGuard guard(m_engine.GetLock());
+      if (hold == 0 && m_engine.GetSyncedFiles().GetCount() == 1) {
+        m_device.HoldFile(u"\\Backups\\Backup_20091230.exe", kSimGenericRead, 0, &hold);
+      }
+    }
+    uint32_t hold = 0;
+
+   private:
+    CSyncEngine& m_engine;
+    CSimDevice& m_device;
+  };
+  CHoldAfterScan holder(*m_engine, *m_source.device);
+  m_engine->AddSyncCallBack(&holder);
+  EXPECT_EQ(Run("connect copy"), "3 7 8 10");
+  m_engine->RemoveSyncCallBack(&holder);
+  ASSERT_NE(holder.hold, 0u);
+  EXPECT_EQ(JyxUtf16ToUtf8(m_engine->GetSyncErrorText().GetString()),
+            "Backup_20091230.exe could not be read from the device.");
+  EXPECT_FALSE(m_desktop.Has(u"D:\\B\\Backup_20091230.exe"));
+  ASSERT_TRUE(m_source.device->ReleaseFile(holder.hold));
+  EXPECT_EQ(Run("tick copy"), "7 8 9");
+  EXPECT_EQ(m_desktop.Get(u"D:\\B\\Backup_20091230.exe")->bytes.size(), 2000u);
+}
+
+// The file lists always belong to the current device: a connection notice
+// for another device (without a disconnection between) empties them before
+// that device is read, and they stay empty while it is ignored or cannot be
+// read.
+TEST_F(EngineTest, ListsBelongToTheCurrentDevice) {
+  Configure(DEVICE_MODE_AUTOMATIC);
+  PutRemoteBackup("\\Backups\\Backup_20091230.exe", 2000);
+  PutRemoteBackup("\\Backups\\Backup_20091231.exe", 3000);
+  EXPECT_EQ(Run("connect copy"), "3 7 8 9");
+  auto listed = [&] {
+    CJyxLockGuard guard(m_engine->GetLock());
+    return m_engine->GetSyncedFiles().GetCount() + m_engine->GetLocalFiles().GetCount() +
+           m_engine->GetRemoteFiles().GetCount();
+  };
+  auto currentName = [&] {
+    CJyxLockGuard guard(m_engine->GetLock());
+    const CKnownDevice* device = m_engine->GetCurrentDevice();
+    return device ? JyxUtf16ToUtf8(device->Name.GetString()) : std::string("none");
+  };
+  ASSERT_EQ(listed(), 6);
+  const int changesBefore = m_recorder.fileChanges;
+  std::string error;
+  std::shared_ptr<CSimDevice> first = m_source.device;
+  std::shared_ptr<CSimDevice> ignored = CSimDevice::Create(m_temp + u"\\ignored", &error);
+  ASSERT_TRUE(ignored) << error;
+  ASSERT_TRUE(RunSimScript(*ignored,
+                           "device name=\"Ignored Phone\" id={A1B2C3D4-0000-4000-8000-0000000000AA}\n"
+                           "reg HKLM \"Software\\Velmora\\Qor Backup\" InstallDir sz \\Apps",
+                           &error))
+      << error;
+  SKnownDeviceValues values;
+  values.hasStatus = true;
+  values.status = DEVICE_MODE_IGNORED;
+  m_store.records[u"{A1B2C3D4-0000-4000-8000-0000000000AA}"] = values;
+  m_source.device = ignored;
+  EXPECT_EQ(Run("connect"), "3 6");
+  EXPECT_EQ(listed(), 0);
+  EXPECT_EQ(currentName(), "Ignored Phone");
+  EXPECT_GT(m_recorder.fileChanges, changesBefore);
+  EXPECT_EQ(Run("tick settings"), "6");
+  EXPECT_EQ(listed(), 0);
+
+  // Back to the first device, then one that cannot be read: no lists, no
+  // record.
+  m_source.device = first;
+  EXPECT_EQ(Run("connect copy"), "3 7 8 9");
+  ASSERT_EQ(listed(), 6);
+  m_source.device = ignored;
+  ASSERT_TRUE(RunSimScript(*ignored, "fault refuse-session", &error)) << error;
+  EXPECT_EQ(Run("connect"), "3 4");
+  EXPECT_EQ(listed(), 0);
+  EXPECT_EQ(currentName(), "none");
+  m_source.device = first;
+  ignored.reset();
 }
 
 TEST_F(EngineTest, NoRecordsNoReminder) {

@@ -21,8 +21,9 @@ std::string Joined(const std::vector<std::string>& items) {
   return text;
 }
 
-std::string UnknownErrorPost() {
-  return "text:" + JyxUtf16ToUtf8(LoadLocalizedString(192).GetString());
+// The status window's post of string id.
+std::string TextPost(uint32_t id) {
+  return "text:" + JyxUtf16ToUtf8(LoadLocalizedString(id).GetString());
 }
 
 enum class EWait { ProgramEnds, StopAt40, VanishAfterHeld, CriticalErrorAt2, Nothing };
@@ -32,7 +33,7 @@ struct SBackupRow {
   const char* program;  // script options of the backup program
   EWait wait;
   const char* states;  // after backup-now and the worker
-  const char* posts;   // to the status window ("#192": the unknown-error text)
+  const char* posts;   // to the status window ("#N": the text of string N)
   int waits;           // backup polls
   bool downloaded;
 };
@@ -88,7 +89,7 @@ TEST_P(BackupTest, OutcomeOfTheDeviceProgram) {
   m_host.onBackupWait = [&](int wait) { OnWait(row.wait, wait); };
   EXPECT_EQ(Run("backup-now backup copy"), row.states);
   std::string posts = row.posts;
-  if (posts == "#192") posts = UnknownErrorPost();
+  if (posts[0] == '#') posts = TextPost(uint32_t(std::stoul(posts.substr(1))));
   EXPECT_EQ(Joined(m_host.statusPosts), posts);
   EXPECT_EQ(m_host.backupWaits, row.waits);
   EXPECT_EQ(m_desktop.Has(kNewBackup), row.downloaded);
@@ -105,21 +106,34 @@ const SBackupRow kBackupRows[] = {
     {"FailedWithoutText", "outcome=error-silent", EWait::ProgramEnds, "12 13 7 8 9", "#192", 1, false},
     {"HangsUntilStopped", "outcome=hang gate=g gate-block=1", EWait::StopAt40, "12 13 7 8 9", "", 40, false},
     {"VanishesLeavingTheLock", "outcome=vanish gate=g gate-block=1", EWait::VanishAfterHeld, "12 13 7 8 9",
-     "", 3, false},
+     "#214", 3, false},
+    // Gone before the first poll: its half-written file tells that it ran.
+    {"VanishesBeforeTheFirstPoll", "outcome=vanish", EWait::ProgramEnds, "12 13 7 8 9", "#214", 2, false},
     {"CriticalErrorWithoutFinished", "outcome=hang gate=g gate-block=1", EWait::CriticalErrorAt2,
      "12 13 7 8 9", "#192", 2, false},
-    {"CannotStart", "outcome=no-start", EWait::Nothing, "12 3 7 8 9", "", 0, false},
+    {"CannotStart", "outcome=no-start", EWait::Nothing, "12 3 7 8 9", "#212", 0, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Workers, BackupTest, ::testing::ValuesIn(kBackupRows),
                          testkit::SParamName());
 
-TEST_F(BackupTest, ProgramThatNeverTakesTheLockTimesOut) {
-  // A program file without a script starts and ends at once.
+// A program that never begins (a program file without a script starts and
+// ends at once) is given the start limit, a few polls, and the user is told.
+TEST_F(BackupTest, ProgramThatNeverBeginsIsToldAfterTheStartLimit) {
   Fixture("file \"\\Program Files\\Qor Backup\\QORBackup.exe\" size=10");
   EXPECT_EQ(Run("backup-now backup copy"), "12 13 7 8 9");
   EXPECT_EQ(m_host.backupWaits, int(kBackupStartLimitMs / kBackupPollMs));
-  EXPECT_TRUE(m_host.statusPosts.empty());
+  EXPECT_LE(m_host.backupWaits, 3);
+  EXPECT_EQ(Joined(m_host.statusPosts), TextPost(213));
+  EXPECT_FALSE(m_desktop.Has(kNewBackup));
+}
+
+// The device's unfinished file is the device's: it is left alone.
+TEST_F(BackupTest, UnfinishedFileOfAVanishedProgramStays) {
+  PutBackupProgram("outcome=vanish");
+  m_host.onBackupWait = [&](int) { ASSERT_TRUE(m_source.device->WaitProgramsIdle(10000)); };
+  EXPECT_EQ(Run("backup-now backup copy"), "12 13 7 8 9");
+  EXPECT_EQ(DeviceContent(u"\\Backups\\Backup_20091231.exe").size(), 131072u);
   EXPECT_FALSE(m_desktop.Has(kNewBackup));
 }
 
@@ -132,7 +146,21 @@ TEST_F(BackupTest, BusyDeviceStartsNoBackup) {
   ASSERT_NE(lock, kSimInvalidValue);
   EXPECT_EQ(Run("backup-now backup copy"), "12 7 8 9");
   EXPECT_TRUE(m_source.device->ProgramRuns().empty());
+  EXPECT_EQ(Joined(m_host.statusPosts), TextPost(211));
   session->CeCloseHandle(lock);
+}
+
+// The user's yes to a backup that arrives while the state has moved on (a
+// tick started a synchronisation during the question) is answered.
+TEST_F(BackupTest, BackupAskedForWhileSynchronizingIsTold) {
+  PutBackupProgram("");
+  EXPECT_EQ(Run("tick hold backup-now deliver"), "7 8");
+  EXPECT_EQ(Joined(m_host.statusPosts),
+            "text:The backup was not started: the program was not ready for it "
+            "(\"Synchronizing...\"). Please try again when the status is "
+            "\"Synchronized\".");
+  EXPECT_EQ(Run("copy"), "9");
+  EXPECT_TRUE(m_source.device->ProgramRuns().empty());
 }
 
 TEST_F(BackupTest, FinishedThatCannotBeDeletedStartsNoBackup) {
@@ -142,6 +170,7 @@ TEST_F(BackupTest, FinishedThatCannotBeDeletedStartsNoBackup) {
       "fault undeletable key=\"SOFTWARE\\Velmora\\Qor Backup\\ExternalBackup\" value=Finished");
   EXPECT_EQ(Run("backup-now backup copy"), "12 7 8 9");
   EXPECT_TRUE(m_source.device->ProgramRuns().empty());
+  EXPECT_EQ(Joined(m_host.statusPosts), TextPost(212));
 }
 
 TEST_F(BackupTest, NextFreeNameAndTheRegistryCleared) {
@@ -176,12 +205,17 @@ TEST_F(BackupTest, StopWhileWaitingLeavesNoDesktopFile) {
 
 class BackupFoldersTest : public EngineTest {};
 
+// Without a desktop folder nothing can be copied: the run ends in the error
+// state, and a backup is refused with a word.
 TEST_F(BackupFoldersTest, EmptyDesktopFolderIsRefused) {
   Configure(DEVICE_MODE_AUTOMATIC, u"\\Backups", u"");
   PutRemoteBackup("\\Backups\\Backup_20091230.exe", 1000);
   PutBackupProgram("");
-  EXPECT_EQ(Run("connect copy backup-now backup copy"), "3 7 8 9 12 7 8 9");
+  EXPECT_EQ(Run("connect copy backup-now backup copy"), "3 7 8 10 12 7 8 10");
   EXPECT_TRUE(m_source.device->ProgramRuns().empty());
+  EXPECT_EQ(Joined(m_host.statusPosts), TextPost(212));
+  EXPECT_EQ(m_engine->GetSyncErrorText(),
+            CString(u"Backup_20091230.exe was not copied: no desktop folder is set for this device."));
 }
 
 TEST_F(BackupFoldersTest, EmptyDeviceFolderMeansTheRoot) {
@@ -206,12 +240,7 @@ class RestoreTest : public EngineTest {
   // Synchronizes, then asks to restore the item named name.
   void Request(const char16_t* name) {
     ASSERT_EQ(Run("connect copy"), "3 7 8 9");
-    {
-      CJyxLockGuard guard(m_engine->GetLock());
-      CSyncedFile* item = FindSyncedFile(m_engine->GetSyncedFiles(), name);
-      ASSERT_TRUE(item);
-      m_engine->RequestRestore(item);
-    }
+    ASSERT_EQ(m_engine->RequestRestore(Identity(name)), ESyncedItemResult::kDone);
     m_host.Deliver();
   }
   std::vector<SSimProgramRun> Runs() {
@@ -262,15 +291,75 @@ TEST_F(RestoreTest, SecondRequestReplacesTheFirst) {
   PutRemoteBackup("\\Backups\\Backup_20091230.exe", 2000);
   PutRemoteBackup("\\Backups\\Backup_20091229.exe", 2000);
   Request(u"Backup_20091230.exe");
-  {
-    CJyxLockGuard guard(m_engine->GetLock());
-    m_engine->RequestRestore(FindSyncedFile(m_engine->GetSyncedFiles(), u"Backup_20091229.exe"));
-    m_engine->RequestRestore(nullptr);
-  }
-  // The second WM_SYNC_RESTORE comes in state 16 and is ignored.
-  EXPECT_EQ(Run("restore copy"), "16 18 7 8 9");
+  EXPECT_EQ(m_engine->RequestRestore(Identity(u"Backup_20091229.exe")), ESyncedItemResult::kDone);
+  EXPECT_EQ(m_engine->RequestRestore(SSyncedItemIdentity()), ESyncedItemResult::kListChanged);
+  // The second WM_SYNC_RESTORE comes in state 16, before the worker took its
+  // paths: the worker takes the second request's, and nothing is refused.
+  EXPECT_EQ(Run("deliver restore copy"), "16 18 7 8 9");
   ASSERT_EQ(Runs().size(), 1u);
   EXPECT_EQ(Runs()[0].targetPath, u"\\Backups\\Backup_20091229.exe");
+  EXPECT_EQ(Joined(m_host.statusPosts), "restore:1,0");
+}
+
+// A request that comes once the worker has taken its paths (here during its
+// upload) is refused with a word, and leaves nothing pending.
+TEST_F(RestoreTest, RequestAfterTheWorkerTookItsPathsIsTold) {
+  PutLocalBackup(u"Backup_20091201.exe", 70000);
+  PutRemoteBackup("\\Backups\\Backup_20091230.exe", 2000);
+  Request(u"Backup_20091201.exe");
+  const SSyncedItemIdentity second = Identity(u"Backup_20091230.exe");
+  class CRequestOnce : public CSyncEngine::ISyncCallBack {
+   public:
+    CRequestOnce(CSyncEngine& engine, const SSyncedItemIdentity& item) : m_engine(engine), m_item(item) {}
+    void OnStateChanged(int) override {}
+    void OnFilesChanged() override {
+      if (!m_done) m_result = m_engine.RequestRestore(m_item);
+      m_done = true;
+    }
+    ESyncedItemResult m_result = ESyncedItemResult::kFailed;
+
+   private:
+    CSyncEngine& m_engine;
+    SSyncedItemIdentity m_item;
+    bool m_done = false;
+  };
+  CRequestOnce during(*m_engine, second);
+  m_engine->AddSyncCallBack(&during);
+  EXPECT_EQ(Run("restore"), "16 17 18 7 8");
+  m_engine->RemoveSyncCallBack(&during);
+  EXPECT_EQ(during.m_result, ESyncedItemResult::kDone);
+  EXPECT_EQ(Joined(m_host.statusPosts), "restore:1,0 restore:4,0");
+  ASSERT_EQ(Runs().size(), 1u);
+  EXPECT_EQ(Runs()[0].targetPath, u"\\Backups\\Backup_20091201.exe");
+  EXPECT_EQ(Run("copy restore-now restore copy"), "9 16 7 8 9");
+  EXPECT_EQ(Runs().size(), 1u);
+}
+
+// The user's yes arrives when a tick has started a synchronisation: the
+// restore is not started, and the user is told.
+TEST_F(RestoreTest, RestoreAskedForWhileSynchronizingIsTold) {
+  PutRemoteBackup("\\Backups\\Backup_20091230.exe", 2000);
+  ASSERT_EQ(Run("connect copy"), "3 7 8 9");
+  const SSyncedItemIdentity chosen = Identity(u"Backup_20091230.exe");
+  EXPECT_EQ(Run("tick"), "7 8");
+  EXPECT_EQ(m_engine->RequestRestore(chosen), ESyncedItemResult::kDone);
+  EXPECT_EQ(Run("deliver"), "");
+  EXPECT_EQ(Joined(m_host.statusPosts), "restore:4,0");
+  // Nothing stays pending for a later restore worker.
+  EXPECT_EQ(Run("copy restore-now restore copy"), "9 16 7 8 9");
+  EXPECT_TRUE(Runs().empty());
+}
+
+TEST_F(RestoreTest, BusyDeviceIsTold) {
+  PutRemoteBackup("\\Backups\\Backup_20091230.exe", 2000);
+  Fixture("file \\Temp\\QorBackup.lock text=x");
+  uint32_t hold = 0;
+  ASSERT_EQ(m_source.device->HoldFile(u"\\Temp\\QorBackup.lock", kSimGenericRead, 0, &hold), kSimOk);
+  Request(u"Backup_20091230.exe");
+  EXPECT_EQ(Run("restore copy"), "16 7 8 9");
+  EXPECT_EQ(Joined(m_host.statusPosts), "restore:4,0");
+  EXPECT_TRUE(Runs().empty());
+  m_source.device->ReleaseFile(hold);
 }
 
 TEST_F(RestoreTest, NothingPendingOrBusy) {
@@ -292,12 +381,55 @@ class DeleteTest : public EngineTest {
   }
 };
 
-TEST_F(DeleteTest, IndexOutOfRangeFails) {
+TEST_F(DeleteTest, ItemsThatAreGoneAreNotTouched) {
+  PutRemoteBackup("\\Backups\\Backup_20091230.exe", 2000);
   ASSERT_EQ(Run("connect copy"), "3 7 8 9");
-  EXPECT_FALSE(m_engine->DeleteSyncedFiles(0));
-  EXPECT_FALSE(m_engine->DeleteSyncedFiles(-1));
-  EXPECT_TRUE(m_engine->DeleteFromDevice(3));
+  SSyncedItemIdentity gone;
+  gone.localPath = u"D:\\B\\Backup_20091230.exe";
+  gone.remotePath = u"\\Backups\\Other.exe";
+  for (const SSyncedItemIdentity& item : {SSyncedItemIdentity(), gone}) {
+    EXPECT_EQ(m_engine->DeleteSyncedFiles(item), ESyncedItemResult::kListChanged);
+    EXPECT_EQ(m_engine->DeleteFromDevice(item), ESyncedItemResult::kListChanged);
+    EXPECT_EQ(m_engine->RequestRestore(item), ESyncedItemResult::kListChanged);
+  }
   EXPECT_TRUE(m_host.queue.empty());
+  EXPECT_TRUE(m_host.deletedDesktopFiles.empty());
+  EXPECT_EQ(Count(), 1);
+  EXPECT_EQ(DeviceContent(u"\\Backups\\Backup_20091230.exe").size(), 2000u);
+}
+
+// Three backups; the user picks the second, and while the question is up the
+// first is removed on both sides and pruned. Yes deletes the second, never
+// the one that now stands in its place.
+TEST_F(DeleteTest, TheChosenBackupIsDeletedAfterTheListChanged) {
+  for (const char* name : {"Backup_20091201.exe", "Backup_20091202.exe", "Backup_20091203.exe"}) {
+    PutRemoteBackup((std::string("\\Backups\\") + name).c_str(), 2000);
+  }
+  ASSERT_EQ(Run("connect copy"), "3 7 8 9");
+  ASSERT_EQ(Count(), 3);
+  const SSyncedItemIdentity second = Identity(u"Backup_20091202.exe");
+  // Meanwhile the first goes, and a scan prunes it.
+  ASSERT_TRUE(m_desktop.Remove(u"D:\\B\\Backup_20091201.exe"));
+  std::unique_ptr<CSimSession> session = m_source.device->CreateSession();
+  ASSERT_EQ(session->CeRapiInit(), 0u);
+  ASSERT_TRUE(session->CeDeleteFile(u"\\Backups\\Backup_20091201.exe"));
+  EXPECT_EQ(Run("tick copy"), "7 8 9");
+  ASSERT_EQ(Count(), 2);
+  EXPECT_EQ(m_engine->DeleteSyncedFiles(second), ESyncedItemResult::kDone);
+  EXPECT_FALSE(m_desktop.Has(u"D:\\B\\Backup_20091202.exe"));
+  EXPECT_TRUE(m_desktop.Has(u"D:\\B\\Backup_20091203.exe"));
+  SSimFindData entry;
+  EXPECT_NE(m_source.device->Stat(u"\\Backups\\Backup_20091202.exe", &entry), 0u);
+  EXPECT_EQ(m_source.device->Stat(u"\\Backups\\Backup_20091203.exe", &entry), 0u);
+  ASSERT_EQ(Count(), 1);
+  // An item whose files changed meanwhile is not the one chosen: its device
+  // file went, and Delete From Device touches nothing.
+  const SSyncedItemIdentity third = Identity(u"Backup_20091203.exe");
+  ASSERT_TRUE(session->CeDeleteFile(u"\\Backups\\Backup_20091203.exe"));
+  EXPECT_EQ(Run("deliver copy"), "7 8 9");
+  EXPECT_EQ(m_engine->DeleteFromDevice(third), ESyncedItemResult::kListChanged);
+  EXPECT_EQ(m_engine->DeleteSyncedFiles(third), ESyncedItemResult::kListChanged);
+  EXPECT_TRUE(m_desktop.Has(u"D:\\B\\Backup_20091203.exe"));
 }
 
 TEST_F(DeleteTest, DeviceOnlyItemLeavesTheList) {
@@ -305,7 +437,7 @@ TEST_F(DeleteTest, DeviceOnlyItemLeavesTheList) {
   // Before the copy worker runs, the item has only its device record.
   ASSERT_EQ(Run("connect"), "3 7 8");
   ASSERT_EQ(Count(), 1);
-  EXPECT_TRUE(m_engine->DeleteSyncedFiles(0));
+  EXPECT_EQ(m_engine->DeleteSyncedFiles(Identity(u"Backup_20091230.exe")), ESyncedItemResult::kDone);
   EXPECT_EQ(Count(), 0);
   SSimFindData entry;
   EXPECT_NE(m_source.device->Stat(u"\\Backups\\Backup_20091230.exe", &entry), 0u);
@@ -317,7 +449,7 @@ TEST_F(DeleteTest, DesktopFileThatStaysKeepsItsRecord) {
   PutRemoteBackup("\\Backups\\Backup_20091230.exe", 2000);
   ASSERT_EQ(Run("connect copy"), "3 7 8 9");
   m_host.failDesktopDeletes = true;
-  EXPECT_FALSE(m_engine->DeleteSyncedFiles(0));
+  EXPECT_EQ(m_engine->DeleteSyncedFiles(Identity(u"Backup_20091230.exe")), ESyncedItemResult::kFailed);
   ASSERT_EQ(Count(), 1);
   CJyxLockGuard guard(m_engine->GetLock());
   const CSyncedFile* item = m_engine->GetSyncedFiles()[0];
@@ -329,7 +461,7 @@ TEST_F(DeleteTest, DesktopFileThatStaysKeepsItsRecord) {
 TEST_F(DeleteTest, BothFilesDeleted) {
   PutRemoteBackup("\\Backups\\Backup_20091230.exe", 2000);
   ASSERT_EQ(Run("connect copy"), "3 7 8 9");
-  EXPECT_TRUE(m_engine->DeleteSyncedFiles(0));
+  EXPECT_EQ(m_engine->DeleteSyncedFiles(Identity(u"Backup_20091230.exe")), ESyncedItemResult::kDone);
   EXPECT_EQ(Count(), 0);
   EXPECT_FALSE(m_desktop.Has(u"D:\\B\\Backup_20091230.exe"));
   EXPECT_EQ(Run("deliver"), "7 8");
@@ -338,13 +470,15 @@ TEST_F(DeleteTest, BothFilesDeleted) {
 TEST_F(DeleteTest, FromDeviceOnly) {
   PutRemoteBackup("\\Backups\\Backup_20091230.exe", 2000);
   ASSERT_EQ(Run("connect copy"), "3 7 8 9");
-  EXPECT_TRUE(m_engine->DeleteFromDevice(0));
+  EXPECT_EQ(m_engine->DeleteFromDevice(Identity(u"Backup_20091230.exe")), ESyncedItemResult::kDone);
   {
     CJyxLockGuard guard(m_engine->GetLock());
     ASSERT_EQ(Count(), 1);
     EXPECT_FALSE(m_engine->GetSyncedFiles()[0]->remote);
   }
   EXPECT_TRUE(m_desktop.Has(u"D:\\B\\Backup_20091230.exe"));
+  // A desktop-only item has nothing on the device to delete.
+  EXPECT_EQ(m_engine->DeleteFromDevice(Identity(u"Backup_20091230.exe")), ESyncedItemResult::kDone);
   EXPECT_EQ(Run("deliver copy"), "7 8 9");
 }
 

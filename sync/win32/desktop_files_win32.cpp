@@ -13,6 +13,17 @@
 
 namespace {
 
+// The error of the calling thread's last desktop call that can fail, 0 after
+// one that succeeded.
+thread_local DWORD t_lastError = 0;
+
+// Notes how a call ended and passes its result on.
+bool Note(bool ok) {
+  t_lastError = ok ? 0 : GetLastError();
+  if (!ok && t_lastError == 0) t_lastError = ERROR_GEN_FAILURE;
+  return ok;
+}
+
 class CWin32DesktopFile : public IDesktopFile {
  public:
   explicit CWin32DesktopFile(HANDLE file) : m_file(file) {}
@@ -24,28 +35,28 @@ class CWin32DesktopFile : public IDesktopFile {
     DWORD got = 0;
     const BOOL ok = ReadFile(m_file, buffer, size, &got, nullptr);
     *done = got;
-    return ok != FALSE;
+    return Note(ok != FALSE);
   }
   bool Write(const void* data, uint32_t size, uint32_t* done) override {
     DWORD written = 0;
     const BOOL ok = WriteFile(m_file, data, size, &written, nullptr);
     *done = written;
-    return ok != FALSE;
+    return Note(ok != FALSE);
   }
   bool Seek(uint64_t offset) override {
     LARGE_INTEGER distance;
     distance.QuadPart = LONGLONG(offset);
-    return SetFilePointerEx(m_file, distance, nullptr, FILE_BEGIN) != FALSE;
+    return Note(SetFilePointerEx(m_file, distance, nullptr, FILE_BEGIN) != FALSE);
   }
   bool GetSize(uint64_t* size) override {
     LARGE_INTEGER value;
-    if (!GetFileSizeEx(m_file, &value)) return false;
+    if (!Note(GetFileSizeEx(m_file, &value) != FALSE)) return false;
     *size = uint64_t(value.QuadPart);
     return true;
   }
   bool GetTimes(uint64_t* creation, uint64_t* lastAccess, uint64_t* lastWrite) override {
     FILETIME times[3];
-    if (!GetFileTime(m_file, &times[0], &times[1], &times[2])) return false;
+    if (!Note(GetFileTime(m_file, &times[0], &times[1], &times[2]) != FALSE)) return false;
     if (creation) *creation = ToFileTime64(times[0]);
     if (lastAccess) *lastAccess = ToFileTime64(times[1]);
     if (lastWrite) *lastWrite = ToFileTime64(times[2]);
@@ -55,17 +66,17 @@ class CWin32DesktopFile : public IDesktopFile {
     const FILETIME times[3] = {ToFileTimeStruct(creation ? *creation : 0),
                                ToFileTimeStruct(lastAccess ? *lastAccess : 0),
                                ToFileTimeStruct(lastWrite ? *lastWrite : 0)};
-    return SetFileTime(m_file, creation ? &times[0] : nullptr, lastAccess ? &times[1] : nullptr,
-                       lastWrite ? &times[2] : nullptr) != FALSE;
+    return Note(SetFileTime(m_file, creation ? &times[0] : nullptr, lastAccess ? &times[1] : nullptr,
+                            lastWrite ? &times[2] : nullptr) != FALSE);
   }
-  bool SetEndOfFile() override { return ::SetEndOfFile(m_file) != FALSE; }
+  bool SetEndOfFile() override { return Note(::SetEndOfFile(m_file) != FALSE); }
 
  private:
   HANDLE m_file;
 };
 
 std::unique_ptr<IDesktopFile> Wrap(HANDLE file) {
-  if (file == INVALID_HANDLE_VALUE) return nullptr;
+  if (!Note(file != INVALID_HANDLE_VALUE)) return nullptr;
   std::unique_ptr<IDesktopFile> wrapped(new (std::nothrow) CWin32DesktopFile(file));
   if (!wrapped) CloseHandle(file);
   return wrapped;
@@ -104,7 +115,7 @@ bool CWin32DesktopFiles::Exists(const CString& path) {
 }
 
 bool CWin32DesktopFiles::Move(const CString& from, const CString& to) {
-  return MoveFileW(W(from), W(to)) != FALSE;
+  return Note(MoveFileW(W(from), W(to)) != FALSE);
 }
 
 bool CWin32DesktopFiles::Find(const CString& path, SFileFindData* out) {
@@ -154,6 +165,27 @@ bool CWin32DesktopFiles::KeepsCreationTime(const CString& folder) {
   }
   DeleteFileW(W(probe));
   return setOk && readOk && IsSameCreationTime(ToFileTime64(read), kProbeCreationTime);
+}
+
+CString CWin32DesktopFiles::LastErrorText() {
+  return t_lastError ? SystemErrorText(t_lastError) : CString();
+}
+
+CString SystemErrorText(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
+      error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  CString result;
+  if (length && text) {
+    // The system's text ends with a line break.
+    DWORD used = length;
+    while (used > 0 && (text[used - 1] == L'\r' || text[used - 1] == L'\n' || text[used - 1] == L' ')) --used;
+    result = CString(U(text), int(used));
+  }
+  if (text) LocalFree(text);
+  if (result.IsEmpty()) result.Format(u"Error %lu.", static_cast<unsigned long>(error));
+  return result;
 }
 
 CWin32DesktopFiles& GetWin32DesktopFiles() {

@@ -23,7 +23,13 @@ class CWin32DesktopFiles : public IDesktopFiles {
   // from a second handle and deletes the file. True also when no file can
   // be made there (a copy into that folder fails anyway).
   bool KeepsCreationTime(const CString& folder) override;
+  // FormatMessageW's text of the calling thread's last failure here.
+  CString LastErrorText() override;
 };
+
+// The system's text of a Win32 error code (without its line break), or
+// "Error N." when it has none.
+CString SystemErrorText(unsigned long error);
 
 // The program's desktop files.
 CWin32DesktopFiles& GetWin32DesktopFiles();

@@ -18,9 +18,24 @@ bool ReadDeviceId(IRAPIDevice* device, SJyxGuid* id) {
   return true;
 }
 
+// The link's own threads (its deletes) call the Remote API objects from the
+// multithreaded apartment, as the engine's threads do.
+thread_local bool t_comJoined = false;
+
+void ComThreadScope(bool enter) {
+  if (enter) {
+    t_comJoined = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
+  } else if (t_comJoined) {
+    CoUninitialize();
+    t_comJoined = false;
+  }
+}
+
 }  // namespace
 
-CRAPIManager::CRAPIManager() : CDeviceLink(*this, GetWin32DesktopFiles()) {}
+CRAPIManager::CRAPIManager() : CDeviceLink(*this, GetWin32DesktopFiles()) {
+  SetThreadScope(ComThreadScope);
+}
 
 CRAPIManager::~CRAPIManager() = default;
 

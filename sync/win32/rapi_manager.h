@@ -118,6 +118,7 @@ class CRAPIManager::CRAPISink : public IRAPISink {
 CRAPIManager& GetRAPIManager();
 
 // Deletes a device file through a session of the held device (never through
-// the flat library, whose per-thread start waits without limit for a device);
-// false at once without a device.
+// the flat library, whose per-thread start waits without limit for a device,
+// nor on the device it picks), within the link's delete limit; false at once
+// without a device.
 bool DeleteDeviceFile(const CString& path);

@@ -77,6 +77,8 @@ void CStatusWnd::CreateTexts() {
        true},
       {m_installLink, IDC_INSTALL_LINK, IDS_INSTALL_DEVICE_PROGRAM, false, {10, 130, 360, 20}, kLinkColor,
        kTextFontSize, true},
+      {m_errorLink, IDC_SYNC_ERROR_LINK, IDS_SHOW_SYNC_ERROR, false, {10, 130, 360, 20}, kLinkColor,
+       kTextFontSize, true},
   };
   for (const SText& text : texts) {
     if (&text.window == &m_stateText) {
@@ -123,9 +125,10 @@ void CStatusWnd::UpdateState() {
   }
   SetText(m_deviceName, name);
   const int state = m_shell.engine.GetState();
-  const SStatusPanelView view = GetStatusPanelView(state);
+  const SStatusPanelView view = GetStatusPanelView(state, !m_shell.engine.GetSyncErrorText().IsEmpty());
   ShowWindow(m_installLink.GetHwnd(), view.showInstallLink ? SW_SHOW : SW_HIDE);
   ShowWindow(m_configureLink.GetHwnd(), view.showConfigureLink ? SW_SHOW : SW_HIDE);
+  ShowWindow(m_errorLink.GetHwnd(), view.showErrorLink ? SW_SHOW : SW_HIDE);
   SetText(m_stateText, CSyncEngine::GetStateText(state));
   EnableWindow(m_syncButton.GetHwnd(), view.buttonsEnabled);
   EnableWindow(m_backupButton.GetHwnd(), view.buttonsEnabled);
@@ -150,6 +153,9 @@ void CStatusWnd::OnCommand(UINT id) {
     case IDC_INSTALL_LINK:
       SendMessageW(GetFrame(), WM_INSTALL_DEVICE_PROGRAM, 0, 0);
       break;
+    case IDC_SYNC_ERROR_LINK:
+      OnShowSyncError();
+      break;
     default:
       break;
   }
@@ -164,6 +170,12 @@ void CStatusWnd::OnConfigure() {
   CConfigureDlg dialog(m_shell.settings, m_shell.link);
   dialog.Run(hwnd);
   m_shell.settings.PostSyncMessage(WM_SYNC_SETTINGS_CHANGED);
+}
+
+void CStatusWnd::OnShowSyncError() {
+  // The reasons as they stand now: a later run may have changed them.
+  const CString reasons = m_shell.engine.GetSyncErrorText();
+  if (!reasons.IsEmpty()) ShowMessageBox(hwnd, reasons, LoadLocalizedString(IDS_APP_TITLE), MB_ICONWARNING);
 }
 
 void CStatusWnd::OnErrorText(LPARAM text) {
@@ -184,6 +196,8 @@ void CStatusWnd::OnRestoreResult(WPARAM result) {
     text = IDS_RESTORE_FAILED;
   } else if (result == RESTORE_RESULT_UPLOAD_FAILED) {
     text = IDS_UPLOAD_FAILED;
+  } else if (result == RESTORE_RESULT_BUSY) {
+    text = IDS_RESTORE_BUSY;
   }
   if (text) ShowMessageBox(hwnd, LoadLocalizedString(text), LoadLocalizedString(IDS_APP_TITLE), icon);
 }
@@ -210,7 +224,8 @@ LRESULT CStatusWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       OnDestroy();
       return 0;
     case WM_COMMAND:
-      if (LOWORD(wParam) >= IDC_SYNC_BUTTON && LOWORD(wParam) <= IDC_INSTALL_LINK) OnCommand(LOWORD(wParam));
+      if (LOWORD(wParam) >= IDC_SYNC_BUTTON && LOWORD(wParam) <= IDC_SYNC_ERROR_LINK)
+        OnCommand(LOWORD(wParam));
       return 0;
     case WM_SYNC_NOTIFY:
       UpdateState();

@@ -1,9 +1,10 @@
 #pragma once
 // CStatusWnd: the status panel (390 x 190) of the frame: the device name,
 // the engine's state text, the Sync and Backup buttons, the details link and
-// the Configure or Install link. It rebuilds its texts and buttons from the
-// engine on every WM_SYNC_NOTIFY, and is the engine's status target: the
-// backup error text and the restore result arrive as its messages.
+// the Configure, Install or error link (the last opens why backups were not
+// copied). It rebuilds its texts and buttons from the engine on every
+// WM_SYNC_NOTIFY, and is the engine's status target: the backup error text
+// and the restore result arrive as its messages.
 // User-interface thread only; the object outlives its window.
 
 #include <windows.h>
@@ -34,6 +35,7 @@ class CStatusWnd : public CJyxWnd, public CSyncEngine::ISyncCallBack {
   CTextWnd& GetDetailsLink() { return m_detailsLink; }
   CTextWnd& GetConfigureLink() { return m_configureLink; }
   CTextWnd& GetInstallLink() { return m_installLink; }
+  CTextWnd& GetErrorLink() { return m_errorLink; }
 
   // Rebuilds the texts, links and buttons from the engine.
   void UpdateState();
@@ -52,6 +54,7 @@ class CStatusWnd : public CJyxWnd, public CSyncEngine::ISyncCallBack {
   void OnCommand(UINT id);
   void OnToggleDetails();
   void OnConfigure();
+  void OnShowSyncError();
   void OnErrorText(LPARAM text);
   void OnRestoreResult(WPARAM result);
   void OnTextBackground(HWND text, HDC dc);
@@ -66,6 +69,7 @@ class CStatusWnd : public CJyxWnd, public CSyncEngine::ISyncCallBack {
   CTextWnd m_detailsLink;
   CTextWnd m_configureLink;
   CTextWnd m_installLink;
+  CTextWnd m_errorLink;
   CTextWnd m_header;
   CImgWnd m_background;
 };

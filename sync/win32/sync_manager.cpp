@@ -104,7 +104,7 @@ void CSyncManager::RunLoop() {
   for (;;) {
     // The interval starts afresh after every wake-up: the tick comes only
     // after m_tickMs without messages.
-    const DWORD woke = MsgWaitForMultipleObjectsEx(1, &m_stop, m_tickMs, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    const DWORD woke = WaitForWork(m_stop, m_tickMs);
     if (woke == WAIT_OBJECT_0 || woke == WAIT_FAILED) break;
     if (woke == WAIT_TIMEOUT) {
       OnTimer();
@@ -113,6 +113,10 @@ void CSyncManager::RunLoop() {
     }
   }
   OnSyncThreadEnd();
+}
+
+DWORD CSyncManager::WaitForWork(HANDLE stop, DWORD ms) {
+  return MsgWaitForMultipleObjectsEx(1, &stop, ms, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
 }
 
 void CSyncManager::DrainQueue() {

@@ -72,6 +72,14 @@ class CSyncManager : public CSyncEngine,
   void OnConnected() override;
   void OnDisconnected() override;
 
+ protected:
+  // The sync thread's wait for work: up to ms for the stop event or a
+  // message in the thread's queue, as MsgWaitForMultipleObjectsEx answers
+  // (WAIT_OBJECT_0: stop, WAIT_OBJECT_0 + 1: a message, WAIT_TIMEOUT: the
+  // quiet interval passed). Tests replace it to run the interval on a clock
+  // of their own. Sync thread only.
+  virtual DWORD WaitForWork(HANDLE stop, DWORD ms);
+
  private:
   struct SWorkerThread {
     HANDLE thread = nullptr;

@@ -21,6 +21,13 @@ int CSyncedFilesView::Ask(UINT stringId, UINT type) {
   return ShowMessageBox(hwnd, LoadLocalizedString(stringId), LoadLocalizedString(IDS_APP_TITLE), type);
 }
 
+SSyncedItemIdentity CSyncedFilesView::IdentityOfRow(int index) {
+  CJyxLockGuard guard(m_shell.engine.GetLock());
+  CSyncedFilesList& items = m_shell.engine.GetSyncedFiles();
+  if (index < 0 || index >= items.GetCount()) return SSyncedItemIdentity();
+  return GetSyncedItemIdentity(items[index]);
+}
+
 void CSyncedFilesView::OnContextMenu(int index) {
   if (index < 0) return;
   LVITEMW state{};
@@ -32,6 +39,7 @@ void CSyncedFilesView::OnContextMenu(int index) {
   const HMENU popup = menu.GetPopup();
   if (!popup) return;
   SSyncedItemFacts facts;
+  SSyncedItemIdentity chosen;
   {
     CJyxLockGuard guard(m_shell.engine.GetLock());
     CSyncedFilesList& items = m_shell.engine.GetSyncedFiles();
@@ -39,6 +47,9 @@ void CSyncedFilesView::OnContextMenu(int index) {
     facts.hasDesktopFile = items[index]->local != nullptr;
     facts.hasDeviceFile = items[index]->remote != nullptr;
     facts.copying = items[index]->copier != nullptr;
+    // What the user sees and chooses now; the list may change under the menu
+    // and the questions.
+    chosen = GetSyncedItemIdentity(items[index]);
   }
   const SSyncedItemMenu offered = GetSyncedItemMenu(facts, m_shell.engine.GetState());
   EnableItem(popup, ID_UNPACK, offered.unpack);
@@ -49,38 +60,50 @@ void CSyncedFilesView::OnContextMenu(int index) {
   GetCursorPos(&cursor);
   const UINT command = menu.Track(hwnd, cursor, TPM_RETURNCMD | TPM_LEFTBUTTON);
   // A grey item cannot be chosen; an answer for one (from a hook) is not acted on.
-  if (command == ID_UNPACK && offered.unpack) OpenInUnpacker(index);
-  if (command == ID_RESTORE && offered.restore) OnRestore(index);
-  if (command == ID_DELETE_FROM_DEVICE && offered.deleteFromDevice) OnDeleteFromDevice(index);
-  if (command == ID_DELETE && offered.deleteBoth) OnDelete(index);
+  if (command == ID_UNPACK && offered.unpack) OpenBackup(chosen);
+  if (command == ID_RESTORE && offered.restore) OnRestore(chosen);
+  if (command == ID_DELETE_FROM_DEVICE && offered.deleteFromDevice) OnDeleteFromDevice(chosen);
+  if (command == ID_DELETE && offered.deleteBoth) OnDelete(chosen);
 }
 
 void CSyncedFilesView::OpenInUnpacker(int index) {
+  const SSyncedItemIdentity item = IdentityOfRow(index);
+  if (!item.localPath.IsEmpty()) OpenBackup(item);
+}
+
+void CSyncedFilesView::OpenBackup(const SSyncedItemIdentity& item) {
   const CString program = GetDesktopInstallDir() + u"\\QorBackupUnpack.exe";
   CString parameters;
+  bool found = false;
   {
     CJyxLockGuard guard(m_shell.engine.GetLock());
-    CSyncedFilesList& items = m_shell.engine.GetSyncedFiles();
-    if (index >= 0 && index < items.GetCount() && items[index] && items[index]->local) {
-      parameters = u"\"" + items[index]->local->GetFullPath() + u"\"";
-    }
+    const CSyncedFile* now = FindSyncedItem(m_shell.engine.GetSyncedFiles(), item);
+    found = now != nullptr;
+    if (now && now->local) parameters = u"\"" + now->local->GetFullPath() + u"\"";
+  }
+  if (!found) {
+    TellResult(ESyncedItemResult::kListChanged);
+    return;
   }
   if (!parameters.IsEmpty()) StartProgram(program, parameters);
 }
 
-void CSyncedFilesView::OnRestore(int index) {
+void CSyncedFilesView::TellResult(ESyncedItemResult result) {
+  if (result == ESyncedItemResult::kFailed) Ask(IDS_DELETE_FAILED, MB_ICONWARNING);
+  if (result == ESyncedItemResult::kListChanged) Ask(IDS_LIST_CHANGED, MB_ICONWARNING);
+}
+
+void CSyncedFilesView::OnRestore(const SSyncedItemIdentity& item) {
   if (Ask(IDS_RESTORE_NOW, MB_ICONQUESTION | MB_YESNO) != IDYES) return;
-  CJyxLockGuard guard(m_shell.engine.GetLock());
-  CSyncedFilesList& items = m_shell.engine.GetSyncedFiles();
-  if (index >= 0 && index < items.GetCount()) m_shell.engine.RequestRestore(items[index]);
+  TellResult(m_shell.engine.RequestRestore(item));
 }
 
-void CSyncedFilesView::OnDelete(int index) {
+void CSyncedFilesView::OnDelete(const SSyncedItemIdentity& item) {
   if (Ask(IDS_DELETE_BACKUP, MB_ICONQUESTION | MB_YESNO) != IDYES) return;
-  if (!m_shell.engine.DeleteSyncedFiles(index)) Ask(IDS_DELETE_FAILED, MB_ICONWARNING);
+  TellResult(m_shell.engine.DeleteSyncedFiles(item));
 }
 
-void CSyncedFilesView::OnDeleteFromDevice(int index) {
+void CSyncedFilesView::OnDeleteFromDevice(const SSyncedItemIdentity& item) {
   if (Ask(IDS_DELETE_BACKUP, MB_ICONQUESTION | MB_YESNO) != IDYES) return;
-  if (!m_shell.engine.DeleteFromDevice(index)) Ask(IDS_DELETE_FAILED, MB_ICONWARNING);
+  TellResult(m_shell.engine.DeleteFromDevice(item));
 }

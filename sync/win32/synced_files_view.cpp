@@ -90,7 +90,7 @@ bool CSyncedFilesView::GetItemText(int index, int column, CString* text) {
     *text = GetSyncedName(item);
   } else if (column == 1) {
     const SFileFindData& data = item->remote ? item->remote->findData : item->local->findData;
-    *text = FormatSyncedFileSize(uint32_t(data.size));
+    *text = FormatSyncedFileSize(data.size);
   } else if (column == 2) {
     *text = GetSyncedItemStatusText(item);
     if (item->copier) {

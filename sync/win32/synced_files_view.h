@@ -26,6 +26,8 @@ class CSyncedFilesView : public CJyxWnd, public CSyncEngine::ISyncCallBack {
   // item the engine does not have.
   bool GetItemText(int item, int column, CString* text);
   // The context menu of row item (its choice carried out); nothing for -1.
+  // The command acts on the backup chosen when the menu opened (its files),
+  // wherever the list has moved it meanwhile, and on nothing when it is gone.
   void OnContextMenu(int item);
   // Starts the viewer with row item's desktop file; nothing without one.
   void OpenInUnpacker(int item);
@@ -41,9 +43,14 @@ class CSyncedFilesView : public CJyxWnd, public CSyncEngine::ISyncCallBack {
   void OnDestroy();
   LRESULT OnNotify(const NMHDR* header);
   void OnGetDispInfo(NMLVDISPINFOW* info);
-  void OnRestore(int item);
-  void OnDelete(int item);
-  void OnDeleteFromDevice(int item);
+  // The identity of row item now (empty paths for none).
+  SSyncedItemIdentity IdentityOfRow(int item);
+  void OpenBackup(const SSyncedItemIdentity& item);
+  void OnRestore(const SSyncedItemIdentity& item);
+  void OnDelete(const SSyncedItemIdentity& item);
+  void OnDeleteFromDevice(const SSyncedItemIdentity& item);
+  // Tells what a command came to: nothing when done, else its box.
+  void TellResult(ESyncedItemResult result);
   int Ask(UINT stringId, UINT type);
 
   SSyncShell& m_shell;

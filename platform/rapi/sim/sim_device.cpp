@@ -1,5 +1,6 @@
 #include "platform/rapi/sim/sim_device.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "foundation/sys/codepage.h"
@@ -110,8 +111,13 @@ void CSimDevice::SetConnectionListener(std::function<void(bool connected)> liste
 }
 
 std::unique_ptr<CSimSession> CSimDevice::CreateSession() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  if (!m_connected) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  if (m_connected && m_faults.Take(ESimFault::SessionHang)) {
+    Log(0, "fault", SimFaultName(ESimFault::SessionHang), 1, 0);
+    const uint64_t epoch = m_faultEpoch;
+    m_changed.wait(lock, [&] { return !m_connected || m_destroying || m_faultEpoch != epoch; });
+  }
+  if (!m_connected || m_destroying) {
     Log(0, "CreateSession", "", 0, kSimErrNotConnected);
     return nullptr;
   }
@@ -134,6 +140,33 @@ uint32_t CSimDevice::PutFile(const std::vector<std::u16string>& parts, const SSi
 uint32_t CSimDevice::Stat(std::u16string_view path, SSimFindData* entry, std::u16string* hostPath) {
   std::lock_guard<std::mutex> lock(m_mutex);
   return m_files.Stat(path, entry, hostPath);
+}
+
+uint32_t CSimDevice::AppendToFile(std::u16string_view path, const SSimContent& content, std::string* error) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  const uint32_t result = m_files.Append(path, content, error);
+  Log(0, "append", JyxUtf16ToUtf8(path), result == kSimOk ? 1 : 0, result);
+  return result;
+}
+
+uint32_t CSimDevice::HoldFile(std::u16string_view path, uint32_t access, uint32_t share, uint32_t* handle) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  // One owner for every hold, none of a session's or a program's.
+  if (m_holdOwner == 0) m_holdOwner = NextOwner();
+  bool existed = false;
+  const uint32_t result =
+      m_files.Open(path, access, share, kSimOpenExisting, kSimAttrNormal, m_holdOwner, handle, &existed);
+  if (result == kSimOk) m_holds.push_back(*handle);
+  Log(0, "hold", JyxUtf16ToUtf8(path), result == kSimOk ? *handle : 0, result);
+  return result;
+}
+
+bool CSimDevice::ReleaseFile(uint32_t handle) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  auto it = std::find(m_holds.begin(), m_holds.end(), handle);
+  if (it == m_holds.end()) return false;
+  m_holds.erase(it);
+  return m_files.Close(handle) == kSimOk;
 }
 
 uint32_t CSimDevice::ReadFileContent(std::u16string_view path, std::string* content) {
@@ -173,8 +206,13 @@ void CSimDevice::AddFault(SSimFault fault) {
 }
 
 void CSimDevice::ClearFaults() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  m_faults.Clear();
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_faults.Clear();
+    ++m_faultEpoch;
+  }
+  // A session that hangs goes on.
+  m_changed.notify_all();
 }
 
 std::vector<SSimFault> CSimDevice::Faults() const {

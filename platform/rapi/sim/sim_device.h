@@ -63,7 +63,9 @@ class CSimDevice : public std::enable_shared_from_this<CSimDevice> {
   void SetConnectionListener(std::function<void(bool connected)> listener);
 
   // A new session, or null when the device is not connected. The session
-  // works once its CeRapiInit succeeded. Logged.
+  // works once its CeRapiInit succeeded. Logged. Under a SessionHang fault it
+  // waits (logged as op "fault") until the device disconnects (null) or the
+  // faults are cleared.
   std::unique_ptr<CSimSession> CreateSession();
 
   // Fixture and test side; each takes the lock. Errors are the device's codes.
@@ -96,6 +98,24 @@ class CSimDevice : public std::enable_shared_from_this<CSimDevice> {
   bool WaitProgramEnded(uint32_t runId, uint32_t timeoutMs);
   // Ends every running program (a hanging one ends as "hang").
   void StopPrograms();
+  // Starts a device program as CeCreateProcess would (application and its
+  // command line); *runId gets the run. kSimOk or the device's error.
+  uint32_t RunProgram(const std::u16string& application, const std::u16string& commandLine, uint32_t* runId);
+  // Ends one run as if its process were ended: its handles close, the lock
+  // file stays, nothing more is written. Waits until it has ended. False for
+  // a run that is unknown or not running.
+  bool StopProgram(uint32_t runId);
+
+  // Writes content after the end of the file at path, as a writer that holds
+  // the file open already would: sharing is not asked. Its last-write time
+  // becomes now. kSimOk or the device's error.
+  uint32_t AppendToFile(std::u16string_view path, const SSimContent& content, std::string* error);
+  // Opens the file at path as another program on the device would and keeps
+  // it open until ReleaseFile: access and share are CeCreateFile's
+  // (kSimGenericRead, kSimShareRead, ...). *handle names the hold.
+  uint32_t HoldFile(std::u16string_view path, uint32_t access, uint32_t share, uint32_t* handle);
+  // Closes a hold; false for one that is not held.
+  bool ReleaseFile(uint32_t handle);
 
   // Gates: a gate named by a fault or a script holds its block until Release.
   // Arming closes it again. WaitGateHeld waits until a call waits at the gate.
@@ -145,7 +165,10 @@ class CSimDevice : public std::enable_shared_from_this<CSimDevice> {
   bool m_connected = true;
   uint64_t m_generation = 1;  // counts connections; a session lives in one
   bool m_destroying = false;
-  uint64_t m_stopEpoch = 0;  // StopPrograms ends the programs started before it
+  uint64_t m_stopEpoch = 0;   // StopPrograms ends the programs started before it
+  uint64_t m_faultEpoch = 0;  // ClearFaults counts up: a hanging session goes on
+  uint32_t m_holdOwner = 0;   // the owner of the holds of HoldFile
+  std::vector<uint32_t> m_holds;
   std::function<void(bool)> m_listener;
   std::map<std::string, SGate> m_gates;
   std::vector<SProgram> m_programs;

@@ -22,7 +22,8 @@ const struct {
                    {"status", ESimFault::Status},
                    {"init-hang", ESimFault::InitHang},
                    {"initex-fail", ESimFault::InitExFail},
-                   {"initex-silent", ESimFault::InitExSilent}};
+                   {"initex-silent", ESimFault::InitExSilent},
+                   {"session-hang", ESimFault::SessionHang}};
 
 }  // namespace
 

@@ -26,6 +26,8 @@ enum class ESimFault {
   InitHang,       // the flat CeRapiInit does not return until CeRapiUninit
   InitExFail,     // the flat CeRapiInitEx fails at once
   InitExSilent,   // the flat CeRapiInitEx never signals its event
+  SessionHang,    // IRAPIDevice::CreateSession does not return until the device disconnects or the
+                  // faults are cleared
 };
 
 // The fixture name of a kind ("read-error"), and back.

@@ -99,6 +99,11 @@ class CSimFileSystem {
   void CloseOwned(uint32_t owner);
   bool HandleInfo(uint32_t handle, SSimHandleInfo* info) const;
 
+  // Writes content after the end of the file at path without asking the
+  // sharing of its handles (a writer that holds it already); open handles
+  // keep their positions.
+  uint32_t Append(std::u16string_view path, const SSimContent& content, std::string* error);
+
   uint32_t Delete(std::u16string_view path);
   uint32_t CreateFolder(std::u16string_view path);
   uint32_t Move(std::u16string_view from, std::u16string_view to);

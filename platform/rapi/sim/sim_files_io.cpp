@@ -19,6 +19,17 @@ bool Needs(uint32_t access, uint32_t bit) {
   return (access & bit) != 0;
 }
 
+// Writes the size bytes of content at the host file's position, block by block.
+bool WriteBlocks(CJyxFile& file, const SSimContent& content, uint64_t size) {
+  std::vector<uint8_t> block(kCopyBlock);
+  for (uint64_t at = 0; at < size;) {
+    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kCopyBlock, size - at));
+    if (!SimContentBytes(content, at, block.data(), n) || !file.Write(block.data(), n)) return false;
+    at += n;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool CSimFileSystem::SharingAllows(const SNode* node, uint32_t access, uint32_t share) const {
@@ -252,17 +263,31 @@ uint32_t CSimFileSystem::WriteContent(SNode* node, const SSimContent& content, s
   uint64_t size = 0;
   if (!SimContentSize(content, &size, error)) return kSimErrInvalidParameter;
   CJyxFile file;
-  std::vector<uint8_t> block(kCopyBlock);
-  bool ok = file.Create(HostPath(node).c_str());
-  for (uint64_t at = 0; ok && at < size;) {
-    const uint32_t n = static_cast<uint32_t>(std::min<uint64_t>(kCopyBlock, size - at));
-    ok = SimContentBytes(content, at, block.data(), n) && file.Write(block.data(), n);
-    at += n;
-  }
+  const bool ok = file.Create(HostPath(node).c_str()) && WriteBlocks(file, content, size);
   if (!(ok && file.Close())) {
     if (error) *error = "cannot write the file into the device folder";
     return kSimErrGenFailure;
   }
+  return kSimOk;
+}
+
+uint32_t CSimFileSystem::Append(std::u16string_view path, const SSimContent& content, std::string* error) {
+  SNode* node = nullptr;
+  if (const uint32_t failure = ResolvePath(path, &node)) return failure;
+  if (node->isFolder) return kSimErrAccessDenied;
+  uint64_t added = 0;
+  uint64_t size = 0;
+  if (!SimContentSize(content, &added, error)) return kSimErrInvalidParameter;
+  if (const uint32_t failure = HostSize(node, &size)) return failure;
+  if (size + added > kSimMaxContentSize) return kSimErrDiskFull;
+  CJyxFile file;
+  const bool ok = file.OpenReadWrite(HostPath(node).c_str()) && file.Seek(0, EJyxSeekOrigin::End) &&
+                  WriteBlocks(file, content, added);
+  if (!(ok && file.Close())) {
+    if (error) *error = "cannot write the file in the device folder";
+    return kSimErrGenFailure;
+  }
+  node->times.lastWrite = node->times.lastAccess = JyxGetCurrentFileTime();
   return kSimOk;
 }
 

@@ -49,7 +49,9 @@ class CSimProgramThread {
 
  private:
   SSimProgramRun& Record() { return m_device.m_runs[m_run]; }
-  bool Aborted() const { return m_device.m_destroying || m_device.m_stopEpoch != m_epoch; }
+  bool Aborted() const {
+    return m_device.m_destroying || m_device.m_stopEpoch != m_epoch || m_device.m_runs[m_run].stopRequested;
+  }
 
   std::u16string LockPath() const { return m_device.m_facts.tempPath + u"\\" + kSimLockFileName; }
 
@@ -139,7 +141,7 @@ class CSimProgramThread {
   void HangOrVanish(std::unique_lock<std::mutex>& lock) {
     if (m_script.outcome == ESimOutcome::Vanish) return End("vanish");
     m_device.m_changed.wait(lock, [this] { return Aborted(); });
-    End("hang");
+    End(Record().stopRequested ? "stopped" : "hang");
   }
 
   bool EndsWithMarker(const std::u16string& path) {
@@ -240,6 +242,30 @@ uint32_t CSimDevice::SetProgram(std::u16string_view path, const SSimProgramScrip
   }
   m_programs.push_back(SProgram{canonical, script});
   return kSimOk;
+}
+
+uint32_t CSimDevice::RunProgram(const std::u16string& application, const std::u16string& commandLine,
+                                uint32_t* runId) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  uint32_t attributes = 0;
+  if (const uint32_t error = m_files.GetAttributes(application, &attributes)) return error;
+  if (attributes & kSimAttrDirectory) return kSimErrAccessDenied;
+  return StartProgram(application, commandLine, runId);
+}
+
+bool CSimDevice::StopProgram(uint32_t runId) {
+  std::unique_lock<std::mutex> lock(m_mutex);
+  auto running = [&] {
+    return std::find_if(m_runs.begin(), m_runs.end(),
+                        [&](const SSimProgramRun& run) { return run.id == runId && run.running; });
+  };
+  auto it = running();
+  if (it == m_runs.end()) return false;
+  it->stopRequested = true;
+  m_changed.notify_all();
+  // Every wait of a program ends when it is stopped, so this wait is short.
+  m_changed.wait(lock, [&] { return running() == m_runs.end(); });
+  return true;
 }
 
 std::vector<SSimProgramRun> CSimDevice::ProgramRuns() const {

@@ -21,6 +21,8 @@
 // file while it runs its blocks, and records the path and whether that file
 // ends with the completion marker; ok and error (with the script's text) end
 // normally, hang waits as above, vanish leaves the lock file.
+// A run ended on its own (CSimDevice::StopProgram) ends as "stopped" and
+// leaves what it wrote and its lock file as they were.
 // With outcome no-start, CeCreateProcess fails. A program whose command line
 // is not of its form ends at once with the result "bad-command-line"; a
 // program file without a script starts and ends at once ("exited").
@@ -54,9 +56,10 @@ struct SSimProgramRun {
   std::u16string targetPath;     // the path of the command line
   bool targetHasMarker = false;  // restore: the file ended with the completion marker at the start
   bool running = true;
-  std::u16string message;  // the error text of an "error" run
-  std::string result;      // while running "running"; then "ok", "error", "hang" (stopped), "vanish",
-                           // "bad-command-line", "exited", "no-lock" (the lock file was held), "stopped"
+  bool stopRequested = false;  // CSimDevice::StopProgram ends this run
+  std::u16string message;      // the error text of an "error" run
+  std::string result;          // while running "running"; then "ok", "error", "hang" (stopped), "vanish",
+                               // "bad-command-line", "exited", "no-lock" (the lock file was held), "stopped"
 };
 
 // The registry key of the desktop-started backup, and the lock file's name.

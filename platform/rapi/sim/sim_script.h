@@ -30,7 +30,7 @@ struct SSimLine {
 // given twice. An empty or comment-only line gives no words.
 bool ParseSimLine(std::string_view text, SSimLine* line, std::string* error);
 
-// Runs one fixture line (device, folder, file, reg, program, fault) against
+// Runs one fixture line (device, folder, file, append, reg, program, fault) against
 // the device. False with a message (nothing changed by a line that fails
 // its checks) for an unknown command or option, or a bad value.
 bool RunSimLine(CSimDevice& device, const SSimLine& line, std::string* error);

@@ -90,35 +90,60 @@ bool RunFolderLine(CSimDevice& device, const SSimLine& line, std::string* error)
   return true;
 }
 
+// The content options of a file or an append: size (with seed and marker),
+// text or src.
+bool ReadContent(CSimOptions& options, SSimContent* content) {
+  uint64_t seed = 0;
+  if (!options.Number("size", kSimMaxContentSize, &content->size) ||
+      !options.Number("seed", 0xFFFFFFFF, &seed) || !options.Flag("marker", &content->marker)) {
+    return false;
+  }
+  content->seed = static_cast<uint32_t>(seed);
+  if (options.Has("text") + options.Has("src") + options.Has("size") > 1) {
+    return options.Fail("give one of size, text and src");
+  }
+  if (const std::string* text = options.Find("text")) {
+    content->kind = SSimContent::EKind::Bytes;
+    content->bytes = *text;
+  } else if (const std::string* source = options.Find("src")) {
+    content->kind = SSimContent::EKind::HostFile;
+    content->hostSource = JyxUtf8ToUtf16(*source);
+  }
+  if (content->marker && content->kind != SSimContent::EKind::Pattern)
+    return options.Fail("marker needs size");
+  return true;
+}
+
 bool RunFileLine(CSimDevice& device, const SSimLine& line, std::string* error) {
   CSimOptions options(line, error);
   std::vector<std::u16string> parts;
   SSimEntrySpec spec;
   SSimContent content;
-  uint64_t seed = 0;
   if (!options.Allow({"name", "times", "created", "accessed", "written", "attributes", "size", "seed",
                       "marker", "text", "src"}) ||
       !EntryPath(line, options, &parts, error) || !ReadEntrySpec(options, &spec) ||
-      !options.Number("size", kSimMaxContentSize, &content.size) ||
-      !options.Number("seed", 0xFFFFFFFF, &seed) || !options.Flag("marker", &content.marker)) {
+      !ReadContent(options, &content)) {
     return false;
   }
-  content.seed = static_cast<uint32_t>(seed);
-  if (options.Has("text") + options.Has("src") + options.Has("size") > 1) {
-    return options.Fail("give one of size, text and src");
-  }
-  if (const std::string* text = options.Find("text")) {
-    content.kind = SSimContent::EKind::Bytes;
-    content.bytes = *text;
-  } else if (const std::string* source = options.Find("src")) {
-    content.kind = SSimContent::EKind::HostFile;
-    content.hostSource = JyxUtf8ToUtf16(*source);
-  }
-  if (content.marker && content.kind != SSimContent::EKind::Pattern) return options.Fail("marker needs size");
   std::string message;
   const uint32_t result = device.PutFile(parts, content, spec, &message);
   if (result == kSimOk) return true;
   return options.Fail(message.empty() ? "the path is in the way or the file is open" : message);
+}
+
+bool RunAppendLine(CSimDevice& device, const SSimLine& line, std::string* error) {
+  CSimOptions options(line, error);
+  SSimContent content;
+  if (line.words.size() != 2)
+    return options.Fail("append PATH [size=N [seed=N] [marker=yes]] [text=T] [src=F]");
+  if (!options.Allow({"size", "seed", "marker", "text", "src"}) || !ReadContent(options, &content))
+    return false;
+  if (!options.Has("size") && !options.Has("text") && !options.Has("src"))
+    return options.Fail("nothing to append");
+  std::string message;
+  const uint32_t result = device.AppendToFile(JyxUtf8ToUtf16(line.words[1]), content, &message);
+  if (result == kSimOk) return true;
+  return options.Fail(message.empty() ? "no such file (error " + std::to_string(result) + ")" : message);
 }
 
 bool RegistryBytes(const std::string& type, const std::string& value, uint32_t* typeNumber,
@@ -172,6 +197,7 @@ bool RunSimLine(CSimDevice& device, const SSimLine& line, std::string* error) {
   if (command == "device") return RunDeviceLine(device, line, error);
   if (command == "folder") return RunFolderLine(device, line, error);
   if (command == "file") return RunFileLine(device, line, error);
+  if (command == "append") return RunAppendLine(device, line, error);
   if (command == "reg") return RunRegLine(device, line, error);
   if (command == "program") return RunSimProgramLine(device, line, error);
   if (command == "fault") return RunSimFaultLine(device, line, error);

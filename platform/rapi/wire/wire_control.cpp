@@ -92,6 +92,75 @@ bool RegGetLine(CSimDevice& device, const SSimLine& line, std::vector<std::strin
   return true;
 }
 
+// access= and share= of hold: none, read, write or read-write.
+bool AccessBits(const SSimLine& line, const char* name, const char* fallback, uint32_t read, uint32_t write,
+                uint32_t* bits) {
+  auto it = line.options.find(name);
+  const std::string value = it == line.options.end() ? fallback : it->second;
+  if (value == "none") {
+    *bits = 0;
+  } else if (value == "read") {
+    *bits = read;
+  } else if (value == "write") {
+    *bits = write;
+  } else if (value == "read-write") {
+    *bits = read | write;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool ParseId(const std::string& text, uint32_t* id) {
+  uint64_t value = 0;
+  if (!ParseSimNumber(text, &value) || value == 0 || value > 0xFFFFFFFFu) return false;
+  *id = static_cast<uint32_t>(value);
+  return true;
+}
+
+// Device programs started and ended from outside, and files held open as
+// another program on the device would.
+bool RunProgramOrHold(CSimDevice& device, const SSimLine& line, std::vector<std::string>* data,
+                      std::string* error, bool* handled) {
+  const std::string& name = line.words[0];
+  const bool oneArgument = line.words.size() == 2 && line.options.empty();
+  uint32_t id = 0;
+  *handled = true;
+  if (name == "start-program") {
+    if (line.words.size() != 3 || !line.options.empty())
+      return Fail(error, "start-program PATH COMMAND-LINE");
+    const uint32_t result =
+        device.RunProgram(JyxUtf8ToUtf16(line.words[1]), JyxUtf8ToUtf16(line.words[2]), &id);
+    if (result != kSimOk) return Fail(error, "not started (error " + std::to_string(result) + ")");
+    data->push_back(std::to_string(id));
+    return true;
+  }
+  if (name == "stop-program") {
+    if (!oneArgument || !ParseId(line.words[1], &id)) return Fail(error, "stop-program ID");
+    return device.StopProgram(id) || Fail(error, "no such running program");
+  }
+  if (name == "hold") {
+    uint32_t access = 0;
+    uint32_t share = 0;
+    if (line.words.size() != 2 ||
+        !AccessBits(line, "access", "read", kSimGenericRead, kSimGenericWrite, &access) ||
+        !AccessBits(line, "share", "none", kSimShareRead, kSimShareWrite, &share) ||
+        line.options.size() > line.options.count("access") + line.options.count("share")) {
+      return Fail(error, "hold PATH [access=read|write|read-write] [share=none|read|write|read-write]");
+    }
+    const uint32_t result = device.HoldFile(JyxUtf8ToUtf16(line.words[1]), access, share, &id);
+    if (result != kSimOk) return Fail(error, "not opened (error " + std::to_string(result) + ")");
+    data->push_back(std::to_string(id));
+    return true;
+  }
+  if (name == "release-file") {
+    if (!oneArgument || !ParseId(line.words[1], &id)) return Fail(error, "release-file HANDLE");
+    return device.ReleaseFile(id) || Fail(error, "no such hold");
+  }
+  *handled = false;
+  return false;
+}
+
 // The commands that wait or report.
 bool RunQuery(CSimDevice& device, const SSimLine& line, std::vector<std::string>* data, std::string* error,
               bool* handled) {
@@ -155,7 +224,9 @@ bool RunDeviceCommand(CSimDevice& device, const SSimLine& line, std::vector<std:
     return true;
   }
   bool handled = false;
-  const bool ok = RunQuery(device, line, data, error, &handled);
+  bool ok = RunQuery(device, line, data, error, &handled);
+  if (handled) return ok;
+  ok = RunProgramOrHold(device, line, data, error, &handled);
   if (handled) return ok;
   return RunSimLine(device, line, error);
 }

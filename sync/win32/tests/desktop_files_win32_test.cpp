@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/sys/codepage.h"
@@ -19,6 +20,10 @@
 namespace {
 
 constexpr char kMarker[] = "E25890B3-443B-4277-815B-F25FBBB86242";
+
+std::string Text(const CString& text) {
+  return JyxUtf16ToUtf8(text.GetString());
+}
 
 class DesktopFilesWin32Test : public ::testing::Test {
  protected:
@@ -92,6 +97,35 @@ TEST_F(DesktopFilesWin32Test, MoveFileAsideOnRealFiles) {
   EXPECT_FALSE(GetWin32DesktopFiles().Find(Path(u"Backup_?.exe"), &entry));
   EXPECT_TRUE(GetWin32DesktopFiles().Find(Path(u"Backup_2.exe"), &entry));
   EXPECT_EQ(entry.size, 1u);
+}
+
+// The system's words for why a desktop call failed, as the copy's reason
+// shows them: a missing folder and a read-only file; none after a call that
+// succeeded, and none on a thread where nothing failed.
+TEST_F(DesktopFilesWin32Test, FailuresKeepTheSystemsWords) {
+  CWin32DesktopFiles& files = GetWin32DesktopFiles();
+  bool existed = false;
+  EXPECT_FALSE(files.OpenAlways(m_folder + u"\\Gone\\Backup_1.exe", &existed));
+  const CString missing = files.LastErrorText();
+  EXPECT_FALSE(missing.IsEmpty());
+  EXPECT_EQ(Text(missing), Text(SystemErrorText(ERROR_PATH_NOT_FOUND)));
+  EXPECT_NE(Text(missing), Text(SystemErrorText(ERROR_SHARING_VIOLATION)));
+  // A file another program holds open without sharing.
+  Write(u"Backup_2.exe", "x");
+  const HANDLE held = CreateFileW(W(Path(u"Backup_2.exe")), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  EXPECT_FALSE(files.OpenAlways(Path(u"Backup_2.exe"), &existed));
+  EXPECT_EQ(Text(files.LastErrorText()), Text(SystemErrorText(ERROR_SHARING_VIOLATION)));
+  CloseHandle(held);
+  EXPECT_TRUE(files.OpenRead(Path(u"Backup_2.exe")));
+  EXPECT_TRUE(files.LastErrorText().IsEmpty());
+  // Each thread has its own: a failure here says nothing of another thread.
+  EXPECT_FALSE(files.OpenRead(Path(u"Missing.exe")));
+  CString other = u"not asked";
+  std::thread([&] { other = files.LastErrorText(); }).join();
+  EXPECT_TRUE(other.IsEmpty());
+  // A code without a text of the system's still gives words.
+  EXPECT_EQ(Text(SystemErrorText(0xE0001234u)), "Error 3758101044.");
 }
 
 }  // namespace

@@ -45,6 +45,14 @@ class RAPIManagerTest : public ComTest {
     return m_manager.GetDeviceInfo(info) ? JyxUtf16ToUtf8(info.Name.GetString()) : "";
   }
 
+  // A control command that must fail; its message.
+  std::string ControlError(const std::string& command) {
+    std::vector<std::string> data;
+    std::string error;
+    EXPECT_FALSE(m_control.Run(command, &data, &error)) << command;
+    return error;
+  }
+
   // The name a device object gives.
   static std::string NameOf(IRAPIDevice* device) {
     RAPI_DEVICEINFO info{};
@@ -239,22 +247,107 @@ TEST_F(RAPIManagerTest, OperationHoldsItsOwnReference) {
   desktop->Release();
 }
 
-TEST_F(RAPIManagerTest, DeviceFileDeleteWithTheDeviceGoneReturnsAtOnce) {
+// A device that hangs in CreateSession: the delete on the user-interface
+// thread gives up at the program's own limit; while the given-up delete
+// waits, others fail without asking the device; its late session deletes
+// nothing.
+TEST_F(RAPIManagerTest, DeviceFileDeleteOnAHangingDeviceGivesUpAtTheLimit) {
   Control("add a");
   Control("@a file \\Backups\\x.exe text=x");
-  Control("@a file \\Backups\\y.exe text=y");
   m_manager.Init();
   EXPECT_TRUE(m_manager.DeleteDeviceFile(u"\\Backups\\x.exe"));
   EXPECT_FALSE(m_manager.RemoteFileExists(u"\\Backups\\x.exe"));
+  Control("@a file \\Backups\\x.exe text=x");
+  Control("@a fault session-hang count=1");
+  m_manager.SetDeleteLimit(300);
+  std::shared_ptr<CSimDevice> device = Device("a");
+  const int result = DeleteBesideTheTest(
+      m_manager, u"\\Backups\\x.exe", [&] { Control("@a wait-call fault"); },
+      [&] { Control("@a clear-faults"); });
+  ASSERT_NE(result, -1) << "the delete waited for the hanging device";
+  EXPECT_EQ(result, 0);
+  const int sessions = CallCount(*device, "CreateSession");
   EXPECT_FALSE(m_manager.DeleteDeviceFile(u"\\Backups\\x.exe"));
-  // The device goes before its notice is handled: the manager still holds
-  // it, and the delete fails at once instead of waiting for a device.
-  Control("@a disconnect");
-  const ULONGLONG start = GetTickCount64();
-  EXPECT_FALSE(m_manager.DeleteDeviceFile(u"\\Backups\\y.exe"));
-  EXPECT_LT(GetTickCount64() - start, 2000u);
-  EXPECT_EQ(m_manager.GetConnectedFlag(), 1);
-  EXPECT_FALSE(Control("@a stat \\Backups\\y.exe").empty());
+  EXPECT_EQ(CallCount(*device, "CreateSession"), sessions);
+  Control("@a clear-faults");
+  Control("@a wait-call CeRapiUninit");
+  EXPECT_EQ(Control("@a content \\Backups\\x.exe"), std::vector<std::string>{"78"});
+  bool deleted = false;
+  for (int i = 0; i < 1000 && !deleted; ++i) {
+    deleted = m_manager.DeleteDeviceFile(u"\\Backups\\x.exe");
+    if (!deleted) Sleep(10);
+  }
+  EXPECT_TRUE(deleted);
+}
+
+// Two devices connected, the later one held: every device-side call of the
+// tray program (deletes of files and registry values, the restore's upload,
+// both program starts, the registry reads) reaches the held device and
+// leaves the other alone.
+TEST_F(RAPIManagerTest, EveryDeviceCallReachesTheHeldDevice) {
+  const char* fixture =
+      " file \\Backups\\old.exe text=old\n"
+      " reg HKLM \"SOFTWARE\\Velmora\\Qor Backup\\ExternalBackup\" Finished dword 1\n"
+      " program \"\\Program Files\\Qor Backup\\QORBackup.exe\" backup size=1000\n"
+      " program \"\\Program Files\\Qor Backup\\QORBackupRestore.exe\" restore blocks=1";
+  Control("add a");
+  Control("add b connected=no");
+  for (const char* key : {"@a", "@b"}) {
+    Control(std::string(key) + " device id={A1B2C3D4-0000-4000-8000-00000000000" +
+            (key[1] == 'a' ? "A" : "B") + "}");
+    std::string lines = fixture;
+    for (size_t start = 0; start < lines.size();) {
+      const size_t end = lines.find('\n', start);
+      Control(std::string(key) + lines.substr(start, end - start));
+      start = end == std::string::npos ? lines.size() : end + 1;
+    }
+  }
+  m_manager.Init();
+  CTestListener listener;
+  m_manager.AddDeviceCallBack(&listener);
+  Control("@b connect");
+  ASSERT_TRUE(HearsUntil(listener, "cc"));
+  const CString desktop = CString(m_temp.c_str()) + u"\\Backup_20091201.exe";
+  {
+    std::string bytes(2000, 'd');
+    bytes.replace(bytes.size() - 36, 36, "E25890B3-443B-4277-815B-F25FBBB86242");
+    const HANDLE file = CreateFileW(W(desktop), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
+    ASSERT_NE(file, INVALID_HANDLE_VALUE);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), DWORD(bytes.size()), &written, nullptr);
+    CloseHandle(file);
+  }
+
+  EXPECT_TRUE(m_manager.DeleteDeviceFile(u"\\Backups\\old.exe"));
+  const CString key = kDeviceExternalBackupKey;
+  uint32_t finished = 0;
+  EXPECT_TRUE(m_manager.ReadDeviceRegDword(key, u"Finished", finished));
+  EXPECT_TRUE(m_manager.DeleteDeviceRegValue(key, u"Finished"));
+  EXPECT_EQ(ControlError("@b reg-get HKLM \"SOFTWARE\\Velmora\\Qor Backup\\ExternalBackup\" Finished"),
+            "no such value");
+  EXPECT_EQ(m_manager.UploadFile(desktop, u"\\Backups\\Backup_20091201.exe", -2, nullptr), COPY_OK);
+  EXPECT_TRUE(m_manager.StartFullBackup(u"\\Backups\\Backup_20091231.exe"));
+  Control("@b wait-programs");
+  EXPECT_TRUE(m_manager.StartExternalOpen(u"\\Backups\\Backup_20091201.exe"));
+  Control("@b wait-programs");
+
+  // All of it on b.
+  EXPECT_EQ(ControlError("@b stat \\Backups\\old.exe"), "no such entry");
+  const auto uploaded = Control("@b stat \\Backups\\Backup_20091201.exe");
+  ASSERT_EQ(uploaded.size(), 1u);
+  EXPECT_NE(uploaded[0].find(" size=2000 "), std::string::npos) << uploaded[0];
+  const auto programs = Control("@b programs");
+  ASSERT_EQ(programs.size(), 2u);
+  EXPECT_NE(programs[0].find("\"\\Backups\\Backup_20091231.exe\""), std::string::npos) << programs[0];
+  EXPECT_NE(programs[1].find("\"\\Backups\\Backup_20091201.exe\" marker=yes"), std::string::npos)
+      << programs[1];
+  // Nothing on a.
+  EXPECT_EQ(Control("@a content \\Backups\\old.exe"), std::vector<std::string>{"6f6c64"});
+  EXPECT_EQ(Control("@a reg-get HKLM \"SOFTWARE\\Velmora\\Qor Backup\\ExternalBackup\" Finished"),
+            std::vector<std::string>{"type=4 01000000"});
+  EXPECT_EQ(ControlError("@a stat \\Backups\\Backup_20091201.exe"), "no such entry");
+  EXPECT_TRUE(Control("@a programs").empty());
+  m_manager.RemoveDeviceCallBack(&listener);
 }
 
 // The copy is cut off after two blocks and run again: it goes on near where

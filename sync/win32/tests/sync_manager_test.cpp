@@ -8,12 +8,14 @@
 #include <windows.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "foundation/sys/codepage.h"
 #include "foundation/sys/file.h"
 #include "foundation/sys/temp.h"
 #include "foundation/sys/win32/wide.h"
@@ -22,40 +24,11 @@
 #include "sync/win32/desktop_files_win32.h"
 #include "sync/win32/known_device_registry.h"
 #include "sync/win32/sync_manager.h"
+#include "sync/win32/tests/thread_states.h"
 
 namespace {
 
 constexpr char kGuid[] = "{A1B2C3D4-0000-4000-8000-000000000002}";
-
-// The states heard, from any thread.
-class CThreadStates : public CSyncEngine::ISyncCallBack {
- public:
-  void OnStateChanged(int state) override {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    m_states.push_back(state);
-  }
-  void OnFilesChanged() override {}
-  std::string Joined() {
-    std::lock_guard<std::mutex> guard(m_mutex);
-    std::string text;
-    for (int state : m_states) text += (text.empty() ? "" : " ") + std::to_string(state);
-    return text;
-  }
-  // Waits until the states heard end with tail; false after timeoutMs.
-  bool WaitForTail(const std::string& tail, int timeoutMs) {
-    for (int waited = 0; waited < timeoutMs; waited += 10) {
-      const std::string text = Joined();
-      if (text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0)
-        return true;
-      Sleep(10);
-    }
-    return false;
-  }
-
- private:
-  std::mutex m_mutex;
-  std::vector<int> m_states;
-};
 
 class SyncManagerTest : public ::testing::Test {
  protected:
@@ -150,8 +123,114 @@ TEST_F(SyncManagerTest, FirstNoticeAfterTheStartIsNeverLost) {
   }
 }
 
-// A synchronised device is scanned again after every quiet interval.
+// The sync thread's quiet interval on a clock of the test's own. Each wait
+// of the thread either meets the next message the test scheduled (the clock
+// moves to it and the message is posted) or lets the interval it asked for
+// pass (the clock moves on by it: a tick). Before Start and after the last
+// tick it waits for real input only.
+class CClockedSyncManager : public CSyncManager {
+ public:
+  static constexpr UINT kQuietMessage = WM_APP + 1;  // no request: the engine ignores it
+
+  using CSyncManager::CSyncManager;
+  // The thread calls WaitForWork until it has ended.
+  ~CClockedSyncManager() override { Shutdown(); }
+
+  // Starts the clock at 0 with a message due at each of arrivals (rising),
+  // for ticks ticks.
+  void Start(std::vector<DWORD> arrivals, int ticks) {
+    {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_arrivals = std::move(arrivals);
+      m_ticksLeft = ticks;
+      m_armed = true;
+    }
+    PostToSyncThread(kQuietMessage);
+  }
+  // Waits until the last tick has been handled; its clock times.
+  std::vector<DWORD> TickTimes() {
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait_for(lock, std::chrono::seconds(30), [&] { return m_done; });
+    return m_tickTimes;
+  }
+  std::vector<DWORD> Waits() {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_waits;
+  }
+
+ protected:
+  DWORD WaitForWork(HANDLE stop, DWORD ms) override {
+    const DWORD now = CSyncManager::WaitForWork(stop, 0);
+    if (now != WAIT_TIMEOUT) return now;
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (!m_armed || m_ticksLeft == 0) {
+      m_done = m_armed;
+      m_changed.notify_all();
+      lock.unlock();
+      return CSyncManager::WaitForWork(stop, INFINITE);
+    }
+    m_waits.push_back(ms);
+    if (!m_arrivals.empty() && m_arrivals.front() < m_clock + ms) {
+      m_clock = m_arrivals.front();
+      m_arrivals.erase(m_arrivals.begin());
+      PostThreadMessageW(GetCurrentThreadId(), kQuietMessage, 0, 0);
+      return WAIT_OBJECT_0 + 1;
+    }
+    m_clock += ms;
+    m_tickTimes.push_back(m_clock);
+    --m_ticksLeft;
+    return WAIT_TIMEOUT;
+  }
+
+ private:
+  std::mutex m_mutex;
+  std::condition_variable m_changed;
+  bool m_armed = false;
+  bool m_done = false;
+  std::vector<DWORD> m_arrivals;
+  int m_ticksLeft = 0;
+  DWORD m_clock = 0;
+  std::vector<DWORD> m_tickTimes;
+  std::vector<DWORD> m_waits;
+};
+
+// The tick comes only after a whole quiet interval: messages every 100 ms
+// for a second hold it off, however long they keep coming, and then it comes
+// every 300 ms of quiet. Each tick reads the not-configured device again.
 TEST_F(SyncManagerTest, TickAfterQuietScansAgain) {
+  auto manager = std::make_unique<CClockedSyncManager>(*m_link, *m_store, nullptr, 300);
+  manager->AddSyncCallBack(&m_states);
+  ASSERT_TRUE(manager->StartSyncThread());
+  manager->OnConnected();
+  ASSERT_TRUE(m_states.WaitForTail("3 5", 10000)) << m_states.Joined();
+  const int reads = CallCount(*m_source.device, "GetDeviceInfo");
+  manager->Start({100, 200, 300, 400, 500, 600, 700, 800, 900, 1000}, 3);
+  EXPECT_EQ(manager->TickTimes(), (std::vector<DWORD>{1300, 1600, 1900}));
+  // Every wait, after a message as after a tick, asks for the whole interval.
+  EXPECT_EQ(manager->Waits(), std::vector<DWORD>(13, 300));
+  EXPECT_EQ(CallCount(*m_source.device, "GetDeviceInfo"), reads + 3);
+  EXPECT_EQ(m_states.Joined(), "3 5");
+  manager->Shutdown();
+}
+
+// A desktop folder that has gone: the run ends in the error state, and its
+// reason names the folder and gives the system's words for the failure.
+TEST_F(SyncManagerTest, MissingDesktopFolderIsNamedWithTheSystemsReason) {
+  Configure();
+  Fixture("file \\Backups\\Backup_20091230.exe size=100000 marker=yes");
+  ASSERT_TRUE(RemoveDirectoryW(W(m_local.c_str())));
+  std::unique_ptr<CSyncManager> manager = Make(30000);
+  ASSERT_TRUE(manager->StartSyncThread());
+  manager->OnConnected();
+  ASSERT_TRUE(m_states.WaitForTail("3 7 8 10", 10000)) << m_states.Joined();
+  const CString expected = CString(u"Backup_20091230.exe could not be written to the desktop folder ") +
+                           m_local.c_str() + u".\n" + SystemErrorText(ERROR_PATH_NOT_FOUND);
+  EXPECT_EQ(JyxUtf16ToUtf8(manager->GetSyncErrorText().GetString()), JyxUtf16ToUtf8(expected.GetString()));
+  manager->Shutdown();
+}
+
+// A synchronised device is scanned again after every quiet interval.
+TEST_F(SyncManagerTest, SynchronizedDeviceIsScannedAgainByTheTick) {
   Configure();
   Fixture("file \\Backups\\Backup_20091230.exe size=100000 marker=yes");
   std::unique_ptr<CSyncManager> manager = Make(150);
@@ -257,7 +336,8 @@ TEST_F(SyncManagerTest, RestoreResultReachesTheStatusWindow) {
   {
     CJyxLockGuard guard(manager->GetLock());
     ASSERT_EQ(manager->GetSyncedFiles().GetCount(), 1);
-    manager->RequestRestore(manager->GetSyncedFiles()[0]);
+    EXPECT_EQ(manager->RequestRestore(GetSyncedItemIdentity(manager->GetSyncedFiles()[0])),
+              ESyncedItemResult::kDone);
   }
   MSG message = {};
   bool received = false;

@@ -181,4 +181,28 @@ TEST_F(SimFaultsTest, SessionAndDeviceFaults) {
                                     u"Finished", nullptr, nullptr));
 }
 
+// A device that hangs in CreateSession: the call waits until the faults are
+// cleared (a session then) or the device goes (none); the firing is logged.
+TEST_F(SimFaultsTest, SessionHangWaitsForClearingOrADisconnect) {
+  Fixture("fault session-hang count=2\n");
+  std::unique_ptr<CSimSession> first;
+  std::thread opener([&] { first = m_device->CreateSession(); });
+  ASSERT_TRUE(m_device->WaitForCall("fault", 10000));
+  EXPECT_NE(LastCall("fault").find("session-hang"), std::string::npos);
+  m_device->ClearFaults();
+  opener.join();
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->CeRapiInit(), kSimHrOk);
+
+  Fixture("fault session-hang\n");
+  m_device->ClearCalls();
+  std::unique_ptr<CSimSession> second;
+  std::thread gone([&] { second = m_device->CreateSession(); });
+  ASSERT_TRUE(m_device->WaitForCall("fault", 10000));
+  m_device->Disconnect();
+  gone.join();
+  EXPECT_FALSE(second);
+  EXPECT_EQ(first->CeGetFileAttributes(u"\\"), kSimInvalidValue);
+}
+
 }  // namespace

@@ -294,4 +294,41 @@ TEST_F(SimFilesTest, ReadsAndWritesNeedTheirAccess) {
   EXPECT_EQ(Content(u"\\f.bin"), "abc");
 }
 
+// A file held open by another program on the device meets the sharing rule
+// like any handle; an append goes past the sharing (its writer holds the
+// file already), and the handles keep their positions.
+TEST_F(SimFilesTest, HeldFilesAndAppends) {
+  Fixture("file \\f.bin text=abc\n");
+  auto s = Session();
+  uint32_t hold = 0;
+  EXPECT_EQ(m_device->HoldFile(u"\\missing.bin", kRead, 0, &hold), kSimErrFileNotFound);
+  ASSERT_EQ(m_device->HoldFile(u"\\f.bin", kRead, 0, &hold), kSimOk);
+  EXPECT_EQ(s->CeCreateFile(u"\\f.bin", kRead, kSimShareRead, kSimOpenExisting, 0), kSimInvalidValue);
+  EXPECT_EQ(s->CeGetLastError(), kSimErrSharingViolation);
+  EXPECT_FALSE(s->CeDeleteFile(u"\\f.bin"));
+  EXPECT_TRUE(m_device->ReleaseFile(hold));
+  EXPECT_FALSE(m_device->ReleaseFile(hold));
+  // The tray program's own read handle; a writer appends meanwhile.
+  const uint32_t reader = s->CeCreateFile(u"\\f.bin", kRead, kSimShareRead, kSimOpenExisting, 0);
+  ASSERT_NE(reader, kSimInvalidValue);
+  char buffer[8] = {};
+  uint32_t done = 0;
+  ASSERT_TRUE(s->CeReadFile(reader, buffer, 2, &done));
+  Fixture("append \\f.bin text=defg\n");
+  ASSERT_TRUE(s->CeReadFile(reader, buffer + 2, 6, &done));
+  EXPECT_EQ(done, 5u);
+  EXPECT_EQ(std::string(buffer, 7), "abcdefg");
+  uint32_t high = 0;
+  EXPECT_EQ(s->CeGetFileSize(reader, &high), 7u);
+  s->CeCloseHandle(reader);
+  Fixture("append \\f.bin size=100 marker=yes\n");
+  const std::string content = Content(u"\\f.bin");
+  EXPECT_EQ(content.size(), 107u);
+  EXPECT_EQ(content.compare(content.size() - 36, 36, kSimCompletionMarker), 0);
+  std::string error;
+  EXPECT_FALSE(RunSimScript(*m_device, "append \\f.bin\n", &error));
+  EXPECT_FALSE(RunSimScript(*m_device, "append \\missing.bin text=x\n", &error));
+  EXPECT_FALSE(RunSimScript(*m_device, "append \\ text=x\n", &error));
+}
+
 }  // namespace

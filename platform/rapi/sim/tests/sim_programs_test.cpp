@@ -128,8 +128,13 @@ TEST_F(SimProgramsTest, BackupOutcomes) {
 }
 
 TEST_F(SimProgramsTest, AHangingProgramKeepsTheDeviceBusyUntilStopped) {
-  Fixture("program \"\\Program Files\\Qor Backup\\QORBackup.exe\" backup size=100000 outcome=hang\n");
+  // The gate shows that the program runs and holds its lock.
+  Fixture(
+      "program \"\\Program Files\\Qor Backup\\QORBackup.exe\" backup size=100000 outcome=hang gate=g "
+      "gate-block=1\n");
   ASSERT_TRUE(Start(kBackupProgram, u"/full_backup \"\\Backups\\h.exe\""));
+  ASSERT_TRUE(m_device->WaitGateHeld("g", 10000));
+  m_device->ReleaseGate("g");
   EXPECT_FALSE(m_device->WaitProgramsIdle(50));
   EXPECT_FALSE(IsIdle());
   // A second program cannot take the lock and ends at once.
@@ -193,6 +198,38 @@ TEST_F(SimProgramsTest, ProgramsThatDoNotStartAndBackupsFromHostFiles) {
   ASSERT_TRUE(m_device->WaitProgramsIdle(10000));
   EXPECT_EQ(Content(u"\\Backups\\copy.exe"), "archive bytes");
   EXPECT_EQ(Protocol(), "1 1 - -");
+}
+
+// One run started and ended from outside, as the control channel does: the
+// stopped run leaves its half-written backup and a stale lock file, and a
+// later run goes on until it is stopped in turn.
+TEST_F(SimProgramsTest, OneRunStartedAndStoppedFromOutside) {
+  Fixture(
+      "program \"\\Program Files\\Qor Backup\\QORBackup.exe\" backup size=300000 gate=g gate-block=2\n"
+      "program \\Windows\\other.exe restore outcome=hang gate=h gate-block=1\n");
+  uint32_t backup = 0;
+  uint32_t other = 0;
+  EXPECT_EQ(m_device->RunProgram(u"\\Windows\\missing.exe", u"", &backup), kSimErrFileNotFound);
+  EXPECT_EQ(m_device->RunProgram(u"\\Windows", u"", &backup), kSimErrAccessDenied);
+  ASSERT_EQ(m_device->RunProgram(kBackupProgram, u"/full_backup \"\\Backups\\s.exe\"", &backup), kSimOk);
+  ASSERT_TRUE(m_device->WaitGateHeld("g", 10000));
+  EXPECT_TRUE(m_device->StopProgram(backup));
+  EXPECT_FALSE(m_device->StopProgram(backup));
+  EXPECT_FALSE(m_device->StopProgram(12345));
+  EXPECT_EQ(m_device->ProgramRuns()[0].result, "stopped");
+  EXPECT_EQ(Content(u"\\Backups\\s.exe").size(), 65536u);
+  EXPECT_EQ(Protocol(), "- - - -");
+  EXPECT_NE(m_session->CeGetFileAttributes(kLock), kSimInvalidValue);
+
+  ASSERT_EQ(m_device->RunProgram(u"\\Windows\\other.exe", u"/external_open \"\\Backups\\s.exe\"", &other),
+            kSimOk);
+  // The gate shows that it runs and holds the lock.
+  ASSERT_TRUE(m_device->WaitGateHeld("h", 10000));
+  m_device->ReleaseGate("h");
+  EXPECT_FALSE(IsIdle());
+  EXPECT_TRUE(m_device->StopProgram(other));
+  EXPECT_EQ(m_device->ProgramRuns()[1].result, "stopped");
+  EXPECT_TRUE(IsIdle());
 }
 
 }  // namespace

@@ -67,6 +67,38 @@ TEST_F(WireControlTest, GatesFaultsProgramsAndTheLog) {
                                                      " CeGetFileAttributes \"\\b.exe\" -> 0x20 error 0"});
 }
 
+// A device program started and ended from the channel, a file grown and a
+// file held open by "another program" on the device.
+TEST_F(WireControlTest, ProgramsAppendsAndHoldsFromTheChannel) {
+  Control("add dev1");
+  Control("program \\p.exe backup size=200000 gate=g gate-block=2");
+  Control("file \\Backups\\a.exe text=abc");
+  const auto started = Control("start-program \\p.exe \"/full_backup \"\"\\Backups\\b.exe\"\"\"");
+  ASSERT_EQ(started.size(), 1u);
+  Control("wait-gate g");
+  Control("stop-program " + started[0]);
+  const auto programs = Control("programs");
+  ASSERT_EQ(programs.size(), 1u);
+  EXPECT_EQ(programs[0], started[0] + " stopped \"\\p.exe\" \"\\Backups\\b.exe\" marker=no \"\"");
+  EXPECT_EQ(ControlError("stop-program " + started[0]), "no such running program");
+  EXPECT_EQ(ControlError("start-program \\missing.exe x"), "not started (error 2)");
+
+  Control("append \\Backups\\a.exe text=de");
+  EXPECT_EQ(Control("content \\Backups\\a.exe"), std::vector<std::string>{"6162636465"});
+  const auto hold = Control("hold \\Backups\\a.exe access=read-write share=read");
+  ASSERT_EQ(hold.size(), 1u);
+  auto session = Device("dev1")->CreateSession();
+  ASSERT_EQ(session->CeRapiInit(), kSimHrOk);
+  EXPECT_EQ(session->CeCreateFile(u"\\Backups\\a.exe", kSimGenericRead, kSimShareRead, kSimOpenExisting, 0),
+            kSimInvalidValue);
+  EXPECT_EQ(session->CeGetLastError(), kSimErrSharingViolation);
+  Control("release-file " + hold[0]);
+  EXPECT_EQ(ControlError("release-file " + hold[0]), "no such hold");
+  EXPECT_TRUE(session->CeDeleteFile(u"\\Backups\\a.exe"));
+  EXPECT_EQ(ControlError("hold \\Backups\\a.exe share=all"),
+            "hold PATH [access=read|write|read-write] [share=none|read|write|read-write]");
+}
+
 TEST_F(WireControlTest, OnlyTheTokenOpensTheChannel) {
   SWireAddress wrong = m_address;
   wrong.token = "not-the-token";
