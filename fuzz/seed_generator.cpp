@@ -133,6 +133,16 @@ bool IndexSeeds(const fs::path& out) {
     seed.insert(seed.end(), index.begin(), index.end());
     ok = Save(out / "items_list", "index" + std::to_string(n++), seed) && ok;
   }
+  // One file whose 140-character name is longer than the loader reads in one
+  // piece with what follows it.
+  testkit::CBackupBuilder longName;
+  longName.BeginDirectory(STREAM_ID_VOLUME_4, u"\\My Documents");
+  longName.AddFile(STREAM_ID_VOLUME_4, std::u16string(136, u'n') + u".txt", Pattern(10));
+  longName.EndDirectory(STREAM_ID_VOLUME_4);
+  Bytes seed = {2};
+  Bytes index = longName.IndexBytes(STREAM_ID_VOLUME_4);
+  seed.insert(seed.end(), index.begin(), index.end());
+  ok = Save(out / "items_list", "long_name", seed) && ok;
   testkit::CArchiveWriter writer;
   backup.AddTo(writer);
   for (const testkit::SStreamLayout& s : writer.Build().streams) {
