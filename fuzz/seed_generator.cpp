@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "content/stream_ids.h"
+#include "fuzz/seeds_sync.h"
 #include "testkit/archive_writer.h"
 #include "testkit/backup_builder.h"
 #include "testkit/cedb_builder.h"
@@ -341,7 +342,7 @@ int main(int argc, char** argv) {
   fs::path out = argv[1];
   bool ok = ArchiveSeeds(out) && SegmentSeeds(out) && IndexSeeds(out) && CeDbSeeds(out) && EdbSeeds(out) && Lz77Seeds(out) &&
             LanguageSeeds(out) && PimSeeds(out) && SmsSeeds(out) && ExtractSeeds(out) && RegFormatSeeds(out) &&
-            TextEncodeSeeds(out);
+            TextEncodeSeeds(out) && SyncSeeds(out);
   if (!ok) std::fprintf(stderr, "seed generator: could not write every seed below %s\n", argv[1]);
   return ok ? 0 : 1;
 }
