@@ -4,8 +4,9 @@
 // completion marker) and faults of its connection, behind the device link,
 // optionally with a session that misreports sizes and counts. The link then
 // reads the device facts, tests the lock file, scans the backup folder,
-// lists its folders for the dialogs and downloads every backup it listed
-// into desktop files in memory that may already hold earlier copies.
+// lists its folders for the dialogs, downloads every backup it listed into
+// desktop files in memory that may already hold earlier copies, and uploads
+// each copy back as a restore does, over device files that may be there.
 //
 // Input: parts (fuzz_parts.h): options, registry values, device files,
 // desktop files. Beyond no crash: texts read are bounded and hold no NUL; a
@@ -14,7 +15,9 @@
 // the dialogs; a download that reports success left exactly the bytes the
 // device reported, one that failed said so through OnError and every copy
 // ended with one OnFinished; nothing is written outside the desktop folder,
-// and a desktop file that was no earlier copy is never lost.
+// and a desktop file that was no earlier copy is never lost; an upload that
+// reports success left the desktop bytes on the device, and one refused for
+// another creation time changed nothing.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -23,10 +26,9 @@
 
 #include "foundation/file_name.h"
 #include "foundation/sys/sync.h"
-#include "foundation/sys/temp.h"
 #include "foundation/wstr.h"
-#include "fuzz/fuzz_input_file.h"
 #include "fuzz/fuzz_parts.h"
+#include "fuzz/fuzz_sim_device.h"
 #include "sync/backup_files.h"
 #include "sync/device_folders.h"
 #include "sync/device_registry.h"
@@ -168,7 +170,7 @@ std::u16string Text(const CString& text) {
 ESimFault FaultKind(uint8_t selector) {
   static const ESimFault kKinds[] = {ESimFault::ReadError, ESimFault::ShortRead,  ESimFault::TimeError,
                                      ESimFault::HugeSize,  ESimFault::Disconnect, ESimFault::RefuseSession,
-                                     ESimFault::Status};
+                                     ESimFault::Status,    ESimFault::ShortWrite};
   return kKinds[selector % (sizeof(kKinds) / sizeof(kKinds[0]))];
 }
 
@@ -221,15 +223,9 @@ struct SDeviceFile {
   uint64_t creation = 0;
 };
 
+// The fixture path of name in folder.
 std::vector<std::u16string> Parts(const std::u16string& folder, const std::u16string& name) {
-  std::vector<std::u16string> parts;
-  size_t start = 1;
-  while (start < folder.size()) {
-    size_t end = folder.find(u'\\', start);
-    if (end == std::u16string::npos) end = folder.size();
-    parts.push_back(folder.substr(start, end - start));
-    start = end + 1;
-  }
+  std::vector<std::u16string> parts = fuzz::DeviceFolderParts(folder);
   if (!name.empty()) parts.push_back(name);
   return parts;
 }
@@ -433,48 +429,66 @@ void CheckDownload(CDeviceLink& link, CSimDevice& device, CFakeDesktopFiles& des
   }
 }
 
+// The upload of a restore: the desktop copy to a device file that may be
+// there already (a file of \Temp of the input). One that reports success
+// left the desktop file's bytes; a conflict left the device file as it was.
+void CheckUpload(CDeviceLink& link, CSimDevice& device, CFakeDesktopFiles& desktop, const CRemoteFile& file,
+                 const SOptions& options) {
+  const std::u16string source = std::u16string(kDesktop) + u"\\" + Text(file.findData.name);
+  if (!desktop.Has(source)) return;
+  const std::u16string target = u"\\Temp\\" + Text(file.findData.name);
+  std::string before;
+  const bool existed = device.ReadFileContent(target, &before) == kSimOk;
+  CRecordingCallback events;
+  events.cancelAt = options.cancelAt;
+  const int result = link.UploadFile(CString(source.c_str()), CString(target.c_str()), 3, &events);
+  CheckCallbacks(events, result);
+  std::string after;
+  const bool there = device.ReadFileContent(target, &after) == kSimOk;
+  if (result == COPY_OK) {
+    Require(there && after == desktop.Content(source),
+            "an upload that reports success left the desktop bytes");
+  }
+  if (result == COPY_DEVICE_FILE_CONFLICT) {
+    Require(existed && there && after == before, "a device file of another time is left alone");
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string scratch = fuzz::ScratchFolder("qor_fuzz_device_");
-  const std::u16string host = std::u16string(scratch.begin(), scratch.end()) + u"/device";
   fuzz::CPartReader parts(data, size);
   const SOptions options = ReadOptions(parts.Next());
   const fuzz::SPart registry = parts.Next(), deviceFiles = parts.Next(), desktopFiles = parts.Next();
-  {
-    CSimDeviceSource source;
-    std::string error;
-    source.device = CSimDevice::Create(host, &error);
-    Require(source.device != nullptr, "the simulated device starts");
-    CSimDevice& device = *source.device;
-    PutRegistry(device, registry);
-    const std::vector<SDeviceFile> files = PutFiles(device, deviceFiles);
-    CFakeDesktopFiles desktop;
-    desktop.keepsCreationTime = options.keepsCreationTime;
-    desktop.PutFolder(kDesktop);
-    PutDesktopFiles(desktop, device, files, desktopFiles);
-    for (size_t i = 0; i < options.faults.size(); ++i) {
-      SSimFault fault = options.faults[i];
-      if (options.faultFiles[i] != 0 && !files.empty()) {
-        const SDeviceFile& file = files[(options.faultFiles[i] - 1) % files.size()];
-        fault.path = file.folder + u"\\" + file.name;
-      }
-      device.AddFault(fault);
+  fuzz::CScratchDevice scratch("qor_fuzz_device_");
+  CSimDevice& device = scratch.Device();
+  PutRegistry(device, registry);
+  const std::vector<SDeviceFile> files = PutFiles(device, deviceFiles);
+  CFakeDesktopFiles desktop;
+  desktop.keepsCreationTime = options.keepsCreationTime;
+  desktop.PutFolder(kDesktop);
+  PutDesktopFiles(desktop, device, files, desktopFiles);
+  for (size_t i = 0; i < options.faults.size(); ++i) {
+    SSimFault fault = options.faults[i];
+    if (options.faultFiles[i] != 0 && !files.empty()) {
+      const SDeviceFile& file = files[(options.faultFiles[i] - 1) % files.size()];
+      fault.path = file.folder + u"\\" + file.name;
     }
-    CLyingSource lying(source, options);
-    CDeviceLink link(lying, desktop);
-    CheckFacts(link, device);
-    CheckFolders(link);
-    CJyxLock lock;
-    CRemoteFilesArray listed;
-    for (const char16_t* folder : {kBackups, u"\\Backups\\"}) {
-      if (link.ScanRemoteFolder(lock, listed, folder)) {
-        CheckScan(listed, device, files, options.faults.empty() && !options.Lies());
-      }
-    }
-    for (int i = 0; i < listed.GetCount(); ++i) CheckDownload(link, device, desktop, *listed[i], options);
-    for (int i = listed.GetCount() - 1; i >= 0; --i) RemoveRemoteFile(listed[i], listed);
+    device.AddFault(fault);
   }
-  JyxRemoveTree(host.c_str());
+  CLyingSource lying(scratch.source, options);
+  CDeviceLink link(lying, desktop);
+  CheckFacts(link, device);
+  CheckFolders(link);
+  CJyxLock lock;
+  CRemoteFilesArray listed;
+  for (const char16_t* folder : {kBackups, u"\\Backups\\"}) {
+    if (link.ScanRemoteFolder(lock, listed, folder)) {
+      CheckScan(listed, device, files, options.faults.empty() && !options.Lies());
+    }
+  }
+  for (int i = 0; i < listed.GetCount(); ++i) CheckDownload(link, device, desktop, *listed[i], options);
+  for (int i = 0; i < listed.GetCount(); ++i) CheckUpload(link, device, desktop, *listed[i], options);
+  for (int i = listed.GetCount() - 1; i >= 0; --i) RemoveRemoteFile(listed[i], listed);
   return 0;
 }

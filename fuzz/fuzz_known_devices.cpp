@@ -22,10 +22,9 @@
 #include <vector>
 
 #include "foundation/file_name.h"
-#include "foundation/sys/temp.h"
 #include "foundation/wstr.h"
-#include "fuzz/fuzz_input_file.h"
 #include "fuzz/fuzz_parts.h"
+#include "fuzz/fuzz_sim_device.h"
 #include "resources/sync/strings_table.h"
 #include "sync/device_folders.h"
 #include "sync/device_info.h"
@@ -86,25 +85,13 @@ std::map<std::u16string, SKnownDeviceValues> ReadRecords(fuzz::SPart part, const
   return records;
 }
 
-std::vector<std::u16string> Parts(const std::u16string& folder) {
-  std::vector<std::u16string> parts;
-  size_t start = 1;
-  while (start < folder.size()) {
-    size_t end = folder.find(u'\\', start);
-    if (end == std::u16string::npos) end = folder.size();
-    parts.push_back(folder.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
-
 // Backups in the record's device folder (when it is a device path) or in
 // \Backups: name, size and whether they are finished.
 void PutBackups(CSimDevice& device, const std::u16string& remote, fuzz::SPart part) {
   CByteReader in(part);
   for (size_t n = 0; n < kMaxBackups && !in.AtEnd(); ++n) {
     const bool own = in.U8() % 2 == 0 && !remote.empty() && remote[0] == u'\\';
-    std::vector<std::u16string> parts = Parts(own ? remote : u"\\Backups");
+    std::vector<std::u16string> parts = fuzz::DeviceFolderParts(own ? remote : u"\\Backups");
     SSimContent content;
     content.size = in.U32() % 150000;
     content.seed = in.U8();
@@ -272,26 +259,18 @@ void Run(CSimDeviceSource& source, const SDevice& device, fuzz::SPart backups, f
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const std::string scratch = fuzz::ScratchFolder("qor_fuzz_known_");
   static const bool strings = (SetNativeStringTable(kSyncStringTable, kSyncStringTableSize), true);
   (void)strings;
-  const std::u16string host = std::u16string(scratch.begin(), scratch.end()) + u"/device";
   fuzz::CPartReader parts(data, size);
   const SDevice device = ReadDevice(parts.Next());
   const fuzz::SPart records = parts.Next(), backups = parts.Next(), events = parts.Next();
-  {
-    CSimDeviceSource source;
-    std::string error;
-    source.device = CSimDevice::Create(host, &error);
-    Require(source.device != nullptr, "the simulated device starts");
-    SSimFacts facts = source.device->Facts();
-    facts.name = device.name;
-    if (!device.stored) facts.id.Data1 ^= 0x10000;
-    source.device->SetFacts(facts);
-    const CString stored = GuidToString(SSimFacts().id);
-    Run(source, device, backups, events, ReadRecords(records, Text(stored)));
-    Require(!testing::UnitTest::GetInstance()->ad_hoc_test_result().Failed(), "the harness saw no failure");
-  }
-  JyxRemoveTree(host.c_str());
+  fuzz::CScratchDevice scratch("qor_fuzz_known_");
+  SSimFacts facts = scratch.Device().Facts();
+  facts.name = device.name;
+  if (!device.stored) facts.id.Data1 ^= 0x10000;
+  scratch.Device().SetFacts(facts);
+  const CString stored = GuidToString(SSimFacts().id);
+  Run(scratch.source, device, backups, events, ReadRecords(records, Text(stored)));
+  Require(!testing::UnitTest::GetInstance()->ad_hoc_test_result().Failed(), "the harness saw no failure");
   return 0;
 }

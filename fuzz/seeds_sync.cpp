@@ -60,22 +60,24 @@ Bytes DeviceRegistry() {
 // Folder selector, name, attributes, times, then bytes (kind 0) or a
 // pattern (kind 1, with the marker: kind 3).
 void DeviceFile(Bytes& out, uint8_t folder, const std::u16string& name, uint32_t attributes, uint8_t kind,
-                const std::string& bytes, uint32_t size = 0) {
+                const std::string& bytes, uint32_t size = 0, uint64_t creation = kTime, uint8_t seed = 7) {
   out.push_back(folder);
   AppendText(out, name);
   AppendU32(out, attributes);
-  AppendU64(out, kTime);
+  AppendU64(out, creation);
   AppendU64(out, kTime + 10000000);
   out.push_back(kind);
   if (kind % 2 == 0) {
     AppendBytes(out, bytes);
   } else {
     AppendU32(out, size);
-    out.push_back(7);
+    out.push_back(seed);
   }
 }
 
-Bytes DeviceFiles() {
+// uploadSeed: the pattern of the device file an upload of the third backup
+// meets (7: an earlier upload of it; another: other bytes of its time).
+Bytes DeviceFiles(uint8_t uploadSeed) {
   const Bytes sample = testkit::BuildSampleBackup({});
   Bytes out;
   DeviceFile(out, 0, u"Backup_20090101.exe", 0x20, 0, std::string(sample.begin(), sample.end()));
@@ -86,6 +88,10 @@ Bytes DeviceFiles() {
   DeviceFile(out, 0, u"..\\up.exe", 0x20, 0, kMarker);
   DeviceFile(out, 1, u"Deep.exe", 0x20, 0, kMarker);
   DeviceFile(out, 2, u"QorBackup.lock", 0x20, 0, "lock");
+  // Where the uploads go: an earlier upload to resume, and a file of
+  // another creation time that must stay.
+  DeviceFile(out, 2, u"Backup_20090103_1.qorbkp", 0x20, 1, "", 100000, kTime, uploadSeed);
+  DeviceFile(out, 2, u"Backup_20090101.exe", 0x20, 0, "another file", 0, kTime + 99);
   return out;
 }
 
@@ -104,11 +110,11 @@ Bytes DesktopFiles() {
   return out;
 }
 
-Bytes DeviceSeed(const Bytes& options) {
+Bytes DeviceSeed(const Bytes& options, uint8_t uploadSeed = 7) {
   Bytes seed;
   AppendPart(seed, options);
   AppendPart(seed, DeviceRegistry());
-  AppendPart(seed, DeviceFiles());
+  AppendPart(seed, DeviceFiles(uploadSeed));
   AppendPart(seed, DesktopFiles());
   return seed;
 }
@@ -122,6 +128,7 @@ bool DeviceSeeds(const fs::path& out) {
   AppendU32(lying, uint32_t(-100));
   lying.insert(lying.end(), {5, 0});
   bool ok = Write(out / "device", "plain", DeviceSeed(plain));
+  ok = Write(out / "device", "plain_upload_over_other_bytes", DeviceSeed(plain, 8)) && ok;
   ok = Write(out / "device", "faulty", DeviceSeed(faulty)) && ok;
   return Write(out / "device", "lying", DeviceSeed(lying)) && ok;
 }
