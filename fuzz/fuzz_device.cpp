@@ -490,5 +490,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int i = 0; i < listed.GetCount(); ++i) CheckDownload(link, device, desktop, *listed[i], options);
   for (int i = 0; i < listed.GetCount(); ++i) CheckUpload(link, device, desktop, *listed[i], options);
   for (int i = listed.GetCount() - 1; i >= 0; --i) RemoveRemoteFile(listed[i], listed);
+  fuzz::RequireNoDoubleFailure();
   return 0;
 }

@@ -271,6 +271,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   scratch.Device().SetFacts(facts);
   const CString stored = GuidToString(SSimFacts().id);
   Run(scratch.source, device, backups, events, ReadRecords(records, Text(stored)));
-  Require(!testing::UnitTest::GetInstance()->ad_hoc_test_result().Failed(), "the harness saw no failure");
+  fuzz::RequireNoDoubleFailure();
   return 0;
 }

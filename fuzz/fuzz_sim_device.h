@@ -1,10 +1,13 @@
 #pragma once
 // The simulated device of the tray program's targets: made for one input in
 // the process's scratch folder and removed with everything on it after the
-// input, with the device holder the device link takes it from.
+// input, with the device holder the device link takes it from; and the check
+// that the doubles of sync/tests saw nothing wrong.
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "foundation/sys/temp.h"
 #include "fuzz/fuzz_input_file.h"
@@ -37,6 +40,12 @@ class CScratchDevice {
  private:
   std::u16string m_host;
 };
+
+// The doubles report through GoogleTest's assertions; outside a test those
+// land in the ad hoc result, which must stay clean.
+inline void RequireNoDoubleFailure() {
+  Require(!testing::UnitTest::GetInstance()->ad_hoc_test_result().Failed(), "the test doubles saw no failure");
+}
 
 // The components of a device folder below the root ("\a\b" gives a, b;
 // "" and "\" none), as CSimDevice's fixture calls take them.
