@@ -9,15 +9,16 @@
 // each copy back as a restore does, over device files that may be there.
 //
 // Input: parts (fuzz_parts.h): options, registry values, device files,
-// desktop files. Beyond no crash: texts read are bounded and hold no NUL; a
-// listed backup has a safe name and truly ends with the marker (and without
-// faults every such file is listed); a refused folder name never reaches
-// the dialogs; a download that reports success left exactly the bytes the
-// device reported, one that failed said so through OnError and every copy
-// ended with one OnFinished; nothing is written outside the desktop folder,
-// and a desktop file that was no earlier copy is never lost; an upload that
-// reports success left the desktop bytes on the device, and one refused for
-// another creation time changed nothing.
+// desktop files. Beyond no crash: no size the device tells is trusted for an
+// allocation; texts read are bounded and hold no NUL; a listed backup has a
+// safe name and truly ends with the marker (and without faults every such
+// file is listed); a refused folder name never reaches the dialogs; a
+// download that reports success left exactly the bytes the device reported,
+// one that failed said so through OnError and every copy ended with one
+// OnFinished; nothing is written outside the desktop folder, and a desktop
+// file that was no earlier copy is never lost; an upload that reports
+// success left the desktop bytes on the device, and one refused for another
+// creation time changed nothing.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -27,6 +28,7 @@
 #include "foundation/file_name.h"
 #include "foundation/sys/sync.h"
 #include "foundation/wstr.h"
+#include "fuzz/fuzz_allocations.h"
 #include "fuzz/fuzz_parts.h"
 #include "fuzz/fuzz_sim_device.h"
 #include "sync/backup_files.h"
@@ -44,12 +46,24 @@ constexpr char16_t kDesktop[] = u"D:\\B";
 constexpr size_t kMaxFiles = 12;
 constexpr uint32_t kMaxPattern = 200000;
 constexpr char16_t kLockFile[] = u"\\Temp\\QorBackup.lock";
+// The largest block a device operation may allocate: a device text read
+// whole up to its bound, or the copy buffers, with room to spare.
+constexpr size_t kMaxAllocation = 2 * kMaxDeviceStringBytes;
+
+// What the device says is never a size to allocate: run one operation of
+// the link under a watch of its allocations.
+template <class Operation>
+auto Watched(Operation operation) {
+  fuzz::CAllocationWatch watch(kMaxAllocation, "no size a device tells is trusted for an allocation");
+  return operation();
+}
 
 // How the session misreports, and the faults set on the device.
 struct SOptions {
   int32_t sizeDelta = 0;    // added to every file size the session reports
   uint32_t readExtra = 0;   // added to the count of every read that gave bytes
-  uint8_t registryLie = 0;  // 1: huge needed sizes; 2: sizes past the room; 3: "more data" that fits
+  uint8_t registryLie = 0;  // 1: needed sizes of lieSize; 2: sizes past the room; 3: "more data" that fits
+  uint32_t lieSize = 0;
   bool keepsCreationTime = true;
   int cancelAt = 0;  // the copies cancel at this progress call (0: never)
   std::vector<SSimFault> faults;
@@ -70,7 +84,7 @@ class CLyingSession : public IDeviceSession {
                          uint32_t* size) override {
     const uint32_t room = *size;
     const long result = m_inner->CeRegQueryValueEx(key, name, type, data, size);
-    if (m_options.registryLie == 1 && result == long(kDeviceErrMoreData)) *size = 0xFFFFFFF0u;
+    if (m_options.registryLie == 1 && result == long(kDeviceErrMoreData)) *size = m_options.lieSize;
     if (m_options.registryLie == 2 && result == 0) *size = room + 2;
     if (m_options.registryLie == 3 && result == long(kDeviceErrMoreData)) *size = room;
     return result;
@@ -181,7 +195,10 @@ SOptions ReadOptions(fuzz::SPart part) {
   options.keepsCreationTime = (flags & 1) == 0;
   if (flags & 2) options.sizeDelta = int32_t(in.U32()) % 70000;
   if (flags & 4) options.readExtra = 1 + in.U8() % 64;
-  if (flags & 8) options.registryLie = 1 + in.U8() % 3;
+  if (flags & 8) {
+    options.registryLie = 1 + in.U8() % 3;
+    options.lieSize = in.U32();
+  }
   if (flags & 16) options.cancelAt = 1 + in.U8() % 8;
   const uint8_t faults = (flags >> 5) & 3;
   for (uint8_t i = 0; i < faults; ++i) {
@@ -295,7 +312,7 @@ void CheckText(const CString& text) {
 
 void CheckFacts(CDeviceLink& link, CSimDevice& device) {
   CDeviceInfo info;
-  if (link.GetDeviceInfo(info)) {
+  if (Watched([&] { return link.GetDeviceInfo(info); })) {
     for (const CString* text : {&info.Name, &info.Platform, &info.InstallDir, &info.Version, &info.Folder,
                                 &info.Directory, &info.SyncFolder}) {
       CheckText(*text);
@@ -303,11 +320,11 @@ void CheckFacts(CDeviceLink& link, CSimDevice& device) {
     if (info.Installed)
       Require(device.HasRegKey(kSimHkeyLocalMachine, kDeviceProductKey), "installed needs the key");
   }
-  CheckText(link.GetDeviceInstallDir());
+  CheckText(Watched([&] { return link.GetDeviceInstallDir(); }));
   CString error;
-  link.ReadDeviceRegString(kDeviceExternalBackupKey, u"ErrorText", error);
+  Watched([&] { return link.ReadDeviceRegString(kDeviceExternalBackupKey, u"ErrorText", error); });
   CheckText(error);
-  if (link.IsDeviceIdle()) {
+  if (Watched([&] { return link.IsDeviceIdle(); })) {
     SSimFindData entry;
     Require(device.Stat(kLockFile, &entry) != kSimOk, "an idle device holds no lock file");
   }
@@ -316,7 +333,7 @@ void CheckFacts(CDeviceLink& link, CSimDevice& device) {
 void CheckFolders(CDeviceLink& link) {
   for (const char16_t* folder : {u"\\", kBackups}) {
     std::vector<CString> names;
-    if (!ListDeviceFolders(link, folder, names)) continue;
+    if (!Watched([&] { return ListDeviceFolders(link, folder, names); })) continue;
     for (const CString& name : names)
       Require(IsValidDeviceFolderName(name), "a refused folder name is not listed");
   }
@@ -405,7 +422,8 @@ void CheckDownload(CDeviceLink& link, CSimDevice& device, CFakeDesktopFiles& des
   device.ReadFileContent(Text(file.GetFullPath()), &source);
   CRecordingCallback events;
   events.cancelAt = options.cancelAt;
-  const int result = link.DownloadFile(file.GetFullPath(), CString(target.c_str()), 7, &events);
+  const int result =
+      Watched([&] { return link.DownloadFile(file.GetFullPath(), CString(target.c_str()), 7, &events); });
   CheckCallbacks(events, result);
   if (result == COPY_OK) {
     const int64_t reported = int64_t(source.size()) + options.sizeDelta;
@@ -441,7 +459,8 @@ void CheckUpload(CDeviceLink& link, CSimDevice& device, CFakeDesktopFiles& deskt
   const bool existed = device.ReadFileContent(target, &before) == kSimOk;
   CRecordingCallback events;
   events.cancelAt = options.cancelAt;
-  const int result = link.UploadFile(CString(source.c_str()), CString(target.c_str()), 3, &events);
+  const int result =
+      Watched([&] { return link.UploadFile(CString(source.c_str()), CString(target.c_str()), 3, &events); });
   CheckCallbacks(events, result);
   std::string after;
   const bool there = device.ReadFileContent(target, &after) == kSimOk;
@@ -483,7 +502,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CJyxLock lock;
   CRemoteFilesArray listed;
   for (const char16_t* folder : {kBackups, u"\\Backups\\"}) {
-    if (link.ScanRemoteFolder(lock, listed, folder)) {
+    if (Watched([&] { return link.ScanRemoteFolder(lock, listed, folder); })) {
       CheckScan(listed, device, files, options.faults.empty() && !options.Lies());
     }
   }

@@ -7,11 +7,12 @@
 // toggle (one byte each).
 //
 // Beyond no crash: texts stay within their fields, a table's records lie
-// within its bytes, no language entry is blank, an icon image lies inside
-// its file, a refused toggle changes nothing and a done one keeps the
-// dependencies, and the installation writes only plain safe names into its
-// folder, hands the application manager only files it writes, and quotes
-// every argument so that it is read back whole.
+// within its bytes, no count is trusted for an allocation, no language entry
+// is blank, an icon image lies inside its file, a refused toggle changes
+// nothing and a done one keeps the dependencies, and the installation
+// writes only plain safe names into its folder, hands the application
+// manager only files it writes, and quotes every argument so that it is
+// read back whole.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -19,6 +20,7 @@
 
 #include "foundation/file_name.h"
 #include "foundation/wstr.h"
+#include "fuzz/fuzz_allocations.h"
 #include "fuzz/fuzz_parts.h"
 #include "setup/component_tables.h"
 #include "setup/components_model.h"
@@ -263,6 +265,9 @@ void CheckDigests(SPart table) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // Counts are checked against the bytes before anything is made for them:
+  // no block outgrows the input by more than the records' own layout does.
+  fuzz::CAllocationWatch watch(8 * size + (1 << 20), "a table's count is not trusted for an allocation");
   fuzz::CPartReader parts(data, size);
   const SPart config = parts.Next(), languages = parts.Next(), names = parts.Next(), products = parts.Next();
   const SPart components = parts.Next(), screenNames = parts.Next(), space = parts.Next(),

@@ -44,7 +44,8 @@ class CScratchDevice {
 // The doubles report through GoogleTest's assertions; outside a test those
 // land in the ad hoc result, which must stay clean.
 inline void RequireNoDoubleFailure() {
-  Require(!testing::UnitTest::GetInstance()->ad_hoc_test_result().Failed(), "the test doubles saw no failure");
+  Require(!testing::UnitTest::GetInstance()->ad_hoc_test_result().Failed(),
+          "the test doubles saw no failure");
 }
 
 // The components of a device folder below the root ("\a\b" gives a, b;

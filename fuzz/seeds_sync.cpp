@@ -127,6 +127,7 @@ bool DeviceSeeds(const fs::path& out) {
   Bytes lying = {2 | 4 | 8};
   AppendU32(lying, uint32_t(-100));
   lying.insert(lying.end(), {5, 0});
+  AppendU32(lying, 96u << 20);  // a string of 96 MiB, the device says
   bool ok = Write(out / "device", "plain", DeviceSeed(plain));
   ok = Write(out / "device", "plain_upload_over_other_bytes", DeviceSeed(plain, 8)) && ok;
   ok = Write(out / "device", "faulty", DeviceSeed(faulty)) && ok;
