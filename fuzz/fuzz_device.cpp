@@ -19,6 +19,7 @@
 // file that was no earlier copy is never lost; an upload that reports
 // success left the desktop bytes on the device, and one refused for another
 // creation time changed nothing.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -227,7 +228,8 @@ void PutRegistry(CSimDevice& device, fuzz::SPart part) {
     const std::u16string name = which < 8 ? std::u16string(kNames[which]) : in.Text();
     const uint32_t type = in.U32();
     std::string bytes = in.Bytes();
-    // A long value without bytes of its own: the device holds what it is told.
+    // One byte stands for a value of that many times 4400 bytes, longer than
+    // an input could carry (up to the device's string bound and past it).
     if (bytes.size() == 1) bytes.assign(size_t(uint8_t(bytes[0])) * 4400, 'A');
     device.PutRegKey(kSimHkeyLocalMachine, key);
     device.PutRegValue(kSimHkeyLocalMachine, key, name, type, bytes);
@@ -495,7 +497,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     device.AddFault(fault);
   }
-  CLyingSource lying(scratch.source, options);
+  CLyingSource lying(scratch.Source(), options);
   CDeviceLink link(lying, desktop);
   CheckFacts(link, device);
   CheckFolders(link);

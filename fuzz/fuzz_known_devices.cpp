@@ -270,7 +270,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!device.stored) facts.id.Data1 ^= 0x10000;
   scratch.Device().SetFacts(facts);
   const CString stored = GuidToString(SSimFacts().id);
-  Run(scratch.source, device, backups, events, ReadRecords(records, Text(stored)));
+  Run(scratch.Source(), device, backups, events, ReadRecords(records, Text(stored)));
   fuzz::RequireNoDoubleFailure();
   return 0;
 }

@@ -23,21 +23,22 @@ class CScratchDevice {
     const std::string& scratch = ScratchFolder(prefix);
     m_host = std::u16string(scratch.begin(), scratch.end()) + u"/device";
     std::string error;
-    source.device = CSimDevice::Create(m_host, &error);
-    Require(source.device != nullptr, "the simulated device starts");
+    m_source.device = CSimDevice::Create(m_host, &error);
+    Require(m_source.device != nullptr, "the simulated device starts");
   }
   ~CScratchDevice() {
-    source.device.reset();
+    m_source.device.reset();
     JyxRemoveTree(m_host.c_str());
   }
   CScratchDevice(const CScratchDevice&) = delete;
   CScratchDevice& operator=(const CScratchDevice&) = delete;
 
-  CSimDevice& Device() { return *source.device; }
-
-  CSimDeviceSource source;
+  CSimDevice& Device() { return *m_source.device; }
+  // The holder of the device, as the device link takes it.
+  CSimDeviceSource& Source() { return m_source; }
 
  private:
+  CSimDeviceSource m_source;
   std::u16string m_host;
 };
 
