@@ -17,9 +17,13 @@ if(QOR_WINDOWS)
   # Each program and test runs on its own: no MinGW runtime DLLs beside it.
   target_link_options(qor_options INTERFACE -static -static-libgcc -static-libstdc++)
 endif()
+# Every sanitizer stops at its first report, so that a report is a failed
+# test or a fuzz finding, never a line in a log: UBSan is not recoverable,
+# and ThreadSanitizer, which has no such switch, halts through its options
+# (qor_add_test_run).
 if(QOR_SANITIZE)
   target_compile_options(qor_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
-                                               -fno-sanitize-recover=undefined)
+                                               -fno-sanitize-recover=all)
   target_link_options(qor_options INTERFACE -fsanitize=address,undefined)
 endif()
 if(QOR_TSAN)
@@ -28,7 +32,7 @@ if(QOR_TSAN)
 endif()
 if(QOR_BUILD_FUZZ)
   target_compile_options(qor_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined
-                                               -fno-omit-frame-pointer)
+                                               -fno-sanitize-recover=all -fno-omit-frame-pointer)
   target_link_options(qor_options INTERFACE -fsanitize=address,undefined)
 endif()
 
@@ -93,6 +97,12 @@ function(qor_add_test_run name)
     set(ARG_TIMEOUT 300)
   endif()
   set(env "TZ=Europe/Berlin;LANG=C.UTF-8;LC_ALL=C.UTF-8")
+  if(QOR_SANITIZE)
+    list(APPEND env "ASAN_OPTIONS=halt_on_error=1:detect_leaks=1" "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
+  endif()
+  if(QOR_TSAN)
+    list(APPEND env "TSAN_OPTIONS=halt_on_error=1 second_deadlock_stack=1")
+  endif()
   if(QOR_WINDOWS)
     # WinINet under Wine follows the Linux http_proxy; tests talk to servers
     # of their own on this machine, never through a proxy.

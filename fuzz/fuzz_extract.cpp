@@ -8,15 +8,10 @@
 // Layout (per process): <tmp>/qor_fuzz_extract_<pid>/up1/up2/{sandbox,canary}.
 // A path that climbs out of the sandbox by one to three levels lands in one
 // of the checked folders.
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -25,6 +20,7 @@
 #include "content/extract/unpacker.h"
 #include "content/volume_records.h"
 #include "foundation/binary_buffer.h"
+#include "fuzz/fuzz_input_file.h"
 #include "testkit/memory_stream.h"
 
 namespace {
@@ -46,36 +42,16 @@ struct SSandbox {
 
 constexpr const char* kFolderPrefix = "qor_fuzz_extract_";
 
-// libFuzzer ends a process without running exit handlers in some cases, so
-// each run first removes the folders of processes that are gone.
-void RemoveStaleFolders(const fs::path& root) {
-  std::error_code ec;
-  for (const fs::directory_entry& e : fs::directory_iterator(root, ec)) {
-    const std::string name = e.path().filename().string();
-    if (name.rfind(kFolderPrefix, 0) != 0) continue;
-    const long pid = std::strtol(name.c_str() + std::strlen(kFolderPrefix), nullptr, 10);
-    if (pid > 0 && kill(pid_t(pid), 0) != 0 && errno == ESRCH) fs::remove_all(e.path(), ec);
-  }
-}
-
 const SSandbox& Sandbox() {
   static const SSandbox box = [] {
     SSandbox b;
-    const char* tmp = std::getenv("TMPDIR");
-    fs::path root = fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::path(tmp && *tmp ? tmp : "/tmp");
-    RemoveStaleFolders(root);
-    b.base = root / (kFolderPrefix + std::to_string(getpid()));
+    b.base = fuzz::ScratchFolder(kFolderPrefix);
     b.up1 = b.base / "up1";
     b.up2 = b.up1 / "up2";
     b.sandbox = b.up2 / "sandbox";
     b.canary = b.up2 / "canary";
     std::error_code ec;
-    fs::remove_all(b.base, ec);
     if (!fs::create_directories(b.sandbox, ec) || !fs::create_directories(b.canary, ec)) Escape(b.base);
-    std::atexit([] {
-      std::error_code ignored;
-      fs::remove_all(Sandbox().base, ignored);
-    });
     return b;
   }();
   return box;

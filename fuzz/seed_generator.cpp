@@ -11,6 +11,7 @@
 
 #include "content/stream_ids.h"
 #include "fuzz/fuzz_download_script.h"
+#include "fuzz/seeds_sync.h"
 #include "testkit/archive_writer.h"
 #include "testkit/backup_builder.h"
 #include "testkit/cedb_builder.h"
@@ -134,6 +135,16 @@ bool IndexSeeds(const fs::path& out) {
     seed.insert(seed.end(), index.begin(), index.end());
     ok = Save(out / "items_list", "index" + std::to_string(n++), seed) && ok;
   }
+  // One file whose 140-character name is longer than the loader reads in one
+  // piece with what follows it.
+  testkit::CBackupBuilder longName;
+  longName.BeginDirectory(STREAM_ID_VOLUME_4, u"\\My Documents");
+  longName.AddFile(STREAM_ID_VOLUME_4, std::u16string(136, u'n') + u".txt", Pattern(10));
+  longName.EndDirectory(STREAM_ID_VOLUME_4);
+  Bytes seed = {2};
+  Bytes index = longName.IndexBytes(STREAM_ID_VOLUME_4);
+  seed.insert(seed.end(), index.begin(), index.end());
+  ok = Save(out / "items_list", "long_name", seed) && ok;
   testkit::CArchiveWriter writer;
   backup.AddTo(writer);
   for (const testkit::SStreamLayout& s : writer.Build().streams) {
@@ -332,7 +343,7 @@ int main(int argc, char** argv) {
   fs::path out = argv[1];
   bool ok = ArchiveSeeds(out) && SegmentSeeds(out) && IndexSeeds(out) && CeDbSeeds(out) && EdbSeeds(out) && Lz77Seeds(out) &&
             LanguageSeeds(out) && PimSeeds(out) && SmsSeeds(out) && ExtractSeeds(out) && RegFormatSeeds(out) &&
-            TextEncodeSeeds(out);
+            TextEncodeSeeds(out) && SyncSeeds(out);
   ok = WriteDownloadSeeds(out.string()) && ok;
   if (!ok) std::fprintf(stderr, "seed generator: could not write every seed below %s\n", argv[1]);
   return ok ? 0 : 1;

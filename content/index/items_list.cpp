@@ -285,13 +285,14 @@ class CItemsList::CLoader {
     }
     uint8_t piece[2 * kInlineNameUnits + 2 + kFindDataSize];
     const uint8_t* raw = piece;
-    const uint8_t* tail = piece + 2 * units;  // the terminator, then the bytes after it
+    const uint8_t* tail = piece;  // the terminator, then the bytes after it
     bool ok = false;
     if (units <= kInlineNameUnits) {
       ok = ReadExact(m_stream, piece, 2 * units + 2 + n);
+      // Only a name read into the piece puts its terminator inside it.
+      tail = piece + 2 * units;
     } else {
       raw = reinterpret_cast<const uint8_t*>(kept);
-      tail = piece;
       ok = ReadExact(m_stream, kept, 2 * units) && ReadExact(m_stream, piece, 2 + n);
     }
     if (!ok) return ReadFailed();

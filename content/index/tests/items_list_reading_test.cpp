@@ -10,7 +10,9 @@
 
 #include "content/index/items_list.h"
 #include "content/index/tests/items_dump.h"
+#include "content/stream_ids.h"
 #include "content/tests/content_test_util.h"
+#include "testkit/backup_builder.h"
 #include "testkit/index_writer.h"
 #include "testkit/memory_stream.h"
 #include "testkit/volume_writer.h"
@@ -19,6 +21,7 @@
 namespace {
 
 using content_test::DumpList;
+using content_test::Narrow;
 using testkit::CIndexWriter;
 
 std::vector<uint8_t> Find(uint32_t attributes, uint64_t size) {
@@ -143,6 +146,30 @@ TEST(ItemsListReading, NamesAroundTheLongNameLimitKeepEveryUnit) {
     EXPECT_EQ(file->GetFileSize(), units);
     auto* value = static_cast<const CItemsList::CTreeEntryItem*>(list.GetItem(3));
     EXPECT_EQ(std::u16string(value->GetName().GetString(), size_t(value->GetName().GetLength())), name);
+  }
+}
+
+// A backup's file names from just past the length read in one piece with
+// their terminator and find data up to several times it. Such a name is read
+// into its own room; the piece only takes what follows it, and no pointer
+// into the piece is formed from the name's length (the fuzz build's
+// sanitizers stop at such a pointer from 140 units on).
+TEST(ItemsListReading, BackupFileNamesLongerThanTheInlinePieceKeepEveryUnit) {
+  for (size_t units : {size_t(121), size_t(139), size_t(140), size_t(141), size_t(200), size_t(1000)}) {
+    testkit::CBackupBuilder backup;
+    backup.BeginDirectory(STREAM_ID_VOLUME_4, u"\\My Documents");
+    const std::u16string name = Repeat(u'n', units - 4) + u".txt";
+    backup.AddFile(STREAM_ID_VOLUME_4, name, std::vector<uint8_t>(units % 7 + 3, 0x5A));
+    backup.EndDirectory(STREAM_ID_VOLUME_4);
+    testkit::CMemoryStream stream(backup.IndexBytes(STREAM_ID_VOLUME_4));
+    CItemsList list;
+    ASSERT_TRUE(list.Load(nullptr, &stream, STREAM_ID_VOLUME_4)) << units;
+    ASSERT_EQ(list.GetItemCount(), 2) << units;
+    ASSERT_EQ(list.GetItem(1)->GetType(), uint32_t(ITEM_FILE)) << units;
+    auto* file = static_cast<const CItemsList::CDirectoryEntryItem*>(list.GetItem(1));
+    EXPECT_EQ(std::u16string(file->GetNameText(), file->GetNameLength()), name) << units;
+    EXPECT_EQ(file->GetFileSize(), units % 7 + 3) << units;
+    EXPECT_EQ(Narrow(file->GetFullPath()), "\\My Documents\\" + std::string(units - 4, 'n') + ".txt");
   }
 }
 
