@@ -257,7 +257,7 @@ void CheckDigests(SPart table) {
   if (!ParseDownloadDigests(table.data, table.size, rows)) return;
   for (const SDownloadDigest& row : rows) {
     Require(row.Address.size() <= kDigestAddressUnits, "a digest's address stays within its bound");
-    const SSha256* found = FindDownloadDigest(rows, row.Address);
+    const SDownloadDigest* found = FindDownloadDigest(rows, row.Address);
     Require(found != nullptr, "a digest is found by its own address");
   }
 }

@@ -28,7 +28,8 @@ def resources(profile_path):
     config = profile.get("config", {})
     res = make_resources.Resources()
     size = profile.get("test", {}).get("config_size", tables.CONFIG_SIZE)
-    res.file(111, "config.bin", tables.config_record(config, size))
+    # Hostile names are seeds too: the record is made without the build's name check.
+    res.file(111, "config.bin", tables.config_record(config, size, check_names=False))
     make_resources.add_languages(res, profile)
     make_resources.add_components(res, profile)
     make_resources.add_products(res, profile)
