@@ -128,6 +128,7 @@ class SetupInstall : public ComTest {
     SetRapiLibraryName(nullptr);
     SetEnvironmentVariableW(L"QOR_CEAPPMGR_LOG", nullptr);
     SetEnvironmentVariableW(L"QOR_RECORD_ARGS", nullptr);
+    SetEnvironmentVariableW(L"QOR_RECORD_EXIT_CODE", nullptr);
     if (m_oldManager.empty())
       RegDeleteKeyW(HKEY_LOCAL_MACHINE, kAppManagerKey);
     else
@@ -396,6 +397,33 @@ TEST_F(SetupInstall, TheDesktopInstallerAndTheCustomStepRunFromTheRunsOwnFolder)
   EXPECT_FALSE(Exists(args[0]));
   // The desktop part's installer records the uninstall entry, not the setup.
   EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"DisplayName"), L"");
+}
+
+// A desktop part whose installer the build lacks, or whose installer
+// fails: told, nothing goes to the device, and the finish page and the exit
+// code say that nothing was installed.
+TEST_F(SetupInstall, ADesktopInstallerThatIsMissingOrFailsIsToldAndNothingIsInstalled) {
+  struct SCase {
+    const wchar_t* profile;
+    const wchar_t* exitCode;  // of the recording installer; null: 0
+    std::u16string message;
+  };
+  const SCase cases[] = {
+      {L"desktop", nullptr,
+       u"This setup does not contain the installer of QOR Desktop. Setup cannot continue and will exit."},
+      {L"desktop_install", L"7",
+       u"The installation of QOR Desktop failed (exit code 7). Setup cannot continue and will exit."},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.profile);
+    gui_test::Prompts().Reset();
+    SetEnvironmentVariableW(L"QOR_RECORD_EXIT_CODE", c.exitCode);
+    EXPECT_EQ(Install(c.profile, L"", {NextFrom(IDD_FOLDER)}), kExitInstallFailed);
+    EXPECT_EQ(m_finishTitle, L"QOR Test has not been installed.");
+    EXPECT_EQ(gui_test::Prompts().messages, std::vector<std::u16string>{c.message});
+    EXPECT_TRUE(ManagerLog().empty());
+    EXPECT_FALSE(Exists(m_installFolder));
+  }
 }
 
 // The downloads of the "downloads" build (profiles/downloads.json), over
