@@ -280,6 +280,29 @@ TEST_F(SetupInstall, WithoutTheDeviceTheQuestionRepeatsAndCancelGoesOn) {
   EXPECT_FALSE(ManagerLog().empty());
 }
 
+// A value the device refuses (here under a root it does not know) is
+// named in a question: Retry writes it again, Cancel goes on without it;
+// the values it took are written once.
+TEST_F(SetupInstall, ValuesTheDeviceRefusesAreNamedAndCancelGoesOnWithoutThem) {
+  Control("add a");
+  gui_test::Prompts().messageAnswers = {IDRETRY, IDCANCEL};
+  ASSERT_EQ(Install(L"refused_switch", L""), kExitDone);
+  EXPECT_TRUE(m_finished);
+  const std::u16string question =
+      u"Setup could not write these settings to your device:\nSoftware\\QOR Test\\Broken\n\n"
+      u"Hit \"Retry\" to try again.\n\nHit \"Cancel\" to install the program without them.";
+  EXPECT_EQ(gui_test::Prompts().messages, (std::vector<std::u16string>{question, question}));
+  EXPECT_EQ(gui_test::Prompts().messageTypes,
+            (std::vector<UINT>{MB_ICONWARNING | MB_RETRYCANCEL, MB_ICONWARNING | MB_RETRYCANCEL}));
+  EXPECT_EQ(DeviceValue("HKLM", "Software\\QOR Test", "Sounds"), "type=4 01000000");
+  const std::vector<std::string> calls = Control("@a log");
+  EXPECT_EQ(std::count_if(
+                calls.begin(), calls.end(),
+                [](const std::string& call) { return call.find("CeRegSetValueEx") != std::string::npos; }),
+            1);
+  EXPECT_FALSE(ManagerLog().empty());
+}
+
 TEST_F(SetupInstall, WithoutRapiDllTheQuestionComesAndCancelGoesOn) {
   SetRapiLibraryName(L"qor_no_such_rapi.dll");
   gui_test::Prompts().messageAnswers = {IDCANCEL};
