@@ -396,6 +396,29 @@ TEST_F(SetupInstall, DownloadsThatCannotStartAreToldAndCountAsNotInstalled) {
             (std::vector<std::wstring>{m_manager, m_installFolder + L"install.ini"}));
 }
 
+// The downloads' folder cannot be made when the list is built (a file
+// stands where it would be, and is gone by the time the installation
+// makes the folder): told, and the chosen downloads count as not
+// installed while the rest is installed.
+TEST_F(SetupInstall, DownloadsWithoutTheirFolderAreToldAndCountAsNotInstalled) {
+  Control("add a");
+  const std::wstring standIn = m_installFolder.substr(0, m_installFolder.size() - 1);
+  ASSERT_TRUE(WriteTextFile(standIn, "not a folder"));
+  gui_test::Prompts().whileMessage = [&standIn](HWND) { DeleteFileW(standIn.c_str()); };
+  EXPECT_EQ(Install(L"downloads", L"-language=de", {NextFrom(IDD_COMPONENTS), NextFrom(IDD_PRODUCTS)}),
+            kExitInstallFailed);
+  gui_test::Prompts().whileMessage = nullptr;
+  EXPECT_EQ(m_finishTitle, L"QOR Test has been installed without some of the items you chose.");
+  EXPECT_EQ(
+      gui_test::Prompts().messages,
+      std::vector<std::u16string>{u"The folder for the downloads could not be created. The items chosen "
+                                  u"for download will not be installed."});
+  const std::vector<std::wstring> log = ManagerLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(Arguments(log[0].substr(8)),
+            (std::vector<std::wstring>{m_manager, m_installFolder + L"install.ini"}));
+}
+
 TEST_F(SetupInstall, TheDesktopInstallerAndTheCustomStepRunFromTheRunsOwnFolder) {
   // A library planted where a fixed name in the temporary folder would be.
   ASSERT_TRUE(CopyFileW((setup_test::TestFolder() + L"setup_custom_step.dll").c_str(),

@@ -9,6 +9,7 @@
 #include "resources/setup/strings.h"
 #include "setup/download_run.h"
 #include "setup/install_plan.h"
+#include "setup/setup_config.h"
 #include "setup/setup_state.h"
 #include "setup/setup_text.h"
 #include "setup/win32/device_queries.h"
@@ -37,6 +38,16 @@ std::u16string QueryScreenClass() {
   std::u16string screenClass;
   if (!GetScreenClass(state.DeviceScreenWidth, state.DeviceScreenHeight, screenClass)) screenClass = u"qvga";
   return screenClass;
+}
+
+// Chosen downloads that will not be fetched: told (string id, the sheet
+// as owner), counted as chosen items not installed, and the list emptied.
+void DropChosenDownloads(HWND sheet, UINT stringId) {
+  SSetupState& state = GetSetupState();
+  if (state.Downloads.empty()) return;
+  ShowSetupMessage(sheet, LoadSetupString(stringId), MB_ICONERROR);
+  state.ChoicesNotInstalled += state.Downloads.size();
+  state.Downloads.clear();
 }
 
 }  // namespace
@@ -76,10 +87,15 @@ void CPropPageStep10::BuildList() {
       list.push_back(std::move(item));
     }
   }
-  // The folder is made only when something is to be downloaded; without
-  // the manager's folder nothing downloaded could be installed.
+  // Only the application manager installs what is downloaded: a phone gets
+  // the build's package alone, and without the manager's folder nothing
+  // downloaded could be installed. The folder is made only when something
+  // is to be downloaded.
   std::u16string folder;
-  if (!list.empty() && !GetDownloadFolder(folder)) list.clear();
+  if (IsSymbianTarget(GetSetupState().config))
+    DropChosenDownloads(GetPropertySheet(), IDS_DOWNLOADS_NOT_FOR_PHONE);
+  else if (!list.empty() && !GetDownloadFolder(folder))
+    DropChosenDownloads(GetPropertySheet(), IDS_DOWNLOAD_FOLDER_FAILED);
   for (SDownloadItem& item : list) {
     item.LocalPath1 = folder;
     if (!item.Address2.empty()) item.LocalPath2 = folder;
@@ -116,12 +132,7 @@ LRESULT CPropPageStep10::OnSetActive() {
   if (started) return 0;
   // Nothing to download skips the page; chosen downloads that cannot start
   // are told and count as not installed.
-  std::vector<SDownloadItem>& list = GetSetupState().Downloads;
-  if (!list.empty()) {
-    ShowSetupMessage(GetPropertySheet(), LoadSetupString(IDS_DOWNLOADS_NOT_STARTED), MB_ICONERROR);
-    GetSetupState().ChoicesNotInstalled += list.size();
-    list.clear();
-  }
+  DropChosenDownloads(GetPropertySheet(), IDS_DOWNLOADS_NOT_STARTED);
   return -1;
 }
 

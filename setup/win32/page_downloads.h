@@ -16,7 +16,9 @@
 // installation with nothing downloaded. A file the thread refuses itself
 // (damaged, no usable name, not written) is told in a box the same way and
 // counts as a chosen item not installed, as do the items of downloads
-// whose thread cannot start. A Cancel that comes while any of these boxes
+// whose thread cannot start or whose folder cannot be made, and, in a
+// Symbian build (whose phone gets the package alone), every chosen
+// download: none is fetched there. A Cancel that comes while any of these boxes
 // is up is pressed again once it is answered, and counts as Abort; a
 // question or refusal sent while Cancel waits for the thread gets no box.
 
