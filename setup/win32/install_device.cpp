@@ -59,11 +59,8 @@ bool MakeInstallFolderOrTell(const std::wstring& manager, const std::u16string& 
   DWORD error = 0;
   if (MakeInstallFolder(manager, name, folder, error)) return true;
   ShowError(IDS_INSTALL_DIR_FAILED);
-  if (error != 0) {
-    wchar_t text[64];
-    swprintf(text, 64, L"GetLastError() returned 0x%08X", unsigned(error));
-    ShowSetupMessage(nullptr, Utf16(text), MB_ICONERROR);
-  }
+  if (error != 0)
+    ShowSetupMessage(nullptr, FormatText(TranslateSetupText(kErrorCodeText), unsigned(error)), MB_ICONERROR);
   return false;
 }
 

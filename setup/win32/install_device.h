@@ -20,6 +20,10 @@
 #include "setup/install_plan.h"
 #include "setup/wizard_choices.h"
 
+// Told (translated) with the system's error code after a folder that
+// cannot be made.
+inline constexpr char16_t kErrorCodeText[] = u"GetLastError() returned 0x%08X";
+
 // The App Paths key of the application manager.
 inline constexpr wchar_t kAppManagerKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\CEAPPMGR.EXE";
 // The key under which the uninstall entry is made, one subkey per product.
