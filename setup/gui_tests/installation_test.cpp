@@ -107,6 +107,7 @@ class SetupInstall : public ComTest {
     ComTest::SetUp();
     setup_test::InstallStubs();
     SetInstallStarter(nullptr);
+    SetDownloadFolderFinder(nullptr);
     SetDeviceQueries(nullptr);
     setup_test::DownloadStub().noWorker = true;
     gui_test::InstallPromptHooks();

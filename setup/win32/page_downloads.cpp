@@ -21,6 +21,8 @@
 
 namespace {
 
+DownloadFolderFinder g_folderFinder = GetDownloadFolder;
+
 // The screen class for product addresses, asking the device (under the
 // wait cursor) when its size is not known yet; "qvga" when unknown.
 std::u16string QueryScreenClass() {
@@ -74,6 +76,10 @@ bool GetDownloadFolder(std::u16string& folder) {
   return true;
 }
 
+void SetDownloadFolderFinder(DownloadFolderFinder finder) {
+  g_folderFinder = finder ? finder : GetDownloadFolder;
+}
+
 CPropPageStep10::CPropPageStep10(const CPropPageStep8& components, const CPropPageStep9& products)
     : CSetupPage(IDD_DOWNLOADING), m_components(components), m_products(products) {}
 
@@ -94,7 +100,7 @@ void CPropPageStep10::BuildList() {
   std::u16string folder;
   if (IsSymbianTarget(GetSetupState().config))
     DropChosenDownloads(GetPropertySheet(), IDS_DOWNLOADS_NOT_FOR_PHONE);
-  else if (!list.empty() && !GetDownloadFolder(folder))
+  else if (!list.empty() && !g_folderFinder(folder))
     DropChosenDownloads(GetPropertySheet(), IDS_DOWNLOAD_FOLDER_FAILED);
   for (SDownloadItem& item : list) {
     item.LocalPath1 = folder;

@@ -82,3 +82,9 @@ SWizardChoices CollectWizardChoices(const CPropPageStep8& components, const CPro
 // build's installation folder name and "\" (created); false when there is
 // no application manager or the folder cannot be made.
 bool GetDownloadFolder(std::u16string& folder);
+
+// Tests: what the downloading page asks for the folder in place of
+// GetDownloadFolder (null restores it), so that a stand-in of the downloads
+// needs no application manager.
+using DownloadFolderFinder = bool (*)(std::u16string& folder);
+void SetDownloadFolderFinder(DownloadFolderFinder finder);
