@@ -5,9 +5,10 @@
 #include "platform/connapi/connapi_values.h"
 #include "resources/setup/strings.h"
 
-EInstallOutcome GetSymbianInstallOutcome(uint32_t result, int32_t target) {
+EInstallOutcome GetSymbianInstallOutcome(uint32_t result, int32_t target, size_t choicesLeftOut) {
   if (result != kConnResultOk) return EInstallOutcome::kFailed;
-  return target == 2 || target == 3 ? EInstallOutcome::kInstalled : EInstallOutcome::kNothingInstalled;
+  if (target != 2 && target != 3) return EInstallOutcome::kNothingInstalled;
+  return choicesLeftOut > 0 ? EInstallOutcome::kPartlyInstalled : EInstallOutcome::kInstalled;
 }
 
 EInstallOutcome GetDeviceInstallOutcome(bool wentThrough, size_t choicesLeftOut) {

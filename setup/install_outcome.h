@@ -26,9 +26,9 @@ bool IsFailingOutcome(EInstallOutcome outcome);
 
 // The outcome of a phone installation from the library's result
 // (kConnResult*) and the build's Target: 0 installs the package for
-// Targets 2 and 3; Target 1 opens the phone's file system and installs
-// nothing.
-EInstallOutcome GetSymbianInstallOutcome(uint32_t result, int32_t target);
+// Targets 2 and 3, partly when choicesLeftOut chosen items could not be
+// installed; Target 1 opens the phone's file system and installs nothing.
+EInstallOutcome GetSymbianInstallOutcome(uint32_t result, int32_t target, size_t choicesLeftOut);
 
 // The string id (strings.h) of the finish page's title for outcome; 0 for
 // kInstalled, whose title is the page's own.

@@ -107,6 +107,7 @@ class SetupInstall : public ComTest {
     ComTest::SetUp();
     setup_test::InstallStubs();
     SetInstallStarter(nullptr);
+    SetDownloadFolderFinder(nullptr);
     SetDeviceQueries(nullptr);
     setup_test::DownloadStub().noWorker = true;
     gui_test::InstallPromptHooks();
@@ -128,6 +129,7 @@ class SetupInstall : public ComTest {
     SetRapiLibraryName(nullptr);
     SetEnvironmentVariableW(L"QOR_CEAPPMGR_LOG", nullptr);
     SetEnvironmentVariableW(L"QOR_RECORD_ARGS", nullptr);
+    SetEnvironmentVariableW(L"QOR_RECORD_EXIT_CODE", nullptr);
     if (m_oldManager.empty())
       RegDeleteKeyW(HKEY_LOCAL_MACHINE, kAppManagerKey);
     else
@@ -279,6 +281,29 @@ TEST_F(SetupInstall, WithoutTheDeviceTheQuestionRepeatsAndCancelGoesOn) {
   EXPECT_FALSE(ManagerLog().empty());
 }
 
+// A value the device refuses (here under a root it does not know) is
+// named in a question: Retry writes it again, Cancel goes on without it;
+// the values it took are written once.
+TEST_F(SetupInstall, ValuesTheDeviceRefusesAreNamedAndCancelGoesOnWithoutThem) {
+  Control("add a");
+  gui_test::Prompts().messageAnswers = {IDRETRY, IDCANCEL};
+  ASSERT_EQ(Install(L"refused_switch", L""), kExitDone);
+  EXPECT_TRUE(m_finished);
+  const std::u16string question =
+      u"Setup could not write these settings to your device:\nSoftware\\QOR Test\\Broken\n\n"
+      u"Hit \"Retry\" to try again.\n\nHit \"Cancel\" to install the program without them.";
+  EXPECT_EQ(gui_test::Prompts().messages, (std::vector<std::u16string>{question, question}));
+  EXPECT_EQ(gui_test::Prompts().messageTypes,
+            (std::vector<UINT>{MB_ICONWARNING | MB_RETRYCANCEL, MB_ICONWARNING | MB_RETRYCANCEL}));
+  EXPECT_EQ(DeviceValue("HKLM", "Software\\QOR Test", "Sounds"), "type=4 01000000");
+  const std::vector<std::string> calls = Control("@a log");
+  EXPECT_EQ(std::count_if(
+                calls.begin(), calls.end(),
+                [](const std::string& call) { return call.find("CeRegSetValueEx") != std::string::npos; }),
+            1);
+  EXPECT_FALSE(ManagerLog().empty());
+}
+
 TEST_F(SetupInstall, WithoutRapiDllTheQuestionComesAndCancelGoesOn) {
   SetRapiLibraryName(L"qor_no_such_rapi.dll");
   gui_test::Prompts().messageAnswers = {IDCANCEL};
@@ -372,6 +397,29 @@ TEST_F(SetupInstall, DownloadsThatCannotStartAreToldAndCountAsNotInstalled) {
             (std::vector<std::wstring>{m_manager, m_installFolder + L"install.ini"}));
 }
 
+// The downloads' folder cannot be made when the list is built (a file
+// stands where it would be, and is gone by the time the installation
+// makes the folder): told, and the chosen downloads count as not
+// installed while the rest is installed.
+TEST_F(SetupInstall, DownloadsWithoutTheirFolderAreToldAndCountAsNotInstalled) {
+  Control("add a");
+  const std::wstring standIn = m_installFolder.substr(0, m_installFolder.size() - 1);
+  ASSERT_TRUE(WriteTextFile(standIn, "not a folder"));
+  gui_test::Prompts().whileMessage = [&standIn](HWND) { DeleteFileW(standIn.c_str()); };
+  EXPECT_EQ(Install(L"downloads", L"-language=de", {NextFrom(IDD_COMPONENTS), NextFrom(IDD_PRODUCTS)}),
+            kExitInstallFailed);
+  gui_test::Prompts().whileMessage = nullptr;
+  EXPECT_EQ(m_finishTitle, L"QOR Test has been installed without some of the items you chose.");
+  EXPECT_EQ(
+      gui_test::Prompts().messages,
+      std::vector<std::u16string>{u"The folder for the downloads could not be created. The items chosen "
+                                  u"for download will not be installed."});
+  const std::vector<std::wstring> log = ManagerLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(Arguments(log[0].substr(8)),
+            (std::vector<std::wstring>{m_manager, m_installFolder + L"install.ini"}));
+}
+
 TEST_F(SetupInstall, TheDesktopInstallerAndTheCustomStepRunFromTheRunsOwnFolder) {
   // A library planted where a fixed name in the temporary folder would be.
   ASSERT_TRUE(CopyFileW((setup_test::TestFolder() + L"setup_custom_step.dll").c_str(),
@@ -396,6 +444,33 @@ TEST_F(SetupInstall, TheDesktopInstallerAndTheCustomStepRunFromTheRunsOwnFolder)
   EXPECT_FALSE(Exists(args[0]));
   // The desktop part's installer records the uninstall entry, not the setup.
   EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"DisplayName"), L"");
+}
+
+// A desktop part whose installer the build lacks, or whose installer
+// fails: told, nothing goes to the device, and the finish page and the exit
+// code say that nothing was installed.
+TEST_F(SetupInstall, ADesktopInstallerThatIsMissingOrFailsIsToldAndNothingIsInstalled) {
+  struct SCase {
+    const wchar_t* profile;
+    const wchar_t* exitCode;  // of the recording installer; null: 0
+    std::u16string message;
+  };
+  const SCase cases[] = {
+      {L"desktop", nullptr,
+       u"This setup does not contain the installer of QOR Desktop. Setup cannot continue and will exit."},
+      {L"desktop_install", L"7",
+       u"The installation of QOR Desktop failed (exit code 7). Setup cannot continue and will exit."},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.profile);
+    gui_test::Prompts().Reset();
+    SetEnvironmentVariableW(L"QOR_RECORD_EXIT_CODE", c.exitCode);
+    EXPECT_EQ(Install(c.profile, L"", {NextFrom(IDD_FOLDER)}), kExitInstallFailed);
+    EXPECT_EQ(m_finishTitle, L"QOR Test has not been installed.");
+    EXPECT_EQ(gui_test::Prompts().messages, std::vector<std::u16string>{c.message});
+    EXPECT_TRUE(ManagerLog().empty());
+    EXPECT_FALSE(Exists(m_installFolder));
+  }
 }
 
 // The downloads of the "downloads" build (profiles/downloads.json), over

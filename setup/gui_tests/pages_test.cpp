@@ -24,6 +24,7 @@
 #include "setup/gui_tests/setup_gui_util.h"
 #include "setup/gui_tests/sim_phones.h"
 #include "setup/gui_tests/wizard_steps.h"
+#include "setup/win32/install_device.h"
 #include "setup/win32/page_workers.h"
 #include "setup/win32/setup_resources.h"
 #include "setup/win32/startup.h"
@@ -142,7 +143,7 @@ void ReadStrings(SWalk& walk) {
     if (entry.id == IDS_WEB_SITE || entry.id == IDS_SUPPORT_SITE) continue;  // addresses
     walk.strings.emplace_back(entry.text, LoadSetupString(entry.id));
   }
-  for (const char16_t* text : {kNoThreadText, u"Change current destination folder"})
+  for (const char16_t* text : {kNoThreadText, kErrorCodeText, u"Change current destination folder"})
     walk.strings.emplace_back(text, TranslateSetupText(text));
 }
 

@@ -21,6 +21,7 @@
 #include "resources/setup/resource.h"
 #include "setup/gui_tests/setup_gui_util.h"
 #include "setup/gui_tests/sim_phones.h"
+#include "setup/gui_tests/wizard_steps.h"
 #include "setup/setup_state.h"
 #include "setup/win32/device_queries.h"
 #include "setup/win32/startup.h"
@@ -486,6 +487,39 @@ TEST_F(SetupSymbian, NoPhoneOrNoListClosesTheWizardWithAFailingCodeAndNoFurtherC
     EXPECT_TRUE(m_phones.Run("installed S1").empty());
     EXPECT_EQ(m_phones.Run("live"), Lines{"records=0 infos=0 dm=0 fs=0"});
   }
+}
+
+// Only the package goes to a phone: a checked component fetched from the
+// internet is not downloaded (nothing could install it), which is told,
+// and the finish page and the exit code say that not everything chosen
+// was installed.
+TEST_F(SetupSymbian, ChosenDownloadsAreNotFetchedForAPhoneAndCountAsNotInstalled) {
+  m_phones.Script({"phone S1 name=E61 type=0x02000020"});
+  gui_test::InstallPromptHooks();
+  gui_test::Prompts().Reset();
+  setup_test::InstallStubs();
+  // Were a download started, it would be told as one that cannot start.
+  setup_test::DownloadStub().noWorker = true;
+  SetDeviceQueries(&kNoDevice);
+  std::wstring finishTitle;
+  const auto accept = [](HWND, HWND page) { SendDlgItemMessageW(page, IDC_LICENCE_ACCEPT, BM_CLICK, 0, 0); };
+  const auto finish = [&finishTitle](HWND sheet, HWND page) {
+    finishTitle = gui_test::WindowText(GetDlgItem(page, IDC_FINISH_TITLE));
+    setup_test::PressSheetButton(sheet, PSBTN_FINISH);
+  };
+  gui_test::RunScript({setup_test::NextFrom(IDD_WELCOME), setup_test::OnPage(IDD_LICENCE, accept),
+                       setup_test::NextFrom(IDD_LICENCE), setup_test::NextFrom(IDD_COMPONENTS),
+                       setup_test::NextFrom(IDD_SYMBIAN_PROGRESS), setup_test::OnPage(IDD_FINISH, finish)});
+  EXPECT_EQ(setup_test::RunSetupWithProfile(L"symbian_downloads", L"-language=en"), kExitInstallFailed);
+  EXPECT_TRUE(gui_test::ScriptDone());
+  gui_test::StopScript();
+  SetDeviceQueries(nullptr);
+  setup_test::RemoveStubs();
+  EXPECT_EQ(Prompts().messages,
+            std::vector<std::u16string>{u"The items chosen for download cannot be installed "
+                                        u"onto a Symbian device and will not be downloaded."});
+  EXPECT_EQ(finishTitle, L"QOR Backup has been installed without some of the items you chose.");
+  EXPECT_EQ(m_phones.Run("installed S1").size(), 1u);
 }
 
 }  // namespace

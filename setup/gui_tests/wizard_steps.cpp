@@ -9,6 +9,7 @@
 #include "platform/wizard/property_sheet.h"
 #include "setup/gui_tests/setup_gui_util.h"
 #include "setup/win32/device_queries.h"
+#include "setup/win32/page_downloads.h"
 #include "setup/win32/wizard_messages.h"
 
 namespace setup_test {
@@ -65,6 +66,11 @@ HRESULT StubPlatformName(std::u16string& platform) {
 
 const SDeviceQueries kStubQueries = {StubScreenSize, StubPlatformName};
 
+bool StubDownloadFolder(std::u16string& folder) {
+  folder = kStubDownloadFolder;
+  return true;
+}
+
 }  // namespace
 
 HWND CurrentPage(HWND sheet) {
@@ -109,12 +115,14 @@ void InstallStubs() {
   StubDevice() = SStubDevice();
   SetInstallStarter(StartInstallStub);
   SetDownloadStarter(StartDownloadStub);
+  SetDownloadFolderFinder(StubDownloadFolder);
   SetDeviceQueries(&kStubQueries);
 }
 
 void RemoveStubs() {
   SetInstallStarter(nullptr);
   SetDownloadStarter(nullptr);
+  SetDownloadFolderFinder(nullptr);
   SetDeviceQueries(nullptr);
 }
 

@@ -30,9 +30,13 @@ struct SStubWorker {
   HANDLE release = nullptr;
   bool noWorker = false;  // answer as if nothing was to be done (no thread)
 };
+// The folder the downloads' stand-in gives the downloading page (nothing
+// is written there).
+inline constexpr char16_t kStubDownloadFolder[] = u"C:\\QorStubDownloads\\";
 SStubWorker& InstallStub();
 SStubWorker& DownloadStub();
-// Puts both stand-ins in place, reset; RemoveStubs restores the real ones.
+// Puts both stand-ins in place, reset, with the downloads' folder and the
+// device queries; RemoveStubs restores the real ones.
 void InstallStubs();
 void RemoveStubs();
 

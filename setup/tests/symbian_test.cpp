@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+
 #include "platform/connapi/connapi_values.h"
 #include "setup/install_outcome.h"
 #include "setup/symbian_platforms.h"
@@ -36,12 +39,27 @@ TEST(SymbianPlatforms, EachDeviceTypeHasItsWordAndEachWordItsBit) {
   EXPECT_EQ(GetSymbianPlatformMask(std::u16string(u"Symbian-S4\0", 11)), 0u);
 }
 
-TEST(SymbianOutcome, OnlyAnInstalledPackageCountsAsInstalled) {
-  EXPECT_EQ(GetSymbianInstallOutcome(kConnResultOk, 2), EInstallOutcome::kInstalled);
-  EXPECT_EQ(GetSymbianInstallOutcome(kConnResultOk, 3), EInstallOutcome::kInstalled);
-  EXPECT_EQ(GetSymbianInstallOutcome(kConnResultOk, 1), EInstallOutcome::kNothingInstalled);
-  EXPECT_EQ(GetSymbianInstallOutcome(kConnResultInstallFailed, 2), EInstallOutcome::kFailed);
-  EXPECT_EQ(GetSymbianInstallOutcome(kConnResultDeviceNotFound, 1), EInstallOutcome::kFailed);
+TEST(SymbianOutcome, OnlyAnInstalledPackageCountsAsInstalledAndOnlyWithEverythingChosen) {
+  const struct {
+    uint32_t result;
+    int32_t target;
+    size_t leftOut;  // chosen items not installed
+    EInstallOutcome outcome;
+  } cases[] = {
+      {kConnResultOk, 2, 0, EInstallOutcome::kInstalled},
+      {kConnResultOk, 3, 0, EInstallOutcome::kInstalled},
+      {kConnResultOk, 2, 1, EInstallOutcome::kPartlyInstalled},
+      {kConnResultOk, 3, 2, EInstallOutcome::kPartlyInstalled},
+      {kConnResultOk, 1, 0, EInstallOutcome::kNothingInstalled},
+      {kConnResultOk, 1, 1, EInstallOutcome::kNothingInstalled},
+      {kConnResultInstallFailed, 2, 0, EInstallOutcome::kFailed},
+      {kConnResultInstallFailed, 2, 1, EInstallOutcome::kFailed},
+      {kConnResultDeviceNotFound, 1, 0, EInstallOutcome::kFailed},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GetSymbianInstallOutcome(c.result, c.target, c.leftOut), c.outcome)
+        << std::hex << c.result << " target " << c.target << " left out " << c.leftOut;
+  }
 }
 
 }  // namespace

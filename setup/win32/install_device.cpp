@@ -9,6 +9,7 @@
 #include "foundation/file_name.h"
 #include "foundation/sys/win32/wide.h"
 #include "resources/setup/strings.h"
+#include "setup/device_registry.h"
 #include "setup/download_run.h"
 #include "setup/setup_state.h"
 #include "setup/setup_text.h"
@@ -58,11 +59,8 @@ bool MakeInstallFolderOrTell(const std::wstring& manager, const std::u16string& 
   DWORD error = 0;
   if (MakeInstallFolder(manager, name, folder, error)) return true;
   ShowError(IDS_INSTALL_DIR_FAILED);
-  if (error != 0) {
-    wchar_t text[64];
-    swprintf(text, 64, L"GetLastError() returned 0x%08X", unsigned(error));
-    ShowSetupMessage(nullptr, Utf16(text), MB_ICONERROR);
-  }
+  if (error != 0)
+    ShowSetupMessage(nullptr, FormatText(TranslateSetupText(kErrorCodeText), unsigned(error)), MB_ICONERROR);
   return false;
 }
 
@@ -134,6 +132,32 @@ bool RunCeAppMgr(const std::wstring& folder, const std::vector<std::u16string>& 
   CloseHandle(info.hProcess);
   return true;
 }
+
+// The device's registry calls of a connected RAPI.dll.
+class CRapiRegistry : public IDeviceRegistry {
+ public:
+  explicit CRapiRegistry(CRapiLibrary& rapi) : m_rapi(rapi) {}
+
+  bool CreateKey(uint32_t root, const std::u16string& key, uintptr_t& handle) override {
+    HKEY opened = nullptr;
+    DWORD disposition = 0;
+    const HKEY parent = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<LONG>(root)));
+    if (m_rapi.regCreateKeyEx(parent, W(key.c_str()), 0, nullptr, 0, 0, nullptr, &opened, &disposition) != 0)
+      return false;
+    handle = reinterpret_cast<uintptr_t>(opened);
+    return true;
+  }
+  bool SetValue(uintptr_t handle, const CDeviceRegValue& value) override {
+    const BYTE* data = value.type == REG_DWORD ? reinterpret_cast<const BYTE*>(&value.dword)
+                                               : reinterpret_cast<const BYTE*>(value.text.c_str());
+    return m_rapi.regSetValueEx(reinterpret_cast<HKEY>(handle), W(value.valueName.c_str()), 0, value.type,
+                                data, value.GetSize()) == 0;
+  }
+  void CloseKey(uintptr_t handle) override { m_rapi.regCloseKey(reinterpret_cast<HKEY>(handle)); }
+
+ private:
+  CRapiLibrary& m_rapi;
+};
 
 }  // namespace
 
@@ -212,30 +236,31 @@ bool WriteCeAppMgrIni(const std::wstring& path, const std::u16string& name, cons
   return written && GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool WriteDeviceRegistry(const std::vector<CDeviceRegValue>& values) {
+bool WriteDeviceRegistry(const std::vector<CDeviceRegValue>& values, std::vector<CDeviceRegValue>& refused) {
+  refused.clear();
   CRapiLibrary rapi;
   if (!rapi.Connect(kConnectTimeoutMs)) return false;
-  for (const CDeviceRegValue& value : values) {
-    HKEY key = nullptr;
-    DWORD disposition = 0;
-    HKEY root = reinterpret_cast<HKEY>(static_cast<ULONG_PTR>(static_cast<LONG>(value.root)));
-    if (rapi.regCreateKeyEx(root, W(value.key.c_str()), 0, nullptr, 0, 0, nullptr, &key, &disposition) != 0)
-      continue;
-    const BYTE* data = value.type == REG_DWORD ? reinterpret_cast<const BYTE*>(&value.dword)
-                                               : reinterpret_cast<const BYTE*>(value.text.c_str());
-    rapi.regSetValueEx(key, W(value.valueName.c_str()), 0, value.type, data, value.GetSize());
-    rapi.regCloseKey(key);
-  }
+  CRapiRegistry registry(rapi);
+  refused = WriteDeviceValues(values, registry);
   rapi.Disconnect();
   return true;
 }
 
 bool WriteDeviceRegistryWithRetry(const std::vector<CDeviceRegValue>& values) {
   if (values.empty()) return false;
-  while (!WriteDeviceRegistry(values)) {
-    if (ShowSetupMessage(nullptr, LoadSetupString(IDS_DEVICE_SETTINGS_RETRY), MB_ICONWARNING | MB_RETRYCANCEL) !=
-        IDRETRY)
-      return false;
+  std::vector<CDeviceRegValue> pending = values;
+  for (;;) {
+    std::vector<CDeviceRegValue> refused;
+    std::u16string question;
+    if (!WriteDeviceRegistry(pending, refused))
+      question = LoadSetupString(IDS_DEVICE_SETTINGS_RETRY);
+    else if (refused.empty())
+      return true;
+    else
+      question = FormatText(LoadSetupString(IDS_DEVICE_VALUES_REFUSED).c_str(),
+                            DescribeDeviceValues(refused).c_str());
+    if (ShowSetupMessage(nullptr, question, MB_ICONWARNING | MB_RETRYCANCEL) != IDRETRY) return false;
+    // What the device took stays written: a retry writes only what it refused.
+    if (!refused.empty()) pending = std::move(refused);
   }
-  return true;
 }

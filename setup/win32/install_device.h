@@ -20,6 +20,10 @@
 #include "setup/install_plan.h"
 #include "setup/wizard_choices.h"
 
+// Told (translated) with the system's error code after a folder that
+// cannot be made.
+inline constexpr char16_t kErrorCodeText[] = u"GetLastError() returned 0x%08X";
+
 // The App Paths key of the application manager.
 inline constexpr wchar_t kAppManagerKey[] = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\CEAPPMGR.EXE";
 // The key under which the uninstall entry is made, one subkey per product.
@@ -54,11 +58,15 @@ bool InstallToDevice(const SWizardChoices& choices, const std::u16string& langua
 // Description, Uninstall and CabFiles. An existing file is replaced.
 bool WriteCeAppMgrIni(const std::wstring& path, const std::u16string& name, const std::u16string& packageName);
 
-// Writes values in order into the device's registry (a value whose key
-// cannot be made is skipped); false when RAPI.dll or the device cannot be
-// reached within 10 seconds.
-bool WriteDeviceRegistry(const std::vector<CDeviceRegValue>& values);
-// As WriteDeviceRegistry, asking the user to connect the device on each
-// failure: Retry tries again, Cancel gives false (the installation goes on
-// with the default settings). False at once for no values.
+// Writes values in order into the device's registry, each under its own
+// key (setup/device_registry.h); false when RAPI.dll or the device cannot
+// be reached within 10 seconds. refused gets the values the device
+// refused (their key or the value itself), in order; empty when all were
+// written or the device was not reached.
+bool WriteDeviceRegistry(const std::vector<CDeviceRegValue>& values, std::vector<CDeviceRegValue>& refused);
+// As WriteDeviceRegistry, asking the user on each failure: to connect the
+// device when it cannot be reached, or, naming them, about the values it
+// refused. Retry tries again (only the refused values when some were
+// written), Cancel gives false (the installation goes on without the
+// values not written). False at once for no values.
 bool WriteDeviceRegistryWithRetry(const std::vector<CDeviceRegValue>& values);

@@ -34,10 +34,37 @@ void RunCustomStep(HWND wizard) {
   DeleteFileW(path.c_str());
 }
 
+// Starts command with program and waits for it to end; false when it
+// cannot be started.
+bool RunAndWait(const std::wstring& program, std::u16string command, DWORD& exitCode) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof(startup);
+  PROCESS_INFORMATION process{};
+  if (!CreateProcessW(program.c_str(), W(command.data()), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process))
+    return false;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  // An exit code that cannot be read tells nothing of success.
+  if (!GetExitCodeProcess(process.hProcess, &exitCode)) exitCode = DWORD(-1);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return true;
+}
+
+void TellDesktopFailure(UINT id, unsigned exitCode = 0) {
+  const std::u16string& part = GetSetupState().config.DesktopPartName;
+  ShowSetupMessage(nullptr, FormatText(LoadSetupString(id).c_str(), part.c_str(), exitCode), MB_ICONERROR);
+}
+
 // The desktop part's installer, run from the run's own folder and waited
-// for; false (told) when it cannot be written or started.
+// for; false (told) when the build lacks it, it cannot be written or
+// started, or it ends with an exit code other than 0.
 bool RunDesktopSetup() {
   const SSetupState& state = GetSetupState();
+  if (!HasFileResource(kFileDesktopInstaller)) {
+    TellDesktopFailure(IDS_DESKTOP_INSTALLER_MISSING);
+    return false;
+  }
   std::wstring folder;
   const std::wstring path = GetSetupRunFolder(folder) ? folder + L"QorDesktopSetup.exe" : std::wstring();
   if (path.empty() || !ExtractFileResource(kFileDesktopInstaller, path, nullptr)) {
@@ -45,24 +72,16 @@ bool RunDesktopSetup() {
                      MB_ICONERROR);
     return false;
   }
-  std::u16string command =
-      MakeDesktopInstallerCommand(Utf16(path), state.DesktopInstallFolder, state.DesktopShortcut, state.StartMenuFolder);
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process{};
-  const bool started = CreateProcessW(path.c_str(), W(command.data()), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                                      &startup, &process) != FALSE;
-  if (started) {
-    WaitForSingleObject(process.hProcess, INFINITE);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  } else {
-    ShowSetupMessage(nullptr,
-                     FormatText(LoadSetupString(IDS_DESKTOP_START_FAILED).c_str(), state.config.DesktopPartName.c_str()),
-                     MB_ICONERROR);
-  }
+  const std::u16string command = MakeDesktopInstallerCommand(Utf16(path), state.DesktopInstallFolder,
+                                                             state.DesktopShortcut, state.StartMenuFolder);
+  DWORD exitCode = 0;
+  const bool started = RunAndWait(path, command, exitCode);
   DeleteFileW(path.c_str());
-  return started;
+  if (!started)
+    TellDesktopFailure(IDS_DESKTOP_START_FAILED);
+  else if (exitCode != 0)
+    TellDesktopFailure(IDS_DESKTOP_INSTALL_FAILED, unsigned(exitCode));
+  return started && exitCode == 0;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "resources/setup/strings.h"
 #include "setup/download_run.h"
 #include "setup/install_plan.h"
+#include "setup/setup_config.h"
 #include "setup/setup_state.h"
 #include "setup/setup_text.h"
 #include "setup/win32/device_queries.h"
@@ -19,6 +20,8 @@
 #include "setup/win32/wizard_messages.h"
 
 namespace {
+
+DownloadFolderFinder g_folderFinder = GetDownloadFolder;
 
 // The screen class for product addresses, asking the device (under the
 // wait cursor) when its size is not known yet; "qvga" when unknown.
@@ -37,6 +40,16 @@ std::u16string QueryScreenClass() {
   std::u16string screenClass;
   if (!GetScreenClass(state.DeviceScreenWidth, state.DeviceScreenHeight, screenClass)) screenClass = u"qvga";
   return screenClass;
+}
+
+// Chosen downloads that will not be fetched: told (string id, the sheet
+// as owner), counted as chosen items not installed, and the list emptied.
+void DropChosenDownloads(HWND sheet, UINT stringId) {
+  SSetupState& state = GetSetupState();
+  if (state.Downloads.empty()) return;
+  ShowSetupMessage(sheet, LoadSetupString(stringId), MB_ICONERROR);
+  state.ChoicesNotInstalled += state.Downloads.size();
+  state.Downloads.clear();
 }
 
 }  // namespace
@@ -63,6 +76,10 @@ bool GetDownloadFolder(std::u16string& folder) {
   return true;
 }
 
+void SetDownloadFolderFinder(DownloadFolderFinder finder) {
+  g_folderFinder = finder ? finder : GetDownloadFolder;
+}
+
 CPropPageStep10::CPropPageStep10(const CPropPageStep8& components, const CPropPageStep9& products)
     : CSetupPage(IDD_DOWNLOADING), m_components(components), m_products(products) {}
 
@@ -76,10 +93,15 @@ void CPropPageStep10::BuildList() {
       list.push_back(std::move(item));
     }
   }
-  // The folder is made only when something is to be downloaded; without
-  // the manager's folder nothing downloaded could be installed.
+  // Only the application manager installs what is downloaded: a phone gets
+  // the build's package alone, and without the manager's folder nothing
+  // downloaded could be installed. The folder is made only when something
+  // is to be downloaded.
   std::u16string folder;
-  if (!list.empty() && !GetDownloadFolder(folder)) list.clear();
+  if (IsSymbianTarget(GetSetupState().config))
+    DropChosenDownloads(GetPropertySheet(), IDS_DOWNLOADS_NOT_FOR_PHONE);
+  else if (!list.empty() && !g_folderFinder(folder))
+    DropChosenDownloads(GetPropertySheet(), IDS_DOWNLOAD_FOLDER_FAILED);
   for (SDownloadItem& item : list) {
     item.LocalPath1 = folder;
     if (!item.Address2.empty()) item.LocalPath2 = folder;
@@ -116,12 +138,7 @@ LRESULT CPropPageStep10::OnSetActive() {
   if (started) return 0;
   // Nothing to download skips the page; chosen downloads that cannot start
   // are told and count as not installed.
-  std::vector<SDownloadItem>& list = GetSetupState().Downloads;
-  if (!list.empty()) {
-    ShowSetupMessage(GetPropertySheet(), LoadSetupString(IDS_DOWNLOADS_NOT_STARTED), MB_ICONERROR);
-    GetSetupState().ChoicesNotInstalled += list.size();
-    list.clear();
-  }
+  DropChosenDownloads(GetPropertySheet(), IDS_DOWNLOADS_NOT_STARTED);
   return -1;
 }
 

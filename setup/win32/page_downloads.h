@@ -16,7 +16,9 @@
 // installation with nothing downloaded. A file the thread refuses itself
 // (damaged, no usable name, not written) is told in a box the same way and
 // counts as a chosen item not installed, as do the items of downloads
-// whose thread cannot start. A Cancel that comes while any of these boxes
+// whose thread cannot start or whose folder cannot be made, and, in a
+// Symbian build (whose phone gets the package alone), every chosen
+// download: none is fetched there. A Cancel that comes while any of these boxes
 // is up is pressed again once it is answered, and counts as Abort; a
 // question or refusal sent while Cancel waits for the thread gets no box.
 
@@ -80,3 +82,9 @@ SWizardChoices CollectWizardChoices(const CPropPageStep8& components, const CPro
 // build's installation folder name and "\" (created); false when there is
 // no application manager or the folder cannot be made.
 bool GetDownloadFolder(std::u16string& folder);
+
+// Tests: what the downloading page asks for the folder in place of
+// GetDownloadFolder (null restores it), so that a stand-in of the downloads
+// needs no application manager.
+using DownloadFolderFinder = bool (*)(std::u16string& folder);
+void SetDownloadFolderFinder(DownloadFolderFinder finder);

@@ -194,7 +194,7 @@ void CPropPageSymbianProgress::OnInstallDone(WPARAM wParam, LPARAM lParam) {
   GetSymbianDeviceManager().SetProgressWindow(nullptr);
   const DWORD result = DWORD(wParam);
   SSetupState& state = GetSetupState();
-  state.InstallOutcome = GetSymbianInstallOutcome(result, state.config.Target);
+  state.InstallOutcome = GetSymbianInstallOutcome(result, state.config.Target, state.ChoicesNotInstalled);
   HWND bar = GetDlgItem(IDC_PROGRESS_FILE_BAR);
   if (state.InstallOutcome == EInstallOutcome::kFailed) {
     const std::u16string text =
