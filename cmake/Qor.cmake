@@ -67,6 +67,10 @@ function(qor_add_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE qor_options ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+  # A test program's own sources are built without optimisation: they are
+  # most of a cold build's compile time, and what they check, the
+  # libraries, is built as the preset says.
+  target_compile_options(${name} PRIVATE -O0)
   set(machine)
   if(ARG_MACHINE_STATE)
     set(machine MACHINE_STATE)
