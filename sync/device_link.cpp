@@ -134,7 +134,13 @@ bool CDeviceLink::ReadDeviceRegString(const CString& key, const CString& name, C
 }
 
 bool CDeviceLink::DeleteDeviceFile(const CString& path) {
-  return m_deleter.Delete(TakeDevice(EDeviceNeed::Held), path, m_deleteLimitMs, m_threadScope);
+  if (path.IsEmpty()) return false;
+  return RunWithinLimit([path](IDeviceSession& session) { return session.CeDeleteFile(path); }) ==
+         EDeviceAnswer::Done;
+}
+
+EDeviceAnswer CDeviceLink::RunWithinLimit(DeviceWork work) {
+  return m_calls.Run(TakeDevice(EDeviceNeed::Held), std::move(work), m_callLimitMs, m_threadScope);
 }
 
 bool CDeviceLink::ScanRemoteFolder(CJyxLock& lock, CRemoteFilesArray& files, const CString& folder,

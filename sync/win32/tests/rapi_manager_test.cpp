@@ -259,7 +259,7 @@ TEST_F(RAPIManagerTest, DeviceFileDeleteOnAHangingDeviceGivesUpAtTheLimit) {
   EXPECT_FALSE(m_manager.RemoteFileExists(u"\\Backups\\x.exe"));
   Control("@a file \\Backups\\x.exe text=x");
   Control("@a fault session-hang count=1");
-  m_manager.SetDeleteLimit(300);
+  m_manager.SetCallLimit(300);
   std::shared_ptr<CSimDevice> device = Device("a");
   const int result = DeleteBesideTheTest(
       m_manager, u"\\Backups\\x.exe", [&] { Control("@a wait-call fault"); },
