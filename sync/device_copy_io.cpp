@@ -42,7 +42,25 @@ int CopyPercent(uint64_t done, uint64_t total) {
   return int(done * 100 / total);
 }
 
+namespace {
+
+thread_local SCopyFailureCause t_lastCause;
+
+}  // namespace
+
+SCopyFailureCause LastCopyFailureCause() {
+  return t_lastCause;
+}
+
 int CCopyReport::Fail(int code) {
+  t_lastCause = SCopyFailureCause();
+  if (m_callback) m_callback->OnError(code, m_context);
+  return code;
+}
+
+int CCopyReport::FailOnDevice(int code, uint32_t deviceError) {
+  t_lastCause.onDevice = true;
+  t_lastCause.deviceError = deviceError;
   if (m_callback) m_callback->OnError(code, m_context);
   return code;
 }

@@ -9,6 +9,7 @@
 #include "sync/device_paths.h"
 #include "sync/device_registry.h"
 #include "sync/folder_scans.h"
+#include "sync/sync_reasons.h"
 
 namespace {
 
@@ -137,6 +138,16 @@ bool CDeviceLink::DeleteDeviceFile(const CString& path) {
   if (path.IsEmpty()) return false;
   return RunWithinLimit([path](IDeviceSession& session) { return session.CeDeleteFile(path); }) ==
          EDeviceAnswer::Done;
+}
+
+CString CDeviceLink::DeviceErrorWords(uint32_t) {
+  return CString();
+}
+
+CString CDeviceLink::LastCopyDeviceReason() {
+  const SCopyFailureCause cause = LastCopyFailureCause();
+  return cause.onDevice ? DescribeDeviceError(cause.deviceError, DeviceErrorWords(cause.deviceError))
+                        : CString();
 }
 
 EDeviceAnswer CDeviceLink::RunWithinLimit(DeviceWork work) {

@@ -111,6 +111,15 @@ class CDeviceLink {
   int DownloadFile(const CString& devicePath, const CString& desktopPath, int context, ICopyFileCallBack* callback);
   int UploadFile(const CString& desktopPath, const CString& devicePath, int context, ICopyFileCallBack* callback);
 
+  // The system's words for an error number the device gave (the device and
+  // the desktop share their error numbers); empty where none are known, as
+  // here: the Win32 link gives them.
+  virtual CString DeviceErrorWords(uint32_t error);
+  // What the device said of the last failure of a copy on the calling
+  // thread, for the user (DescribeDeviceError); empty when the failure lay
+  // elsewhere or the device gave no error. Called from the copy's OnError.
+  CString LastCopyDeviceReason();
+
   // Forgets what was learnt of desktop volumes' creation times.
   void ForgetDesktopTimeChecks() { m_timeChecks.Forget(); }
   IDesktopFiles& GetDesktopFiles() { return m_desktop; }

@@ -113,6 +113,11 @@ CString CSyncEngine::GetSyncErrorText() {
   return m_syncErrors;
 }
 
+CString CSyncEngine::GetRestoreFailureText() {
+  CJyxLockGuard guard(m_lock);
+  return m_restoreFailure;
+}
+
 CString CSyncEngine::GetCurrentLocalFolder() {
   CJyxLockGuard guard(m_lock);
   return m_current ? m_current->LocalFolder : CString();

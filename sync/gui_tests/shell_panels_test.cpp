@@ -250,6 +250,24 @@ TEST_F(ShellPanelsTest, RestoreAnsweredYesRunsOnTheDeviceAndTellsTheOutcome) {
   m_engine->Shutdown();
 }
 
+// A backup only on the desktop whose copy to the device fails: the status
+// panel tells that, and why, on the real sync thread.
+TEST_F(ShellPanelsTest, FailedUploadOfARestoreTellsWhy) {
+  static const char kMarker[] = "E25890B3-443B-4277-815B-F25FBBB86242";
+  m_desktop.PutFolder(u"C:\\Desktop Backups");
+  m_desktop.PutFile(u"C:\\Desktop Backups\\Backup_20091201.exe", std::string(3000, 'd') + kMarker, 1);
+  ASSERT_TRUE(RunDevice("fault short-write path=\\Backups\\Backup_20091201.exe at=100",
+                        u"C:\\Desktop Backups", SYNC_STATE_SYNCHRONIZED, 1));
+  gui_test::Prompts().messageAnswers.push_back(IDYES);
+  MenuAnswers().push_back(ID_RESTORE);
+  RightClick(0);
+  EXPECT_TRUE(gui_test::PumpUntil([&] { return gui_test::Prompts().messages.size() >= 2; }));
+  EXPECT_EQ(gui_test::Prompts().JoinedMessages(),
+            L"Do you want to restore from backup file now?|Unable to copy backup file to device.\n"
+            L"Backup_20091201.exe could not be written to the device folder \\Backups.");
+  m_engine->Shutdown();
+}
+
 // Two backups on the device; the user restores the second, and the first
 // leaves the list during the question: the second is restored.
 TEST_F(ShellPanelsTest, RestoreReachesTheChosenBackup) {

@@ -324,7 +324,7 @@ TEST_F(EngineTest, BackupHeldOpenAfterTheScanIsAFailedCopy) {
   m_engine->RemoveSyncCallBack(&holder);
   ASSERT_NE(holder.hold, 0u);
   EXPECT_EQ(JyxUtf16ToUtf8(m_engine->GetSyncErrorText().GetString()),
-            "Backup_20091230.exe could not be read from the device.");
+            "Backup_20091230.exe could not be read from the device.\nThe device reported error 32.");
   EXPECT_FALSE(m_desktop.Has(u"D:\\B\\Backup_20091230.exe"));
   ASSERT_TRUE(m_source.device->ReleaseFile(holder.hold));
   EXPECT_EQ(Run("tick copy"), "7 8 9");

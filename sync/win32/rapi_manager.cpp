@@ -244,6 +244,10 @@ CRAPIManager& GetRAPIManager() {
   return manager;
 }
 
+CString CRAPIManager::DeviceErrorWords(uint32_t error) {
+  return SystemErrorWords(error);
+}
+
 bool DeleteDeviceFile(const CString& path) {
   return GetRAPIManager().DeleteDeviceFile(path);
 }

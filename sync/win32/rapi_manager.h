@@ -39,6 +39,9 @@ class CRAPIManager : private IDeviceSource, public CDeviceLink {
   // is still there.
   ~CRAPIManager() override;
 
+  // The system's words for a device error number (FormatMessage).
+  CString DeviceErrorWords(uint32_t error) override;
+
   // Makes the desktop object, takes the first connected device and
   // registers the connection sink. Call once, after COM is initialised.
   void Init();
