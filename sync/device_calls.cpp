@@ -60,7 +60,7 @@ CBoundedDeviceCalls::CBoundedDeviceCalls() : m_pending(std::make_shared<SPending
 CBoundedDeviceCalls::~CBoundedDeviceCalls() = default;
 
 EDeviceAnswer CBoundedDeviceCalls::Run(std::unique_ptr<IDeviceRef> device, DeviceWork work, uint32_t limitMs,
-                                       DeviceThreadScope scope) {
+                                       DeviceThreadScope scope, IDeviceCallWaiter* waiter) {
   if (!device || !work || !m_pending) return EDeviceAnswer::Failed;
   {
     std::lock_guard<std::mutex> lock(m_pending->mutex);
@@ -80,8 +80,19 @@ EDeviceAnswer CBoundedDeviceCalls::Run(std::unique_ptr<IDeviceRef> device, Devic
   } catch (...) {
     return EDeviceAnswer::Failed;
   }
+  const bool waited = waiter && waiter->WaitsOnThisThread();
+  if (waited) {
+    waiter->WaitFor(
+        [&job] {
+          std::lock_guard<std::mutex> lock(job->mutex);
+          return job->ended;
+        },
+        limitMs);
+  }
   std::unique_lock<std::mutex> lock(job->mutex);
-  if (job->done.wait_for(lock, std::chrono::milliseconds(limitMs), [&] { return job->ended; }))
+  // After the waiter the limit has passed: only an end that came meanwhile
+  // counts.
+  if (job->done.wait_for(lock, std::chrono::milliseconds(waited ? 0 : limitMs), [&] { return job->ended; }))
     return job->answer;
   job->givenUp = true;
   std::lock_guard<std::mutex> pendingLock(m_pending->mutex);

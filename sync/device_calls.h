@@ -34,6 +34,19 @@ enum class EDeviceAnswer {
              // answered an earlier call); nothing was done
 };
 
+// How a caller waits for a call: the Win32 program keeps its window
+// painted and answering while its user-interface thread waits.
+class IDeviceCallWaiter {
+ public:
+  virtual ~IDeviceCallWaiter() = default;
+  // Whether the calling thread waits through WaitFor (otherwise it waits on
+  // the call itself).
+  virtual bool WaitsOnThisThread() = 0;
+  // Waits until ended() gives true or limitMs have passed, whichever comes
+  // first; true when ended() did. ended() may be called at any time.
+  virtual bool WaitFor(const std::function<bool()>& ended, uint32_t limitMs) = 0;
+};
+
 // The work of one call, run on the call's thread with its session. It must
 // own what it reads and writes (copies and shared results): the caller may
 // have stopped waiting for it. True when it succeeded.
@@ -50,8 +63,9 @@ class CBoundedDeviceCalls {
   // keeps until it ends) and runs work with it, waiting at most limitMs.
   // Failed without a device or when no thread can be made; NoAnswer at once
   // while an earlier call that was given up on still waits for its device.
+  // waiter (may be null) is how the calling thread waits, when it says so.
   EDeviceAnswer Run(std::unique_ptr<IDeviceRef> device, DeviceWork work, uint32_t limitMs,
-                    DeviceThreadScope scope);
+                    DeviceThreadScope scope, IDeviceCallWaiter* waiter = nullptr);
 
   // The calls given up on that still wait for their device (shared with
   // their threads).

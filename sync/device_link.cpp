@@ -151,7 +151,8 @@ CString CDeviceLink::LastCopyDeviceReason() {
 }
 
 EDeviceAnswer CDeviceLink::RunWithinLimit(DeviceWork work) {
-  return m_calls.Run(TakeDevice(EDeviceNeed::Held), std::move(work), m_callLimitMs, m_threadScope);
+  return m_calls.Run(TakeDevice(EDeviceNeed::Held), std::move(work), m_callLimitMs, m_threadScope,
+                     m_callWaiter);
 }
 
 bool CDeviceLink::ScanRemoteFolder(CJyxLock& lock, CRemoteFilesArray& files, const CString& folder,

@@ -101,6 +101,9 @@ class CDeviceLink {
   // The limit of RunWithinLimit and DeleteDeviceFile (kDeviceCallLimitMs
   // unless set). Before the link is used from other threads.
   void SetCallLimit(uint32_t ms) { m_callLimitMs = ms; }
+  // How the threads it names wait for RunWithinLimit (not owned; null: on
+  // the call itself). Before the link is used from other threads.
+  void SetCallWaiter(IDeviceCallWaiter* waiter) { m_callWaiter = waiter; }
   // Refreshes the device records from the device folder (folder_scans.h;
   // backups whose names cannot be desktop file names go into *refused when
   // given); false, nothing changed, without a connected device or session.
@@ -144,5 +147,6 @@ class CDeviceLink {
   CDesktopTimeChecks m_timeChecks;
   CBoundedDeviceCalls m_calls;
   uint32_t m_callLimitMs = kDeviceCallLimitMs;
+  IDeviceCallWaiter* m_callWaiter = nullptr;
   DeviceThreadScope m_threadScope = nullptr;
 };

@@ -50,6 +50,10 @@ void CRAPIManager::Init() {
 }
 
 void CRAPIManager::InitWithDesktop(IRAPIDesktop* desktop) {
+  if (!m_waiter) {
+    m_waiter = std::make_unique<CWindowThreadWaiter>();
+    SetCallWaiter(m_waiter.get());
+  }
   if (m_desktop) m_desktop->Release();
   m_desktop = desktop;
   if (!m_desktop) return;
