@@ -33,6 +33,8 @@ class CDownload {
   int Fail(int code) { return m_job.report.Fail(code); }
   // A failure of a device call, with the device's error.
   int DeviceFail(int code) { return m_job.report.FailOnDevice(code, m_job.session.CeGetLastError()); }
+  // The same after a helper of device_copy_io.h, or a check after it.
+  int DeviceIoFail(int code) { return m_job.report.FailOnDevice(code, LastDeviceIoError()); }
 
   SCopyJob& m_job;
   DeviceHandle m_device = kDeviceInvalidHandle;
@@ -65,7 +67,7 @@ int CDownload::OpenDevice(const CString& devicePath) {
   }
   // Device files stay below 4 GiB; a larger size is a failure, not a copy.
   if (!DeviceGetSize(m_job.session, m_device, &m_deviceSize) || (m_deviceSize >> 32) != 0) {
-    return DeviceFail(COPY_SOURCE_FAILED);
+    return DeviceIoFail(COPY_SOURCE_FAILED);
   }
   return COPY_OK;
 }
@@ -96,9 +98,9 @@ int CDownload::CompareBlocks(uint64_t offset, uint32_t count, bool* equal) {
   *equal = true;
   if (count == 0) return COPY_OK;
   if (!m_desktop->Seek(offset)) return Fail(COPY_TARGET_FAILED);
-  if (!DeviceSeek(m_job.session, m_device, offset)) return DeviceFail(COPY_SOURCE_FAILED);
+  if (!DeviceSeek(m_job.session, m_device, offset)) return DeviceIoFail(COPY_SOURCE_FAILED);
   if (!DeviceReadExact(m_job.session, m_device, m_job.deviceBlock, count))
-    return DeviceFail(COPY_SOURCE_FAILED);
+    return DeviceIoFail(COPY_SOURCE_FAILED);
   if (!DesktopReadExact(*m_desktop, m_job.desktopBlock, count)) return Fail(COPY_TARGET_FAILED);
   *equal = std::memcmp(m_job.deviceBlock, m_job.desktopBlock, count) == 0;
   return COPY_OK;
@@ -138,12 +140,12 @@ int CDownload::Replace(const CString& desktopPath) {
 
 int CDownload::CopyFrom(uint64_t start) {
   if (!m_desktop->Seek(start)) return Fail(COPY_TARGET_FAILED);
-  if (!DeviceSeek(m_job.session, m_device, start)) return DeviceFail(COPY_SOURCE_FAILED);
+  if (!DeviceSeek(m_job.session, m_device, start)) return DeviceIoFail(COPY_SOURCE_FAILED);
   uint64_t position = start;
   while (position < m_deviceSize) {
     const uint32_t count = uint32_t(std::min<uint64_t>(m_deviceSize - position, kCopyBlockSize));
     if (!DeviceReadExact(m_job.session, m_device, m_job.deviceBlock, count))
-      return DeviceFail(COPY_SOURCE_FAILED);
+      return DeviceIoFail(COPY_SOURCE_FAILED);
     if (!DesktopWriteExact(*m_desktop, m_job.deviceBlock, count)) return Fail(COPY_TARGET_FAILED);
     position += count;
     if (!m_job.report.Progress(CopyPercent(position, m_deviceSize))) return COPY_CANCELLED;

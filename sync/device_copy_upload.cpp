@@ -33,6 +33,8 @@ class CUpload {
   int Fail(int code) { return m_job.report.Fail(code); }
   // A failure of a device call, with the device's error.
   int DeviceFail(int code) { return m_job.report.FailOnDevice(code, m_job.session.CeGetLastError()); }
+  // The same after a helper of device_copy_io.h, or a check after it.
+  int DeviceIoFail(int code) { return m_job.report.FailOnDevice(code, LastDeviceIoError()); }
 
   SCopyJob& m_job;
   std::unique_ptr<IDesktopFile> m_desktop;
@@ -76,7 +78,7 @@ int CUpload::OpenDevice(const CString& devicePath) {
     return DeviceFail(COPY_TARGET_FAILED);
   }
   if (!DeviceGetSize(m_job.session, m_device, &m_deviceSize) || (m_deviceSize >> 32) != 0) {
-    return DeviceFail(COPY_TARGET_FAILED);
+    return DeviceIoFail(COPY_TARGET_FAILED);
   }
   return COPY_OK;
 }
@@ -84,10 +86,10 @@ int CUpload::OpenDevice(const CString& devicePath) {
 int CUpload::CompareBlocks(uint64_t offset, uint32_t count, bool* equal) {
   *equal = true;
   if (count == 0) return COPY_OK;
-  if (!DeviceSeek(m_job.session, m_device, offset)) return DeviceFail(COPY_TARGET_FAILED);
+  if (!DeviceSeek(m_job.session, m_device, offset)) return DeviceIoFail(COPY_TARGET_FAILED);
   if (!m_desktop->Seek(offset)) return Fail(COPY_SOURCE_FAILED);
   if (!DeviceReadExact(m_job.session, m_device, m_job.deviceBlock, count))
-    return DeviceFail(COPY_TARGET_FAILED);
+    return DeviceIoFail(COPY_TARGET_FAILED);
   if (!DesktopReadExact(*m_desktop, m_job.desktopBlock, count)) return Fail(COPY_SOURCE_FAILED);
   *equal = std::memcmp(m_job.deviceBlock, m_job.desktopBlock, count) == 0;
   return COPY_OK;
@@ -107,14 +109,14 @@ int CUpload::ChooseStart(uint64_t* start) {
 }
 
 int CUpload::CopyFrom(uint64_t start) {
-  if (!DeviceSeek(m_job.session, m_device, start)) return DeviceFail(COPY_TARGET_FAILED);
+  if (!DeviceSeek(m_job.session, m_device, start)) return DeviceIoFail(COPY_TARGET_FAILED);
   if (!m_desktop->Seek(start)) return Fail(COPY_SOURCE_FAILED);
   uint64_t position = start;
   while (position < m_desktopSize) {
     const uint32_t count = uint32_t(std::min<uint64_t>(m_desktopSize - position, kCopyBlockSize));
     if (!DesktopReadExact(*m_desktop, m_job.desktopBlock, count)) return Fail(COPY_SOURCE_FAILED);
     if (!DeviceWriteExact(m_job.session, m_device, m_job.desktopBlock, count))
-      return DeviceFail(COPY_TARGET_FAILED);
+      return DeviceIoFail(COPY_TARGET_FAILED);
     position += count;
     if (!m_job.report.Progress(CopyPercent(position, m_desktopSize))) return COPY_CANCELLED;
   }
@@ -124,13 +126,12 @@ int CUpload::CopyFrom(uint64_t start) {
 int CUpload::CheckCopy() {
   // The position stands at the desktop file's size: cut what a longer stale
   // device file held beyond it, then read the copy's size and end back.
-  if (!DeviceSeek(m_job.session, m_device, m_desktopSize) || !m_job.session.CeSetEndOfFile(m_device)) {
-    return DeviceFail(COPY_TARGET_FAILED);
-  }
+  if (!DeviceSeek(m_job.session, m_device, m_desktopSize)) return DeviceIoFail(COPY_TARGET_FAILED);
+  if (!m_job.session.CeSetEndOfFile(m_device)) return DeviceFail(COPY_TARGET_FAILED);
   uint64_t size = 0;
   if (!DeviceGetSize(m_job.session, m_device, &size) || size != m_desktopSize ||
       !RemoteHasCompletionMarker(&m_job.session, m_device)) {
-    return DeviceFail(COPY_TARGET_FAILED);
+    return DeviceIoFail(COPY_TARGET_FAILED);
   }
   return COPY_OK;
 }

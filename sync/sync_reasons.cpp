@@ -20,6 +20,22 @@ CString WithReason(const CString& text, const CString& reason) {
   return reason.IsEmpty() ? text : text + u"\n" + reason;
 }
 
+// The texts both copies share into text: none for a copy that did not fail,
+// and out of memory; false for every other result.
+bool DescribeCommonFailure(int result, const CString& name, CString& text) {
+  switch (result) {
+    case COPY_OK:
+    case COPY_CANCELLED:
+      text.Empty();
+      return true;
+    case COPY_NO_MEMORY:
+      text = FormatText(IDS_COPY_NO_MEMORY, name);
+      return true;
+    default:
+      return false;
+  }
+}
+
 }  // namespace
 
 CString DescribeCopyRefusal(ECopyPlan plan, const CString& name, const CString& desktopFolder) {
@@ -36,20 +52,13 @@ CString DescribeCopyRefusal(ECopyPlan plan, const CString& name, const CString& 
 }
 
 CString DescribeCopyFailure(int result, const CString& desktopPath, const CString& reasonText) {
-  CString folder, name;
+  CString folder, name, text;
   SplitPath(desktopPath, folder, name);
-  switch (result) {
-    case COPY_OK:
-    case COPY_CANCELLED:
-      return CString();
-    case COPY_NO_MEMORY:
-      return FormatText(IDS_COPY_NO_MEMORY, name);
-    case COPY_DESKTOP_TARGET_FAILED:
-    case COPY_TARGET_FAILED:
-      return WithReason(FormatText(IDS_COPY_DESKTOP_FAILED, name, folder), reasonText);
-    default:
-      return WithReason(FormatText(IDS_COPY_DEVICE_FAILED, name), reasonText);
+  if (DescribeCommonFailure(result, name, text)) return text;
+  if (result == COPY_DESKTOP_TARGET_FAILED || result == COPY_TARGET_FAILED) {
+    return WithReason(FormatText(IDS_COPY_DESKTOP_FAILED, name, folder), reasonText);
   }
+  return WithReason(FormatText(IDS_COPY_DEVICE_FAILED, name), reasonText);
 }
 
 CString DescribeDeviceError(uint32_t error, const CString& words) {
@@ -63,21 +72,12 @@ CString DescribeDeviceError(uint32_t error, const CString& words) {
 
 CString DescribeUploadFailure(int result, const SCopyFailureCause& cause, const CString& desktopPath,
                               const CString& deviceFolder, const CString& reasonText) {
-  CString folder, name;
+  CString folder, name, text;
   SplitPath(desktopPath, folder, name);
-  switch (result) {
-    case COPY_OK:
-    case COPY_CANCELLED:
-      return CString();
-    case COPY_NO_DEVICE:
-      return LoadLocalizedString(IDS_UPLOAD_NO_DEVICE);
-    case COPY_NO_MEMORY:
-      return FormatText(IDS_COPY_NO_MEMORY, name);
-    case COPY_DEVICE_FILE_CONFLICT:
-      return FormatText(IDS_UPLOAD_CONFLICT, name, deviceFolder);
-    default:
-      return WithReason(cause.onDevice ? FormatText(IDS_UPLOAD_DEVICE_FAILED, name, deviceFolder)
-                                       : FormatText(IDS_UPLOAD_DESKTOP_FAILED, name, folder),
-                        reasonText);
-  }
+  if (DescribeCommonFailure(result, name, text)) return text;
+  if (result == COPY_NO_DEVICE) return LoadLocalizedString(IDS_UPLOAD_NO_DEVICE);
+  if (result == COPY_DEVICE_FILE_CONFLICT) return FormatText(IDS_UPLOAD_CONFLICT, name, deviceFolder);
+  return WithReason(cause.onDevice ? FormatText(IDS_UPLOAD_DEVICE_FAILED, name, deviceFolder)
+                                   : FormatText(IDS_UPLOAD_DESKTOP_FAILED, name, folder),
+                    reasonText);
 }
