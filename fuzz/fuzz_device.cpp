@@ -335,7 +335,7 @@ void CheckFacts(CDeviceLink& link, CSimDevice& device) {
 void CheckFolders(CDeviceLink& link) {
   for (const char16_t* folder : {u"\\", kBackups}) {
     std::vector<CString> names;
-    if (!Watched([&] { return ListDeviceFolders(link, folder, names); })) continue;
+    if (Watched([&] { return ListDeviceFolders(link, folder, names); }) != EDeviceAnswer::Done) continue;
     for (const CString& name : names)
       Require(IsValidDeviceFolderName(name), "a refused folder name is not listed");
   }

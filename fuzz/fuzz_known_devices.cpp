@@ -188,7 +188,9 @@ class CChecks : public ISettingsChecks {
  public:
   CChecks(CDeviceLink& link, CWatchedDesktop& desktop, bool yes)
       : m_link(link), m_desktop(desktop), m_yes(yes) {}
-  bool IsRemoteDirectory(const CString& path) override { return ::IsRemoteDirectory(m_link, path); }
+  EDeviceAnswer CheckRemoteDirectory(const CString& path) override {
+    return ::CheckRemoteDirectory(m_link, path);
+  }
   bool LocalExists(const CString& path, bool* isFolder) override {
     SFileFindData entry;
     if (!m_desktop.Find(path, &entry)) return false;

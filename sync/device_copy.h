@@ -44,8 +44,12 @@ inline constexpr uint64_t kResumeOverlap = 1024;
 class CCopyReport {
  public:
   CCopyReport(ICopyFileCallBack* callback, int context) : m_callback(callback), m_context(context) {}
-  // OnError (code); returns code.
+  // OnError (code); returns code. The failure lay elsewhere than on the
+  // device (LastCopyFailureCause).
   int Fail(int code);
+  // The same for a failed device call, whose CeGetLastError was
+  // deviceError.
+  int FailOnDevice(int code, uint32_t deviceError);
   // OnProgress (percent); true without a callback.
   bool Progress(int percent);
   // OnFinished (result).

@@ -31,6 +31,10 @@ class CDownload {
   int Replace(const CString& desktopPath);
   int CopyFrom(uint64_t start);
   int Fail(int code) { return m_job.report.Fail(code); }
+  // A failure of a device call, with the device's error.
+  int DeviceFail(int code) { return m_job.report.FailOnDevice(code, m_job.session.CeGetLastError()); }
+  // The same after a helper of device_copy_io.h, or a check after it.
+  int DeviceIoFail(int code) { return m_job.report.FailOnDevice(code, LastDeviceIoError()); }
 
   SCopyJob& m_job;
   DeviceHandle m_device = kDeviceInvalidHandle;
@@ -57,13 +61,13 @@ int CDownload::Run(const CString& devicePath, const CString& desktopPath) {
 int CDownload::OpenDevice(const CString& devicePath) {
   m_device = m_job.session.CeCreateFile(devicePath, kDeviceGenericRead, kDeviceShareRead, kDeviceOpenExisting,
                                         kDeviceAttrNormal);
-  if (m_device == kDeviceInvalidHandle) return Fail(COPY_OPEN_FAILED);
+  if (m_device == kDeviceInvalidHandle) return DeviceFail(COPY_OPEN_FAILED);
   if (!m_job.session.CeGetFileTime(m_device, &m_times[0], &m_times[1], &m_times[2])) {
-    return Fail(COPY_SOURCE_FAILED);
+    return DeviceFail(COPY_SOURCE_FAILED);
   }
   // Device files stay below 4 GiB; a larger size is a failure, not a copy.
   if (!DeviceGetSize(m_job.session, m_device, &m_deviceSize) || (m_deviceSize >> 32) != 0) {
-    return Fail(COPY_SOURCE_FAILED);
+    return DeviceIoFail(COPY_SOURCE_FAILED);
   }
   return COPY_OK;
 }
@@ -94,8 +98,9 @@ int CDownload::CompareBlocks(uint64_t offset, uint32_t count, bool* equal) {
   *equal = true;
   if (count == 0) return COPY_OK;
   if (!m_desktop->Seek(offset)) return Fail(COPY_TARGET_FAILED);
-  if (!DeviceSeek(m_job.session, m_device, offset)) return Fail(COPY_SOURCE_FAILED);
-  if (!DeviceReadExact(m_job.session, m_device, m_job.deviceBlock, count)) return Fail(COPY_SOURCE_FAILED);
+  if (!DeviceSeek(m_job.session, m_device, offset)) return DeviceIoFail(COPY_SOURCE_FAILED);
+  if (!DeviceReadExact(m_job.session, m_device, m_job.deviceBlock, count))
+    return DeviceIoFail(COPY_SOURCE_FAILED);
   if (!DesktopReadExact(*m_desktop, m_job.desktopBlock, count)) return Fail(COPY_TARGET_FAILED);
   *equal = std::memcmp(m_job.deviceBlock, m_job.desktopBlock, count) == 0;
   return COPY_OK;
@@ -135,11 +140,12 @@ int CDownload::Replace(const CString& desktopPath) {
 
 int CDownload::CopyFrom(uint64_t start) {
   if (!m_desktop->Seek(start)) return Fail(COPY_TARGET_FAILED);
-  if (!DeviceSeek(m_job.session, m_device, start)) return Fail(COPY_SOURCE_FAILED);
+  if (!DeviceSeek(m_job.session, m_device, start)) return DeviceIoFail(COPY_SOURCE_FAILED);
   uint64_t position = start;
   while (position < m_deviceSize) {
     const uint32_t count = uint32_t(std::min<uint64_t>(m_deviceSize - position, kCopyBlockSize));
-    if (!DeviceReadExact(m_job.session, m_device, m_job.deviceBlock, count)) return Fail(COPY_SOURCE_FAILED);
+    if (!DeviceReadExact(m_job.session, m_device, m_job.deviceBlock, count))
+      return DeviceIoFail(COPY_SOURCE_FAILED);
     if (!DesktopWriteExact(*m_desktop, m_job.deviceBlock, count)) return Fail(COPY_TARGET_FAILED);
     position += count;
     if (!m_job.report.Progress(CopyPercent(position, m_deviceSize))) return COPY_CANCELLED;

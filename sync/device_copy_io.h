@@ -17,5 +17,10 @@ bool DeviceWriteExact(IDeviceSession& session, DeviceHandle file, const void* da
 bool DesktopReadExact(IDesktopFile& file, void* buffer, uint32_t count);
 bool DesktopWriteExact(IDesktopFile& file, const void* data, uint32_t count);
 
+// What the device's CeGetLastError gave when the last of the four device
+// helpers above failed in its call on this thread; 0 after a success, or a
+// call that succeeded with a short transfer.
+uint32_t LastDeviceIoError();
+
 // Whole percent of done out of total, rounded down; 100 for total 0.
 int CopyPercent(uint64_t done, uint64_t total);

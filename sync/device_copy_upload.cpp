@@ -31,6 +31,10 @@ class CUpload {
   int CopyFrom(uint64_t start);
   int CheckCopy();
   int Fail(int code) { return m_job.report.Fail(code); }
+  // A failure of a device call, with the device's error.
+  int DeviceFail(int code) { return m_job.report.FailOnDevice(code, m_job.session.CeGetLastError()); }
+  // The same after a helper of device_copy_io.h, or a check after it.
+  int DeviceIoFail(int code) { return m_job.report.FailOnDevice(code, LastDeviceIoError()); }
 
   SCopyJob& m_job;
   std::unique_ptr<IDesktopFile> m_desktop;
@@ -63,17 +67,18 @@ int CUpload::OpenDevice(const CString& devicePath) {
   // Read access too: the resume checks and the final check read it back.
   m_device = m_job.session.CeCreateFile(devicePath, kDeviceGenericRead | kDeviceGenericWrite, 0,
                                         kDeviceOpenAlways, kDeviceAttrNormal);
-  if (m_device == kDeviceInvalidHandle) return Fail(COPY_OPEN_FAILED);
+  if (m_device == kDeviceInvalidHandle) return DeviceFail(COPY_OPEN_FAILED);
   m_existed = m_job.session.CeGetLastError() == kDeviceErrAlreadyExists;
   if (m_existed) {
     uint64_t creation = 0;
-    if (!m_job.session.CeGetFileTime(m_device, &creation, nullptr, nullptr)) return Fail(COPY_SOURCE_FAILED);
+    if (!m_job.session.CeGetFileTime(m_device, &creation, nullptr, nullptr))
+      return DeviceFail(COPY_SOURCE_FAILED);
     if (creation != m_times[0]) return Fail(COPY_DEVICE_FILE_CONFLICT);
   } else if (!m_job.session.CeSetFileTime(m_device, &m_times[0], &m_times[1], &m_times[2])) {
-    return Fail(COPY_TARGET_FAILED);
+    return DeviceFail(COPY_TARGET_FAILED);
   }
   if (!DeviceGetSize(m_job.session, m_device, &m_deviceSize) || (m_deviceSize >> 32) != 0) {
-    return Fail(COPY_TARGET_FAILED);
+    return DeviceIoFail(COPY_TARGET_FAILED);
   }
   return COPY_OK;
 }
@@ -81,9 +86,10 @@ int CUpload::OpenDevice(const CString& devicePath) {
 int CUpload::CompareBlocks(uint64_t offset, uint32_t count, bool* equal) {
   *equal = true;
   if (count == 0) return COPY_OK;
-  if (!DeviceSeek(m_job.session, m_device, offset)) return Fail(COPY_TARGET_FAILED);
+  if (!DeviceSeek(m_job.session, m_device, offset)) return DeviceIoFail(COPY_TARGET_FAILED);
   if (!m_desktop->Seek(offset)) return Fail(COPY_SOURCE_FAILED);
-  if (!DeviceReadExact(m_job.session, m_device, m_job.deviceBlock, count)) return Fail(COPY_TARGET_FAILED);
+  if (!DeviceReadExact(m_job.session, m_device, m_job.deviceBlock, count))
+    return DeviceIoFail(COPY_TARGET_FAILED);
   if (!DesktopReadExact(*m_desktop, m_job.desktopBlock, count)) return Fail(COPY_SOURCE_FAILED);
   *equal = std::memcmp(m_job.deviceBlock, m_job.desktopBlock, count) == 0;
   return COPY_OK;
@@ -103,13 +109,14 @@ int CUpload::ChooseStart(uint64_t* start) {
 }
 
 int CUpload::CopyFrom(uint64_t start) {
-  if (!DeviceSeek(m_job.session, m_device, start)) return Fail(COPY_TARGET_FAILED);
+  if (!DeviceSeek(m_job.session, m_device, start)) return DeviceIoFail(COPY_TARGET_FAILED);
   if (!m_desktop->Seek(start)) return Fail(COPY_SOURCE_FAILED);
   uint64_t position = start;
   while (position < m_desktopSize) {
     const uint32_t count = uint32_t(std::min<uint64_t>(m_desktopSize - position, kCopyBlockSize));
     if (!DesktopReadExact(*m_desktop, m_job.desktopBlock, count)) return Fail(COPY_SOURCE_FAILED);
-    if (!DeviceWriteExact(m_job.session, m_device, m_job.desktopBlock, count)) return Fail(COPY_TARGET_FAILED);
+    if (!DeviceWriteExact(m_job.session, m_device, m_job.desktopBlock, count))
+      return DeviceIoFail(COPY_TARGET_FAILED);
     position += count;
     if (!m_job.report.Progress(CopyPercent(position, m_desktopSize))) return COPY_CANCELLED;
   }
@@ -119,13 +126,12 @@ int CUpload::CopyFrom(uint64_t start) {
 int CUpload::CheckCopy() {
   // The position stands at the desktop file's size: cut what a longer stale
   // device file held beyond it, then read the copy's size and end back.
-  if (!DeviceSeek(m_job.session, m_device, m_desktopSize) || !m_job.session.CeSetEndOfFile(m_device)) {
-    return Fail(COPY_TARGET_FAILED);
-  }
+  if (!DeviceSeek(m_job.session, m_device, m_desktopSize)) return DeviceIoFail(COPY_TARGET_FAILED);
+  if (!m_job.session.CeSetEndOfFile(m_device)) return DeviceFail(COPY_TARGET_FAILED);
   uint64_t size = 0;
   if (!DeviceGetSize(m_job.session, m_device, &size) || size != m_desktopSize ||
       !RemoteHasCompletionMarker(&m_job.session, m_device)) {
-    return Fail(COPY_TARGET_FAILED);
+    return DeviceIoFail(COPY_TARGET_FAILED);
   }
   return COPY_OK;
 }

@@ -13,28 +13,37 @@ bool DevicePathExists(const CString& path, void* context) {
 
 }  // namespace
 
-bool IsRemoteDirectory(CDeviceLink& link, const CString& path) {
-  std::unique_ptr<IDeviceSession> session = link.OpenDeviceSession(EDeviceNeed::Held);
-  if (!session) return false;
-  const uint32_t attributes = session->CeGetFileAttributes(path);
-  return attributes != kDeviceInvalidValue && (attributes & kDeviceAttrDirectory) != 0;
+EDeviceAnswer CheckRemoteDirectory(CDeviceLink& link, const CString& path) {
+  return link.RunWithinLimit([path](IDeviceSession& session) {
+    const uint32_t attributes = session.CeGetFileAttributes(path);
+    return attributes != kDeviceInvalidValue && (attributes & kDeviceAttrDirectory) != 0;
+  });
 }
 
-bool ListDeviceFolders(CDeviceLink& link, const CString& folder, std::vector<CString>& names) {
+bool IsRemoteDirectory(CDeviceLink& link, const CString& path) {
+  return CheckRemoteDirectory(link, path) == EDeviceAnswer::Done;
+}
+
+EDeviceAnswer ListDeviceFolders(CDeviceLink& link, const CString& folder, std::vector<CString>& names) {
   names.clear();
-  std::unique_ptr<IDeviceSession> session = link.OpenDeviceSession(EDeviceNeed::Held);
-  if (!session) return false;
-  SFileFindData entry;
-  const DeviceHandle find = session->CeFindFirstFile(JoinDevicePath(folder, u"*"), &entry);
-  if (find == kDeviceInvalidHandle) return true;
-  do {
-    if ((entry.attributes & kDeviceAttrDirectory) != 0 && IsValidDeviceFolderName(entry.name)) {
-      names.push_back(entry.name);
-    }
-    entry = SFileFindData();
-  } while (session->CeFindNextFile(find, &entry));
-  session->CeFindClose(find);
-  return true;
+  // Filled on the call's thread; read here only once it has ended.
+  auto found = std::make_shared<std::vector<CString>>();
+  const CString pattern = JoinDevicePath(folder, u"*");
+  const EDeviceAnswer answer = link.RunWithinLimit([found, pattern](IDeviceSession& session) {
+    SFileFindData entry;
+    const DeviceHandle find = session.CeFindFirstFile(pattern, &entry);
+    if (find == kDeviceInvalidHandle) return true;
+    do {
+      if ((entry.attributes & kDeviceAttrDirectory) != 0 && IsValidDeviceFolderName(entry.name)) {
+        found->push_back(entry.name);
+      }
+      entry = SFileFindData();
+    } while (session.CeFindNextFile(find, &entry));
+    session.CeFindClose(find);
+    return true;
+  });
+  if (answer == EDeviceAnswer::Done) names = std::move(*found);
+  return answer;
 }
 
 bool IsRefusedInFolderName(char16_t c) {
@@ -91,18 +100,23 @@ CString MakeNewFolderName(const CString& parent, bool (*exists)(const CString& p
   return name;
 }
 
-CString CreateNewDeviceFolder(CDeviceLink& link, const CString& parent) {
-  std::unique_ptr<IDeviceSession> session = link.OpenDeviceSession(EDeviceNeed::Held);
-  if (!session) return CString();
-  const CString name = MakeNewFolderName(parent, DevicePathExists, session.get());
-  if (!session->CeCreateDirectory(JoinDevicePath(parent, name))) return CString();
-  return name;
+EDeviceAnswer CreateNewDeviceFolder(CDeviceLink& link, const CString& parent, CString& name) {
+  name.Empty();
+  auto made = std::make_shared<CString>();
+  const EDeviceAnswer answer = link.RunWithinLimit([made, parent](IDeviceSession& session) {
+    const CString candidate = MakeNewFolderName(parent, DevicePathExists, &session);
+    if (!session.CeCreateDirectory(JoinDevicePath(parent, candidate))) return false;
+    *made = candidate;
+    return true;
+  });
+  if (answer == EDeviceAnswer::Done) name = *made;
+  return answer;
 }
 
-bool RenameDeviceFolder(CDeviceLink& link, const CString& parent, const CString& oldName,
-                        const CString& newName) {
-  if (!IsValidDeviceFolderName(newName) || newName.CompareNoCase(oldName) == 0) return false;
-  std::unique_ptr<IDeviceSession> session = link.OpenDeviceSession(EDeviceNeed::Held);
-  if (!session) return false;
-  return session->CeMoveFile(JoinDevicePath(parent, oldName), JoinDevicePath(parent, newName));
+EDeviceAnswer RenameDeviceFolder(CDeviceLink& link, const CString& parent, const CString& oldName,
+                                 const CString& newName) {
+  if (!IsValidDeviceFolderName(newName) || newName.CompareNoCase(oldName) == 0) return EDeviceAnswer::Failed;
+  const CString from = JoinDevicePath(parent, oldName);
+  const CString to = JoinDevicePath(parent, newName);
+  return link.RunWithinLimit([from, to](IDeviceSession& session) { return session.CeMoveFile(from, to); });
 }

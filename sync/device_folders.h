@@ -3,7 +3,10 @@
 // whether a device folder exists, the folders inside one, a new folder and a
 // rename. Each call opens its own session on the device held now (no
 // connection test of its own) and releases it before it returns; without a
-// device or a session it reports failure and changes nothing.
+// device or a session it reports failure and changes nothing. The dialogs
+// run on the user-interface thread, so every call runs within the link's
+// call limit (CDeviceLink::RunWithinLimit): a device that does not answer in
+// time gives EDeviceAnswer::NoAnswer, and a late answer changes nothing.
 //
 // Device paths begin with "\" ("\" is the root, "\Storage Card\Backup" a
 // folder). Folder names read from the device are outside input: a name that
@@ -13,20 +16,24 @@
 #include <vector>
 
 #include "foundation/string.h"
+#include "sync/device_calls.h"
 #include "sync/device_link.h"
 
 inline constexpr char16_t kNewDeviceFolderName[] = u"New Folder";
 // The highest number tried for "New Folder (n)".
 inline constexpr int kNewDeviceFolderLastNumber = 32767;
 
-// True only when a session opens and path is an existing folder on the
-// device.
+// Done only when a session opens and path is an existing folder on the
+// device; Failed when it is not one or there is no session.
+EDeviceAnswer CheckRemoteDirectory(CDeviceLink& link, const CString& path);
+// CheckRemoteDirectory gave Done.
 bool IsRemoteDirectory(CDeviceLink& link, const CString& path);
 
 // The names of the folders directly in the device folder (files are left
 // out, and so are names that are no valid folder names), in the device's
-// order. False, names empty, without a session.
-bool ListDeviceFolders(CDeviceLink& link, const CString& folder, std::vector<CString>& names);
+// order. Done with the names; Failed without a session, NoAnswer, names
+// empty either way.
+EDeviceAnswer ListDeviceFolders(CDeviceLink& link, const CString& folder, std::vector<CString>& names);
 
 // True for a character that no folder name may hold, on the device or on the
 // PC: a control character, '\', '/', ':', '*', '?', '"', '<', '>' or '|'.
@@ -52,13 +59,14 @@ bool SplitDevicePath(const CString& path, std::vector<CString>& parts);
 CString MakeNewFolderName(const CString& parent, bool (*exists)(const CString& path, void* context),
                           void* context);
 
-// Creates the folder MakeNewFolderName gives in parent on the device; the
-// name made, or empty when there is no session or the device refuses.
-CString CreateNewDeviceFolder(CDeviceLink& link, const CString& parent);
+// Creates the folder MakeNewFolderName gives in parent on the device: Done
+// with its name in name; Failed when there is no session or the device
+// refuses, NoAnswer, name empty either way.
+EDeviceAnswer CreateNewDeviceFolder(CDeviceLink& link, const CString& parent, CString& name);
 
-// Renames the folder parent\oldName to parent\newName on the device. False,
+// Renames the folder parent\oldName to parent\newName on the device. Failed,
 // without asking the device, when newName is no valid folder name or equals
-// oldName ignoring case; false when there is no session or the device
-// refuses (a name that exists already, for one).
-bool RenameDeviceFolder(CDeviceLink& link, const CString& parent, const CString& oldName,
-                        const CString& newName);
+// oldName ignoring case; Failed when there is no session or the device
+// refuses (a name that exists already, for one); Done, or NoAnswer.
+EDeviceAnswer RenameDeviceFolder(CDeviceLink& link, const CString& parent, const CString& oldName,
+                                 const CString& newName);

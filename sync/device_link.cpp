@@ -9,6 +9,7 @@
 #include "sync/device_paths.h"
 #include "sync/device_registry.h"
 #include "sync/folder_scans.h"
+#include "sync/sync_reasons.h"
 
 namespace {
 
@@ -134,7 +135,24 @@ bool CDeviceLink::ReadDeviceRegString(const CString& key, const CString& name, C
 }
 
 bool CDeviceLink::DeleteDeviceFile(const CString& path) {
-  return m_deleter.Delete(TakeDevice(EDeviceNeed::Held), path, m_deleteLimitMs, m_threadScope);
+  if (path.IsEmpty()) return false;
+  return RunWithinLimit([path](IDeviceSession& session) { return session.CeDeleteFile(path); }) ==
+         EDeviceAnswer::Done;
+}
+
+CString CDeviceLink::DeviceErrorWords(uint32_t) {
+  return CString();
+}
+
+CString CDeviceLink::LastCopyDeviceReason() {
+  const SCopyFailureCause cause = LastCopyFailureCause();
+  return cause.onDevice ? DescribeDeviceError(cause.deviceError, DeviceErrorWords(cause.deviceError))
+                        : CString();
+}
+
+EDeviceAnswer CDeviceLink::RunWithinLimit(DeviceWork work) {
+  return m_calls.Run(TakeDevice(EDeviceNeed::Held), std::move(work), m_callLimitMs, m_threadScope,
+                     m_callWaiter);
 }
 
 bool CDeviceLink::ScanRemoteFolder(CJyxLock& lock, CRemoteFilesArray& files, const CString& folder,

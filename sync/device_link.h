@@ -8,9 +8,9 @@
 // session and releases both before it returns, so operations may run on any
 // thread at the same time and never use a released device. What an
 // operation needs before its session:
-//   Held:         a device is held (OpenDeviceSession, RemoteFileExists,
-//                 StartFullBackup, StartExternalOpen, DeleteDeviceFile, the
-//                 registry operations);
+//   Held:         a device is held (OpenDeviceSession, RunWithinLimit,
+//                 RemoteFileExists, StartFullBackup, StartExternalOpen,
+//                 DeleteDeviceFile, the registry operations);
 //   Connected:    held, and the connected flag set (GetDeviceInfo,
 //                 ScanRemoteFolder);
 //   ConnectedNow: connected, and the device reports status 1 at the moment of
@@ -29,7 +29,7 @@
 #include "foundation/string.h"
 #include "foundation/sys/sync.h"
 #include "sync/desktop_files.h"
-#include "sync/device_delete.h"
+#include "sync/device_calls.h"
 #include "sync/device_info.h"
 #include "sync/device_session.h"
 #include "sync/file_lists.h"
@@ -89,13 +89,21 @@ class CDeviceLink {
   bool ReadDeviceRegDword(const CString& key, const CString& name, uint32_t& out);
   bool ReadDeviceRegString(const CString& key, const CString& name, CString& out);
   // Deletes a device file through a session of the held device, within the
-  // delete limit (device_delete.h): false after the limit when the device
-  // does not answer, and at once without a device or while a delete given
-  // up on still waits for its device. Any thread.
+  // call limit (RunWithinLimit): false after the limit when the device does
+  // not answer, and at once without a device or while a call given up on
+  // still waits for its device. Any thread.
   bool DeleteDeviceFile(const CString& path);
-  // The limit of DeleteDeviceFile (kDeviceDeleteLimitMs unless set). Before
-  // the link is used from other threads.
-  void SetDeleteLimit(uint32_t ms) { m_deleteLimitMs = ms; }
+  // Runs work with a session of the held device on a thread of its own and
+  // waits for it at most the call limit (device_calls.h); how the user-
+  // interface thread reaches the device, so that a device that hangs cannot
+  // freeze a window. Any thread.
+  EDeviceAnswer RunWithinLimit(DeviceWork work);
+  // The limit of RunWithinLimit and DeleteDeviceFile (kDeviceCallLimitMs
+  // unless set). Before the link is used from other threads.
+  void SetCallLimit(uint32_t ms) { m_callLimitMs = ms; }
+  // How the threads it names wait for RunWithinLimit (not owned; null: on
+  // the call itself). Before the link is used from other threads.
+  void SetCallWaiter(IDeviceCallWaiter* waiter) { m_callWaiter = waiter; }
   // Refreshes the device records from the device folder (folder_scans.h;
   // backups whose names cannot be desktop file names go into *refused when
   // given); false, nothing changed, without a connected device or session.
@@ -105,6 +113,15 @@ class CDeviceLink {
   // callback (may be null) as failures and once at the end.
   int DownloadFile(const CString& devicePath, const CString& desktopPath, int context, ICopyFileCallBack* callback);
   int UploadFile(const CString& desktopPath, const CString& devicePath, int context, ICopyFileCallBack* callback);
+
+  // The system's words for an error number the device gave (the device and
+  // the desktop share their error numbers); empty where none are known, as
+  // here: the Win32 link gives them.
+  virtual CString DeviceErrorWords(uint32_t error);
+  // What the device said of the last failure of a copy on the calling
+  // thread, for the user (DescribeDeviceError); empty when the failure lay
+  // elsewhere or the device gave no error. Called from the copy's OnError.
+  CString LastCopyDeviceReason();
 
   // Forgets what was learnt of desktop volumes' creation times.
   void ForgetDesktopTimeChecks() { m_timeChecks.Forget(); }
@@ -128,7 +145,8 @@ class CDeviceLink {
   IDeviceSource& m_source;
   IDesktopFiles& m_desktop;
   CDesktopTimeChecks m_timeChecks;
-  CDeviceFileDeleter m_deleter;
-  uint32_t m_deleteLimitMs = kDeviceDeleteLimitMs;
+  CBoundedDeviceCalls m_calls;
+  uint32_t m_callLimitMs = kDeviceCallLimitMs;
+  IDeviceCallWaiter* m_callWaiter = nullptr;
   DeviceThreadScope m_threadScope = nullptr;
 };

@@ -87,8 +87,9 @@ bool CheckAutoCopySettings(const CString& remoteFolder, const CString& localFold
     checks.Tell(IDS_SPECIFY_REMOTE_FOLDER, false);
     return false;
   }
-  if (!checks.IsRemoteDirectory(remoteFolder)) {
-    checks.Tell(IDS_REMOTE_FOLDER_MISSING, true);
+  const EDeviceAnswer remote = checks.CheckRemoteDirectory(remoteFolder);
+  if (remote != EDeviceAnswer::Done) {
+    checks.Tell(remote == EDeviceAnswer::NoAnswer ? IDS_DEVICE_NO_ANSWER : IDS_REMOTE_FOLDER_MISSING, true);
     return false;
   }
   if (!IsFullDesktopPath(localFolder)) {

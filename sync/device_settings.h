@@ -15,6 +15,7 @@
 
 #include "foundation/string.h"
 #include "foundation/sys/sync.h"
+#include "sync/device_calls.h"
 #include "sync/device_info.h"
 #include "sync/known_device.h"
 
@@ -87,7 +88,9 @@ bool IsFullDesktopPath(const CString& path);
 class ISettingsChecks {
  public:
   virtual ~ISettingsChecks() = default;
-  virtual bool IsRemoteDirectory(const CString& path) = 0;
+  // Done when path is a device folder, Failed when it is not (or there is
+  // no device), NoAnswer when the device did not answer in time.
+  virtual EDeviceAnswer CheckRemoteDirectory(const CString& path) = 0;
   // Whether something is at path, and whether it is a folder.
   virtual bool LocalExists(const CString& path, bool* isFolder) = 0;
   // Creates the one folder path (its parent must exist).
@@ -100,7 +103,9 @@ class ISettingsChecks {
 
 // The checks of OK with automatic copying, in order, each stopping at its
 // failure with its message: an empty remote folder (186, a warning), a
-// remote folder that is no device folder (156), a local folder that is no
+// remote folder that is no device folder (156), a device that did not
+// answer whether it is one (216: nothing is stored then, and the user may
+// try again), a local folder that is no
 // full path (201), a missing local folder (question 129; No stops, Yes
 // creates it, 130 when that fails), a local path that is no folder (131).
 // True when every check passed.

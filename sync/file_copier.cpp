@@ -67,12 +67,14 @@ bool CFileCopier::OnProgress(int percent, int) {
 }
 
 void CFileCopier::OnError(int code, int) {
-  // The first failure is the cause; the desktop's words are asked at once,
-  // before another call of this thread replaces them.
+  // The first failure is the cause; the desktop's or the device's words
+  // are asked at once, before another call of this thread replaces them.
   if (m_failure == COPY_OK) {
     m_failure = code;
     if (code == COPY_DESKTOP_TARGET_FAILED || code == COPY_TARGET_FAILED) {
       m_failureText = m_link.GetDesktopFiles().LastErrorText();
+    } else {
+      m_failureText = m_link.LastCopyDeviceReason();
     }
   }
   if (m_forward) m_forward->OnError(code, m_index);

@@ -43,8 +43,9 @@ class CFileCopier : public ICopyFileCallBack {
   // null) with index as their context. True when the copy reported 0.
   bool Run(ICopyFileCallBack* forward, int index);
   // After Run: the result of the copy's first failure (COPY_OK without one;
-  // a cancel is no failure) and the desktop's own words for it, taken when
-  // it was reported (empty when the device failed or nothing is known).
+  // a cancel is no failure) and the desktop's own words for it, or what
+  // the device said of it (CDeviceLink::LastCopyDeviceReason), taken when
+  // it was reported (empty when nothing is known).
   int GetFailure() const { return m_failure; }
   const CString& GetFailureText() const { return m_failureText; }
   // Ends the copy of item (may be null): the copier is reset and the item's

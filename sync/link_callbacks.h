@@ -3,6 +3,8 @@
 // result codes of its two file copies. The device link (CRAPIManager) names
 // them CRAPIManager::IDeviceCallBack and CRAPIManager::ICopyFileCallBack.
 
+#include <cstdint>
+
 // Hears the device come and go. Called on the user-interface thread; an
 // implementation only posts a message and returns.
 class IDeviceCallBack {
@@ -25,6 +27,16 @@ enum ECopyResult : int {
   COPY_NO_MEMORY = 7,               // the copy buffers could not be had
   COPY_CANCELLED = 8,               // OnProgress returned false
 };
+
+// Where the last failure told by a copy on the calling thread lay: in a
+// device call (onDevice, with what the device's CeGetLastError gave then, 0
+// when it gave nothing), or elsewhere (the desktop, the buffers, no device).
+// Read in OnError, before the thread's next copy replaces it.
+struct SCopyFailureCause {
+  bool onDevice = false;
+  uint32_t deviceError = 0;
+};
+SCopyFailureCause LastCopyFailureCause();
 
 // Progress and outcome of one copy, called on the copying thread. context is
 // the number the caller gave the copy, handed back unchanged.

@@ -113,6 +113,11 @@ CString CSyncEngine::GetSyncErrorText() {
   return m_syncErrors;
 }
 
+CString CSyncEngine::GetRestoreFailureText() {
+  CJyxLockGuard guard(m_lock);
+  return m_restoreFailure;
+}
+
 CString CSyncEngine::GetCurrentLocalFolder() {
   CJyxLockGuard guard(m_lock);
   return m_current ? m_current->LocalFolder : CString();
@@ -218,7 +223,11 @@ bool CSyncEngine::ConnectAgainWhileHeld() {
       state != SYNC_STATE_CONNECTION_ERROR) {
     return false;
   }
-  if (!m_seams.link.HoldsConnectedDevice()) return false;
+  // Only once the device answers its status again: a device held whose
+  // status stays other than 1 would otherwise show "Connecting..." and
+  // "Preparing synchronization..." and fall back at every tick, and pop
+  // the window up again with the three-day reminder each time.
+  if (!m_seams.link.HoldsConnectedDevice() || !m_seams.link.IsDeviceConnected()) return false;
   OnConnect();
   return true;
 }

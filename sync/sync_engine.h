@@ -190,6 +190,10 @@ class CSyncEngine : public ICopyFileCallBack {
   // (refused by the scan or the copier, or failed): one paragraph per backup
   // (sync_reasons.h), empty when nothing failed. Takes the lock.
   CString GetSyncErrorText();
+  // Why the last restore's upload failed (DescribeUploadFailure), for the
+  // restore-result message that tells it; empty after any other outcome.
+  // Takes the lock.
+  CString GetRestoreFailureText();
 
   // The translated text of a state ("*** Unknown state ***" for others).
   static CString GetStateText(int state);
@@ -287,6 +291,12 @@ class CSyncEngine : public ICopyFileCallBack {
   CString m_pendingLocal;
   CString m_pendingRemote;
   CString m_syncErrors;  // of the last synchronisation
+  CString m_restoreFailure;  // of the last restore's upload
+  // The restore worker's own: where its upload's first failure lay and the
+  // words for it, taken when it was told.
+  SCopyFailureCause m_uploadCause;
+  CString m_uploadReason;
+  bool m_uploadFailed = false;
   // The restore worker of this run has taken the pending paths.
   bool m_restorePathsTaken = false;
 

@@ -2,6 +2,7 @@
 
 #include "sync/sync_reasons.h"
 
+#include "foundation/path.h"
 #include "foundation/sys/localized_string.h"
 #include "resources/sync/strings.h"
 #include "sync/link_callbacks.h"
@@ -12,6 +13,27 @@ CString FormatText(uint32_t stringId, const CString& first, const CString& secon
   CString text;
   if (!text.Format(LoadLocalizedString(stringId), first.GetString(), second.GetString())) return CString();
   return text;
+}
+
+// text followed by reason on a line of its own, when there is one.
+CString WithReason(const CString& text, const CString& reason) {
+  return reason.IsEmpty() ? text : text + u"\n" + reason;
+}
+
+// The texts both copies share into text: none for a copy that did not fail,
+// and out of memory; false for every other result.
+bool DescribeCommonFailure(int result, const CString& name, CString& text) {
+  switch (result) {
+    case COPY_OK:
+    case COPY_CANCELLED:
+      text.Empty();
+      return true;
+    case COPY_NO_MEMORY:
+      text = FormatText(IDS_COPY_NO_MEMORY, name);
+      return true;
+    default:
+      return false;
+  }
 }
 
 }  // namespace
@@ -29,23 +51,33 @@ CString DescribeCopyRefusal(ECopyPlan plan, const CString& name, const CString& 
   }
 }
 
-CString DescribeCopyFailure(int result, const CString& desktopPath, const CString& systemText) {
-  const int slash = desktopPath.ReverseFind(u'\\');
-  const CString folder = slash >= 0 ? desktopPath.Left(slash) : CString();
-  const CString name = slash >= 0 ? desktopPath.Mid(slash + 1) : desktopPath;
-  switch (result) {
-    case COPY_OK:
-    case COPY_CANCELLED:
-      return CString();
-    case COPY_DESKTOP_TARGET_FAILED:
-    case COPY_TARGET_FAILED: {
-      CString text = FormatText(IDS_COPY_DESKTOP_FAILED, name, folder);
-      if (!systemText.IsEmpty()) text += u"\n" + systemText;
-      return text;
-    }
-    case COPY_NO_MEMORY:
-      return FormatText(IDS_COPY_NO_MEMORY, name);
-    default:
-      return FormatText(IDS_COPY_DEVICE_FAILED, name);
+CString DescribeCopyFailure(int result, const CString& desktopPath, const CString& reasonText) {
+  CString folder, name, text;
+  SplitPath(desktopPath, folder, name);
+  if (DescribeCommonFailure(result, name, text)) return text;
+  if (result == COPY_DESKTOP_TARGET_FAILED || result == COPY_TARGET_FAILED) {
+    return WithReason(FormatText(IDS_COPY_DESKTOP_FAILED, name, folder), reasonText);
   }
+  return WithReason(FormatText(IDS_COPY_DEVICE_FAILED, name), reasonText);
+}
+
+CString DescribeDeviceError(uint32_t error, const CString& words) {
+  if (error == 0) return CString();
+  CString text;
+  const bool made = words.IsEmpty() ? text.Format(LoadLocalizedString(IDS_DEVICE_ERROR_CODE), unsigned(error))
+                                    : text.Format(LoadLocalizedString(IDS_DEVICE_ERROR), words.GetString(),
+                                                  unsigned(error));
+  return made ? text : CString();
+}
+
+CString DescribeUploadFailure(int result, const SCopyFailureCause& cause, const CString& desktopPath,
+                              const CString& deviceFolder, const CString& reasonText) {
+  CString folder, name, text;
+  SplitPath(desktopPath, folder, name);
+  if (DescribeCommonFailure(result, name, text)) return text;
+  if (result == COPY_NO_DEVICE) return LoadLocalizedString(IDS_UPLOAD_NO_DEVICE);
+  if (result == COPY_DEVICE_FILE_CONFLICT) return FormatText(IDS_UPLOAD_CONFLICT, name, deviceFolder);
+  return WithReason(cause.onDevice ? FormatText(IDS_UPLOAD_DEVICE_FAILED, name, deviceFolder)
+                                   : FormatText(IDS_UPLOAD_DESKTOP_FAILED, name, folder),
+                    reasonText);
 }

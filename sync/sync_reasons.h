@@ -3,13 +3,26 @@
 // the copier found or what the copy reported: the backup's name, the
 // desktop folder and, for a desktop failure, the system's own words.
 
+#include <cstdint>
+
 #include "foundation/string.h"
 #include "sync/file_copier.h"
+#include "sync/link_callbacks.h"
 
 // Why a copy that Prepare refused can never be made (plan is kNoFolder,
 // kUnsafeName or kPathTooLong); empty for other plans.
 CString DescribeCopyRefusal(ECopyPlan plan, const CString& name, const CString& desktopFolder);
 // Why a download to desktopPath failed with result (ECopyResult; empty for
-// COPY_OK and COPY_CANCELLED); a desktop failure is followed, on a line of
-// its own, by the system's words when there are any.
-CString DescribeCopyFailure(int result, const CString& desktopPath, const CString& systemText);
+// COPY_OK and COPY_CANCELLED); a desktop or device failure is followed, on
+// a line of its own, by reasonText (the system's words, or
+// DescribeDeviceError) when there is one.
+CString DescribeCopyFailure(int result, const CString& desktopPath, const CString& reasonText);
+// The device's error for the user: its number with words (the system's for
+// that number, may be empty); empty for 0 (the device gave none).
+CString DescribeDeviceError(uint32_t error, const CString& words);
+// Why the upload of desktopPath into deviceFolder for a restore failed with
+// result (empty for COPY_OK and COPY_CANCELLED): no device, another file of
+// that name on the device, no memory, or the side that failed (cause),
+// followed on a line of its own by reasonText when there is one.
+CString DescribeUploadFailure(int result, const SCopyFailureCause& cause, const CString& desktopPath,
+                              const CString& deviceFolder, const CString& reasonText);

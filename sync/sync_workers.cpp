@@ -263,6 +263,7 @@ void CSyncEngine::RestoreWorker(uint32_t run) {
     m_pendingLocal.Empty();
     m_pendingRemote.Empty();
     m_restorePathsTaken = true;
+    m_restoreFailure.Empty();
   }
   if (desktopPath.IsEmpty() && devicePath.IsEmpty()) {
     Post(WM_SYNC_RESTORE_DONE, run);
@@ -281,8 +282,14 @@ void CSyncEngine::RestoreWorker(uint32_t run) {
     devicePath = JoinDevicePath(paths.remoteFolder, name);
     Post(WM_SYNC_RESTORE_UPLOADING, run);
     // The upload checks the copy's size and completion marker at its end.
+    m_uploadFailed = false;
     const int result = link.UploadFile(desktopPath, devicePath, kRestoreContext, this);
     if (result != COPY_OK) {
+      {
+        CJyxLockGuard guard(m_lock);
+        m_restoreFailure =
+            DescribeUploadFailure(result, m_uploadCause, desktopPath, paths.remoteFolder, m_uploadReason);
+      }
       if (!m_seams.workers.IsStopping(ESyncWorker::Restore)) {
         m_seams.status.PostRestoreResult(RESTORE_RESULT_UPLOAD_FAILED, result);
       }
@@ -310,7 +317,19 @@ bool CSyncEngine::OnProgress(int, int context) {
   return true;
 }
 
-void CSyncEngine::OnError(int, int) {
+void CSyncEngine::OnError(int code, int context) {
+  // The upload's first failure: its words are asked at once, before
+  // another call of this thread replaces them.
+  if (context == kRestoreContext && !m_uploadFailed) {
+    m_uploadFailed = true;
+    m_uploadCause = LastCopyFailureCause();
+    const bool onDesktop = code == COPY_OPEN_FAILED || code == COPY_SOURCE_FAILED;
+    if (m_uploadCause.onDevice) {
+      m_uploadReason = m_seams.link.LastCopyDeviceReason();
+    } else {
+      m_uploadReason = onDesktop ? m_seams.link.GetDesktopFiles().LastErrorText() : CString();
+    }
+  }
   NotifyFilesChanged();
 }
 

@@ -8,8 +8,10 @@
 // After windows.h, which it needs.
 #include <commctrl.h>
 
+#include <atomic>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "sync/tests/sim_link.h"
 
@@ -32,4 +34,21 @@ class DialogTestBase : public SimLinkTest {
  protected:
   void SetUp() override;
   void TearDown() override;
+
+  // Makes the next session of the device hang (session-hang), and the
+  // link give up on it after 200 ms.
+  void HangNextSession();
+  // Lets a hanging session go on and waits until the call that was given
+  // up on has ended, so that the link asks the device again.
+  void AnswerAgain();
+  // Whether the watch had to let a hanging session go on because the
+  // dialog waited for it (the window froze); set by a watch thread that
+  // runs while the test does.
+  bool Froze() const { return m_froze; }
+
+ private:
+  std::atomic<bool> m_froze{false};
+  std::atomic<bool> m_armed{false};
+  std::atomic<bool> m_ended{false};
+  std::thread m_watch;
 };

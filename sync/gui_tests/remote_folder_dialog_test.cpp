@@ -218,6 +218,63 @@ TEST_F(RemoteFolderDialogTest, RenamesRefusedLeaveTheLabelAndTheDevice) {
   EXPECT_FALSE(IsRemoteDirectory(*m_link, u"\\Storage Card\\a"));
 }
 
+// A device that hangs while a session is made, as the dialog opens, at New
+// Folder and at a rename: each call gives up at the link's limit and the
+// user is told; a folder not read stays closed and is read when opened
+// again; the sessions that come late make and rename nothing.
+TEST_F(RemoteFolderDialogTest, HangingDeviceIsToldAndALateAnswerChangesNothing) {
+  const std::wstring noAnswer =
+      L"The device did not answer in time. Nothing was changed on the device; please check its connection "
+      L"and try again.";
+  HangNextSession();
+  std::wstring atOpen, toldAtOpen, reopened, toldAtNewFolder, toldAtRename, label;
+  bool closedAtOpen = false;
+  std::vector<Step> steps;
+  steps.push_back([&](HWND, HWND tree) {
+    HTREEITEM root = TreeView_GetRoot(tree);
+    atOpen = ChildTexts(tree, root);
+    closedAtOpen = (TreeView_GetItemState(tree, root, TVIS_EXPANDED) & TVIS_EXPANDED) == 0;
+    toldAtOpen = gui_test::Prompts().JoinedMessages();
+    AnswerAgain();
+    TreeView_SelectItem(tree, root);
+    SendMessageW(tree, WM_KEYDOWN, VK_RIGHT, 0);
+    reopened = ChildTexts(tree, root);
+    HTREEITEM storage = ChildNamed(tree, root, L"Storage Card");
+    TreeView_SelectItem(tree, storage);
+    SendMessageW(tree, WM_KEYDOWN, VK_RIGHT, 0);
+    gui_test::Prompts().ClearMessages();
+    HangNextSession();
+  });
+  steps.push_back([](HWND dialog, HWND) { Press(dialog, IDC_NEW_FOLDER); });
+  steps.push_back([&](HWND, HWND tree) {
+    toldAtNewFolder = gui_test::Prompts().JoinedMessages();
+    AnswerAgain();
+    gui_test::Prompts().ClearMessages();
+    HangNextSession();
+    HTREEITEM archive =
+        ChildNamed(tree, ChildNamed(tree, TreeView_GetRoot(tree), L"Storage Card"), L"Archive");
+    TreeView_SelectItem(tree, archive);
+    Rename(tree, archive, L"Kept");
+  });
+  steps.push_back([&](HWND, HWND tree) {
+    toldAtRename = gui_test::Prompts().JoinedMessages();
+    label = Wide(GetTreeItemText(tree, TreeView_GetSelection(tree)));
+    AnswerAgain();
+  });
+  RunDialog(u"", steps);
+  EXPECT_FALSE(Froze()) << "the dialog waited for the hanging device";
+  EXPECT_EQ(atOpen, L"__TEMP__");
+  EXPECT_TRUE(closedAtOpen);
+  EXPECT_EQ(toldAtOpen, noAnswer);
+  EXPECT_EQ(reopened, L"My Documents|Storage Card|Temp");
+  EXPECT_EQ(toldAtNewFolder, noAnswer);
+  EXPECT_EQ(toldAtRename, noAnswer);
+  EXPECT_EQ(label, L"Archive");
+  EXPECT_FALSE(IsRemoteDirectory(*m_link, u"\\Storage Card\\New Folder"));
+  EXPECT_FALSE(IsRemoteDirectory(*m_link, u"\\Storage Card\\Kept"));
+  EXPECT_TRUE(IsRemoteDirectory(*m_link, u"\\Storage Card\\Archive"));
+}
+
 TEST_F(RemoteFolderDialogTest, WithoutADeviceTheRootHasNoChildren) {
   m_source.held = false;
   std::wstring top;

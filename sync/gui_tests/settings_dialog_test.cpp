@@ -162,6 +162,44 @@ TEST_F(SettingsDialogTest, ChecksOfOKInOrderKeepTheDialogOpen) {
   EXPECT_EQ(captions, (std::set<std::u16string>{u"QOR Backup Sync"}));
 }
 
+// OK while the device hangs in making a session: the check of the device
+// folder gives up at the link's limit, the user is told, the dialog stays
+// open and nothing is stored or told to the engine, also once the device
+// answers; OK then works.
+TEST_F(SettingsDialogTest, OKOnAHangingDeviceTellsAndStoresNothing) {
+  CKnownDevice a(m_a, m_store);
+  m_host.current = &a;
+  const std::wstring local = Wide(CString(m_temp.c_str()));
+  CConfigureDlg dialog(m_host, *m_link, m_documents);
+  std::wstring told, second;
+  bool open = false;
+  size_t storedAfterAnswer = 0, postedAfterAnswer = 0;
+  RunScript({FindDialog(IDC_AUTO_COPY, &m_dialog), [&] {
+               SendMessageW(GetDlgItem(m_dialog, IDC_AUTO_COPY), BM_CLICK, 0, 0);
+               SetText(IDC_REMOTE_FOLDER, L"\\Backups");
+               SetText(IDC_LOCAL_FOLDER, local);
+               HangNextSession();
+               told = PressOK();
+               open = IsWindow(m_dialog) && IsWindowVisible(m_dialog);
+               AnswerAgain();
+               storedAfterAnswer = m_store.records.size();
+               postedAfterAnswer = m_host.posted.size();
+               second = PressOK();
+               return true;
+             }});
+  EXPECT_EQ(dialog.Run(nullptr), IDOK);
+  EXPECT_FALSE(Froze()) << "the dialog waited for the hanging device";
+  EXPECT_EQ(told,
+            L"The device did not answer in time. Nothing was changed on the device; please check its "
+            L"connection and try again.");
+  EXPECT_TRUE(open);
+  EXPECT_EQ(storedAfterAnswer, 0u);
+  EXPECT_EQ(postedAfterAnswer, 0u);
+  EXPECT_EQ(second, L"");
+  EXPECT_EQ(Wide(m_store.records[KeyOf(m_a)].remoteFolder), L"\\Backups");
+  EXPECT_EQ(m_host.posted, (std::vector<uint32_t>{kSyncMessageSettingsChanged}));
+}
+
 TEST_F(SettingsDialogTest, IgnoredDeviceOpensWithTheFoldersDisabled) {
   m_store.records[KeyOf(m_a)] = StoredSettings(DEVICE_MODE_IGNORED, u"\\Stored", u"D:\\Stored");
   CKnownDevice a(m_a, m_store);

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/sys/win32/wide.h"
@@ -13,6 +15,7 @@
 #include "sync/gui_tests/shell_test_util.h"
 #include "sync/sync_engine.h"
 #include "sync/win32/program_instance.h"
+#include "sync/win32/window_wait.h"
 #include "testkit/win32/gui_test_util.h"
 
 namespace {
@@ -250,6 +253,24 @@ TEST_F(ShellPanelsTest, RestoreAnsweredYesRunsOnTheDeviceAndTellsTheOutcome) {
   m_engine->Shutdown();
 }
 
+// A backup only on the desktop whose copy to the device fails: the status
+// panel tells that, and why, on the real sync thread.
+TEST_F(ShellPanelsTest, FailedUploadOfARestoreTellsWhy) {
+  static const char kMarker[] = "E25890B3-443B-4277-815B-F25FBBB86242";
+  m_desktop.PutFolder(u"C:\\Desktop Backups");
+  m_desktop.PutFile(u"C:\\Desktop Backups\\Backup_20091201.exe", std::string(3000, 'd') + kMarker, 1);
+  ASSERT_TRUE(RunDevice("fault short-write path=\\Backups\\Backup_20091201.exe at=100",
+                        u"C:\\Desktop Backups", SYNC_STATE_SYNCHRONIZED, 1));
+  gui_test::Prompts().messageAnswers.push_back(IDYES);
+  MenuAnswers().push_back(ID_RESTORE);
+  RightClick(0);
+  EXPECT_TRUE(gui_test::PumpUntil([&] { return gui_test::Prompts().messages.size() >= 2; }));
+  EXPECT_EQ(gui_test::Prompts().JoinedMessages(),
+            L"Do you want to restore from backup file now?|Unable to copy backup file to device.\n"
+            L"Backup_20091201.exe could not be written to the device folder \\Backups.");
+  m_engine->Shutdown();
+}
+
 // Two backups on the device; the user restores the second, and the first
 // leaves the list during the question: the second is restored.
 TEST_F(ShellPanelsTest, RestoreReachesTheChosenBackup) {
@@ -329,6 +350,41 @@ TEST_F(ShellPanelsTest, DeletesAskFirstAndTellFailures) {
   EXPECT_EQ(gui_test::Prompts().JoinedMessages(),
             L"Do you want to delete backup file?|Failed to delete file.");
   EXPECT_EQ(gui_test::Prompts().messageTypes.back(), UINT(MB_ICONWARNING));
+}
+
+// Delete From Device on a device that hangs while a session is made: the
+// delete gives up at the link's limit and tells the failure, the late
+// session deletes nothing, and while the delete waits the window answers
+// what other threads send it, as a window that is not frozen does.
+TEST_F(ShellPanelsTest, DeleteOnAHangingDeviceKeepsTheWindowAnswering) {
+  Fixture("folder \\Backups");
+  PutDeviceFile(u"\\Backups", u"Both.qorbkp", "device bytes", Time("2009-01-01T10:00:00"));
+  AddItem(u"Both.qorbkp", 10, 12);
+  ASSERT_TRUE(MakeFrame());
+  SetState(SYNC_STATE_SYNCHRONIZED);
+  CWindowThreadWaiter waiter;
+  m_link->SetCallWaiter(&waiter);
+  m_link->SetCallLimit(3000);
+  m_source.device->ClearCalls();
+  Fixture("fault session-hang count=1");
+  const HWND frame = m_frame->GetHwnd();
+  std::atomic<int> answered{-1};
+  std::thread probe([&] {
+    if (!m_source.device->WaitForCall("fault", 10000)) return;
+    DWORD_PTR result = 0;
+    answered = SendMessageTimeoutW(frame, WM_NULL, 0, 0, SMTO_BLOCK, 1000, &result) != 0 ? 1 : 0;
+  });
+  gui_test::Prompts().messageAnswers.push_back(IDYES);
+  MenuAnswers().push_back(ID_DELETE_FROM_DEVICE);
+  RightClick(0);
+  probe.join();
+  m_link->SetCallWaiter(nullptr);
+  EXPECT_EQ(answered, 1) << "the window did not answer while the delete waited";
+  EXPECT_EQ(gui_test::Prompts().JoinedMessages(),
+            L"Do you want to delete backup file?|Failed to delete file.");
+  m_source.device->ClearFaults();
+  ASSERT_TRUE(m_source.device->WaitForCall("CeRapiUninit", 10000));
+  EXPECT_EQ(DeviceContent(u"\\Backups\\Both.qorbkp"), "device bytes");
 }
 
 TEST_F(ShellPanelsTest, ConnectedDeviceShowsItsNameAndAsksToBeConfigured) {

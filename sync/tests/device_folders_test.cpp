@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/sys/codepage.h"
@@ -18,12 +20,22 @@ class DeviceFoldersTest : public SimLinkTest {
  protected:
   std::string Listed(const char16_t* folder) {
     std::vector<CString> names;
-    if (!ListDeviceFolders(*m_link, folder, names)) return "<no session>";
+    if (ListDeviceFolders(*m_link, folder, names) != EDeviceAnswer::Done) return "<no session>";
     std::string text;
     for (const CString& name : names) text += (text.empty() ? "" : "|") + JyxUtf16ToUtf8(name.GetString());
     return text;
   }
   bool DeviceFolderExists(const char16_t* path) { return IsRemoteDirectory(*m_link, path); }
+  // The name of the folder made in parent; empty when none was made.
+  std::string NewFolder(const char16_t* parent) {
+    CString name;
+    const EDeviceAnswer answer = CreateNewDeviceFolder(*m_link, parent, name);
+    EXPECT_EQ(answer == EDeviceAnswer::Done, !name.IsEmpty());
+    return JyxUtf16ToUtf8(name.GetString());
+  }
+  bool Rename(const char16_t* parent, const char16_t* from, const char16_t* to) {
+    return RenameDeviceFolder(*m_link, parent, from, to) == EDeviceAnswer::Done;
+  }
 };
 
 TEST_F(DeviceFoldersTest, RemoteDirectoryOnlyForAnExistingFolder) {
@@ -106,16 +118,16 @@ TEST_F(DeviceFoldersTest, NewFolderTakesTheFirstFreeNumber) {
   Fixture(
       "folder \"\\Backups\\New Folder\"\nfolder \"\\Backups\\New Folder (2)\"\nfile \"\\Backups\\New Folder "
       "(4)\"");
-  EXPECT_EQ(JyxUtf16ToUtf8(CreateNewDeviceFolder(*m_link, u"\\Backups").GetString()), "New Folder (3)");
+  EXPECT_EQ(NewFolder(u"\\Backups"), "New Folder (3)");
   EXPECT_TRUE(DeviceFolderExists(u"\\Backups\\New Folder (3)"));
   // (4) is a file: the next is (5).
-  EXPECT_EQ(JyxUtf16ToUtf8(CreateNewDeviceFolder(*m_link, u"\\Backups\\").GetString()), "New Folder (5)");
-  EXPECT_EQ(JyxUtf16ToUtf8(CreateNewDeviceFolder(*m_link, u"\\").GetString()), "New Folder");
+  EXPECT_EQ(NewFolder(u"\\Backups\\"), "New Folder (5)");
+  EXPECT_EQ(NewFolder(u"\\"), "New Folder");
   EXPECT_TRUE(DeviceFolderExists(u"\\New Folder"));
   // A parent that is missing: the device refuses and nothing is named.
-  EXPECT_TRUE(CreateNewDeviceFolder(*m_link, u"\\Missing").IsEmpty());
+  EXPECT_TRUE(NewFolder(u"\\Missing").empty());
   m_source.held = false;
-  EXPECT_TRUE(CreateNewDeviceFolder(*m_link, u"\\Backups").IsEmpty());
+  EXPECT_TRUE(NewFolder(u"\\Backups").empty());
 }
 
 TEST(NewFolderNameTest, StopsAtTheLastNumber) {
@@ -132,16 +144,51 @@ TEST_F(DeviceFoldersTest, RenameChecksTheNameBeforeTheDevice) {
   Fixture("folder \\Backups\\Old\nfolder \\Backups\\Taken");
   const size_t callsBefore = m_source.device->Calls().size();
   for (const char16_t* refused : {u"a\\b", u"..", u".", u"", u"x:y", u"a*", u"OLD", u"Old"}) {
-    EXPECT_FALSE(RenameDeviceFolder(*m_link, u"\\Backups", u"Old", refused)) << JyxUtf16ToUtf8(refused);
+    EXPECT_FALSE(Rename(u"\\Backups", u"Old", refused)) << JyxUtf16ToUtf8(refused);
   }
   EXPECT_EQ(m_source.device->Calls().size(), callsBefore);
-  EXPECT_FALSE(RenameDeviceFolder(*m_link, u"\\Backups", u"Old", u"Taken"));
+  EXPECT_FALSE(Rename(u"\\Backups", u"Old", u"Taken"));
   EXPECT_TRUE(DeviceFolderExists(u"\\Backups\\Old"));
-  EXPECT_TRUE(RenameDeviceFolder(*m_link, u"\\Backups\\", u"Old", u"New"));
+  EXPECT_TRUE(Rename(u"\\Backups\\", u"Old", u"New"));
   EXPECT_TRUE(DeviceFolderExists(u"\\Backups\\New"));
   EXPECT_FALSE(DeviceFolderExists(u"\\Backups\\Old"));
   m_source.held = false;
-  EXPECT_FALSE(RenameDeviceFolder(*m_link, u"\\Backups", u"New", u"Newer"));
+  EXPECT_FALSE(Rename(u"\\Backups", u"New", u"Newer"));
+}
+
+// A device that hangs while a session is made: the dialogs' folder calls
+// give up at the link's limit, further ones at once while the first still
+// waits, and the session that comes late makes, renames and lists nothing.
+TEST_F(DeviceFoldersTest, HangingDeviceAnswersNothingAndALateSessionChangesNothing) {
+  Fixture("folder \\Backups\\Old\nfault session-hang count=1");
+  m_link->SetCallLimit(200);
+  CSimDevice& device = *m_source.device;
+  CString made;
+  const int first = CallBesideTheTest([&] { return int(CreateNewDeviceFolder(*m_link, u"\\Backups", made)); },
+                                      [&] { EXPECT_TRUE(device.WaitForCall("fault", 10000)); },
+                                      [&] { device.ClearFaults(); });
+  ASSERT_NE(first, -1) << "the new folder waited for the hanging device";
+  EXPECT_EQ(first, int(EDeviceAnswer::NoAnswer));
+  EXPECT_TRUE(made.IsEmpty());
+
+  const int sessions = CallCount(device, "CreateSession");
+  std::vector<CString> names;
+  EXPECT_EQ(ListDeviceFolders(*m_link, u"\\Backups", names), EDeviceAnswer::NoAnswer);
+  EXPECT_EQ(CheckRemoteDirectory(*m_link, u"\\Backups"), EDeviceAnswer::NoAnswer);
+  EXPECT_EQ(RenameDeviceFolder(*m_link, u"\\Backups", u"Old", u"New"), EDeviceAnswer::NoAnswer);
+  EXPECT_EQ(CallCount(device, "CreateSession"), sessions);
+
+  device.ClearFaults();
+  ASSERT_TRUE(device.WaitForCall("CeRapiUninit", 10000));
+  EXPECT_EQ(CallCount(device, "CeCreateDirectory"), 0);
+  // Once the late call has ended, the device is asked again.
+  std::string listed = "<no session>";
+  for (int i = 0; i < 1000 && listed == "<no session>"; ++i) {
+    listed = Listed(u"\\Backups");
+    if (listed == "<no session>") std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(listed, "Old");
+  EXPECT_TRUE(Rename(u"\\Backups", u"Old", u"New"));
 }
 
 }  // namespace

@@ -295,7 +295,7 @@ namespace {
 // asking the device.
 TEST_F(DeviceLinkTest, DeleteOnAHangingDeviceGivesUpAtTheLimit) {
   Fixture("file \\Backups\\x.exe text=x\nfault session-hang count=1");
-  m_link->SetDeleteLimit(200);
+  m_link->SetCallLimit(200);
   CSimDevice& device = *m_source.device;
   const int result = DeleteBesideTheTest(
       *m_link, u"\\Backups\\x.exe", [&] { EXPECT_TRUE(device.WaitForCall("fault", 10000)); },

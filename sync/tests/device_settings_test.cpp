@@ -26,15 +26,17 @@ std::string Utf8(const CString& text) {
 class CRecordingChecks : public ISettingsChecks {
  public:
   bool remoteIsFolder = true;
+  bool remoteSilent = false;  // the device does not answer
   bool localExists = true;
   bool localIsFolder = true;
   bool answerYes = true;
   bool createWorks = true;
   std::vector<std::string> steps;
 
-  bool IsRemoteDirectory(const CString& path) override {
+  EDeviceAnswer CheckRemoteDirectory(const CString& path) override {
     steps.push_back("remote " + Utf8(path));
-    return remoteIsFolder;
+    if (remoteSilent) return EDeviceAnswer::NoAnswer;
+    return remoteIsFolder ? EDeviceAnswer::Done : EDeviceAnswer::Failed;
   }
   bool LocalExists(const CString& path, bool* isFolder) override {
     steps.push_back("exists " + Utf8(path));
@@ -66,6 +68,7 @@ struct SCheckRow {
   bool remoteIsFolder, localExists, localIsFolder, answerYes, createWorks;
   bool passes;
   const char* steps;
+  bool remoteSilent = false;
 };
 
 class SettingsCheckTest : public ::testing::TestWithParam<SCheckRow> {};
@@ -74,6 +77,7 @@ TEST_P(SettingsCheckTest, ChecksInOrderStoppingAtTheFirstFailure) {
   const SCheckRow& row = GetParam();
   CRecordingChecks checks;
   checks.remoteIsFolder = row.remoteIsFolder;
+  checks.remoteSilent = row.remoteSilent;
   checks.localExists = row.localExists;
   checks.localIsFolder = row.localIsFolder;
   checks.answerYes = row.answerYes;
@@ -88,6 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
         SCheckRow{"EmptyRemoteFirst", u"", u"", false, false, false, false, false, false, "warn 186"},
         SCheckRow{"RemoteMissing", u"\\B", u"relative", false, true, true, true, true, false,
                   "remote \\B; error 156"},
+        SCheckRow{"RemoteDeviceSilent", u"\\B", u"C:\\N", true, false, false, true, true, false,
+                  "remote \\B; error 216", true},
         SCheckRow{"RelativeLocal", u"\\B", u"backups", true, true, true, true, true, false,
                   "remote \\B; error 201"},
         SCheckRow{"RootRelativeLocal", u"\\B", u"\\backups", true, true, true, true, true, false,

@@ -93,7 +93,7 @@ TEST_F(FileCopierTest, CopiesThatCanNeverBeMadeSayWhy) {
 }
 
 // A copy that fails on the desktop keeps the system's words for it, taken
-// when the failure was reported; a device failure keeps none.
+// when the failure was reported; a device failure keeps the device's error.
 TEST_F(FileCopierTest, FailedCopiesKeepTheirCauseAndTheSystemsWords) {
   Fixture("file \\Backups\\Backup_1.exe size=200000 marker=yes");
   m_desktop.writeRoom = 70000;
@@ -111,17 +111,24 @@ TEST_F(FileCopierTest, FailedCopiesKeepTheirCauseAndTheSystemsWords) {
   if (CLocalFile* record = copier.Finish(&m_item, m_localFiles)) m_localFiles.Add(record);
 
   // The next run starts afresh: the device fails, the desktop's words of
-  // the last failure are not taken for it.
+  // the last failure are not taken for it, the device's error is.
   m_desktop.writeRoom = -1;
   Fixture("fault read-error path=\\Backups\\Backup_1.exe at=0");
   m_remote.findData.name = u"Backup_1.exe";
   ASSERT_EQ(copier.Prepare(&m_item, u"D:\\B"), ECopyPlan::kReady);
   EXPECT_FALSE(copier.Run(nullptr, 0));
   EXPECT_EQ(copier.GetFailure(), COPY_SOURCE_FAILED);
-  EXPECT_TRUE(copier.GetFailureText().IsEmpty());
+  EXPECT_EQ(std::u16string(copier.GetFailureText().GetString()), u"The device reported error 30.");
+  EXPECT_EQ(
+      std::u16string(DescribeCopyFailure(copier.GetFailure(), copier.GetTargetPath(), copier.GetFailureText())
+                         .GetString()),
+      u"Backup_1.exe could not be read from the device.\nThe device reported error 30.");
   EXPECT_EQ(
       std::u16string(DescribeCopyFailure(COPY_SOURCE_FAILED, u"D:\\B\\Backup_1.exe", CString()).GetString()),
       u"Backup_1.exe could not be read from the device.");
+  EXPECT_EQ(std::u16string(DescribeDeviceError(32, u"The file is in use.").GetString()),
+            u"The device reported: The file is in use. (error 32)");
+  EXPECT_TRUE(DescribeDeviceError(0, u"x").IsEmpty());
   EXPECT_TRUE(DescribeCopyFailure(COPY_CANCELLED, u"D:\\B\\Backup_1.exe", u"x").IsEmpty());
   if (CLocalFile* record = copier.Finish(&m_item, m_localFiles)) m_localFiles.Add(record);
 }

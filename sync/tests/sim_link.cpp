@@ -197,8 +197,13 @@ int CallCount(const CSimDevice& device, const char* op) {
 
 int DeleteBesideTheTest(CDeviceLink& link, const char16_t* path, const std::function<void()>& untilHung,
                         const std::function<void()>& release) {
+  return CallBesideTheTest([&] { return link.DeleteDeviceFile(path) ? 1 : 0; }, untilHung, release);
+}
+
+int CallBesideTheTest(const std::function<int()>& call, const std::function<void()>& untilHung,
+                      const std::function<void()>& release) {
   std::atomic<int> result{-1};
-  std::thread caller([&] { result = link.DeleteDeviceFile(path) ? 1 : 0; });
+  std::thread caller([&] { result = call(); });
   untilHung();
   for (int i = 0; i < 1000 && result < 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   const int returned = result;

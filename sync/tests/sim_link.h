@@ -92,6 +92,10 @@ int CallCount(const CSimDevice& device, const char* op);
 // device go on, and the thread is joined).
 int DeleteBesideTheTest(CDeviceLink& link, const char16_t* path, const std::function<void()>& untilHung,
                         const std::function<void()>& release);
+// The same for any call: call()'s result (not negative), or -1 when it had
+// not returned 10 s later.
+int CallBesideTheTest(const std::function<int()>& call, const std::function<void()>& untilHung,
+                      const std::function<void()>& release);
 
 // A test with a simulated device in a temporary folder, the fake desktop and
 // a link over both.

@@ -50,6 +50,10 @@ const SScenario kScenarios[] = {
      "connect tick copy", "3 7 1 3 7 8 9"},
     {"OneFailedStatusIsReadAgainBySettings", 4, u"\\Backups", "fault status status=0 count=1",
      "connect settings copy", "3 7 1 3 7 8 9"},
+    // A device held whose status never reads 1: nothing changes until it
+    // does.
+    {"StatusThatNeverReadsOneKeepsTheState", 4, u"\\Backups", "fault status status=0",
+     "connect tick tick settings tick", "3 7 1 1"},
     {"FailedStatusWhileSynchronized", 4, u"\\Backups", "", "connect copy status-glitch settings tick copy",
      "3 7 8 9 1 3 7 8 9"},
     {"AutomaticCopyingSynchronizes", 4, u"\\Backups", "", "connect copy", "3 7 8 9"},
@@ -295,6 +299,18 @@ TEST_F(EngineTest, TickRemindsOnceThreeDaysHavePassed) {
   EXPECT_EQ(Run("reconnect copy"), "3 7 8 9");
 }
 
+// A device held whose status stays other than 1, three days after the last
+// synchronisation: the reminder comes once, not again at every tick (each
+// entry into state 2 pops the window up); once the status reads 1, the
+// device is synchronised.
+TEST_F(EngineTest, StaleDeviceWhoseStatusNeverReadsOneIsRemindedOnce) {
+  Configure(DEVICE_MODE_AUTOMATIC, u"\\Backups", kDesktopFolder, m_host.now - 4 * kDay);
+  Fixture("fault status status=0");
+  EXPECT_EQ(Run("connect tick tick tick"), "3 7 1 2");
+  m_source.device->ClearFaults();
+  EXPECT_EQ(Run("tick copy"), "3 7 8 9");
+}
+
 // A backup that another program on the device opens after the scan listed
 // it: its copy cannot open it, and the run ends in the error state saying
 // so; once the file is free, the tick copies it.
@@ -324,7 +340,7 @@ TEST_F(EngineTest, BackupHeldOpenAfterTheScanIsAFailedCopy) {
   m_engine->RemoveSyncCallBack(&holder);
   ASSERT_NE(holder.hold, 0u);
   EXPECT_EQ(JyxUtf16ToUtf8(m_engine->GetSyncErrorText().GetString()),
-            "Backup_20091230.exe could not be read from the device.");
+            "Backup_20091230.exe could not be read from the device.\nThe device reported error 32.");
   EXPECT_FALSE(m_desktop.Has(u"D:\\B\\Backup_20091230.exe"));
   ASSERT_TRUE(m_source.device->ReleaseFile(holder.hold));
   EXPECT_EQ(Run("tick copy"), "7 8 9");

@@ -279,6 +279,75 @@ TEST_F(RestoreTest, FailedUploadStartsNothing) {
   EXPECT_TRUE(Runs().empty());
 }
 
+// Why an upload failed is kept for the restore-result message: the side
+// that failed with its words, another file of the name on the device, or
+// no device; a restore after it starts with no reason left.
+enum class EUploadSpoil { ShortWrite, DeviceReadError, OtherFileOnTheDevice, DesktopFileGone };
+
+struct SUploadFailureRow {
+  const char* name;
+  EUploadSpoil spoil;
+  const char16_t* reason;
+};
+
+class RestoreUploadFailureTest : public RestoreTest, public ::testing::WithParamInterface<SUploadFailureRow> {
+ protected:
+  // After the request, before the upload.
+  void Spoil(EUploadSpoil spoil) {
+    const char16_t* name = u"Backup_20091201.exe";
+    switch (spoil) {
+      case EUploadSpoil::ShortWrite:
+        Fixture("fault short-write path=\\Backups\\Backup_20091201.exe at=100");
+        break;
+      case EUploadSpoil::DeviceReadError:
+        // An earlier copy of the same file: the resume reads it back.
+        PutDeviceFile(u"\\Backups", name, std::string(70000, 'd'), 1);
+        Fixture("fault read-error path=\\Backups\\Backup_20091201.exe at=0");
+        break;
+      case EUploadSpoil::OtherFileOnTheDevice:
+        PutDeviceFile(u"\\Backups", name, "other", 2);
+        break;
+      case EUploadSpoil::DesktopFileGone:
+        m_desktop.Remove(std::u16string(kDesktopFolder) + u"\\" + name);
+        break;
+    }
+  }
+};
+
+TEST_P(RestoreUploadFailureTest, KeepsItsReason) {
+  PutLocalBackup(u"Backup_20091201.exe", 70000);
+  PutRemoteBackup("\\Backups\\Backup_20091230.exe", 2000);
+  Request(u"Backup_20091201.exe");
+  Spoil(GetParam().spoil);
+  EXPECT_EQ(Run("restore copy"), "16 17 3 7 8 9");
+  ASSERT_EQ(m_host.statusPosts.size(), 1u);
+  EXPECT_EQ(m_host.statusPosts[0].rfind("restore:3,", 0), 0u);
+  EXPECT_EQ(std::u16string(m_engine->GetRestoreFailureText().GetString()), GetParam().reason);
+  // The next restore starts without the reason.
+  m_source.device->ClearFaults();
+  ASSERT_EQ(m_engine->RequestRestore(Identity(u"Backup_20091230.exe")), ESyncedItemResult::kDone);
+  m_host.Deliver();
+  EXPECT_EQ(Run("restore"), "16 18 7 8");
+  EXPECT_TRUE(m_engine->GetRestoreFailureText().IsEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, RestoreUploadFailureTest,
+    ::testing::Values(
+        SUploadFailureRow{"ShortWrite", EUploadSpoil::ShortWrite,
+                          u"Backup_20091201.exe could not be written to the device folder \\Backups."},
+        SUploadFailureRow{"DeviceReadError", EUploadSpoil::DeviceReadError,
+                          u"Backup_20091201.exe could not be written to the device folder \\Backups.\n"
+                          u"The device reported error 30."},
+        SUploadFailureRow{
+            "OtherFileOnTheDevice", EUploadSpoil::OtherFileOnTheDevice,
+            u"Another file named Backup_20091201.exe is already in the device folder \\Backups; "
+            u"it was left as it is."},
+        SUploadFailureRow{"DesktopFileGone", EUploadSpoil::DesktopFileGone,
+                          u"Backup_20091201.exe could not be read from the desktop folder D:\\B.\n"
+                          u"The fake desktop failed."}),
+    testkit::SParamName());
+
 TEST_F(RestoreTest, RestorerThatCannotStart) {
   Fixture("program \"\\Program Files\\Qor Backup\\QORBackupRestore.exe\" restore outcome=no-start");
   PutRemoteBackup("\\Backups\\Backup_20091230.exe", 2000);

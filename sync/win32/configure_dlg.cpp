@@ -26,7 +26,9 @@ class CDialogSettingsChecks : public ISettingsChecks {
  public:
   CDialogSettingsChecks(HWND dialog, CDeviceLink& link) : m_dialog(dialog), m_link(link) {}
 
-  bool IsRemoteDirectory(const CString& path) override { return ::IsRemoteDirectory(m_link, path); }
+  EDeviceAnswer CheckRemoteDirectory(const CString& path) override {
+    return ::CheckRemoteDirectory(m_link, path);
+  }
   bool LocalExists(const CString& path, bool* isFolder) override {
     const DWORD attributes = GetFileAttributesW(W(path));
     if (attributes == INVALID_FILE_ATTRIBUTES) return false;

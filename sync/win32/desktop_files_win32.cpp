@@ -172,6 +172,12 @@ CString CWin32DesktopFiles::LastErrorText() {
 }
 
 CString SystemErrorText(DWORD error) {
+  CString result = SystemErrorWords(error);
+  if (result.IsEmpty()) result.Format(u"Error %lu.", static_cast<unsigned long>(error));
+  return result;
+}
+
+CString SystemErrorWords(DWORD error) {
   wchar_t* text = nullptr;
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
@@ -184,7 +190,6 @@ CString SystemErrorText(DWORD error) {
     result = CString(U(text), int(used));
   }
   if (text) LocalFree(text);
-  if (result.IsEmpty()) result.Format(u"Error %lu.", static_cast<unsigned long>(error));
   return result;
 }
 

@@ -30,6 +30,8 @@ class CWin32DesktopFiles : public IDesktopFiles {
 // The system's text of a Win32 error code (without its line break), or
 // "Error N." when it has none.
 CString SystemErrorText(unsigned long error);
+// The same, empty when the system has no text for it.
+CString SystemErrorWords(unsigned long error);
 
 // The program's desktop files.
 CWin32DesktopFiles& GetWin32DesktopFiles();

@@ -50,6 +50,10 @@ void CRAPIManager::Init() {
 }
 
 void CRAPIManager::InitWithDesktop(IRAPIDesktop* desktop) {
+  if (!m_waiter) {
+    m_waiter = std::make_unique<CWindowThreadWaiter>();
+    SetCallWaiter(m_waiter.get());
+  }
   if (m_desktop) m_desktop->Release();
   m_desktop = desktop;
   if (!m_desktop) return;
@@ -242,6 +246,10 @@ HRESULT STDMETHODCALLTYPE CRAPIManager::CRAPISink::OnDeviceDisconnected(IRAPIDev
 CRAPIManager& GetRAPIManager() {
   static CRAPIManager manager;
   return manager;
+}
+
+CString CRAPIManager::DeviceErrorWords(uint32_t error) {
+  return SystemErrorWords(error);
 }
 
 bool DeleteDeviceFile(const CString& path) {

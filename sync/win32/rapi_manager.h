@@ -26,6 +26,7 @@
 #include "sync/device_link.h"
 #include "sync/device_session.h"
 #include "sync/link_callbacks.h"
+#include "sync/win32/window_wait.h"
 
 class CRAPIManager : private IDeviceSource, public CDeviceLink {
  public:
@@ -39,8 +40,13 @@ class CRAPIManager : private IDeviceSource, public CDeviceLink {
   // is still there.
   ~CRAPIManager() override;
 
+  // The system's words for a device error number (FormatMessage).
+  CString DeviceErrorWords(uint32_t error) override;
+
   // Makes the desktop object, takes the first connected device and
-  // registers the connection sink. Call once, after COM is initialised.
+  // registers the connection sink. Call once, after COM is initialised, on
+  // the user-interface thread: its own device calls wait for their limit
+  // with its windows kept painted (CWindowThreadWaiter).
   void Init();
   // Init with a given desktop object (one reference is taken) in place of
   // CoCreateInstance; null runs without a device. For tests.
@@ -91,6 +97,7 @@ class CRAPIManager : private IDeviceSource, public CDeviceLink {
   CRAPISink* m_sink = nullptr;
   DWORD m_cookie = 0;
   bool m_advised = false;
+  std::unique_ptr<CWindowThreadWaiter> m_waiter;  // of the thread that ran Init first
 };
 
 // The connection sink that the desktop object calls. It forwards the notices

@@ -23,6 +23,8 @@ constexpr int kMinItemHeight = 18;
 constexpr COLORREF kPictureMask = RGB(255, 0, 255);
 // Posted to show the warning about a refused folder name.
 constexpr UINT kShowNameWarning = WM_APP + 1;
+// Posted to tell that the device did not answer.
+constexpr UINT kShowNoAnswer = WM_APP + 2;
 
 }  // namespace
 
@@ -45,6 +47,11 @@ INT_PTR CRemoteSelectFolderDlg::DialogProc(UINT message, WPARAM wParam, LPARAM l
       m_nameWarningPending = false;
       ShowMessageBox(hwnd, LoadLocalizedString(IDS_INVALID_FOLDER_NAME), LoadLocalizedString(IDS_APP_TITLE),
                      MB_OK | MB_ICONWARNING);
+      return TRUE;
+    case kShowNoAnswer:
+      m_noAnswerPending = false;
+      ShowMessageBox(hwnd, LoadLocalizedString(IDS_DEVICE_NO_ANSWER), LoadLocalizedString(IDS_APP_TITLE),
+                     MB_OK | MB_ICONERROR);
       return TRUE;
     case WM_DESTROY:
       if (imageList) ImageList_Destroy(imageList);
@@ -106,13 +113,24 @@ CString CRemoteSelectFolderDlg::GetItemPath(HTREEITEM item) const {
   return JoinDevicePath(GetItemPath(TreeView_GetParent(tree, item)), name);
 }
 
-void CRemoteSelectFolderDlg::FillChildren(HTREEITEM item) {
+EDeviceAnswer CRemoteSelectFolderDlg::FillChildren(HTREEITEM item) {
+  std::vector<CString> names;
+  const EDeviceAnswer answer = ListDeviceFolders(m_link, GetItemPath(item), names);
+  if (answer == EDeviceAnswer::NoAnswer) {
+    TellNoAnswer();
+    return answer;
+  }
   while (HTREEITEM child = TreeView_GetChild(tree, item)) {
     if (!TreeView_DeleteItem(tree, child)) break;
   }
-  std::vector<CString> names;
-  if (!ListDeviceFolders(m_link, GetItemPath(item), names)) return;
   for (const CString& name : names) InsertFolderItem(item, name, TVI_SORT, true);
+  return answer;
+}
+
+void CRemoteSelectFolderDlg::TellNoAnswer() {
+  // Told once the present message is handled: a message box now would run
+  // inside the tree's own notification.
+  if (!m_noAnswerPending) m_noAnswerPending = PostMessageW(hwnd, kShowNoAnswer, 0, 0) != FALSE;
 }
 
 HTREEITEM CRemoteSelectFolderDlg::FindChild(HTREEITEM parent, const CString& name) const {
@@ -130,7 +148,10 @@ void CRemoteSelectFolderDlg::SelectPath(const CString& path) {
   for (const CString& part : parts) {
     item = part.IsEmpty() ? nullptr : FindChild(item, part);
     if (!item) break;
-    FillChildren(item);
+    if (FillChildren(item) == EDeviceAnswer::NoAnswer) {
+      item = nullptr;
+      break;
+    }
   }
   selecting = true;
   TreeView_SelectItem(tree, item);
@@ -155,7 +176,8 @@ LRESULT CRemoteSelectFolderDlg::OnItemExpanding(const NMTREEVIEWW* notice) {
   CWaitCursor wait;
   const UINT action = notice->action & ~TVE_EXPANDPARTIAL;
   if (action != TVE_COLLAPSE && (notice->action & TVE_COLLAPSERESET) == 0 && !selecting) {
-    FillChildren(notice->itemNew.hItem);
+    // Not read: the item stays closed, to be tried again.
+    if (FillChildren(notice->itemNew.hItem) == EDeviceAnswer::NoAnswer) return TRUE;
   }
   return 0;
 }
@@ -177,8 +199,10 @@ LRESULT CRemoteSelectFolderDlg::OnEndLabelEdit(const NMTVDISPINFOW* notice) {
     if (!m_nameWarningPending) m_nameWarningPending = PostMessageW(hwnd, kShowNameWarning, 0, 0) != FALSE;
     return FALSE;
   }
-  return RenameDeviceFolder(m_link, GetItemPath(TreeView_GetParent(tree, item)), oldName, newName) ? TRUE
-                                                                                                   : FALSE;
+  const EDeviceAnswer answer =
+      RenameDeviceFolder(m_link, GetItemPath(TreeView_GetParent(tree, item)), oldName, newName);
+  if (answer == EDeviceAnswer::NoAnswer) TellNoAnswer();
+  return answer == EDeviceAnswer::Done ? TRUE : FALSE;
 }
 
 void CRemoteSelectFolderDlg::OnCommand(UINT id, UINT code) {
@@ -203,13 +227,15 @@ void CRemoteSelectFolderDlg::OnNewFolder() {
   if ((TreeView_GetItemState(tree, selected, TVIS_EXPANDED) & TVIS_EXPANDED) == 0) {
     // Read here: the tree tells an expansion by TVM_EXPAND only the first
     // time an item is expanded.
-    FillChildren(selected);
+    if (FillChildren(selected) == EDeviceAnswer::NoAnswer) return;
     selecting = true;
     TreeView_Expand(tree, selected, TVE_EXPAND);
     selecting = false;
   }
-  const CString name = CreateNewDeviceFolder(m_link, parent);
-  if (name.IsEmpty()) return;
+  CString name;
+  const EDeviceAnswer answer = CreateNewDeviceFolder(m_link, parent, name);
+  if (answer == EDeviceAnswer::NoAnswer) TellNoAnswer();
+  if (answer != EDeviceAnswer::Done) return;
   HTREEITEM item = InsertFolderItem(selected, name, TVI_FIRST, false);
   if (!item) return;
   TreeView_EnsureVisible(tree, item);

@@ -7,7 +7,11 @@
 // top folder down to it joined by "\". Each folder item not read yet has one
 // hidden placeholder child ("__TEMP__") so that it shows an expand button;
 // every expansion reads the folder from the device again. Without a device
-// items have no children, and New Folder and renames do nothing.
+// items have no children, and New Folder and renames do nothing. Every
+// device call runs within the link's call limit: when the device does not
+// answer in time the user is told, nothing is changed, and an item whose
+// folders could not be read stays closed with its expand button, so that it
+// can be tried again.
 //
 // User-interface thread; a modal object on the caller's stack.
 
@@ -17,6 +21,7 @@
 
 #include "foundation/string.h"
 #include "foundation/win32/dialog.h"
+#include "sync/device_calls.h"
 #include "sync/device_link.h"
 
 inline constexpr wchar_t kTreePlaceholderText[] = L"__TEMP__";
@@ -46,8 +51,13 @@ class CRemoteSelectFolderDlg : public CJyxDialog {
   LRESULT OnBeginLabelEdit(const NMTVDISPINFOW* notice) const;
   LRESULT OnEndLabelEdit(const NMTVDISPINFOW* notice);
   void OnNewFolder();
-  // Reads item's folders from the device in place of its children.
-  void FillChildren(HTREEITEM item);
+  // Reads item's folders from the device in place of its children. When
+  // the device does not answer, the children stay as they were and the
+  // user is told.
+  EDeviceAnswer FillChildren(HTREEITEM item);
+  // Tells the user, once the present message is handled, that the device
+  // did not answer (once for several calls in a row).
+  void TellNoAnswer();
   // Expands and selects the folder of path as far as it exists; selects
   // nothing when a component is missing (names compared with case).
   void SelectPath(const CString& path);
@@ -60,5 +70,6 @@ class CRemoteSelectFolderDlg : public CJyxDialog {
   HIMAGELIST imageList = nullptr;
   bool selecting = false;  // the dialog selects an item itself: no reload
   bool m_nameWarningPending = false;
+  bool m_noAnswerPending = false;
   CDeviceLink& m_link;
 };

@@ -199,7 +199,13 @@ void CStatusWnd::OnRestoreResult(WPARAM result) {
   } else if (result == RESTORE_RESULT_BUSY) {
     text = IDS_RESTORE_BUSY;
   }
-  if (text) ShowMessageBox(hwnd, LoadLocalizedString(text), LoadLocalizedString(IDS_APP_TITLE), icon);
+  if (!text) return;
+  CString message = LoadLocalizedString(text);
+  // Why the upload failed, on a line of its own.
+  const CString reason =
+      result == RESTORE_RESULT_UPLOAD_FAILED ? m_shell.engine.GetRestoreFailureText() : CString();
+  if (!reason.IsEmpty()) message += u"\n" + reason;
+  ShowMessageBox(hwnd, message, LoadLocalizedString(IDS_APP_TITLE), icon);
 }
 
 void CStatusWnd::OnTextBackground(HWND text, HDC dc) {

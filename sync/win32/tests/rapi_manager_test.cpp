@@ -259,7 +259,7 @@ TEST_F(RAPIManagerTest, DeviceFileDeleteOnAHangingDeviceGivesUpAtTheLimit) {
   EXPECT_FALSE(m_manager.RemoteFileExists(u"\\Backups\\x.exe"));
   Control("@a file \\Backups\\x.exe text=x");
   Control("@a fault session-hang count=1");
-  m_manager.SetDeleteLimit(300);
+  m_manager.SetCallLimit(300);
   std::shared_ptr<CSimDevice> device = Device("a");
   const int result = DeleteBesideTheTest(
       m_manager, u"\\Backups\\x.exe", [&] { Control("@a wait-call fault"); },
@@ -397,6 +397,42 @@ TEST_F(RAPIManagerTest, ResumedDownloadIsByteEqualWithoutAMovedAsideFile) {
   }
   EXPECT_EQ(read, 2 * 65536 + (300000 - (131072 - 1024)));
   RecordProperty("KeepsCreationTime", GetWin32DesktopFiles().KeepsCreationTime(folder) ? "yes" : "no");
+}
+
+}  // namespace
+
+namespace {
+
+// Asks the link, inside OnError, what the device said of the failure.
+class CReasonCallback : public CRecordingCallback {
+ public:
+  explicit CReasonCallback(CRAPIManager& manager) : m_manager(manager) {}
+  void OnError(int code, int context) override {
+    CRecordingCallback::OnError(code, context);
+    reason = m_manager.LastCopyDeviceReason();
+  }
+  CString reason;
+
+ private:
+  CRAPIManager& m_manager;
+};
+
+// A copy that fails on the device over the COM server: the device's error
+// number comes through the session and is told in the system's words.
+TEST_F(RAPIManagerTest, DeviceFailureOfACopyIsToldInTheSystemsWords) {
+  Control("add a");
+  Control("@a file \\Backups\\Backup_20090105.exe size=3000 marker=yes");
+  Control("@a fault read-error path=\\Backups\\Backup_20090105.exe at=0");
+  m_manager.Init();
+  const CString target = CString(m_temp.c_str()) + u"\\Backup_20090105.exe";
+  CReasonCallback callback(m_manager);
+  EXPECT_EQ(m_manager.DownloadFile(u"\\Backups\\Backup_20090105.exe", target, 0, &callback),
+            COPY_SOURCE_FAILED);
+  const CString words = SystemErrorWords(30);
+  ASSERT_FALSE(words.IsEmpty());
+  EXPECT_EQ(JyxUtf16ToUtf8(callback.reason.GetString()),
+            "The device reported: " + JyxUtf16ToUtf8(words.GetString()) + " (error 30)");
+  EXPECT_TRUE(SystemErrorWords(0x7FFF0123).IsEmpty());
 }
 
 }  // namespace

@@ -1,0 +1,27 @@
+// The user-interface thread's wait for a device call.
+
+#include "sync/win32/window_wait.h"
+
+#include <algorithm>
+
+namespace {
+
+constexpr DWORD kPollMs = 10;
+
+}  // namespace
+
+bool CWindowThreadWaiter::WaitFor(const std::function<bool()>& ended, uint32_t limitMs) {
+  const ULONGLONG start = GetTickCount64();
+  for (;;) {
+    if (ended()) return true;
+    const ULONGLONG waited = GetTickCount64() - start;
+    if (waited >= limitMs) return false;
+    const DWORD slice = DWORD(std::min<ULONGLONG>(kPollMs, limitMs - waited));
+    if (MsgWaitForMultipleObjects(0, nullptr, FALSE, slice, QS_PAINT | QS_SENDMESSAGE) != WAIT_OBJECT_0)
+      continue;
+    // The peek itself hands over messages sent from other threads; of the
+    // queue only paints are taken.
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT)) DispatchMessageW(&message);
+  }
+}
