@@ -784,30 +784,37 @@ TEST_F(ExtractFlowsTest, SystemBrowserOpensOnTheRememberedFolder) {
   ASSERT_EQ(std::u16string(window->BrowseForFolder().GetString()), folder);
   SetBrowseFolderHook(nullptr);
   const std::wstring path = Wide(CString(folder.c_str()));
-  ReadFoldersOnThePath(path);
   // OK waits until the tree selects the remembered folder below the test's
-  // folder; a browser that has not selected it within 10 seconds is
+  // folder. A browser that has not selected it within 10 seconds is
   // cancelled, so that the test fails with what it selected instead of
-  // waiting for a person.
+  // waiting for a person, and opened again, three times at most: the other
+  // tests of the prefix write into its temporary folder all the time, and a
+  // write between the browser's two looks at that folder can make it stop
+  // above it (see ReadFoldersOnThePath).
   const std::wstring tail = path.substr(path.rfind(L'\\', path.rfind(L'\\') - 1));
   std::wstring selected;
-  bool cancelled = false;
-  const ULONGLONG guard = GetTickCount64() + 10000;
-  RunScript({[&selected, &cancelled, tail, guard] {
-    HWND browser = gui_test::FindDialogWithControl(IDOK);
-    if (!browser) return false;
-    selected = BrowserSelectionPath(browser);
-    const bool ready = selected.size() > tail.size() && selected.ends_with(tail);
-    if (!ready && GetTickCount64() <= guard) return false;
-    cancelled = !ready;
-    SendMessageW(browser, WM_COMMAND, MAKEWPARAM(ready ? IDOK : IDCANCEL, BN_CLICKED), 0);
-    return true;
-  }});
-  const CString chosen = window->BrowseForFolder();
+  bool cancelled = true;
+  CString chosen;
+  for (int attempt = 0; attempt < 3 && cancelled; ++attempt) {
+    ReadFoldersOnThePath(path);
+    cancelled = false;
+    const ULONGLONG guard = GetTickCount64() + 10000;
+    RunScript({[&selected, &cancelled, tail, guard] {
+      HWND browser = gui_test::FindDialogWithControl(IDOK);
+      if (!browser) return false;
+      selected = BrowserSelectionPath(browser);
+      const bool ready = selected.size() > tail.size() && selected.ends_with(tail);
+      if (!ready && GetTickCount64() <= guard) return false;
+      cancelled = !ready;
+      SendMessageW(browser, WM_COMMAND, MAKEWPARAM(ready ? IDOK : IDCANCEL, BN_CLICKED), 0);
+      return true;
+    }});
+    chosen = window->BrowseForFolder();
+    EXPECT_TRUE(gui_test::ScriptDone());
+  }
   gui_test::InstallPromptHooks();
-  EXPECT_TRUE(gui_test::ScriptDone());
-  EXPECT_FALSE(cancelled) << "after 10 seconds the browser selected " << testing::PrintToString(selected)
-                          << ", not a path ending in " << testing::PrintToString(tail);
+  EXPECT_FALSE(cancelled) << "three times the browser selected no more than " << testing::PrintToString(selected)
+                          << " in 10 seconds, not a path ending in " << testing::PrintToString(tail);
   EXPECT_TRUE(Prompts().messages.empty());
   EXPECT_EQ(std::u16string(chosen.GetString()), folder);
 }
