@@ -67,10 +67,11 @@ function(qor_add_test name)
   endif()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE qor_options ${ARG_LIBS} GTest::gtest GTest::gtest_main)
-  # A test program's own sources are built without optimisation: they are
-  # most of a cold build's compile time, and what they check, the
+  # A test program's own sources are built without optimisation and with
+  # line tables only (enough for a sanitizer's or debugger's backtrace):
+  # they are most of a cold build's compile time, and what they check, the
   # libraries, is built as the preset says.
-  target_compile_options(${name} PRIVATE -O0)
+  target_compile_options(${name} PRIVATE -O0 -g1)
   set(machine)
   if(ARG_MACHINE_STATE)
     set(machine MACHINE_STATE)
