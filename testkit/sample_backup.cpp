@@ -27,6 +27,7 @@ void AddFiles(CBackupBuilder& b, const SSampleBackupOptions& options) {
   b.BeginDirectory(3, u"\\Windows");
   b.AddFile(3, u"startup.ini", Text("[Startup]\r\nRun=1\r\n"));
   for (const auto& file : options.windowsFiles) b.AddFile(3, file.first, file.second);
+  for (const std::u16string& name : options.absentWindowsFiles) b.AddFile(3, name, {}, false);
   b.EndDirectory(3);
 }
 

@@ -24,6 +24,9 @@ struct SSampleBackupOptions {
   std::vector<uint8_t> pimVolume;
   // Further files of "\Windows" (name, bytes), after "startup.ini".
   std::vector<std::pair<std::u16string, std::vector<uint8_t>>> windowsFiles;
+  // Files of "\Windows" whose records say they are not in the backup (the
+  // device could not read them), after windowsFiles.
+  std::vector<std::u16string> absentWindowsFiles;
 };
 
 // Sets cemailVolume to BuildStandardSmsVolume() (testkit/sms_fixture.h) and

@@ -112,6 +112,13 @@ class CFileInfoCore {
   // The string id of the last job's failure; 0 when it succeeded or was
   // stopped.
   uint32_t GetErrorTextId() const { return errorTextId; }
+  // What the last job's failure left out, by name (an extraction's items
+  // that are not in the backup or could not be written); empty when it has
+  // nothing to name.
+  const CString& GetErrorDetail() const { return errorDetail; }
+  // The text that tells the last job's failure: the text of GetErrorTextId
+  // followed by GetErrorDetail. Empty when the job did not fail.
+  CString GetErrorText() const;
 
   // The comment stream's text; empty when absent or unreadable. No job may
   // run.
@@ -150,6 +157,7 @@ class CFileInfoCore {
 
  protected:
   uint32_t errorTextId = 0;
+  CString errorDetail;
 
  private:
   // The job bodies.

@@ -29,6 +29,7 @@ bool CFileInfo::StartJob(const SDocumentJob& newJob) {
     return false;
   jobResult = false;
   errorTextId = 0;
+  errorDetail.Empty();
   cancelPending = false;
   job = newJob;
   ResetStop();
@@ -84,7 +85,7 @@ bool CFileInfo::RunJobWithProgress(const SDocumentJob& newJob, HWND owner, bool 
   }
   if (WaitJob()) return true;
   if (errorTextId == 0) errorTextId = IDS_UNKNOWN_ERROR;
-  if (showErrors) ShowViewerMessageId(owner, errorTextId);
+  if (showErrors) ShowViewerMessage(owner, GetErrorText());
   return false;
 }
 

@@ -1,0 +1,104 @@
+// What the document tells of a failed extraction: the items that are missing
+// by name, below the failure's headline.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/sys/localized_string.h"
+#include "resources/viewer/strings.h"
+#include "testkit/sample_backup.h"
+#include "viewer/document_core.h"
+#include "viewer/tests/viewer_test_util.h"
+
+namespace {
+
+using testkit::BuildSampleBackup;
+using testkit::SSampleBackupOptions;
+using viewer_test::CTempFolder;
+using viewer_test::WriteFileBytes;
+
+std::u16string Text(uint32_t id) { return std::u16string(LoadLocalizedString(id).GetString()); }
+
+std::u16string Formatted(uint32_t id, unsigned n) {
+  CString text;
+  text.Format(LoadLocalizedString(id).GetString(), n);
+  return std::u16string(text.GetString());
+}
+
+class DocumentFailureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    viewer_test::UseViewerStrings();
+    ASSERT_TRUE(folder.ok());
+  }
+  void TearDown() override {
+    doc.Close();
+    viewer_test::ForgetViewerStrings();
+  }
+  // Opens and loads a sample backup made with options.
+  void Load(const SSampleBackupOptions& options) {
+    const std::u16string path = folder.Sub(u"backup.qorbkp");
+    ASSERT_TRUE(WriteFileBytes(path, BuildSampleBackup(options)));
+    ASSERT_TRUE(doc.OpenArchive(CString(path.c_str()), nullptr).ok);
+    ASSERT_TRUE(doc.RunJob(CFileInfoCore::MakeLoadJob()));
+  }
+  bool Extract(const char16_t* source, const std::u16string& target) {
+    CUnpacker::SExtractFileInfo order;
+    order.source = source;
+    order.target = target.c_str();
+    CUnpacker::CExtractOrders orders;
+    EXPECT_GE(orders.Add(order), 0);
+    return doc.RunJob(CFileInfoCore::MakeExtractJob(orders));
+  }
+
+  CTempFolder folder;
+  CFileInfoCore doc;
+};
+
+TEST_F(DocumentFailureTest, FilesThatAreNotInTheBackupAreNamedAndTheRestIsExtracted) {
+  SSampleBackupOptions options;
+  options.absentWindowsFiles = {u"gone.dll", u"lost.txt"};
+  Load(options);
+  const std::u16string out = folder.Sub(u"out");
+  EXPECT_FALSE(Extract(u"\\", out));
+  EXPECT_EQ(doc.GetErrorTextId(), uint32_t(IDS_EXTRACT_ERRORS));
+  const std::u16string detail =
+      Formatted(IDS_EXTRACT_NOT_IN_BACKUP, 2) + u"\n\\Windows\\gone.dll\n\\Windows\\lost.txt";
+  EXPECT_EQ(std::u16string(doc.GetErrorDetail().GetString()), detail);
+  EXPECT_EQ(std::u16string(doc.GetErrorText().GetString()), Text(IDS_EXTRACT_ERRORS) + u"\n\n" + detail);
+  EXPECT_TRUE(JyxFileExists((out + u"\\Windows\\startup.ini").c_str()));
+  EXPECT_TRUE(JyxFileExists((out + u"\\My Documents\\notes.txt").c_str()));
+  EXPECT_FALSE(JyxFileExists((out + u"\\Windows\\gone.dll").c_str()));
+
+  // One of them alone, as a double-click views it: no file, and told.
+  const std::u16string view = folder.Sub(u"view.txt");
+  EXPECT_FALSE(Extract(u"\\Windows\\lost.txt", view));
+  EXPECT_EQ(std::u16string(doc.GetErrorDetail().GetString()),
+            Formatted(IDS_EXTRACT_NOT_IN_BACKUP, 1) + u"\n\\Windows\\lost.txt");
+  EXPECT_FALSE(JyxFileExists(view.c_str()));
+
+  // The next job that succeeds leaves no text behind.
+  EXPECT_TRUE(Extract(u"\\Windows\\startup.ini", folder.Sub(u"startup.ini")));
+  EXPECT_EQ(doc.GetErrorTextId(), 0u);
+  EXPECT_TRUE(doc.GetErrorDetail().IsEmpty());
+  EXPECT_TRUE(doc.GetErrorText().IsEmpty());
+}
+
+TEST_F(DocumentFailureTest, ManyMissingFilesNameTheFirstAndCountTheRest) {
+  SSampleBackupOptions options;
+  for (int i = 0; i < CExtractReport::kKeptNames + 3; ++i)
+    options.absentWindowsFiles.push_back(u"f" + std::u16string(1, char16_t(u'a' + i)));
+  Load(options);
+  EXPECT_FALSE(Extract(u"\\Windows", folder.Sub(u"out")));
+  const std::u16string detail(doc.GetErrorDetail().GetString());
+  EXPECT_EQ(detail.rfind(Formatted(IDS_EXTRACT_NOT_IN_BACKUP, CExtractReport::kKeptNames + 3), 0), 0u);
+  EXPECT_NE(detail.find(u"\n\\Windows\\fj\n"), std::u16string::npos);
+  EXPECT_EQ(detail.find(u"\\Windows\\fk"), std::u16string::npos);
+  const std::u16string more = Formatted(IDS_EXTRACT_MORE_ITEMS, 3);
+  ASSERT_GE(detail.size(), more.size());
+  EXPECT_EQ(detail.substr(detail.size() - more.size()), more);
+}
+
+}  // namespace
