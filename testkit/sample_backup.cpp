@@ -50,8 +50,9 @@ std::vector<uint8_t> BuildSampleBackup(const SSampleBackupOptions& options) {
     storage.encrypt = !options.password.empty();
     b.SetStreamOptions(stream, storage);
   }
-  if (!options.cemailVolume.empty()) b.AddVolumeFile(2, u"\\cemail.vol", options.cemailVolume);
-  if (!options.pimVolume.empty()) b.AddVolumeFile(3, u"\\pim.vol", options.pimVolume);
+  const uint32_t complete = options.volumesIncomplete ? 0 : 1;
+  if (!options.cemailVolume.empty()) b.AddVolumeFile(2, u"\\cemail.vol", options.cemailVolume, complete);
+  if (!options.pimVolume.empty()) b.AddVolumeFile(3, u"\\pim.vol", options.pimVolume, complete);
   AddFiles(b, options);
   AddRegistry(b);
   CArchiveWriter writer;

@@ -50,6 +50,8 @@ void CFileInfoCore::Close() {
   file.Close();
   isStandaloneVolume = false;
   fileSize = 0;
+  cedbLoad = EVolumeLoad::None;
+  edbLoad = EVolumeLoad::None;
 }
 
 SDocumentResult CFileInfoCore::OpenArchive(const CString& filePath, IPasswordSource* passwords) {

@@ -54,6 +54,15 @@ inline constexpr uint64_t kMaxVolumeImageSize = 0x7FFFFFFFu;
 // offsets can describe.
 inline constexpr uint64_t kMaxArchiveSize = 0xFFFFFFFFu;
 
+// What the load of a backup made of one of its database volumes
+// ("\cemail.vol", "\pim.vol").
+enum class EVolumeLoad {
+  None,        // not in the backup, or not loaded (a device before OS 5, a standalone file)
+  Loaded,      // read and opened
+  Incomplete,  // its record says the device could not read it when the backup was made
+  Unreadable,  // damaged: its record could not be read, or the image does not open
+};
+
 class CFileInfoCore;
 
 // One job of the document: its inputs and the body that runs them on the
@@ -154,6 +163,9 @@ class CFileInfoCore {
   CUnpacker unpacker;
   CCeDbVol cedbVolume;
   CEdbVol edbVolume;
+  // What the last load of a backup made of each volume (None after Close).
+  EVolumeLoad cedbLoad = EVolumeLoad::None;
+  EVolumeLoad edbLoad = EVolumeLoad::None;
 
  protected:
   uint32_t errorTextId = 0;
@@ -172,10 +184,12 @@ class CFileInfoCore {
   bool LoadItems();
   // The CRC of every stream; false on a mismatch or once a stop is asked.
   bool VerifyStreams();
+  // Loads the two volumes' images and opens them; sets cedbLoad and
+  // edbLoad. False when a wanted one is not usable.
   bool LoadVolumes();
   SDocumentResult CheckPassword(IPasswordSource* passwords);
   bool LoadIndexStream(uint32_t indexStreamId, uint32_t volumeStreamId);
-  bool OpenLoadedVolumes();
+  bool OpenLoadedVolumes(bool cedbIncomplete, bool edbIncomplete);
   bool ReadVolumeImage(CJyxBinaryBuffer& image);
 
   CVerifyHook m_verifyHook = nullptr;

@@ -64,10 +64,14 @@ class CUnpacker : public IStreamProgressCallback {
     CString target;
   };
   // One in-memory volume order: the volume's path inside the backup and the
-  // caller's buffer that receives the image (null: not wanted).
+  // caller's buffer that receives the image (null: not wanted). The
+  // caller's *incomplete (may be null) tells whether the last record of the
+  // path had complete flag 0: the volume is then not in the backup (the
+  // device could not read it), and the image is empty.
   struct SExtractVolumeInfo {
     CString path;
     CJyxBinaryBuffer* buffer = nullptr;
+    bool* incomplete = nullptr;
   };
   using CExtractOrders = CJyxObjArray<SExtractFileInfo>;
   using CVolumeOrders = CJyxObjArray<SExtractVolumeInfo>;

@@ -151,14 +151,19 @@ bool CUnpacker::LoadVolumeFileRecord(CJyxStream* stream, const CVolumeOrders& or
   if (IsCancelled() || !stream->ReadCountedString(path) || !stream->ReadDWORD(&n) || !FitsInStream(stream, n))
     return false;
   CJyxBinaryBuffer* buffer = nullptr;
-  for (int i = 0; i < orders.count && !buffer; ++i)
-    if (orders[i].path.CompareNoCase(path) == 0) buffer = orders[i].buffer;
+  bool* incomplete = nullptr;
+  for (int i = 0; i < orders.count && !buffer; ++i) {
+    if (orders[i].path.CompareNoCase(path) != 0) continue;
+    buffer = orders[i].buffer;
+    incomplete = orders[i].incomplete;
+  }
   if (!buffer) return stream->Skip(n) && stream->ReadDWORD(&complete);
   if (!ReadStreamBytes(stream, n, *buffer) || !stream->ReadDWORD(&complete)) {
     buffer->Free();
     return false;
   }
   if (complete == 0) buffer->Free();
+  if (incomplete) *incomplete = complete == 0;
   return true;
 }
 

@@ -17,6 +17,7 @@
 #include "foundation/win32/reg_key.h"
 #include "resources/viewer/resource.h"
 #include "resources/viewer/strings.h"
+#include "testkit/pim_fixture.h"
 #include "testkit/sample_backup.h"
 #include "testkit/win32/gui_test_util.h"
 #include "viewer/win32/main_wnd.h"
@@ -95,6 +96,30 @@ TEST_F(FailureReportTest, DoubleClickOnAFileThatIsNotInTheBackupTellsSoAndOpensN
   window->OnListItemActivate();
   EXPECT_EQ(Prompts().shellOpens.size(), 1u);
   EXPECT_TRUE(Prompts().messages.empty());
+}
+
+// The backup opens with what can be read, and the damage is told once the
+// window shows it.
+TEST_F(FailureReportTest, DamagedVolumesAreToldAfterTheOpen) {
+  testkit::SSampleBackupOptions options;
+  testkit::UseStandardPimAndMessages(options);  // holds damaged records on purpose
+  Open(options);
+  ASSERT_EQ(Prompts().messages.size(), 1u);
+  EXPECT_EQ(Prompts().messages[0],
+            Formatted(IDS_SMS_RECORDS_UNREADABLE, 3) + u"\n\n" + Formatted(IDS_PIM_RECORDS_UNREADABLE, 1));
+  EXPECT_EQ(Prompts().messageOwners[0], window->GetHwnd());
+  EXPECT_NE(gui_test::SelectTreePath(window->GetTree(), {L"PIM Data", L"Tasks"}), nullptr);
+  EXPECT_NE(gui_test::SelectTreePath(window->GetTree(), {L"Text Messages"}), nullptr);
+}
+
+TEST_F(FailureReportTest, PimVolumeThatCannotBeReadIsToldAndTheBackupStillOpens) {
+  testkit::SSampleBackupOptions options;
+  options.pimVolume.assign(8192, 0x55);
+  Open(options);
+  ASSERT_EQ(Prompts().messages.size(), 1u);
+  EXPECT_EQ(Prompts().messages[0], Text(IDS_PIM_VOLUME_UNREADABLE));
+  EXPECT_EQ(gui_test::SelectTreePath(window->GetTree(), {L"PIM Data"}), nullptr);
+  EXPECT_NE(gui_test::SelectTreePath(window->GetTree(), {L"Files", L"Windows"}), nullptr);
 }
 
 }  // namespace

@@ -8,8 +8,10 @@
 
 #include "foundation/sys/localized_string.h"
 #include "resources/viewer/strings.h"
+#include "testkit/pim_fixture.h"
 #include "testkit/sample_backup.h"
 #include "viewer/document_core.h"
+#include "viewer/reader_refill.h"
 #include "viewer/tests/viewer_test_util.h"
 
 namespace {
@@ -100,5 +102,79 @@ TEST_F(DocumentFailureTest, ManyMissingFilesNameTheFirstAndCountTheRest) {
   ASSERT_GE(detail.size(), more.size());
   EXPECT_EQ(detail.substr(detail.size() - more.size()), more);
 }
+
+// What an open tells of its database volumes: the backup opens, and a
+// volume that is damaged, not in the backup, or has records that could not
+// be read, is told with the count.
+struct SVolumeCase {
+  const char* name;
+  void (*setUp)(SSampleBackupOptions& options);
+  EVolumeLoad messages;
+  EVolumeLoad pim;
+  std::vector<std::pair<uint32_t, unsigned>> paragraphs;  // string id, count (for the "%u" texts)
+};
+
+void Standard(SSampleBackupOptions& o) { testkit::UseStandardPimAndMessages(o); }
+void CleanPim(SSampleBackupOptions& o) {
+  testkit::SPimTable tasks{u"Tasks Database", 0, {{0x0020001F, testkit::kEdbText}}, {}, {}};
+  tasks.records = {{{0x0020001F, testkit::PimText(u"fine")}}};
+  o.pimVolume = testkit::BuildPimVolume({tasks});
+}
+void GarbagePim(SSampleBackupOptions& o) { o.pimVolume.assign(8192, 0x55); }
+void Incomplete(SSampleBackupOptions& o) {
+  testkit::UseStandardPimAndMessages(o);
+  o.volumesIncomplete = true;
+}
+void OldDevice(SSampleBackupOptions& o) {
+  testkit::UseStandardPimAndMessages(o);
+  o.osMajor = 4;
+}
+
+const SVolumeCase kVolumeCases[] = {
+    // The standard volumes hold damaged records on purpose: three of the
+    // messages' records and one task.
+    {"StandardVolumes", Standard, EVolumeLoad::Loaded, EVolumeLoad::Loaded,
+     {{IDS_SMS_RECORDS_UNREADABLE, 3}, {IDS_PIM_RECORDS_UNREADABLE, 1}}},
+    {"CleanPimWithoutMessages", CleanPim, EVolumeLoad::None, EVolumeLoad::Loaded, {}},
+    {"PimVolumeThatDoesNotOpen", GarbagePim, EVolumeLoad::None, EVolumeLoad::Unreadable,
+     {{IDS_PIM_VOLUME_UNREADABLE, 0}}},
+    {"VolumesTheDeviceCouldNotRead", Incomplete, EVolumeLoad::Incomplete, EVolumeLoad::Incomplete,
+     {{IDS_SMS_VOLUME_INCOMPLETE, 0}, {IDS_PIM_VOLUME_INCOMPLETE, 0}}},
+    // Such devices keep their messages and PIM data elsewhere: nothing to tell.
+    {"DeviceBeforeOs5", OldDevice, EVolumeLoad::None, EVolumeLoad::None, {}},
+};
+
+class DocumentVolumeTest : public DocumentFailureTest, public testing::WithParamInterface<SVolumeCase> {};
+
+TEST_P(DocumentVolumeTest, OpensAndTellsWhatOfItsVolumesCannotBeShown) {
+  const SVolumeCase& c = GetParam();
+  SSampleBackupOptions options;
+  c.setUp(options);
+  Load(options);
+  EXPECT_TRUE(doc.IsOpen());
+  EXPECT_EQ(doc.cedbLoad, c.messages);
+  EXPECT_EQ(doc.edbLoad, c.pim);
+  CSmsReader sms;
+  CPimReader pim;
+  SVolumeProblems problems;
+  ASSERT_TRUE(RefillReaders(doc, true, true, sms, pim, problems));
+  std::u16string expected;
+  for (const auto& [id, count] : c.paragraphs) {
+    if (!expected.empty()) expected += u"\n\n";
+    expected += count ? Formatted(id, count) : Text(id);
+  }
+  EXPECT_EQ(std::u16string(DescribeVolumeProblems(problems).GetString()), expected);
+  // What could be read is shown as ever.
+  if (c.pim == EVolumeLoad::Loaded) {
+    EXPECT_GT(pim.m_tasks.count, 0);
+  }
+  // Close forgets what the load made of the volumes.
+  doc.Close();
+  EXPECT_EQ(doc.cedbLoad, EVolumeLoad::None);
+  EXPECT_EQ(doc.edbLoad, EVolumeLoad::None);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DocumentVolumeTest, testing::ValuesIn(kVolumeCases),
+                         [](const testing::TestParamInfo<SVolumeCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
