@@ -39,7 +39,18 @@ void AppendSection(CString& text, const CString& section) {
 CString DescribeExtractReport(const CExtractReport& report) {
   CString text;
   AppendSection(text, DescribeKind(report, CExtractReport::EKind::NotInBackup, IDS_EXTRACT_NOT_IN_BACKUP));
+  AppendSection(text, DescribeKind(report, CExtractReport::EKind::NotWritten, IDS_EXTRACT_NOT_WRITTEN));
+  if (report.IsStreamUnreadable()) AppendSection(text, LoadLocalizedString(IDS_EXTRACT_STREAM_DAMAGED));
   return text;
+}
+
+CString DescribeExtractAllFailures(const CString& filesDetail, const CString& failedHiveFiles) {
+  CString hives;
+  if (!failedHiveFiles.IsEmpty())
+    hives.Format(LoadLocalizedString(IDS_EXTRACT_HIVES_FAILED).GetString(), failedHiveFiles.GetString());
+  CString detail = filesDetail;
+  AppendSection(detail, hives);
+  return WithDetail(LoadLocalizedString(IDS_EXTRACT_ALL_ERRORS), detail);
 }
 
 CString WithDetail(const CString& headline, const CString& detail) {

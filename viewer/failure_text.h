@@ -1,7 +1,8 @@
 #pragma once
 // The texts that tell the user what an extraction left out: the items of an
 // extraction's report by kind (the first few paths and the count of the
-// rest), below the headline of the failure. Window-free; the texts come from
+// rest) and a stream that could not be read, below the headline of the
+// failure; the registry files Extract All could not write. Window-free; the texts come from
 // the viewer's string table (LoadLocalizedString).
 
 #include "content/extract/extract_report.h"
@@ -15,3 +16,9 @@ CString DescribeExtractReport(const CExtractReport& report);
 
 // headline, an empty line and detail; headline alone when detail is empty.
 CString WithDetail(const CString& headline, const CString& detail);
+
+// The summary of an Extract All that failed: its headline, then what the
+// files' step left out (filesDetail, as DescribeExtractReport gives it) and
+// the registry files that were not written (failedHiveFiles: their names
+// joined by ", "; empty: none).
+CString DescribeExtractAllFailures(const CString& filesDetail, const CString& failedHiveFiles);

@@ -98,6 +98,23 @@ TEST_F(FailureReportTest, DoubleClickOnAFileThatIsNotInTheBackupTellsSoAndOpensN
   EXPECT_TRUE(Prompts().messages.empty());
 }
 
+TEST_F(FailureReportTest, ExtractAllNamesWhatIsMissingAndWhatCouldNotBeWritten) {
+  testkit::SSampleBackupOptions options;
+  options.absentWindowsFiles = {u"gone.txt"};
+  Open(options);
+  const std::u16string out = folder + u"\\all";
+  ASSERT_TRUE(JyxCreateFolderPath((out + u"\\My Documents\\notes.txt").c_str()));
+  Prompts().browseAnswers.push_back(out);
+  SendMessageW(window->GetHwnd(), WM_COMMAND, MAKEWPARAM(ID_EXTRACT_ALL, 0), 0);
+  ASSERT_EQ(Prompts().messages.size(), 1u);
+  EXPECT_EQ(Prompts().messages[0], Text(IDS_EXTRACT_ALL_ERRORS) + u"\n\n" + Formatted(IDS_EXTRACT_NOT_IN_BACKUP, 1) +
+                                       u"\n\\Windows\\gone.txt\n\n" + Formatted(IDS_EXTRACT_NOT_WRITTEN, 1) +
+                                       u"\n\\My Documents\\notes.txt");
+  // The rest is extracted, the hives too.
+  EXPECT_TRUE(JyxFileExists((out + u"\\Windows\\startup.ini").c_str()));
+  EXPECT_TRUE(JyxFileExists((out + u"\\hklm.reg").c_str()));
+}
+
 // The backup opens with what can be read, and the damage is told once the
 // window shows it.
 TEST_F(FailureReportTest, DamagedVolumesAreToldAfterTheOpen) {

@@ -11,6 +11,7 @@
 #include "testkit/pim_fixture.h"
 #include "testkit/sample_backup.h"
 #include "viewer/document_core.h"
+#include "viewer/failure_text.h"
 #include "viewer/reader_refill.h"
 #include "viewer/tests/viewer_test_util.h"
 
@@ -101,6 +102,39 @@ TEST_F(DocumentFailureTest, ManyMissingFilesNameTheFirstAndCountTheRest) {
   const std::u16string more = Formatted(IDS_EXTRACT_MORE_ITEMS, 3);
   ASSERT_GE(detail.size(), more.size());
   EXPECT_EQ(detail.substr(detail.size() - more.size()), more);
+}
+
+TEST_F(DocumentFailureTest, TargetsThatCouldNotBeWrittenAreNamedBesideTheMissingOnes) {
+  SSampleBackupOptions options;
+  options.absentWindowsFiles = {u"gone.dll"};
+  Load(options);
+  const std::u16string out = folder.Sub(u"out");
+  // A folder stands where a file of the backup should go.
+  ASSERT_TRUE(JyxCreateFolderPath((out + u"\\Windows\\startup.ini").c_str()));
+  EXPECT_FALSE(Extract(u"\\", out));
+  EXPECT_EQ(std::u16string(doc.GetErrorDetail().GetString()),
+            Formatted(IDS_EXTRACT_NOT_IN_BACKUP, 1) + u"\n\\Windows\\gone.dll\n\n" +
+                Formatted(IDS_EXTRACT_NOT_WRITTEN, 1) + u"\n\\Windows\\startup.ini");
+  EXPECT_TRUE(JyxFileExists((out + u"\\My Documents\\notes.txt").c_str()));
+}
+
+TEST(FailureText, ExtractAllNamesWhatTheFilesLeftOutAndTheHivesNotWritten) {
+  viewer_test::UseViewerStrings();
+  CExtractReport report;
+  report.Note(CExtractReport::EKind::NotWritten, CString(u"\\a.txt"));
+  report.NoteStreamUnreadable();
+  const CString files = DescribeExtractReport(report);
+  EXPECT_EQ(std::u16string(files.GetString()),
+            Formatted(IDS_EXTRACT_NOT_WRITTEN, 1) + u"\n\\a.txt\n\n" + Text(IDS_EXTRACT_STREAM_DAMAGED));
+  CString hives;
+  hives.Format(LoadLocalizedString(IDS_EXTRACT_HIVES_FAILED).GetString(), u"hkcu.reg, hku.reg");
+  EXPECT_EQ(std::u16string(DescribeExtractAllFailures(files, CString(u"hkcu.reg, hku.reg")).GetString()),
+            Text(IDS_EXTRACT_ALL_ERRORS) + u"\n\n" + std::u16string(files.GetString()) + u"\n\n" +
+                std::u16string(hives.GetString()));
+  // Nothing to name: the headline alone, as before.
+  EXPECT_EQ(std::u16string(DescribeExtractAllFailures(CString(), CString()).GetString()),
+            Text(IDS_EXTRACT_ALL_ERRORS));
+  viewer_test::ForgetViewerStrings();
 }
 
 // What an open tells of its database volumes: the backup opens, and a
