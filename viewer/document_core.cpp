@@ -7,7 +7,9 @@
 #include "archive/storage_format.h"
 #include "archive/storage_stream.h"
 #include "content/export/reg_export.h"
+#include "foundation/sys/localized_string.h"
 #include "resources/viewer/strings.h"
+#include "viewer/failure_text.h"
 #include "viewer/password_wipe.h"
 
 namespace {
@@ -48,6 +50,8 @@ void CFileInfoCore::Close() {
   file.Close();
   isStandaloneVolume = false;
   fileSize = 0;
+  cedbLoad = EVolumeLoad::None;
+  edbLoad = EVolumeLoad::None;
 }
 
 SDocumentResult CFileInfoCore::OpenArchive(const CString& filePath, IPasswordSource* passwords) {
@@ -135,7 +139,13 @@ SDocumentJob CFileInfoCore::MakeExportRegistryJob(const CString& keyPath, const 
 }
 
 bool CFileInfoCore::RunJob(const SDocumentJob& job) {
+  errorDetail.Empty();
   return job.run ? (this->*job.run)(job) : true;
+}
+
+CString CFileInfoCore::GetErrorText() const {
+  if (errorTextId == 0) return CString();
+  return WithDetail(LoadLocalizedString(errorTextId), errorDetail);
 }
 
 bool CFileInfoCore::LeapsToIndexedPositions() const {
@@ -159,8 +169,11 @@ bool CFileInfoCore::RunExtract(const SDocumentJob& job) {
   const CUnpacker::CExtractOrders& orders = job.orders ? *job.orders : none;
   const bool ok = LeapsToIndexedPositions() ? unpacker.ExtractItems(storage, items, orders)
                                             : unpacker.ExtractAllVolumes(storage, metainformation, orders);
-  if (!ok) errorTextId = IsStopRequested() ? 0 : IDS_EXTRACT_ERRORS;
-  return ok;
+  if (ok) return true;
+  errorTextId = IsStopRequested() ? 0 : IDS_EXTRACT_ERRORS;
+  // What is missing is named, not only that something is.
+  if (errorTextId != 0) errorDetail = DescribeExtractReport(unpacker.GetReport());
+  return false;
 }
 
 bool CFileInfoCore::RunRegistryExport(const SDocumentJob& job) {

@@ -54,6 +54,15 @@ inline constexpr uint64_t kMaxVolumeImageSize = 0x7FFFFFFFu;
 // offsets can describe.
 inline constexpr uint64_t kMaxArchiveSize = 0xFFFFFFFFu;
 
+// What the load of a backup made of one of its database volumes
+// ("\cemail.vol", "\pim.vol").
+enum class EVolumeLoad {
+  None,        // not in the backup, or not loaded (a device before OS 5, a standalone file)
+  Loaded,      // read and opened
+  Incomplete,  // its record says the device could not read it when the backup was made
+  Unreadable,  // damaged: its record could not be read, or the image does not open
+};
+
 class CFileInfoCore;
 
 // One job of the document: its inputs and the body that runs them on the
@@ -112,6 +121,13 @@ class CFileInfoCore {
   // The string id of the last job's failure; 0 when it succeeded or was
   // stopped.
   uint32_t GetErrorTextId() const { return errorTextId; }
+  // What the last job's failure left out, by name (an extraction's items
+  // that are not in the backup or could not be written); empty when it has
+  // nothing to name.
+  const CString& GetErrorDetail() const { return errorDetail; }
+  // The text that tells the last job's failure: the text of GetErrorTextId
+  // followed by GetErrorDetail. Empty when the job did not fail.
+  CString GetErrorText() const;
 
   // The comment stream's text; empty when absent or unreadable. No job may
   // run.
@@ -147,9 +163,13 @@ class CFileInfoCore {
   CUnpacker unpacker;
   CCeDbVol cedbVolume;
   CEdbVol edbVolume;
+  // What the last load of a backup made of each volume (None after Close).
+  EVolumeLoad cedbLoad = EVolumeLoad::None;
+  EVolumeLoad edbLoad = EVolumeLoad::None;
 
  protected:
   uint32_t errorTextId = 0;
+  CString errorDetail;
 
  private:
   // The job bodies.
@@ -164,10 +184,12 @@ class CFileInfoCore {
   bool LoadItems();
   // The CRC of every stream; false on a mismatch or once a stop is asked.
   bool VerifyStreams();
+  // Loads the two volumes' images and opens them; sets cedbLoad and
+  // edbLoad. False when a wanted one is not usable.
   bool LoadVolumes();
   SDocumentResult CheckPassword(IPasswordSource* passwords);
   bool LoadIndexStream(uint32_t indexStreamId, uint32_t volumeStreamId);
-  bool OpenLoadedVolumes();
+  bool OpenLoadedVolumes(bool cedbIncomplete, bool edbIncomplete);
   bool ReadVolumeImage(CJyxBinaryBuffer& image);
 
   CVerifyHook m_verifyHook = nullptr;

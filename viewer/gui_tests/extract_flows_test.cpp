@@ -428,8 +428,13 @@ TEST_F(ExtractFlowsTest, ExtractAllSummarizesFailuresUnlessCancelled) {
     EXPECT_EQ(gui_test::ScriptDone(), c.holdAt != 0);
     EXPECT_EQ(gate.started, c.jobs);  // nothing runs after a cancelled job
     if (c.summary) {
+      // The summary names what failed: the volume file a folder stands in
+      // the way of.
+      CString failed;
+      failed.Format(LoadLocalizedString(IDS_EXTRACT_NOT_WRITTEN).GetString(), 1u);
       ASSERT_EQ(Prompts().messages.size(), 1u);
-      EXPECT_EQ(Prompts().messages[0], Text(IDS_EXTRACT_ALL_ERRORS));
+      EXPECT_EQ(Prompts().messages[0],
+                Text(IDS_EXTRACT_ALL_ERRORS) + u"\n\n" + std::u16string(failed.GetString()) + u"\n\\cemail.vol");
       EXPECT_EQ(Prompts().messageOwners[0], window->GetHwnd());
     } else {
       EXPECT_TRUE(Prompts().messages.empty());
@@ -456,8 +461,12 @@ TEST_F(ExtractFlowsTest, ExtractAllSummarizesStepsThatCouldNotStart) {
   window->OnExtractAll();
   EXPECT_EQ(gate.started, 1);  // no step's job started
   document.StopJob();
+  // The hives that were not written are named; the files step, whose job
+  // did not start, has nothing to name.
+  CString hives;
+  hives.Format(LoadLocalizedString(IDS_EXTRACT_HIVES_FAILED).GetString(), u"hkcu.reg, hklm.reg");
   ASSERT_EQ(Prompts().messages.size(), 1u);
-  EXPECT_EQ(Prompts().messages[0], Text(IDS_EXTRACT_ALL_ERRORS));
+  EXPECT_EQ(Prompts().messages[0], Text(IDS_EXTRACT_ALL_ERRORS) + u"\n\n" + std::u16string(hives.GetString()));
   EXPECT_FALSE(document.WasCancelled());
 }
 

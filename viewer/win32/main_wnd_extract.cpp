@@ -18,6 +18,7 @@
 #include "resources/viewer/strings.h"
 #include "viewer/export_commands.h"
 #include "viewer/extract_plan.h"
+#include "viewer/failure_text.h"
 #include "viewer/view_temp_folder.h"
 #include "viewer/win32/main_wnd.h"
 #include "viewer/win32/viewer_message.h"
@@ -178,20 +179,29 @@ void CMainWnd::OnExtractAll() {
     return;
   }
   bool ok = true;
+  // What failed, named for the summary.
+  CString filesDetail;
+  CString failedHives;
   for (int i = 0; i < plan.count; ++i) {
     const SExtractAllStep& step = plan[i];
     if (step.files) {
       CUnpacker::CExtractOrders orders;
       ok = MakeSingleOrder(CString(u"\\"), step.target, orders) && document.ExtractFiles(hwnd, false, orders);
-    } else {
-      ok = document.ExportRegistry(hwnd, false, step.keyPath, step.target) && ok;
+      if (!ok) filesDetail = document.GetRunErrorDetail();
+    } else if (!document.ExportRegistry(hwnd, false, step.keyPath, step.target)) {
+      ok = false;
+      CString folder;
+      CString name;
+      SplitPath(step.target, folder, name);
+      if (!failedHives.IsEmpty()) failedHives.Append(u", ");
+      failedHives.Append(name);
     }
     // A cancelled step ends the run without the summary, whatever failed
     // before it; a step that failed before its job started was not
     // cancelled, whatever an earlier job left in the stop event.
     if (document.WasCancelled() || !hwnd) return;
   }
-  if (!ok) ShowViewerMessageId(hwnd, IDS_EXTRACT_ALL_ERRORS);
+  if (!ok) ShowViewerMessage(hwnd, DescribeExtractAllFailures(filesDetail, failedHives));
 }
 
 // A program or script from a backup runs with the user's rights when it is
