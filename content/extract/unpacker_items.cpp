@@ -92,7 +92,7 @@ bool CUnpacker::ExtractAllVolumes(CStorageFile& archive, const CStorageFileMetai
 
 bool CUnpacker::ExtractPositionedItems(CStorageFile& archive, const CItemsList& list, const CExtractOrders& orders,
                                        SStepResult& r) {
-  CVolumeStreamCursor cursor(archive);
+  CVolumeStreamCursor cursor(archive, this);
   for (int i = 0; i < list.GetItemCount(); ++i) {
     if (IsCancelled()) return false;
     const CItemsList::CItem* item = list.GetItem(i);
@@ -146,8 +146,8 @@ bool CUnpacker::LoadVolumeFileRecord(CJyxStream* stream, const CVolumeOrders& or
   CJyxBinaryBuffer* buffer = nullptr;
   for (int i = 0; i < orders.count && !buffer; ++i)
     if (orders[i].path.CompareNoCase(path) == 0) buffer = orders[i].buffer;
-  if (!buffer) return stream->Skip(n) && stream->ReadDWORD(&complete);
-  if (!ReadStreamBytes(stream, n, *buffer) || !stream->ReadDWORD(&complete)) {
+  if (!buffer) return stream->Skip(n, this) && stream->ReadDWORD(&complete);
+  if (!ReadStreamBytes(stream, n, *buffer, this) || !stream->ReadDWORD(&complete)) {
     buffer->Free();
     return false;
   }
@@ -185,7 +185,7 @@ bool CUnpacker::LoadVolumeImagesFromStream(CStorageFile& archive, uint32_t strea
 }
 
 bool CUnpacker::LoadVolumeImageItems(CStorageFile& archive, const CItemsList& list, const CVolumeOrders& orders) {
-  CVolumeStreamCursor cursor(archive);
+  CVolumeStreamCursor cursor(archive, this);
   for (int i = 0; i < list.GetItemCount(); ++i) {
     if (IsCancelled()) return false;
     const CItemsList::CItem* item = list.GetItem(i);
