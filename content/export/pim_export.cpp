@@ -147,7 +147,8 @@ constexpr int kContactColumnCount = int(sizeof kContactColumns / sizeof kContact
 
 }  // namespace
 
-bool ExportContactsToCsv(const CJyxArray<CPimReader::CContact*>& contacts, const char16_t* path) {
+bool ExportContactsToCsv(const CJyxArray<CPimReader::CContact*>& contacts, const char16_t* path,
+                         const CJyxEvent* stop) {
   CExportFile file;
   if (!file.Create(path)) return false;
   CString fields[kContactColumnCount];
@@ -160,6 +161,7 @@ bool ExportContactsToCsv(const CJyxArray<CPimReader::CContact*>& contacts, const
   }
   ok = ok && WriteCsvRecord(file, fields, kContactColumnCount);
   for (int i = 0; ok && i < contacts.count; ++i) {
+    if (stop && stop->IsSet()) return false;
     const CContact* contact = contacts.data[i];
     if (!contact) continue;
     for (int c = 0; ok && c < kContactColumnCount; ++c) {

@@ -259,5 +259,7 @@ void CMainWnd::RunExportCommand(const SExportCommand& command) {
                                                             LoadLocalizedString(command.titleId),
                                                             CString(command.extension));
   if (target.IsEmpty()) return;
-  if (!command.write(items, target)) ShowViewerMessageId(hwnd, command.failedId);
+  // A folder of thousands of messages takes a while: the export is a job
+  // behind the wait dialog, with Cancel.
+  document.ExportItems(hwnd, command, items, target);
 }

@@ -411,6 +411,31 @@ TEST_P(MakeUniqueFileNameTest, MakesASafeName) {
 INSTANTIATE_TEST_SUITE_P(Names, MakeUniqueFileNameTest, testing::ValuesIn(kNameCases),
                          [](const testing::TestParamInfo<SNameCase>& info) { return info.param.label; });
 
+// A batch export names its files one after another, each created before
+// the next is named: every name of a title costs one look at the folder,
+// plus one for each file that was there before.
+TEST(UniqueFileNames, EachNameLooksAtTheFolderOnce) {
+  CTempFolder temp;
+  ASSERT_TRUE(temp.ok());
+  ASSERT_TRUE(content_test::WriteWholeFile(temp.Sub(u"b.eml"), {1}));
+  ASSERT_TRUE(content_test::WriteWholeFile(temp.Sub(u"b (1).eml"), {1}));
+  CUniqueFileNames names(temp.path().c_str());
+  constexpr int kCount = 300;
+  for (int i = 0; i < kCount; ++i) {
+    for (const char16_t* title : {u"a", u"b"}) {
+      const CString name = names.Make(CString(title), u"eml");
+      const int suffix = title[0] == u'a' ? i : i + 2;
+      const std::u16string expected = std::u16string(title) +
+                                      (suffix == 0 ? u"" : u" (" + content_test::Wide(std::to_string(suffix)) + u")");
+      ASSERT_EQ(std::u16string(name.GetString()), temp.Sub(expected + u".eml")) << i;
+      ASSERT_TRUE(content_test::WriteWholeFile(std::u16string(name.GetString()), {1}));
+    }
+  }
+  // Another extension is another family of names.
+  EXPECT_EQ(std::u16string(names.Make(CString(u"a"), u"vcf").GetString()), temp.Sub(u"a.vcf"));
+  EXPECT_EQ(names.GetProbeCount(), uint64_t(2 * kCount + 2 + 1));
+}
+
 TEST(MakeUniqueFileName, CountsUpPastExistingFiles) {
   CTempFolder temp;
   ASSERT_TRUE(temp.ok());
