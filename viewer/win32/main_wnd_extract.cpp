@@ -20,6 +20,7 @@
 #include "viewer/extract_plan.h"
 #include "viewer/view_temp_folder.h"
 #include "viewer/win32/main_wnd.h"
+#include "viewer/win32/open_safety.h"
 #include "viewer/win32/viewer_message.h"
 
 namespace {
@@ -200,7 +201,7 @@ bool CMainWnd::MayOpenFromBackup(const CString& path) {
   CString folder;
   CString name;
   SplitPath(path, folder, name);
-  if (!IsProgramFileName(name)) return true;
+  if (!IsDangerousToOpen(name)) return true;
   CString question;
   question.Format(LoadLocalizedString(IDS_RUN_PROGRAM_QUESTION).GetString(), name.GetString());
   return AskViewerQuestion(hwnd, question);
