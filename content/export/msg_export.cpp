@@ -155,7 +155,7 @@ bool ExportSmsFolderToEml(const CJyxArray<CSmsReader::CSmsMsg*>& messages, const
 }
 
 bool ExportSmsToCsv(const CJyxArray<CSmsReader::CSmsMsg*>& messages, const char16_t* path, const CJyxEvent* stop) {
-  CExportFile file;
+  CCsvFile file;
   if (!file.Create(path)) return false;
   CString fields[4] = {LoadExportHeader(IDS_CSV_ADDRESS, u"Address"),
                        LoadExportHeader(IDS_CSV_SENT_DATE, u"Sent Date"),
@@ -165,7 +165,7 @@ bool ExportSmsToCsv(const CJyxArray<CSmsReader::CSmsMsg*>& messages, const char1
   // no memory.
   bool ok = true;
   for (const CString& header : fields) ok = ok && !header.IsEmpty();
-  ok = ok && WriteCsvRecord(file, fields, 4);
+  ok = ok && file.WriteRecord(fields, 4);
   for (int i = 0; ok && i < messages.count; ++i) {
     if (stop && stop->IsSet()) return false;
     const CSmsReader::CSmsMsg* m = messages.data[i];
@@ -173,7 +173,7 @@ bool ExportSmsToCsv(const CJyxArray<CSmsReader::CSmsMsg*>& messages, const char1
     fields[0] = m->m_address;
     fields[3] = m->m_text;
     ok = FormatLocalDateTime(m->m_sent, fields[1]) && FormatLocalDateTime(m->m_received, fields[2]) &&
-         WriteCsvRecord(file, fields, 4);
+         file.WriteRecord(fields, 4);
   }
   return ok && file.Finish();
 }

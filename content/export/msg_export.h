@@ -39,7 +39,8 @@ bool ExportSmsToEml(const CSmsReader::CSmsMsg* message, const char16_t* path);
 bool ExportSmsFolderToEml(const CJyxArray<CSmsReader::CSmsMsg*>& messages, const char16_t* folder,
                           const CJyxEvent* stop = nullptr);
 // All messages (null entries skipped) as one CSV file in the ANSI code
-// page: a header row, then address, sent date, received date and text per
+// page, or in UTF-8 when that lacks a character (CCsvFile): a header row,
+// then address, sent date, received date and text per
 // message, quoted by QuoteCsvField and separated by ";". stop (may be
 // null) is looked at before every message: once set, the export ends with
 // false and path is left as it was.

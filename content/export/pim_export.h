@@ -9,8 +9,9 @@
 // replaces the target, so a failed export leaves the file that was there as
 // it was and no temporary file. Text of
 // the vCard that is not ASCII is written as UTF-8 and named so
-// (CHARSET=UTF-8); the CSV file is in the system's ANSI code page, where
-// characters it lacks become its default character. Records are only read.
+// (CHARSET=UTF-8); the CSV file is in the system's ANSI code page when that
+// holds all of its text, else in UTF-8 with a byte-order mark (CCsvFile).
+// Records are only read.
 // The records must not change while an export runs; one thread at a time
 // (the viewer runs exports as jobs on its document's worker thread).
 //
@@ -62,8 +63,9 @@ bool ExportContactToVCard(const CPimReader::CContact& contact, const char16_t* p
 // far stay.
 bool ExportContactsToVCards(const CJyxArray<CPimReader::CContact*>& contacts, const char16_t* folder,
                             const CJyxEvent* stop = nullptr);
-// All contacts (null entries skipped) as one CSV file: a header row and one
-// row per contact, fields separated by ";" and quoted by QuoteCsvField.
+// All contacts (null entries skipped) as one CSV file (CCsvFile: ANSI, or
+// UTF-8 when the code page lacks a character): a header row and one row
+// per contact, fields separated by ";" and quoted by QuoteCsvField.
 // stop (may be null) is looked at before every contact: once set, the
 // export ends with false and path is left as it was.
 bool ExportContactsToCsv(const CJyxArray<CPimReader::CContact*>& contacts, const char16_t* path,

@@ -86,8 +86,9 @@ std::vector<SExportCase> ExportCases() {
        [&r](const char16_t* p) { return ExportAppointmentToICalendar(&r.appointment, p); },
        "BEGIN:VCALENDAR"},
       {"Mail", u"m.eml", [&r](const char16_t* p) { return ExportSmsToEml(&r.message, p); }, "Subject: "},
+      // The message holds characters outside the ANSI code page: UTF-8.
       {"MessagesCsv", u"m.csv", [&r](const char16_t* p) { return ExportSmsToCsv(r.messages, p); },
-       "Address;Sent Date;"},
+       "\xEF\xBB\xBF" "Address;Sent Date;"},
       {"Registry", u"r.reg",
        [&r](const char16_t* p) {
          CUnpacker unpacker;

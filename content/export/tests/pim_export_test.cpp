@@ -214,9 +214,11 @@ TEST(ContactsCsvExport, HeaderAndHostileRowAreReadBackByCsv) {
   contacts.Add(hostile.get());
   const std::u16string path = temp.Sub(u"contacts.csv");
   ASSERT_TRUE(ExportContactsToCsv(contacts, path.c_str()));
+  // The code page has no Cyrillic: the file is UTF-8 with its mark.
   const std::string text = FileText(path);
-  EXPECT_EQ(text.substr(0, 39), "Name;E-mail;Street;City;ZIP;State;Count");
-  EXPECT_NE(text.find("\"Say \"\"hi\"\"; ok\";a,b@c.example;\"Line 1\r\nLine 2\";K\xf6ln \x80 ?;"), std::string::npos);
+  EXPECT_EQ(text.substr(0, 42), "\xEF\xBB\xBFName;E-mail;Street;City;ZIP;State;Count");
+  EXPECT_NE(text.find("\"Say \"\"hi\"\"; ok\";a,b@c.example;\"Line 1\r\nLine 2\";K\xC3\xB6ln \xE2\x82\xAC \xD0\x96;"),
+            std::string::npos);
   SKIP_WITHOUT_READERS();
   auto row = [](std::vector<std::u16string> fields) {
     std::vector<std::string> items;
@@ -230,8 +232,7 @@ TEST(ContactsCsvExport, HeaderAndHostileRowAreReadBackByCsv) {
        row({u"Dr. John Q Doe Jr.", u"j@a.example", u"2 Home Rd", u"Hamburg", u"20095", u"HH", u"DE", u"+49 40 1",
             u"+49 40 9", u"+49 170 1", u"1 Work St", u"Berlin", u"10115", u"BE", u"Germany", u"+49 30 1",
             u"+49 30 9", u"Acme", u"Engineer"}),
-       // The ANSI code page has no Cyrillic: its default character stands in.
-       row({u"Say \"hi\"; ok", u"a,b@c.example", u"Line 1\r\nLine 2", u"K\u00f6ln \u20ac ?", u"", u"", u"", u"",
+       row({u"Say \"hi\"; ok", u"a,b@c.example", u"Line 1\r\nLine 2", u"K\u00f6ln \u20ac \u0416", u"", u"", u"", u"",
             u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u""})});
   bool ok = false;
   EXPECT_EQ(RunReader("csv_dump.py", path, &ok), expected);
