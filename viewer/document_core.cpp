@@ -10,6 +10,7 @@
 #include "foundation/sys/localized_string.h"
 #include "resources/viewer/strings.h"
 #include "viewer/failure_text.h"
+#include "viewer/export_commands.h"
 #include "viewer/password_wipe.h"
 
 namespace {
@@ -138,6 +139,16 @@ SDocumentJob CFileInfoCore::MakeExportRegistryJob(const CString& keyPath, const 
   return job;
 }
 
+SDocumentJob CFileInfoCore::MakeExportJob(const SExportCommand& command, const SExportItems& items,
+                                          const CString& target) {
+  SDocumentJob job;
+  job.run = &CFileInfoCore::RunExport;
+  job.exportCommand = &command;
+  job.exportItems = &items;
+  job.path = target;
+  return job;
+}
+
 bool CFileInfoCore::RunJob(const SDocumentJob& job) {
   errorDetail.Empty();
   return job.run ? (this->*job.run)(job) : true;
@@ -180,5 +191,13 @@ bool CFileInfoCore::RunRegistryExport(const SDocumentJob& job) {
   errorTextId = 0;
   const bool ok = ExportRegFile(unpacker, registryTree, job.keyPath, job.path.GetString());
   if (!ok) errorTextId = IsStopRequested() ? 0 : IDS_EXTRACT_ERRORS;
+  return ok;
+}
+
+bool CFileInfoCore::RunExport(const SDocumentJob& job) {
+  errorTextId = 0;
+  if (!job.exportCommand || !job.exportItems) return false;
+  const bool ok = job.exportCommand->write(*job.exportItems, job.path, unpacker.GetCancelEvent());
+  if (!ok) errorTextId = IsStopRequested() ? 0 : job.exportCommand->failedId;
   return ok;
 }

@@ -5,8 +5,8 @@
 // metainformation, checks the password through an injected source, and holds
 // the bodies of the jobs (SDocumentJob) that the Win32 shell (CFileInfo) runs
 // on its worker thread: the load of a backup, the load of a standalone
-// volume, the extraction and the registry export. Failures are string ids
-// (resources/viewer/strings.txt).
+// volume, the extraction, the registry export and the exports of the export
+// command table. Failures are string ids (resources/viewer/strings.txt).
 //
 // Threads: the user-interface thread opens and closes; while a job runs the
 // worker owns every member and the user-interface thread only sets the stop
@@ -64,6 +64,8 @@ enum class EVolumeLoad {
 };
 
 class CFileInfoCore;
+struct SExportCommand;
+struct SExportItems;
 
 // One job of the document: its inputs and the body that runs them on the
 // worker. Jobs are values made by CFileInfoCore's Make functions and
@@ -81,6 +83,11 @@ struct SDocumentJob {
   // The extraction orders; not owned: they must outlive the run (the caller
   // waits for the job to end).
   const CUnpacker::CExtractOrders* orders = nullptr;
+  // The export command and its items (written to path); not owned, as the
+  // orders. The items' records belong to the readers, which must not change
+  // while the job runs.
+  const SExportCommand* exportCommand = nullptr;
+  const SExportItems* exportItems = nullptr;
 };
 
 class CFileInfoCore {
@@ -113,6 +120,10 @@ class CFileInfoCore {
   // The export of the registry key keyPath (empty: the whole tree) with its
   // subtree to the .reg file targetFile.
   static SDocumentJob MakeExportRegistryJob(const CString& keyPath, const CString& targetFile);
+  // The export of items by command to target (the chosen file or folder);
+  // neither is copied (see SDocumentJob::exportCommand). A failure leaves
+  // the command's failure text; a stop ends the export between items.
+  static SDocumentJob MakeExportJob(const SExportCommand& command, const SExportItems& items, const CString& target);
 
   // Runs job on this document: the worker's call. False leaves the reason in
   // GetErrorTextId (0: no text, the job was stopped); a failed load leaves
@@ -177,6 +188,7 @@ class CFileInfoCore {
   bool RunStandaloneVolumeLoad(const SDocumentJob& job);
   bool RunExtract(const SDocumentJob& job);
   bool RunRegistryExport(const SDocumentJob& job);
+  bool RunExport(const SDocumentJob& job);
   // Whether the jobs leap to the records at the positions the item index
   // gave, or walk the volume streams the content flags name: the one place
   // that decides.

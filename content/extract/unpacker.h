@@ -29,7 +29,10 @@
 //
 // Cancel: the event is looked at without waiting on entry of every step and
 // skip operation, after every record tag, before every item and whenever a
-// copy crosses a 256 KiB boundary; a set event makes the call return false.
+// copy, a skip over data (the unpacker is every skip's progress callback)
+// or a read into memory crosses a 256 KiB boundary; a set event makes the
+// call return false. A stream without checkpoints is decoded to pass its
+// data, so its skips are cancelled like copies.
 //
 // One thread at a time (the document's worker thread).
 //
@@ -125,8 +128,8 @@ class CUnpacker : public IStreamProgressCallback {
   // image empty.
   bool ScanVolumeFiles(CJyxStream* stream, const CVolumeOrders& orders);
 
-  // Progress of a copy: false (stop) when a 256 KiB boundary was crossed and
-  // the cancel event is set.
+  // Progress of a copy, a skip or a read into memory: false (stop) when a
+  // 256 KiB boundary was crossed and the cancel event is set.
   bool OnProgress(uint32_t total, uint32_t doneBefore, uint32_t doneAfter, bool* flag) override;
 
   // Skip operations: each passes one record payload (after its tag) with
@@ -195,7 +198,7 @@ class CUnpacker : public IStreamProgressCallback {
   static bool FitsInStream(CJyxStream* stream, uint32_t n);
 
   CJyxEvent* m_pCancel;
-  bool m_bCopyCancelled = false;  // the last copy was stopped by OnProgress
+  bool m_bCopyCancelled = false;  // OnProgress stopped a copy, skip or read since the last copy began
   // The folder this extraction created last (empty: none yet): everything
   // in it was written by this extraction, so its files need no care for
   // read-only leftovers. Forgotten at the start of every walk.

@@ -176,7 +176,7 @@ void CUnpacker::FileEntryRecord(CJyxStream* stream, const CString& folder, const
   }
   if (mapping != EMapping::Target) {
     if (mapping == EMapping::Refused) r.writeFailed = true;
-    if (!stream->Skip(n)) r.streamFailed = true;
+    if (!stream->Skip(n, this)) r.streamFailed = true;
     return;
   }
   CString targetFolder;
@@ -186,7 +186,7 @@ void CUnpacker::FileEntryRecord(CJyxStream* stream, const CString& folder, const
   const char16_t* tempName = TakeTempName(targetFolder, targetName, kFileTempName, tempStorage);
   if (!tempName) {
     r.writeFailed = true;
-    if (!stream->Skip(n)) r.streamFailed = true;
+    if (!stream->Skip(n, this)) r.streamFailed = true;
     return;
   }
   // A folder's files come one after another: the folder is looked at for
@@ -236,7 +236,7 @@ bool CUnpacker::WriteStreamToFile(CJyxStream* source, uint32_t n, CTargetFile& f
   const uint32_t start = source->GetPosition();
   if (!file.IsOpen()) {
     r.writeFailed = true;
-    if (!source->Skip(n)) r.streamFailed = true;
+    if (!source->Skip(n, this)) r.streamFailed = true;
     return false;
   }
   m_bCopyCancelled = false;
@@ -251,7 +251,7 @@ bool CUnpacker::WriteStreamToFile(CJyxStream* source, uint32_t n, CTargetFile& f
     // The target failed: pass the rest of its data and go on.
     r.writeFailed = true;
     const uint32_t consumed = source->GetPosition() - start;
-    if (consumed > n || !source->Skip(n - consumed)) r.streamFailed = true;
+    if (consumed > n || !source->Skip(n - consumed, this)) r.streamFailed = true;
     return false;
   }
   return true;
@@ -276,7 +276,7 @@ void CUnpacker::VolumeFileRecord(CJyxStream* stream, const CExtractOrders& order
   uint32_t complete = 0;
   if (mapping != EMapping::Target) {
     if (mapping == EMapping::Refused) r.writeFailed = true;
-    if (!stream->Skip(n) || !stream->ReadDWORD(&complete)) r.streamFailed = true;
+    if (!stream->Skip(n, this) || !stream->ReadDWORD(&complete)) r.streamFailed = true;
     return;
   }
   CString folder;
@@ -286,7 +286,7 @@ void CUnpacker::VolumeFileRecord(CJyxStream* stream, const CExtractOrders& order
   const char16_t* tempName = TakeTempName(folder, name, kVolumeTempFileName, tempStorage);
   if (!tempName) {
     r.writeFailed = true;
-    if (!stream->Skip(n) || !stream->ReadDWORD(&complete)) r.streamFailed = true;
+    if (!stream->Skip(n, this) || !stream->ReadDWORD(&complete)) r.streamFailed = true;
     return;
   }
   CreateDirectoryPath(folder);

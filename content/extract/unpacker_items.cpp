@@ -95,7 +95,7 @@ bool CUnpacker::ExtractAllVolumes(CStorageFile& archive, const CStorageFileMetai
 
 bool CUnpacker::ExtractPositionedItems(CStorageFile& archive, const CItemsList& list, const CExtractOrders& orders,
                                        SStepResult& r) {
-  CVolumeStreamCursor cursor(archive);
+  CVolumeStreamCursor cursor(archive, this);
   for (int i = 0; i < list.GetItemCount(); ++i) {
     if (IsCancelled()) return false;
     const CItemsList::CItem* item = list.GetItem(i);
@@ -157,8 +157,8 @@ bool CUnpacker::LoadVolumeFileRecord(CJyxStream* stream, const CVolumeOrders& or
     buffer = orders[i].buffer;
     incomplete = orders[i].incomplete;
   }
-  if (!buffer) return stream->Skip(n) && stream->ReadDWORD(&complete);
-  if (!ReadStreamBytes(stream, n, *buffer) || !stream->ReadDWORD(&complete)) {
+  if (!buffer) return stream->Skip(n, this) && stream->ReadDWORD(&complete);
+  if (!ReadStreamBytes(stream, n, *buffer, this) || !stream->ReadDWORD(&complete)) {
     buffer->Free();
     return false;
   }
@@ -197,7 +197,7 @@ bool CUnpacker::LoadVolumeImagesFromStream(CStorageFile& archive, uint32_t strea
 }
 
 bool CUnpacker::LoadVolumeImageItems(CStorageFile& archive, const CItemsList& list, const CVolumeOrders& orders) {
-  CVolumeStreamCursor cursor(archive);
+  CVolumeStreamCursor cursor(archive, this);
   for (int i = 0; i < list.GetItemCount(); ++i) {
     if (IsCancelled()) return false;
     const CItemsList::CItem* item = list.GetItem(i);

@@ -130,6 +130,11 @@ bool CFileInfo::ExtractFiles(HWND owner, bool showErrors, const CUnpacker::CExtr
   return RunJobWithProgress(MakeExtractJob(orders), owner, showErrors, IDS_WAIT_EXTRACTING);
 }
 
+bool CFileInfo::ExportItems(HWND owner, const SExportCommand& command, const SExportItems& items,
+                            const CString& target) {
+  return RunJobWithProgress(MakeExportJob(command, items, target), owner, true, IDS_WAIT_EXPORTING_ITEMS);
+}
+
 bool CFileInfo::ExportRegistry(HWND owner, bool showErrors, const CString& keyPath,
                                const CString& targetFile) {
   return RunJobWithProgress(MakeExportRegistryJob(keyPath, targetFile), owner, showErrors, IDS_WAIT_EXPORTING);

@@ -34,6 +34,10 @@ class CFileInfo : public CFileInfoCore {
   // Exports the registry key keyPath (empty: the whole tree) to the file
   // targetFile through the export job.
   bool ExportRegistry(HWND owner, bool showErrors, const CString& keyPath, const CString& targetFile);
+  // Writes items to target by command through the export job; a failure
+  // shows the command's failure text, Cancel stops it between items. The
+  // items' records must not change until it returns.
+  bool ExportItems(HWND owner, const SExportCommand& command, const SExportItems& items, const CString& target);
 
   // Starts a copy of job on a new worker; false while a worker exists,
   // without the events, or when the thread cannot be made.

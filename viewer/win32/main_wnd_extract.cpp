@@ -21,6 +21,7 @@
 #include "viewer/failure_text.h"
 #include "viewer/view_temp_folder.h"
 #include "viewer/win32/main_wnd.h"
+#include "viewer/win32/open_safety.h"
 #include "viewer/win32/viewer_message.h"
 
 namespace {
@@ -210,7 +211,7 @@ bool CMainWnd::MayOpenFromBackup(const CString& path) {
   CString folder;
   CString name;
   SplitPath(path, folder, name);
-  if (!IsProgramFileName(name)) return true;
+  if (!IsDangerousToOpen(name)) return true;
   CString question;
   question.Format(LoadLocalizedString(IDS_RUN_PROGRAM_QUESTION).GetString(), name.GetString());
   return AskViewerQuestion(hwnd, question);
@@ -269,5 +270,7 @@ void CMainWnd::RunExportCommand(const SExportCommand& command) {
                                                             LoadLocalizedString(command.titleId),
                                                             CString(command.extension));
   if (target.IsEmpty()) return;
-  if (!command.write(items, target)) ShowViewerMessageId(hwnd, command.failedId);
+  // A folder of thousands of messages takes a while: the export is a job
+  // behind the wait dialog, with Cancel.
+  document.ExportItems(hwnd, command, items, target);
 }
