@@ -7,9 +7,7 @@
 
 ECopyPlan CFileCopier::Prepare(CSyncedFile* item, const CString& localFolder) {
   if (!item || !item->remote) return ECopyPlan::kNotNeeded;
-  if (item->local && item->local->complete && item->local->findData.size == item->remote->findData.size) {
-    return ECopyPlan::kNotNeeded;
-  }
+  if (HasFinishedDesktopCopy(item)) return ECopyPlan::kNotNeeded;
   if (localFolder.IsEmpty()) return ECopyPlan::kNoFolder;
   const CString name = item->remote->GetName();
   if (!IsSafeDeviceFileName(name)) return ECopyPlan::kUnsafeName;

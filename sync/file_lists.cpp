@@ -81,6 +81,11 @@ bool UpdateRemoteFile(const SFileFindData& entry, CRemoteFile& file) {
   return UpdateRecord(entry, file);
 }
 
+bool HasFinishedDesktopCopy(const CSyncedFile* item) {
+  return item && item->local && item->remote && item->local->complete &&
+         item->local->findData.size == item->remote->findData.size;
+}
+
 CString GetSyncedName(const CSyncedFile* item) {
   if (!item) return CString();
   if (item->remote) return item->remote->GetName();
@@ -93,9 +98,7 @@ CString GetSyncedItemStatusText(const CSyncedFile* item) {
   if (item->copier) return LoadLocalizedString(IDS_ITEM_COPYING);
   if (!item->local) return LoadLocalizedString(IDS_ITEM_DEVICE);
   if (!item->remote) return LoadLocalizedString(IDS_ITEM_DESKTOP);
-  if (item->local->complete && item->local->findData.size == item->remote->findData.size) {
-    return LoadLocalizedString(IDS_ITEM_SYNCHRONIZED);
-  }
+  if (HasFinishedDesktopCopy(item)) return LoadLocalizedString(IDS_ITEM_SYNCHRONIZED);
   return LoadLocalizedString(IDS_ITEM_NOT_FINISHED);
 }
 

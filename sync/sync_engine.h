@@ -113,6 +113,8 @@ enum class ESyncedItemResult {
   kListChanged,  // no item has the chosen files any more: nothing was done
   kOtherDevice,  // the chosen backup's device is not the one connected now:
                  // nothing was done
+  kNoDesktopCopy,  // Delete From Device: the desktop has no finished copy of
+                   // the device file, which was left alone
 };
 
 // The device registry key of a full backup started from the desktop.
@@ -204,7 +206,12 @@ class CSyncEngine : public ICopyFileCallBack {
   ESyncedItemResult DeleteSyncedFiles(const SSyncedItemIdentity& item);
   // Deletes only the item's device file (its record leaves the lists at
   // once) and posts WM_SYNC_SETTINGS_CHANGED; kFailed when the delete
-  // failed. kDone, nothing posted, for an item without a device file.
+  // failed. kDone, nothing posted, for an item without a device file. The
+  // device file is never the only whole backup: kNoDesktopCopy, nothing
+  // done, unless the item's desktop file is a finished copy of it
+  // (HasFinishedDesktopCopy, and checked again on the desktop: the file's
+  // size and completion marker as they are now), and the device file still
+  // has that size when it is deleted.
   ESyncedItemResult DeleteFromDevice(const SSyncedItemIdentity& item);
   // Why the last synchronisation did not copy every backup it should have
   // (refused by the scan or the copier, or failed): one paragraph per backup

@@ -6,12 +6,15 @@
 // WM_SYNC_CONNECTED). Once its stop event is set it posts nothing else: no
 // progress, no status window message.
 
+#include <atomic>
+#include <memory>
 #include <new>
 
 #include "foundation/path.h"
 #include "foundation/sys/localized_string.h"
 #include "foundation/sys/time.h"
 #include "resources/sync/strings.h"
+#include "sync/backup_files.h"
 #include "sync/device_folders.h"
 #include "sync/file_copier.h"
 #include "sync/sync_engine.h"
@@ -44,6 +47,40 @@ CString FindFreeBackupName(CDeviceLink& link, const CString& folder, const SJyxS
     if (!link.RemoteFileExists(folder + name)) return name;
   }
   return CString();
+}
+
+// Whether the desktop file at path is, as it is now, a finished backup of
+// size bytes.
+bool IsFinishedDesktopFile(IDesktopFiles& desktop, const CString& path, uint64_t size) {
+  SFileFindData entry;
+  if (path.IsEmpty() || !desktop.Find(path, &entry) || entry.size != size) return false;
+  std::unique_ptr<IDesktopFile> file = desktop.OpenRead(path);
+  return file && HasCompletionMarker(*file);
+}
+
+// Deletes the device file at path only while it still has size bytes (those
+// of its desktop copy): a file rewritten since the scan stays. *otherSize
+// tells that it had another size.
+bool DeleteDeviceFileOfSize(CDeviceLink& device, const CString& path, uint64_t size, bool* otherSize) {
+  // The work may outlive this call (a device that does not answer).
+  auto differs = std::make_shared<std::atomic<bool>>(false);
+  const EDeviceAnswer answer = device.RunWithinLimit([path, size, differs](IDeviceSession& session) {
+    const DeviceHandle file =
+        session.CeCreateFile(path, kDeviceGenericRead, kDeviceShareRead, kDeviceOpenExisting, kDeviceAttrNormal);
+    if (file == kDeviceInvalidHandle) return false;
+    uint32_t high = 0;
+    const uint32_t low = session.CeGetFileSize(file, &high);
+    const bool read = low != kDeviceInvalidValue || session.CeGetLastError() == 0;
+    session.CeCloseHandle(file);
+    if (!read) return false;
+    if ((uint64_t(high) << 32 | low) != size) {
+      *differs = true;
+      return false;
+    }
+    return session.CeDeleteFile(path);
+  });
+  *otherSize = answer == EDeviceAnswer::Failed && *differs;
+  return answer == EDeviceAnswer::Done;
 }
 
 }  // namespace
@@ -430,6 +467,7 @@ ESyncedItemResult CSyncEngine::DeleteSyncedFiles(const SSyncedItemIdentity& item
 ESyncedItemResult CSyncEngine::DeleteFromDevice(const SSyncedItemIdentity& item) {
   CDeviceOf device(m_seams.link, item.deviceId);
   const bool held = device.HoldsConnectedDevice();
+  uint64_t size = 0;
   {
     CJyxLockGuard guard(m_lock);
     ESyncedItemResult refused;
@@ -437,11 +475,25 @@ ESyncedItemResult CSyncEngine::DeleteFromDevice(const SSyncedItemIdentity& item)
     if (!found) return refused;
     if (!found->remote) return ESyncedItemResult::kDone;
     if (!held) return ESyncedItemResult::kOtherDevice;
+    // Never the only whole backup.
+    if (!HasFinishedDesktopCopy(found)) return ESyncedItemResult::kNoDesktopCopy;
+    size = found->remote->findData.size;
+  }
+  // The desktop file as it is now, not as the scan found it.
+  if (!IsFinishedDesktopFile(m_seams.link.GetDesktopFiles(), item.localPath, size))
+    return ESyncedItemResult::kNoDesktopCopy;
+  {
+    CJyxLockGuard guard(m_lock);
+    ESyncedItemResult refused;
+    CSyncedFile* found = FindCommandItem(item, &refused);
+    if (!found) return refused;
     RemoveRemoteFile(found->remote, m_remoteFiles);
     found->remote = nullptr;
   }
   NotifyFilesChanged();
-  const bool deleted = device.DeleteDeviceFile(item.remotePath);
+  bool otherSize = false;
+  const bool deleted = DeleteDeviceFileOfSize(device, item.remotePath, size, &otherSize);
   Post(WM_SYNC_SETTINGS_CHANGED, 0);
+  if (otherSize) return ESyncedItemResult::kNoDesktopCopy;
   return deleted ? ESyncedItemResult::kDone : ESyncedItemResult::kFailed;
 }

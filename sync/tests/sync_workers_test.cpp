@@ -550,4 +550,54 @@ TEST_F(DeleteTest, FromDeviceOnly) {
   EXPECT_EQ(Run("deliver copy"), "7 8 9");
 }
 
+// Delete From Device never deletes the only whole backup: the desktop must
+// hold a finished copy of the device file, in the lists and on the desktop
+// as it is now, and the device file must still be the one copied.
+enum class ECopySpoil { CopyCutShort, DesktopFileCut, DesktopFileGone, DeviceFileRewritten };
+
+struct SOnlyCopyRow {
+  const char* name;
+  ECopySpoil spoil;
+  size_t deviceSize;  // what the device file holds afterwards
+};
+
+class DeleteOnlyCopyTest : public DeleteTest, public ::testing::WithParamInterface<SOnlyCopyRow> {};
+
+TEST_P(DeleteOnlyCopyTest, DeviceFileStays) {
+  const SOnlyCopyRow& row = GetParam();
+  constexpr char16_t kDesktopCopy[] = u"D:\\B\\Backup_20091230.exe";
+  PutRemoteBackup("\\Backups\\Backup_20091230.exe", 200000);
+  switch (row.spoil) {
+    case ECopySpoil::CopyCutShort:
+      // The desktop disk fills at 70 KB: the row says "Not finished".
+      m_desktop.writeRoom = 70000;
+      ASSERT_EQ(Run("connect copy"), "3 7 8 10");
+      break;
+    case ECopySpoil::DesktopFileCut:
+      ASSERT_EQ(Run("connect copy"), "3 7 8 9");
+      m_desktop.PutFile(kDesktopCopy, std::string(200000, 'x'), 1);
+      break;
+    case ECopySpoil::DesktopFileGone:
+      ASSERT_EQ(Run("connect copy"), "3 7 8 9");
+      ASSERT_TRUE(m_desktop.Remove(kDesktopCopy));
+      break;
+    case ECopySpoil::DeviceFileRewritten:
+      ASSERT_EQ(Run("connect copy"), "3 7 8 9");
+      PutRemoteBackup("\\Backups\\Backup_20091230.exe", 300000);
+      break;
+  }
+  const SSyncedItemIdentity chosen = Identity(u"Backup_20091230.exe");
+  ASSERT_FALSE(chosen.localPath.IsEmpty());
+  EXPECT_EQ(m_engine->DeleteFromDevice(chosen), ESyncedItemResult::kNoDesktopCopy);
+  EXPECT_EQ(DeviceContent(u"\\Backups\\Backup_20091230.exe").size(), row.deviceSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spoils, DeleteOnlyCopyTest,
+                         ::testing::Values(SOnlyCopyRow{"CopyCutShort", ECopySpoil::CopyCutShort, 200000},
+                                           SOnlyCopyRow{"DesktopFileCut", ECopySpoil::DesktopFileCut, 200000},
+                                           SOnlyCopyRow{"DesktopFileGone", ECopySpoil::DesktopFileGone, 200000},
+                                           SOnlyCopyRow{"DeviceFileRewritten", ECopySpoil::DeviceFileRewritten,
+                                                        300000}),
+                         testkit::SParamName());
+
 }  // namespace
