@@ -129,6 +129,27 @@ TEST_F(EngineTest, FailedCopyIsRetriedByTheTick) {
   EXPECT_EQ(Run("start copy"), "7 8 9");
 }
 
+// The device file is rewritten without its completion marker between the
+// scan and the copy: the copy is a failed one with its reason (state 10, no
+// LastSync), and once the device has finished it, the next run copies it
+// again.
+TEST_F(EngineTest, CopyThatEndsWithoutItsMarkerIsAFailedCopy) {
+  Configure(DEVICE_MODE_AUTOMATIC, u"\\Backups", kDesktopFolder, LocalTime("2009-12-01T00:00:00"));
+  PutRemoteBackup("\\Backups\\Backup_20091230.exe", 150000);
+  EXPECT_EQ(Run("connect"), "3 7 8");
+  Fixture("file \\Backups\\Backup_20091230.exe size=150000");
+  EXPECT_EQ(Run("copy"), "10");
+  EXPECT_EQ(m_store.records[kDeviceKey].lastSync, LocalTime("2009-12-01T00:00:00"));
+  EXPECT_EQ(JyxUtf16ToUtf8(m_engine->GetSyncErrorText().GetString()),
+            "Backup_20091230.exe was copied, but the copy is not a finished backup: the file on the device "
+            "changed after it was listed. It will be copied again.");
+  PutRemoteBackup("\\Backups\\Backup_20091230.exe", 150000);
+  m_host.now += 30 * kSecond;
+  EXPECT_EQ(Run("tick copy"), "7 8 9");
+  EXPECT_EQ(m_store.records[kDeviceKey].lastSync, m_host.now);
+  EXPECT_TRUE(m_engine->GetSyncErrorText().IsEmpty());
+}
+
 // A backup that can never be copied (its desktop path would be too long,
 // or its name cannot be a desktop file name) ends the run in the error state
 // with the reason, like a failed copy; the others are copied all the same.
