@@ -109,6 +109,13 @@ CSyncedFile* FindSyncedFile(const CSyncedFilesList& items, const CString& name) 
   return nullptr;
 }
 
+CSyncedFile* FindSyncedItemOfDeviceFile(const CSyncedFilesList& items, const CString& devicePath) {
+  for (int i = 0; i < items.GetCount(); ++i) {
+    if (items[i]->remote && items[i]->remote->GetFullPath().CompareNoCase(devicePath) == 0) return items[i];
+  }
+  return nullptr;
+}
+
 SSyncedItemIdentity GetSyncedItemIdentity(const CSyncedFile* item) {
   SSyncedItemIdentity identity;
   if (item && item->local) identity.localPath = item->local->GetFullPath();

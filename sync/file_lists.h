@@ -105,6 +105,10 @@ CString GetSyncedItemStatusText(const CSyncedFile* item);
 // The first item whose GetSyncedName equals name without regard to case.
 CSyncedFile* FindSyncedFile(const CSyncedFilesList& items, const CString& name);
 
+// The item whose device record has the full path devicePath (compared
+// without regard to case), or null.
+CSyncedFile* FindSyncedItemOfDeviceFile(const CSyncedFilesList& items, const CString& devicePath);
+
 // What a command of the file list acts on: the chosen item's desktop and
 // device files by their full paths, taken when the command began (empty: the
 // item had no such file), and the device whose lists held it. The list may

@@ -294,9 +294,11 @@ class CSyncEngine : public ICopyFileCallBack {
   CSyncedFile* FindCommandItem(const SSyncedItemIdentity& item, ESyncedItemResult* result, int* index = nullptr);
 
   void CopyWorker(uint32_t run);
-  // Copies item i of a copy run; false when it needed a copy that failed or
-  // can never be made (the reason is added to the sync errors).
-  bool CopyItem(CFileCopier& copier, int i);
+  // Copies the item of the device file devicePath, the run's i-th (its
+  // callbacks' context); false when it needed a copy that failed or can
+  // never be made (the reason is added to the sync errors). True, nothing
+  // done, when no item has that device file any more.
+  bool CopyItem(CFileCopier& copier, const CString& devicePath, int i);
   void AddSyncError(const CString& reason);
   void BackupWorker(uint32_t run);
   // The steps of the backup worker before the device program starts: the

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "foundation/path.h"
 #include "foundation/sys/localized_string.h"
@@ -100,19 +101,23 @@ void CSyncEngine::RunWorker(ESyncWorker worker, uint32_t run) {
 }
 
 void CSyncEngine::CopyWorker(uint32_t run) {
-  int count = 0;
+  // The run's own plan, by device file: the list may lose items meanwhile
+  // (a delete of the file list), and the items behind them move up.
+  std::vector<CString> planned;
   SJyxGuid deviceId;
   {
     CJyxLockGuard guard(m_lock);
-    count = m_synced.GetCount();
+    for (int i = 0; i < m_synced.GetCount(); ++i) {
+      if (m_synced[i]->remote) planned.push_back(m_synced[i]->remote->GetFullPath());
+    }
     if (m_current) deviceId = m_current->DeviceId;
   }
   // The items are the current device's; their copies come from it alone.
   CDeviceOf device(m_seams.link, deviceId);
   CFileCopier copier(device);
   bool allCopied = true;
-  for (int i = 0; i < count && !m_seams.workers.IsStopping(ESyncWorker::Copy); ++i) {
-    if (!CopyItem(copier, i)) allCopied = false;
+  for (size_t i = 0; i < planned.size() && !m_seams.workers.IsStopping(ESyncWorker::Copy); ++i) {
+    if (!CopyItem(copier, planned[i], int(i))) allCopied = false;
   }
   {
     // The scan's refusals count as failed copies too.
@@ -122,12 +127,14 @@ void CSyncEngine::CopyWorker(uint32_t run) {
   Post(WM_SYNC_COPY_DONE, run, allCopied ? 1 : 0);
 }
 
-bool CSyncEngine::CopyItem(CFileCopier& copier, int i) {
+bool CSyncEngine::CopyItem(CFileCopier& copier, const CString& devicePath, int i) {
   CSyncedFile* item = nullptr;
   CString refusal;
   {
     CJyxLockGuard guard(m_lock);
-    item = i < m_synced.GetCount() ? m_synced[i] : nullptr;
+    // Gone: its device file was deleted meanwhile, and there is nothing to
+    // copy.
+    item = FindSyncedItemOfDeviceFile(m_synced, devicePath);
     const CString folder = m_current ? m_current->LocalFolder : CString();
     const ECopyPlan plan = item ? copier.Prepare(item, folder) : ECopyPlan::kNotNeeded;
     // A backup that can never be copied is a failed copy, not one that is
