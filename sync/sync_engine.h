@@ -96,6 +96,13 @@ enum : int {
   SYNC_STATE_RESTORE_RUNNING = 18,
 };
 
+// What the status window's backup text (wParam) is: the outcome of a full
+// backup, or a word on one that is still waited for.
+enum : int {
+  BACKUP_TEXT_OUTCOME = 0,
+  BACKUP_TEXT_NOTICE = 1,
+};
+
 // The restore outcome told to the status window (with the copy result of a
 // failed upload).
 enum : int {
@@ -123,11 +130,16 @@ inline constexpr char16_t kExternalBackupStoringFinished[] = u"StoringFinished";
 inline constexpr char16_t kExternalBackupCriticalError[] = u"CriticalError";
 inline constexpr char16_t kExternalBackupErrorText[] = u"ErrorText";
 
-// Full backup waiting: the device registry is read every kBackupPollMs; a
+// Full backup waiting: the device registry is read every kBackupPollMs. A
 // device program that has neither held the lock file nor made the backup's
-// file within kBackupStartLimitMs has not begun.
+// file within kBackupStartLimitMs is late: the user is told so, and it is
+// followed on, so that a slow device's backup is still fetched and its
+// outcome told. One that has shown no sign of itself within
+// kBackupGiveUpMs has not begun (a program that starts does that at once;
+// the synchronisation, which waits meanwhile, goes on).
 inline constexpr uint32_t kBackupPollMs = 5000;
 inline constexpr uint32_t kBackupStartLimitMs = 15000;
+inline constexpr uint32_t kBackupGiveUpMs = 600000;
 
 class CSyncEngine : public ICopyFileCallBack {
  public:
@@ -309,6 +321,9 @@ class CSyncEngine : public ICopyFileCallBack {
   // Tells the status window that no backup was made, with string stringId;
   // nothing once the worker is being stopped.
   void TellNoBackup(uint32_t stringId);
+  // Tells the status window that the device program has not begun yet and
+  // is still waited for; nothing once the worker is being stopped.
+  void TellBackupLate();
   void RestoreWorker(uint32_t run);
   void Post(uint32_t message, uint32_t run, int64_t param = 0);
 

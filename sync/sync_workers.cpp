@@ -184,6 +184,11 @@ void CSyncEngine::TellNoBackup(uint32_t stringId) {
   m_seams.status.PostBackupErrorText(&text);
 }
 
+void CSyncEngine::TellBackupLate() {
+  if (m_seams.workers.IsStopping(ESyncWorker::Backup)) return;
+  m_seams.status.PostBackupNotice(LoadLocalizedString(IDS_BACKUP_LATE));
+}
+
 CString CSyncEngine::PrepareBackup(CDeviceLink& link, const SDevicePaths& paths) {
   // Without a desktop folder the backup would land beside the program.
   if (!paths.hasDevice || paths.localFolder.IsEmpty()) {
@@ -250,10 +255,12 @@ void CSyncEngine::BackupWorker(uint32_t run) {
 // lock file go (or never took it) while the backup's file is there, on two
 // polls in a row (a finishing program releases the lock just before it
 // writes "Finished"), or it has shown no sign of itself within
-// kBackupStartLimitMs. Finished with "CriticalError" set counts as Failed.
+// kBackupGiveUpMs. One without a sign after kBackupStartLimitMs is told
+// late, once. Finished with "CriticalError" set counts as Failed.
 CSyncEngine::EBackupWait CSyncEngine::WaitForBackup(CDeviceLink& link, const CString& devicePath) {
   const CString key = kDeviceExternalBackupKey;
   bool begun = false;
+  bool toldLate = false;
   int releasedPolls = 0;
   uint64_t waitedMs = 0;
   for (;;) {
@@ -276,8 +283,11 @@ CSyncEngine::EBackupWait CSyncEngine::WaitForBackup(CDeviceLink& link, const CSt
     if (begun || link.RemoteFileExists(devicePath)) {
       begun = true;
       if (++releasedPolls >= 2) return EBackupWait::Vanished;
-    } else if (waitedMs >= kBackupStartLimitMs) {
+    } else if (waitedMs >= kBackupGiveUpMs) {
       return EBackupWait::NeverBegan;
+    } else if (waitedMs >= kBackupStartLimitMs && !toldLate) {
+      toldLate = true;
+      TellBackupLate();
     }
   }
 }

@@ -150,16 +150,22 @@ TEST_F(ShellPanelsTest, ErrorTextAndRestoreResults) {
   CopyMemory(text, error, sizeof(error));
   SendMessageW(panel, WM_SYNC_ERROR_TEXT, 0, LPARAM(text));
   SendMessageW(panel, WM_SYNC_ERROR_TEXT, 0, 0);
+  // A notice (a device program that is late) is no error.
+  const wchar_t late[] = L"Not begun yet";
+  auto* notice = static_cast<wchar_t*>(LocalAlloc(LMEM_FIXED, sizeof(late)));
+  ASSERT_NE(notice, nullptr);
+  CopyMemory(notice, late, sizeof(late));
+  SendMessageW(panel, WM_SYNC_ERROR_TEXT, BACKUP_TEXT_NOTICE, LPARAM(notice));
   for (WPARAM result : {1, 2, 3, 4, 5, 6}) SendMessageW(panel, WM_SYNC_RESTORE_RESULT, result, 7);
   EXPECT_EQ(gui_test::Prompts().JoinedMessages(),
-            L"Unable to finish backup due to following error:\nStorage card full|"
+            L"Unable to finish backup due to following error:\nStorage card full|Not begun yet|"
             L"Please follow instructions on screen of your mobile device.|Failed to start restore.|"
             L"Unable to copy backup file to device.|"
             L"The restore was not started: the program or the device was not ready for it. Please try again "
             L"when the status is \"Synchronized\".|"
             L"The device of this backup is no longer the one connected. Nothing was done: please choose the "
             L"backup again.");
-  EXPECT_EQ(gui_test::Prompts().JoinedMessageTypes(), L"10,40,30,30,30,30");
+  EXPECT_EQ(gui_test::Prompts().JoinedMessageTypes(), L"10,40,40,30,30,30,30");
   EXPECT_EQ(gui_test::Prompts().messageOwners[0], panel);
 }
 

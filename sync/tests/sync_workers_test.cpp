@@ -21,9 +21,12 @@ std::string Joined(const std::vector<std::string>& items) {
   return text;
 }
 
-// The status window's post of string id.
+// The status window's post of string id, as an outcome / as a notice.
 std::string TextPost(uint32_t id) {
   return "text:" + JyxUtf16ToUtf8(LoadLocalizedString(id).GetString());
+}
+std::string NoticePost(uint32_t id) {
+  return "notice:" + JyxUtf16ToUtf8(LoadLocalizedString(id).GetString());
 }
 
 enum class EWait { ProgramEnds, StopAt40, VanishAfterHeld, CriticalErrorAt2, Nothing };
@@ -118,14 +121,41 @@ INSTANTIATE_TEST_SUITE_P(Workers, BackupTest, ::testing::ValuesIn(kBackupRows),
                          testkit::SParamName());
 
 // A program that never begins (a program file without a script starts and
-// ends at once) is given the start limit, a few polls, and the user is told.
-TEST_F(BackupTest, ProgramThatNeverBeginsIsToldAfterTheStartLimit) {
+// ends at once) is told late after the start limit, followed on, and given
+// up only after the give-up limit, when the user is told so.
+TEST_F(BackupTest, ProgramThatNeverBeginsIsToldLateThenGivenUp) {
   Fixture("file \"\\Program Files\\Qor Backup\\QORBackup.exe\" size=10");
+  int toldLateAt = 0;
+  m_host.onBackupWait = [&](int wait) {
+    if (!toldLateAt && !m_host.statusPosts.empty()) toldLateAt = wait;
+  };
   EXPECT_EQ(Run("backup-now backup copy"), "12 13 7 8 9");
-  EXPECT_EQ(m_host.backupWaits, int(kBackupStartLimitMs / kBackupPollMs));
-  EXPECT_LE(m_host.backupWaits, 3);
-  EXPECT_EQ(Joined(m_host.statusPosts), TextPost(213));
+  EXPECT_EQ(toldLateAt, int(kBackupStartLimitMs / kBackupPollMs) + 1);
+  EXPECT_EQ(m_host.backupWaits, int(kBackupGiveUpMs / kBackupPollMs));
+  EXPECT_EQ(Joined(m_host.statusPosts), NoticePost(234) + " " + TextPost(213));
   EXPECT_FALSE(m_desktop.Has(kNewBackup));
+}
+
+// A slow device whose program begins only after the start limit: the user
+// is told it is late, not that it failed, and its backup is still fetched.
+TEST_F(BackupTest, SlowProgramIsFollowedAfterTheStartLimit) {
+  Fixture("file \"\\Program Files\\Qor Backup\\QORBackup.exe\" size=10");
+  const int beginsAt = int(kBackupStartLimitMs / kBackupPollMs) + 3;
+  m_host.onBackupWait = [&](int wait) {
+    if (wait == 1) PutBackupProgram("");
+    if (wait == beginsAt) {
+      uint32_t run = 0;
+      ASSERT_EQ(m_source.device->RunProgram(u"\\Program Files\\Qor Backup\\QORBackup.exe",
+                                            u"/full_backup \"\\Backups\\Backup_20091231.exe\"", &run),
+                kSimOk);
+      ASSERT_TRUE(m_source.device->WaitProgramEnded(run, 10000));
+    }
+  };
+  EXPECT_EQ(Run("backup-now backup copy"), "12 13 14 7 8 9");
+  EXPECT_EQ(m_host.backupWaits, beginsAt);
+  EXPECT_EQ(Joined(m_host.statusPosts), NoticePost(234) + " text:null");
+  ASSERT_TRUE(m_desktop.Has(kNewBackup));
+  EXPECT_EQ(m_desktop.Get(kNewBackup)->bytes.size(), 262144u);
 }
 
 // The device's unfinished file is the device's: it is left alone.
