@@ -317,7 +317,7 @@ class CSyncEngine : public ICopyFileCallBack {
   // device path of the new backup, or empty (the user was told why).
   CString PrepareBackup(CDeviceLink& device, const SDevicePaths& paths);
   EBackupWait WaitForBackup(CDeviceLink& device, const CString& devicePath);
-  void ReportBackupError(CDeviceLink& device);
+  void ReportBackupOutcome(CDeviceLink& device, EBackupWait outcome);
   // Tells the status window that no backup was made, with string stringId;
   // nothing once the worker is being stopped.
   void TellNoBackup(uint32_t stringId);

@@ -237,7 +237,7 @@ void CSyncEngine::BackupWorker(uint32_t run) {
   Post(WM_SYNC_BACKUP_CREATING, run);
   const EBackupWait outcome = WaitForBackup(link, devicePath);
   const bool stopping = m_seams.workers.IsStopping(ESyncWorker::Backup);
-  if (outcome == EBackupWait::Finished || outcome == EBackupWait::Failed) ReportBackupError(link);
+  if (outcome == EBackupWait::Finished || outcome == EBackupWait::Failed) ReportBackupOutcome(link, outcome);
   // The half-written file is the device's: it is left where it is.
   if (outcome == EBackupWait::NeverBegan) TellNoBackup(IDS_BACKUP_NEVER_BEGAN);
   if (outcome == EBackupWait::Vanished) TellNoBackup(IDS_BACKUP_ENDED_UNFINISHED);
@@ -292,20 +292,20 @@ CSyncEngine::EBackupWait CSyncEngine::WaitForBackup(CDeviceLink& link, const CSt
   }
 }
 
-// The device's outcome to the status window: no text after a success, the
-// device's text (or the unknown-error text) after a reported failure.
-void CSyncEngine::ReportBackupError(CDeviceLink& link) {
+// The device's outcome, as the wait saw it, to the status window: no text
+// after a success; after a reported failure the device's text, or the
+// unknown-error text when there is none or it cannot be read now. A
+// failure seen once is told: "CriticalError" is not read again.
+void CSyncEngine::ReportBackupOutcome(CDeviceLink& link, EBackupWait outcome) {
   if (m_seams.workers.IsStopping(ESyncWorker::Backup)) return;
-  const CString key = kDeviceExternalBackupKey;
-  uint32_t critical = 0;
-  if (!link.ReadDeviceRegDword(key, kExternalBackupCriticalError, critical) || critical == 0) {
+  if (outcome != EBackupWait::Failed) {
     m_seams.status.PostBackupErrorText(nullptr);
     return;
   }
   CString text;
-  if (!link.ReadDeviceRegString(key, kExternalBackupErrorText, text))
+  if (!link.ReadDeviceRegString(kDeviceExternalBackupKey, kExternalBackupErrorText, text) || text.IsEmpty())
     text = LoadLocalizedString(kUnknownErrorText);
-  m_seams.status.PostBackupErrorText(text.IsEmpty() ? nullptr : &text);
+  m_seams.status.PostBackupErrorText(&text);
 }
 
 void CSyncEngine::RestoreWorker(uint32_t run) {

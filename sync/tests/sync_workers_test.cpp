@@ -158,6 +158,67 @@ TEST_F(BackupTest, SlowProgramIsFollowedAfterTheStartLimit) {
   EXPECT_EQ(m_desktop.Get(kNewBackup)->bytes.size(), 262144u);
 }
 
+// A failure the wait has seen ("CriticalError" set) is told, whatever the
+// device answers afterwards: a read of "CriticalError" or "ErrorText" that
+// fails then, or an empty "ErrorText", gives the unknown-error text at
+// worst, never no word at all.
+struct SSeenFailureRow {
+  const char* name;
+  const char* program;    // script options of the backup program
+  const char16_t* fails;  // the registry value whose reads fail once the wait has seen the failure
+  bool emptyText;         // an empty "ErrorText" is there
+  const char* post;       // "#N": the text of string N
+};
+
+class BackupFailureSeenTest : public EngineTest, public ::testing::WithParamInterface<SSeenFailureRow> {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    Configure(DEVICE_MODE_AUTOMATIC);
+    ASSERT_EQ(Run("connect copy"), "3 7 8 9");
+  }
+};
+
+TEST_P(BackupFailureSeenTest, IsTold) {
+  const SSeenFailureRow& row = GetParam();
+  PutBackupProgram(row.program);
+  bool seen = false;
+  m_host.onBackupWait = [&](int wait) {
+    if (wait == 1) {
+      ASSERT_TRUE(m_source.device->WaitProgramsIdle(10000));
+    }
+    if (wait == 1 && row.emptyText) {
+      m_source.device->PutRegValue(kSimHkeyLocalMachine, kExternalKey, u"ErrorText", kSimRegSz,
+                                   std::string("\0\0", 2));
+    }
+  };
+  // The first read of "CriticalError" is the wait's; from then on the value
+  // named by the row no longer reads.
+  m_source.regReadFault = [&](const std::u16string& name) {
+    if (name == u"CriticalError" && !seen) {
+      seen = true;
+      return false;
+    }
+    return seen && row.fails && name == row.fails;
+  };
+  EXPECT_EQ(Run("backup-now backup copy"), "12 13 7 8 9");
+  m_source.regReadFault = nullptr;
+  std::string post = row.post;
+  if (post[0] == '#') post = TextPost(uint32_t(std::stoul(post.substr(1))));
+  EXPECT_EQ(Joined(m_host.statusPosts), post);
+  EXPECT_FALSE(m_desktop.Has(kNewBackup));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Workers, BackupFailureSeenTest,
+    ::testing::Values(
+        SSeenFailureRow{"CriticalErrorNoLongerReads", "outcome=error text=\"Not enough memory\"", u"CriticalError",
+                        false, "text:Not enough memory"},
+        SSeenFailureRow{"ErrorTextDoesNotRead", "outcome=error text=\"Not enough memory\"", u"ErrorText", false,
+                        "#192"},
+        SSeenFailureRow{"ErrorTextEmpty", "outcome=error-silent", nullptr, true, "#192"}),
+    testkit::SParamName());
+
 // The device's unfinished file is the device's: it is left alone.
 TEST_F(BackupTest, UnfinishedFileOfAVanishedProgramStays) {
   PutBackupProgram("outcome=vanish");
