@@ -122,6 +122,14 @@ size_t CountDownloadFiles(const std::vector<SDownloadItem>& items) {
   return files;
 }
 
+bool IsShortNameForm(const std::u16string& name) {
+  if (name.find(u'~') == std::u16string::npos) return false;
+  const size_t dot = name.find(u'.');
+  if (dot == std::u16string::npos) return name.size() <= 8;
+  const size_t extension = name.size() - dot - 1;
+  return dot >= 1 && dot <= 8 && extension <= 3 && name.find(u'.', dot + 1) == std::u16string::npos;
+}
+
 bool MakeSafeDownloadName(const std::u16string& name, std::u16string& safe) {
   safe.clear();
   size_t begin = 0;
@@ -135,7 +143,7 @@ bool MakeSafeDownloadName(const std::u16string& name, std::u16string& safe) {
     if (c == u'"' || c == u'<' || c == u'>' || c == u'|' || c == u'?' || c == u'*' || c == 0x7f) return false;
   }
   if (!IsSafePathComponent(candidate.c_str(), static_cast<int>(candidate.size())) ||
-      IsConsoleOrClockName(candidate))
+      IsConsoleOrClockName(candidate) || IsShortNameForm(candidate))
     return false;
   safe = std::move(candidate);
   return true;

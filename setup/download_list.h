@@ -61,11 +61,18 @@ std::vector<SDownloadItem> GetProductDownloads(const std::u16string& folder, con
 // The number of files of items (two for an item with an address 2).
 size_t CountDownloadFiles(const std::vector<SDownloadItem>& items);
 
+// True for a name that may be another file's short (8.3) name: at most 8
+// characters, or at most 8, a dot and at most 3, holding a "~". A download
+// of such a name could open an existing file of another long name, so it
+// is never taken.
+bool IsShortNameForm(const std::u16string& name);
+
 // name as a file name the download may create in its folder: surrounding
 // white space and quotes dropped; false for an empty name, one holding a
 // path separator, ":", a control character, "..", a reserved device name,
 // CONIN$, CONOUT$ or CLOCK$ (also with an extension), a trailing dot or
-// space, or more than kDownloadNameChars characters.
+// space, one in the short-name form (IsShortNameForm), or more than
+// kDownloadNameChars characters.
 bool MakeSafeDownloadName(const std::u16string& name, std::u16string& safe);
 
 // The file name a Content-Disposition header gives: the value of

@@ -80,6 +80,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "/page/maps.ini": lambda: self.send_body(MAPS_INI),
             "/page/damaged.cab": lambda: self.send_body(FULL),
             "/page/de/qvga/notes.cab": lambda: self.send_body(body(3000)),
+            "/page/named-install.cab": lambda: self.send_body(body(2000), headers=[("Content-Disposition", "attachment; filename=install.ini")]),
+            "/page/taken.cab": lambda: self.send_body(body(3000)),
+            "/page/again.cab": lambda: self.send_body(body(3000)),
         }
         if path in routes:
             return routes[path]()

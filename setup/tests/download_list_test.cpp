@@ -146,6 +146,8 @@ TEST(DownloadList, ContentDispositionNames) {
                   {u"attachment; filename=\"a\x01.cab\"", nullptr},
                   {u"attachment; filename=\"\"", nullptr},
                   {u"attachment; filename=a.cab.", nullptr},
+                  {u"attachment; filename=QORBAC~1.CAB", nullptr},
+                  {u"attachment; filename=\"my~long name.cab\"", u"my~long name.cab"},
                   {u"filename=first.cab", nullptr},
                   {u"attachment", nullptr},
                   {u"", nullptr},
@@ -170,7 +172,21 @@ TEST(DownloadList, AddressNames) {
                                       {u"http://h/clock$.cab?x=1", nullptr},
                                       {u"http://h/a%2F..%2Fb.cab", nullptr},
                                       {u"http://h/%41.cab", u"%41.cab"},
+                                      {u"http://h/PROGRA~1", nullptr},
+                                      {u"http://h/a~b.cabinet", u"a~b.cabinet"},
                                   });
+}
+
+// A name Windows could take for another file's short name would open that
+// file: never a download's name.
+TEST(DownloadList, NamesInTheShortNameForm) {
+  const struct {
+    const char16_t* name;
+    bool shortForm;
+  } cases[] = {{u"QORBAC~1.CAB", true}, {u"qorbac~1.cab", true}, {u"PROGRA~1", true},  {u"A~1.C", true},
+               {u"~1", true},           {u"QORBACKUP.CAB", false}, {u"QORBA~12.CABX", false},
+               {u"QORBACK~1.CAB", false}, {u"a~b.c.d", false},     {u"my~long name.cab", false}};
+  for (const auto& c : cases) EXPECT_EQ(IsShortNameForm(c.name), c.shortForm) << std::u16string(c.name).size();
 }
 
 }  // namespace

@@ -9,8 +9,11 @@
 // Every failure that stops the installation is told to the user in a
 // message box without an owner before the function returns false; nothing
 // it already wrote is removed (the uninstall entry, once written, names
-// it all). A plan with refused names (install_plan.h) stops it before
-// anything is written, and the downloaded files are deleted then.
+// it all). A plan with refused names of the build's own
+// (install_plan.h) stops it before anything is written; downloaded items
+// with refused names, or that cannot be moved into the folder
+// (install_files.h), are left out alone, told and counted. The downloads
+// not moved in stay in the run's own folder, which goes at the run's end.
 
 #include <windows.h>
 

@@ -16,6 +16,7 @@
 #include "setup/win32/install_device.h"
 #include "setup/win32/page_components.h"
 #include "setup/win32/page_products.h"
+#include "setup/win32/run_folder.h"
 #include "setup/win32/setup_resources.h"
 #include "setup/win32/wizard_messages.h"
 
@@ -67,12 +68,16 @@ SWizardChoices CollectWizardChoices(const CPropPageStep8& components, const CPro
 bool GetDownloadFolder(std::u16string& folder) {
   folder.clear();
   std::wstring manager;
-  std::wstring path;
-  DWORD error = 0;
-  if (!ReadAppManagerPath(manager) ||
-      !MakeInstallFolder(manager, GetSetupState().config.InstallFolderName, path, error))
-    return false;
-  folder = Utf16(path);
+  std::wstring run;
+  if (!ReadAppManagerPath(manager) || !GetSetupRunFolder(run)) return false;
+  // Apart from what the run itself writes into its folder (the custom
+  // step, the desktop installer), so that no download name meets theirs.
+  const std::wstring path = run + L"Downloads";
+  if (!CreateDirectoryW(path.c_str(), nullptr)) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
+  }
+  folder = Utf16(path + L"\\");
   return true;
 }
 
@@ -94,9 +99,10 @@ void CPropPageStep10::BuildList() {
     }
   }
   // Only the application manager installs what is downloaded: a phone gets
-  // the build's package alone, and without the manager's folder nothing
-  // downloaded could be installed. The folder is made only when something
-  // is to be downloaded.
+  // the build's package alone, and without the manager nothing downloaded
+  // could be installed. The files wait in the run's own folder until the
+  // installation moves them in; it is made only when something is to be
+  // downloaded.
   std::u16string folder;
   if (IsSymbianTarget(GetSetupState().config))
     DropChosenDownloads(GetPropertySheet(), IDS_DOWNLOADS_NOT_FOR_PHONE);

@@ -2,8 +2,10 @@
 // The downloading page (dialog 132): fetches the packages of the checked
 // components and the ticked products that the build does not carry, with
 // a bar for the file and one for all. The download list is built when the
-// page is first shown, into the application manager's installation
-// folder; each activation starts the downloads (StartDownloads of
+// page is first shown, into a folder of the run's own (GetDownloadFolder),
+// from which the installation moves each checked file into the
+// application manager's installation folder; each activation starts the
+// downloads (StartDownloads of
 // page_workers.h) and the page moves on by itself when they end; with
 // nothing to download it skips itself in the direction of travel. Back
 // and Next are refused while the downloads run; Cancel stops them and
@@ -78,9 +80,9 @@ class CPropPageStep10 : public CSetupPage {
 // What the user chose on the components and products pages, copied.
 SWizardChoices CollectWizardChoices(const CPropPageStep8& components, const CPropPageStep9& products);
 
-// The folder downloads go to: the application manager's folder, the
-// build's installation folder name and "\" (created); false when there is
-// no application manager or the folder cannot be made.
+// The folder downloads go to: "Downloads\" in the run's own folder
+// (run_folder.h; made); false when there is no application manager, whose
+// folder alone could take them, or the folder cannot be made.
 bool GetDownloadFolder(std::u16string& folder);
 
 // Tests: what the downloading page asks for the folder in place of
