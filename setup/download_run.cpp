@@ -228,9 +228,10 @@ EFileEnd CFileDownload::Fail() {
 }
 
 EFileEnd CFileDownload::Refuse(EFileRefusal why) {
-  const EFileEnd end = Fail();
-  if (end == EFileEnd::kFailed) m_sink.FileRefused(m_index, m_address, why);
-  return end;
+  if (Fail() == EFileEnd::kCancelled) return EFileEnd::kCancelled;
+  m_sink.FileRefused(m_index, m_address, why);
+  // Cancel may come while the user is told.
+  return m_sink.IsCancelled() ? EFileEnd::kCancelled : EFileEnd::kFailed;
 }
 
 EFileEnd CFileDownload::Run() {
@@ -310,6 +311,8 @@ EDownloadsEnd RunDownloads(std::vector<SDownloadItem>& items, const std::vector<
       items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
     }
   }
+  // A cancel during the last file's end or the last box ends the run too.
+  if (sink.IsCancelled()) return Cancelled(items, sink);
   return EDownloadsEnd::kDone;
 }
 

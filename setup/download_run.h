@@ -104,9 +104,11 @@ enum class EDownloadsEnd {
 // length in digests match are kept; an address without a row is refused
 // before it is requested, and a body is refused as soon as it passes the
 // row's length. A file whose name (without regard to case) an earlier file
-// of the run already has fails, so that it cannot replace it. On kCancelled
-// every file of items is deleted and items is emptied: nothing of a
-// cancelled run stays in the folder.
+// of the run already has fails, so that it cannot replace it. The cancel
+// flag is read before every try and chunk, after every question and
+// refusal the user is told of, and after the last file: on kCancelled
+// every file of items is deleted and items is emptied, so nothing of a
+// cancelled run stays in the folder, whenever the cancel came.
 EDownloadsEnd RunDownloads(std::vector<SDownloadItem>& items, const std::vector<SDownloadDigest>& digests,
                            IDownloadSource& source, IDownloadSink& sink);
 

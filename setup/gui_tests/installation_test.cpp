@@ -24,6 +24,7 @@
 #include "resources/setup/resource.h"
 #include "setup/gui_tests/setup_gui_util.h"
 #include "setup/gui_tests/wizard_steps.h"
+#include "setup/setup_state.h"
 #include "setup/tests/memory_sink.h"
 #include "setup/win32/device_queries.h"
 #include "setup/win32/install_device.h"
@@ -490,10 +491,12 @@ class SetupDownloads : public SetupInstall {
     SetupInstall::TearDown();
   }
 
-  int Download(std::vector<std::function<bool()>> extra = {}) {
+  // The run with the product ticked (or not: Damaged is the last item then).
+  int Download(std::vector<std::function<bool()>> extra = {}, bool product = true) {
     std::vector<std::function<bool()>> middle = {
-        NextFrom(IDD_COMPONENTS),
-        OnPage(IDD_PRODUCTS, [](HWND, HWND page) { SendDlgItemMessageW(page, IDC_PRODUCT1_CHECK, BM_CLICK, 0, 0); }),
+        NextFrom(IDD_COMPONENTS), OnPage(IDD_PRODUCTS, [product](HWND, HWND page) {
+          if (product) SendDlgItemMessageW(page, IDC_PRODUCT1_CHECK, BM_CLICK, 0, 0);
+        }),
         NextFrom(IDD_PRODUCTS)};
     middle.insert(middle.end(), extra.begin(), extra.end());
     return Install(L"downloads", L"-language=de", middle);
@@ -606,18 +609,21 @@ TEST_F(SetupDownloads, ANameThatMeetsAnotherFileRefusesThatItemAlone) {
 }
 
 // Abort on a question, and a Cancel that comes while a box the thread
-// waits for is up (a question, or the damaged download's), all end the
-// wizard: the download thread stops (the page joins it before the sheet
-// closes), what it downloaded is removed and nothing is installed.
+// waits for is up (a question, or the damaged download's, also when it is
+// the last item's), all end the wizard: the download thread stops (the page
+// joins it before the sheet closes), what it downloaded is removed and
+// nothing is installed.
 TEST_F(SetupDownloads, AbortOrCancelAtABoxEndsBothThreadsAndLeavesNoDownload) {
   struct SCase {
     const char* name;
     std::vector<int> answers;
     size_t cancelAtBox;  // 0: none
+    bool product = true;
   };
   const SCase cases[] = {{"abort", {IDABORT}, 0},
                          {"cancel at a question", {IDRETRY}, 1},
-                         {"cancel at the damaged download", {IDRETRY, IDIGNORE}, 3}};
+                         {"cancel at the damaged download", {IDRETRY, IDIGNORE}, 3},
+                         {"cancel at the last item's box", {IDRETRY, IDIGNORE}, 3, false}};
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);
     gui_test::Prompts().Reset();
@@ -631,14 +637,40 @@ TEST_F(SetupDownloads, AbortOrCancelAtABoxEndsBothThreadsAndLeavesNoDownload) {
         EXPECT_EQ(setup_test::CurrentPageId(sheet), IDD_DOWNLOADING);
       };
     }
-    EXPECT_EQ(Download(), kExitDone);
+    EXPECT_EQ(Download({}, c.product), kExitDone);
     EXPECT_FALSE(m_finished);
     EXPECT_EQ(gui_test::Prompts().messages.size(), std::max<size_t>(c.cancelAtBox, 1));
     EXPECT_TRUE(ManagerLog().empty());
-    // Maps' package and ini were whole before the first question.
+    // Maps' package and ini were whole before the first question: deleted
+    // with the list when the sheet was cancelled.
+    EXPECT_TRUE(GetSetupState().Downloads.empty());
     for (const wchar_t* name : {L"maps.cab", L"maps.ini", L"resumed.cab"})
       EXPECT_FALSE(Exists(m_installFolder + name)) << name;
   }
+}
+
+// A file of the build that cannot be written after the downloads and some
+// of its files were moved in: the installation takes back every file it
+// made (not one that stood there before), and the rest of the run's
+// downloads go with the run's folder, so nothing is left without an entry.
+TEST_F(SetupDownloads, AWriteThatFailsMidwayTakesBackWhatTheInstallationMade) {
+  ASSERT_TRUE(CreateDirectoryW(m_installFolder.c_str(), nullptr));
+  ASSERT_TRUE(WriteTextFile(m_installFolder + L"install.ini", "an earlier installation's"));
+  const std::wstring blocked = m_installFolder + L"uninstall.exe";
+  ASSERT_TRUE(CreateDirectoryW(blocked.c_str(), nullptr));
+  gui_test::Prompts().messageAnswers = {IDRETRY, IDIGNORE};
+  EXPECT_EQ(Download(), kExitInstallFailed);
+  EXPECT_EQ(m_finishTitle, L"QOR Test has not been installed.");
+  ASSERT_FALSE(gui_test::Prompts().messages.empty());
+  EXPECT_EQ(gui_test::Prompts().messages.back(),
+            u"Could not write " + std::u16string(blocked.begin(), blocked.end()) +
+                u". Setup cannot continue and will exit.");
+  EXPECT_TRUE(ManagerLog().empty());
+  for (const wchar_t* name : {L"maps.cab", L"maps.ini", L"resumed.cab", L"resumed.ini", L"notes.cab", L"notes.ini",
+                              L"QORTest.cab"})
+    EXPECT_FALSE(Exists(m_installFolder + name)) << name;
+  EXPECT_TRUE(Exists(m_installFolder + L"install.ini"));
+  RemoveDirectoryW(blocked.c_str());
 }
 
 }  // namespace

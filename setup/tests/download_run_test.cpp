@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -383,6 +384,43 @@ TEST_F(DownloadRun, CancelDuringAQuestionEndsTheRun) {
   EXPECT_EQ(Run(), EDownloadsEnd::kCancelled);
   EXPECT_EQ(m_sink.Questions.size(), 1u);
   EXPECT_TRUE(m_sink.Files.empty());
+}
+
+// A cancel that comes at the last item (while its question or its refusal
+// is up, or while its file is flushed and checked) ends the run as
+// cancelled, with the files of the earlier items deleted too.
+TEST_F(DownloadRun, ACancelAtTheLastItemEndsTheRunAndRemovesItsFiles) {
+  struct SCase {
+    const char* name;
+    std::function<void(setup_test::CMemorySink&)> cancel;
+    SRoute last;
+    bool damaged;  // the last file's digest is not the build's
+  };
+  SRoute broken{kBody};
+  broken.DropAt = 14;
+  const SCase cases[] = {
+      {"at its question", [](setup_test::CMemorySink& sink) { sink.CancelAfterQuestions = 1; }, broken, false},
+      {"at its refusal", [](setup_test::CMemorySink& sink) { sink.CancelAfterRefusals = 1; }, SRoute{kBody}, true},
+      {"at its file's end", [](setup_test::CMemorySink& sink) { sink.CancelAfterCloses = 2; }, SRoute{kBody},
+       false},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_items.clear();
+    m_digests.clear();
+    m_source = CFakeSource();
+    m_sink = setup_test::CMemorySink();
+    Route(u"http://h/a.cab", {kBody});
+    Route(u"http://h/last.cab", c.last);
+    if (c.damaged) m_digests.back().Digest[0] ^= 1;
+    AddItem(u"http://h/a.cab");
+    AddItem(u"http://h/last.cab");
+    c.cancel(m_sink);
+    EXPECT_EQ(Run(), EDownloadsEnd::kCancelled);
+    EXPECT_TRUE(m_items.empty());
+    EXPECT_TRUE(m_sink.Files.empty());
+    EXPECT_EQ(std::count(m_sink.Deleted.begin(), m_sink.Deleted.end(), u"D\\a.cab"), 1);
+  }
 }
 
 TEST(DownloadContentRange, Checks) {

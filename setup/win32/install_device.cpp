@@ -50,9 +50,10 @@ bool ReadOldServiceFlag(const SSetupConfig& config, bool& old) {
 }
 
 // MakeInstallFolder, telling the user why it failed.
-bool MakeInstallFolderOrTell(const std::wstring& manager, const std::u16string& name, std::wstring& folder) {
+bool MakeInstallFolderOrTell(const std::wstring& manager, const std::u16string& name, std::wstring& folder,
+                             bool& made) {
   DWORD error = 0;
-  if (MakeInstallFolder(manager, name, folder, error)) return true;
+  if (MakeInstallFolder(manager, name, folder, error, &made)) return true;
   ShowError(IDS_INSTALL_DIR_FAILED);
   if (error != 0)
     ShowSetupMessage(nullptr, FormatText(TranslateSetupText(kErrorCodeText), unsigned(error)), MB_ICONERROR);
@@ -171,9 +172,10 @@ bool ReadAppManagerPath(std::wstring& path) {
 }
 
 bool MakeInstallFolder(const std::wstring& manager, const std::u16string& name, std::wstring& folder,
-                       DWORD& error) {
+                       DWORD& error, bool* made) {
   folder.clear();
   error = 0;
+  if (made) *made = false;
   const size_t slash = manager.find_last_of(L'\\');
   if (slash == std::wstring::npos || !IsSafePathComponent(name.c_str(), int(name.size()))) return false;
   const std::wstring path = manager.substr(0, slash + 1) + W(name.c_str());
@@ -184,6 +186,8 @@ bool MakeInstallFolder(const std::wstring& manager, const std::u16string& name, 
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
     error = 0;
+  } else if (made) {
+    *made = true;
   }
   folder = path + L'\\';
   return true;
@@ -206,12 +210,17 @@ bool InstallToDevice(const SWizardChoices& choices, const std::u16string& langua
   }
   bool oldService = false;
   std::wstring folder;
+  bool made = false;
   if (!ReadOldServiceFlag(config, oldService) ||
-      !MakeInstallFolderOrTell(manager, config.InstallFolderName, folder))
+      !MakeInstallFolderOrTell(manager, config.InstallFolderName, folder, made))
     return false;
   TellRefusedDownloads(plan);
-  CInstallFiles files(folder);
-  if (!files.Write(plan, oldService)) return false;
+  CInstallFiles files(folder, made);
+  if (!files.Write(plan, oldService)) {
+    // Without the uninstall entry nothing would ever remove them.
+    files.Undo();
+    return false;
+  }
   WriteDeviceRegistryWithRetry(plan.registry);
   if (!desktopPart) RegisterUninstall(folder, files.GetWritten());
   const std::vector<std::u16string> iniFiles = files.GetIniFiles(plan);

@@ -51,7 +51,7 @@ bool WriteBuildFile(const SPlannedFile& file, const std::wstring& path, bool old
 
 }  // namespace
 
-CInstallFiles::CInstallFiles(std::wstring folder) : m_folder(std::move(folder)) {}
+CInstallFiles::CInstallFiles(std::wstring folder, bool made) : m_folder(std::move(folder)), m_folderMade(made) {}
 
 CInstallFiles::EPlaced CInstallFiles::Place(const SPlannedFile& file, const std::wstring& target) {
   const std::wstring source = W(file.source.c_str());
@@ -99,6 +99,9 @@ bool CInstallFiles::Write(const SInstallPlan& plan, bool oldService) {
     }
     const bool stood = Exists(path);
     if (!WriteBuildFile(file, path, oldService)) {
+      // One that stood there may be half written now: an earlier
+      // installation's entry names it still.
+      if (!stood) DeleteFileW(path.c_str());
       ShowSetupMessage(nullptr, FormatText(LoadSetupString(IDS_INSTALL_WRITE_FAILED).c_str(), U(path.c_str())),
                        MB_ICONERROR);
       return false;
@@ -106,6 +109,14 @@ bool CInstallFiles::Write(const SInstallPlan& plan, bool oldService) {
     m_files.push_back(SWritten{file.fileName, path, !stood, kNoDownload});
   }
   return true;
+}
+
+void CInstallFiles::Undo() {
+  for (auto it = m_files.rbegin(); it != m_files.rend(); ++it) {
+    if (it->made) DeleteFileW(it->path.c_str());
+  }
+  m_files.clear();
+  if (m_folderMade) RemoveDirectoryW(m_folder.c_str());
 }
 
 std::vector<std::u16string> CInstallFiles::GetWritten() const {

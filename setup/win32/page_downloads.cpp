@@ -157,15 +157,20 @@ LRESULT CPropPageStep10::OnWizardNext() {
 }
 
 bool CPropPageStep10::OnQueryCancel() {
-  if (!m_worker.IsRunning()) return true;
-  m_cancel->Cancel();
-  // The thread waits for the question's answer: it cannot be joined from
-  // inside the box, so the cancel is pressed again once the box is gone.
-  if (m_asking) {
-    m_cancelAfterQuestion = true;
-    return false;
+  if (m_worker.IsRunning()) {
+    m_cancel->Cancel();
+    // The thread waits for the question's answer: it cannot be joined from
+    // inside the box, so the cancel is pressed again once the box is gone.
+    if (m_asking) {
+      m_cancelAfterQuestion = true;
+      return false;
+    }
+    m_worker.Join();
   }
-  m_worker.Join();
+  // Whatever the thread's end, nothing of a cancelled wizard's downloads
+  // stays.
+  RemoveDownloadedFiles(GetSetupState().Downloads,
+                        [](const std::u16string& path) { ::DeleteFileW(W(path.c_str())); });
   return true;
 }
 
@@ -204,9 +209,13 @@ int CPropPageStep10::ShowWhileThreadWaits(const std::u16string& text, UINT flags
   m_asking = false;
   if (m_cancelAfterQuestion) answer = IDABORT;
   m_cancelAfterQuestion = false;
-  // Pressing Cancel here would wait for the thread that waits for this
-  // box: it is pressed once the send has returned.
-  if (answer == IDABORT) ::PostMessageW(m_hWnd, WM_DOWNLOAD_PRESS_CANCEL, 0, 0);
+  // Abort ends the wizard: the thread sees it as soon as it has the
+  // answer. Pressing Cancel here would wait for the thread that waits for
+  // this box: it is pressed once the send has returned.
+  if (answer == IDABORT) {
+    m_cancel->Cancel();
+    ::PostMessageW(m_hWnd, WM_DOWNLOAD_PRESS_CANCEL, 0, 0);
+  }
   return answer;
 }
 

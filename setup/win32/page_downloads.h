@@ -8,14 +8,16 @@
 // downloads (StartDownloads of
 // page_workers.h) and the page moves on by itself when they end; with
 // nothing to download it skips itself in the direction of travel. Back
-// and Next are refused while the downloads run; Cancel stops them and
-// waits for the thread.
+// and Next are refused while the downloads run; Cancel stops them, waits
+// for the thread and deletes every file of the list, whatever the
+// thread's end.
 //
 // The thread's questions (no connection, an address that cannot be
 // opened, a failing read) are Abort/Retry/Ignore boxes owned by the sheet.
 // Abort cancels the wizard (pressed once the question's send returned);
 // Ignore drops the item, or without a connection goes on to the
-// installation with nothing downloaded. A file the thread refuses itself
+// installation with nothing downloaded (an Abort sets the cancel flag
+// before the thread gets its answer). A file the thread refuses itself
 // (damaged, no usable name, not written) is told in a box the same way and
 // counts as a chosen item not installed, as do the items of downloads
 // whose thread cannot start or whose folder cannot be made, and, in a
