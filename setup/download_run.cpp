@@ -113,6 +113,7 @@ bool CFileDownload::OpenWithRetry(uint64_t offset, SHttpAnswer& answer) {
       answer = SHttpAnswer();
       if (m_source.Open(m_address, offset, answer) && IsAcceptable(answer, offset)) return true;
       m_source.CloseRequest();
+      if (answer.Stalled) break;
       m_source.Pause();
     }
     if (m_sink.IsCancelled() || m_sink.Ask(EDownloadQuestion::kOpenFailed, m_address) != EDownloadAnswer::kRetry) {
@@ -161,6 +162,8 @@ EChunk CFileDownload::ReadChunk(uint8_t* buffer) {
   for (int i = 0; i < kDownloadTries; ++i) {
     size_t got = 0;
     const EReadResult result = m_source.Read(buffer, kDownloadChunk, got);
+    // A server that stopped sending: each further try would wait as long.
+    if (result == EReadResult::kStalled) return EChunk::kFailed;
     if (result == EReadResult::kEnd) {
       // A dropped connection ends like a whole body: only the length tells.
       return (m_expected == 0 || m_total == m_expected) ? EChunk::kEnd : EChunk::kFailed;

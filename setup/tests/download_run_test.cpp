@@ -33,6 +33,8 @@ struct SRoute {
   size_t DropAt = 0;       // the first answer ends after these bytes (0: never)
   int OpenFailures = 0;    // requests that fail before one goes through
   int ReadFailures = 0;    // reads that fail (kFailed) after DropAt bytes, once
+  int OpenStalls = 0;      // requests the server does not answer before one goes through
+  size_t StallAt = 0;      // the first answer stops sending after these bytes (0: never)
 };
 
 class CFakeSource : public IDownloadSource {
@@ -57,6 +59,11 @@ class CFakeSource : public IDownloadSource {
       --route.OpenFailures;
       return false;
     }
+    if (route.OpenStalls > 0) {
+      --route.OpenStalls;
+      answer.Stalled = true;
+      return false;
+    }
     Offsets.push_back(offset);
     m_route = &route;
     m_at = 0;
@@ -76,6 +83,10 @@ class CFakeSource : public IDownloadSource {
     ++Reads;
     got = 0;
     if (m_route == nullptr) return EReadResult::kFailed;
+    if (m_route->StallAt != 0 && m_at >= m_route->StallAt) {
+      m_route->StallAt = 0;
+      return EReadResult::kStalled;
+    }
     if (m_route->DropAt != 0 && m_at >= m_route->DropAt) {
       m_route->DropAt = 0;
       if (m_route->ReadFailures > 0) {
@@ -87,6 +98,7 @@ class CFakeSource : public IDownloadSource {
     }
     size_t end = m_route->Body.size();
     if (m_route->DropAt != 0) end = std::min(end, m_route->DropAt);
+    if (m_route->StallAt != 0) end = std::min(end, m_route->StallAt);
     if (m_at >= end) return EReadResult::kEnd;
     got = std::min<size_t>({size, end - m_at, 7});
     std::copy(m_route->Body.begin() + static_cast<std::ptrdiff_t>(m_at),
@@ -270,6 +282,40 @@ TEST_F(DownloadRun, RetryResumesOrStartsAgainAsTheServerAnswers) {
     EXPECT_EQ(m_sink.Files[u"D\\r.cab"], kBody);
     EXPECT_EQ(m_sink.Starts, c.starts);
     EXPECT_EQ(m_sink.ProgressBytes, c.progress);
+  }
+}
+
+// A server that stops sending, before its answer or in the body: the
+// source gave up after its bound, and the user is asked at once (each
+// further try would wait as long again); Retry resumes the file.
+TEST_F(DownloadRun, AServerThatStopsSendingIsAskedAboutAtOnce) {
+  struct SCase {
+    const char* name;
+    int openStalls;
+    size_t stallAt;
+    EDownloadQuestion question;
+    std::vector<uint64_t> offsets;  // of the requests answered
+  };
+  const SCase cases[] = {{"before its answer", 1, 0, EDownloadQuestion::kOpenFailed, {0}},
+                         {"in the body", 0, 14, EDownloadQuestion::kReadFailed, {0, 14}}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_items.clear();
+    m_digests.clear();
+    m_source = CFakeSource();
+    m_sink = setup_test::CMemorySink();
+    SRoute route{kBody};
+    route.OpenStalls = c.openStalls;
+    route.StallAt = c.stallAt;
+    Route(u"http://h/s.cab", route);
+    AddItem(u"http://h/s.cab");
+    m_sink.Answers = {EDownloadAnswer::kRetry};
+    EXPECT_EQ(Run(), EDownloadsEnd::kDone);
+    EXPECT_EQ(m_sink.Questions, std::vector<EDownloadQuestion>{c.question});
+    EXPECT_EQ(m_source.Pauses, 0);
+    EXPECT_EQ(m_source.Opens, 2);
+    EXPECT_EQ(m_source.Offsets, c.offsets);
+    EXPECT_EQ(m_sink.Files[u"D\\s.cab"], kBody);
   }
 }
 

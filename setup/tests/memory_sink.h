@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -42,6 +43,7 @@ class CMemorySink : public IDownloadSink {
   int CancelAfterRefusals = -1;
   int CancelAfterCloses = -1;  // a cancel while a file is flushed and checked
   int Closes = 0;
+  std::function<void()> WhileAsking;  // runs as each question is asked
 
   bool IsCancelled() override {
     return (CancelAfterQuestions >= 0 && static_cast<int>(Questions.size()) >= CancelAfterQuestions) ||
@@ -51,6 +53,7 @@ class CMemorySink : public IDownloadSink {
   }
   EDownloadAnswer Ask(EDownloadQuestion question, const std::u16string&) override {
     Questions.push_back(question);
+    if (WhileAsking) WhileAsking();
     if (Answers.empty()) return EDownloadAnswer::kAbort;
     const EDownloadAnswer answer = Answers.front();
     Answers.pop_front();
