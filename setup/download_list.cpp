@@ -122,6 +122,16 @@ size_t CountDownloadFiles(const std::vector<SDownloadItem>& items) {
   return files;
 }
 
+bool HaveSameDownloadChoices(const SWizardChoices& a, const SWizardChoices& b) {
+  if (a.components.GetStates() != b.components.GetStates() || a.hasProducts != b.hasProducts) return false;
+  if (!a.hasProducts) return true;
+  if (a.products.Count != b.products.Count) return false;
+  for (uint32_t i = 0; i < a.products.Count && i < kOtherProductSlots; ++i) {
+    if (a.products.Slots[i].Selected != b.products.Slots[i].Selected) return false;
+  }
+  return true;
+}
+
 bool IsShortNameForm(const std::u16string& name) {
   if (name.find(u'~') == std::u16string::npos) return false;
   const size_t dot = name.find(u'.');

@@ -114,6 +114,37 @@ TEST(DownloadList, CheckedComponentsWithAnAddress) {
   EXPECT_EQ(CountDownloadFiles(items), 3u);
 }
 
+// The list is built again after Back only when what it comes from changed:
+// a component's check state or a product's tick.
+TEST(DownloadList, TheSameChoicesGiveTheSameList) {
+  std::vector<SComponentRecord> records(2);
+  records[0].Name = u"a";
+  records[0].MayChange = true;
+  records[0].CheckedByDefault = true;
+  records[0].Address1 = u"http://h/a.cab";
+  records[1].Name = u"b";
+  records[1].MayChange = true;
+  SWizardChoices first;
+  first.components.Load(records, 0, nullptr);
+  first.hasProducts = true;
+  first.products.Count = 2;
+  SWizardChoices same = first;
+  EXPECT_TRUE(HaveSameDownloadChoices(first, same));
+  SWizardChoices unticked = first;
+  unticked.components.Toggle(0);
+  EXPECT_FALSE(HaveSameDownloadChoices(first, unticked));
+  SWizardChoices product = first;
+  product.products.Slots[1].Selected = true;
+  EXPECT_FALSE(HaveSameDownloadChoices(first, product));
+  SWizardChoices noProducts = first;
+  noProducts.hasProducts = false;
+  EXPECT_FALSE(HaveSameDownloadChoices(first, noProducts));
+  // A slot past the kept products does not count.
+  SWizardChoices beyond = first;
+  beyond.products.Slots[2].Selected = true;
+  EXPECT_TRUE(HaveSameDownloadChoices(first, beyond));
+}
+
 // One input and the name it should give (null: none).
 struct SNameCase {
   const char16_t* input;

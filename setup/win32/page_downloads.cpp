@@ -44,13 +44,16 @@ std::u16string QueryScreenClass() {
 }
 
 // Chosen downloads that will not be fetched: told (string id, the sheet
-// as owner), counted as chosen items not installed, and the list emptied.
-void DropChosenDownloads(HWND sheet, UINT stringId) {
+// as owner), counted as chosen items not installed, and the list emptied;
+// answers how many were counted.
+size_t DropChosenDownloads(HWND sheet, UINT stringId) {
   SSetupState& state = GetSetupState();
-  if (state.Downloads.empty()) return;
+  const size_t dropped = state.Downloads.size();
+  if (dropped == 0) return 0;
   ShowSetupMessage(sheet, LoadSetupString(stringId), MB_ICONERROR);
-  state.ChoicesNotInstalled += state.Downloads.size();
+  state.ChoicesNotInstalled += dropped;
   state.Downloads.clear();
+  return dropped;
 }
 
 }  // namespace
@@ -88,9 +91,15 @@ void SetDownloadFolderFinder(DownloadFolderFinder finder) {
 CPropPageStep10::CPropPageStep10(const CPropPageStep8& components, const CPropPageStep9& products)
     : CSetupPage(IDD_DOWNLOADING), m_components(components), m_products(products) {}
 
-void CPropPageStep10::BuildList() {
-  std::vector<SDownloadItem>& list = GetSetupState().Downloads;
-  const SWizardChoices choices = CollectWizardChoices(m_components, m_products);
+void CPropPageStep10::BuildList(const SWizardChoices& choices) {
+  SSetupState& state = GetSetupState();
+  std::vector<SDownloadItem>& list = state.Downloads;
+  // What the list built before downloaded or counted belongs to choices
+  // the user has changed since.
+  RemoveDownloadedFiles(list, [](const std::u16string& path) { ::DeleteFileW(W(path.c_str())); });
+  state.ChoicesNotInstalled -= m_notInstalled;
+  m_notInstalled = 0;
+  m_builtFrom = choices;
   list = GetComponentDownloads(u"", choices.components);
   if (choices.hasProducts) {
     for (SDownloadItem& item :
@@ -104,10 +113,10 @@ void CPropPageStep10::BuildList() {
   // installation moves them in; it is made only when something is to be
   // downloaded.
   std::u16string folder;
-  if (IsSymbianTarget(GetSetupState().config))
-    DropChosenDownloads(GetPropertySheet(), IDS_DOWNLOADS_NOT_FOR_PHONE);
+  if (IsSymbianTarget(state.config))
+    m_notInstalled += DropChosenDownloads(GetPropertySheet(), IDS_DOWNLOADS_NOT_FOR_PHONE);
   else if (!list.empty() && !g_folderFinder(folder))
-    DropChosenDownloads(GetPropertySheet(), IDS_DOWNLOAD_FOLDER_FAILED);
+    m_notInstalled += DropChosenDownloads(GetPropertySheet(), IDS_DOWNLOAD_FOLDER_FAILED);
   for (SDownloadItem& item : list) {
     item.LocalPath1 = folder;
     if (!item.Address2.empty()) item.LocalPath2 = folder;
@@ -125,8 +134,10 @@ void CPropPageStep10::ShowCount() {
 
 LRESULT CPropPageStep10::OnSetActive() {
   ShowHeaderPage(0);
-  if (!m_built) {
-    BuildList();
+  // Back to the components or products page may have changed the choices.
+  const SWizardChoices choices = CollectWizardChoices(m_components, m_products);
+  if (!m_built || !HaveSameDownloadChoices(choices, m_builtFrom)) {
+    BuildList(choices);
     m_built = true;
   }
   m_done = 0;
@@ -144,7 +155,7 @@ LRESULT CPropPageStep10::OnSetActive() {
   if (started) return 0;
   // Nothing to download skips the page; chosen downloads that cannot start
   // are told and count as not installed.
-  DropChosenDownloads(GetPropertySheet(), IDS_DOWNLOADS_NOT_STARTED);
+  m_notInstalled += DropChosenDownloads(GetPropertySheet(), IDS_DOWNLOADS_NOT_STARTED);
   return -1;
 }
 
@@ -238,6 +249,7 @@ void CPropPageStep10::OnRefused(WPARAM why, const char16_t* address) {
                                                                           : IDS_DOWNLOAD_DAMAGED;
   // The user did not drop the item: the installation's outcome counts it.
   ++GetSetupState().ChoicesNotInstalled;
+  ++m_notInstalled;
   ShowWhileThreadWaits(FormatText(LoadSetupString(id).c_str(), address ? address : u""), MB_ICONWARNING);
 }
 

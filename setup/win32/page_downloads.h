@@ -2,7 +2,9 @@
 // The downloading page (dialog 132): fetches the packages of the checked
 // components and the ticked products that the build does not carry, with
 // a bar for the file and one for all. The download list is built when the
-// page is first shown, into a folder of the run's own (GetDownloadFolder),
+// page is first shown, and again (with its counts) when it is shown after
+// the choices it came from changed (Back to the components or products
+// page), into a folder of the run's own (GetDownloadFolder),
 // from which the installation moves each checked file into the
 // application manager's installation folder; each activation starts the
 // downloads (StartDownloads of
@@ -34,6 +36,7 @@
 #include "setup/win32/download_thread.h"
 #include "setup/win32/page_layout.h"
 #include "setup/win32/page_workers.h"
+#include "setup/wizard_choices.h"
 
 class CPropPageStep8;
 class CPropPageStep9;
@@ -51,7 +54,9 @@ class CPropPageStep10 : public CSetupPage {
   bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
  private:
-  void BuildList();
+  // Builds the list for choices anew: what the list before it downloaded
+  // is deleted and what it counted as not installed taken back.
+  void BuildList(const SWizardChoices& choices);
   void OnFileStart(WPARAM file, const SDownloadFileStart& start);
   void OnFileProgress(WPARAM file, size_t bytes);
   void OnFileDone();
@@ -70,6 +75,9 @@ class CPropPageStep10 : public CSetupPage {
   CPageWorker m_worker;
   std::shared_ptr<CDownloadCancel> m_cancel = std::make_shared<CDownloadCancel>();
   bool m_built = false;
+  SWizardChoices m_builtFrom;  // the choices the list was built from
+  // Chosen items this page counted as not installed for the list as built.
+  size_t m_notInstalled = 0;
   size_t m_files = 0;      // files in the list as built
   size_t m_done = 0;       // files done in this run
   uint64_t m_fileBytes = 0;
