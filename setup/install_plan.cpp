@@ -4,6 +4,7 @@
 
 #include "foundation/file_name.h"
 #include "foundation/wstr.h"
+#include "setup/download_list.h"
 #include "setup/file_ids.h"
 
 namespace {
@@ -69,13 +70,26 @@ void AddProducts(SInstallPlan& plan, const SOtherProducts& products) {
   }
 }
 
-// The downloaded items, already in the folder: each one's downloaded ini
-// file, or one written for its package. Checked against every file of
-// own, the files the build itself writes, and against each other: an item
-// whose names clash is refused rather than overwritten or handed to the
-// manager twice.
+// The folder part of path, with its final backslash.
+std::u16string FolderPart(const std::u16string& path) {
+  const size_t slash = path.find_last_of(u"\\/");
+  return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
+}
+
+// Whether a downloaded file may take name: safe as one file name of the
+// folder, never another file's short name, and not one of own's (the files
+// the build itself writes) or plan's (the items accepted before).
+bool IsUsableDownloadName(const SInstallPlan& plan, const SInstallPlan& own, const std::u16string& name) {
+  return IsSafeName(name) && !IsShortNameForm(name) && !IsNameTaken(own, name) && !IsNameTaken(plan, name);
+}
+
+// The downloaded items, waiting in the run's own folder: each one's
+// downloaded ini file, or one written for its package beside it. An item
+// whose names clash is refused alone rather than overwritten or handed to
+// the manager twice.
 void AddDownloads(SInstallPlan& plan, const SInstallPlan& own, const std::vector<SDownloadItem>& downloads) {
-  for (const SDownloadItem& item : downloads) {
+  for (size_t index = 0; index < downloads.size(); ++index) {
+    const SDownloadItem& item = downloads[index];
     const std::u16string package = GetFileNamePart(item.LocalPath1);
     const bool withIni = !item.Address2.empty();
     std::u16string ini = GetFileNamePart(item.LocalPath2);
@@ -83,24 +97,27 @@ void AddDownloads(SInstallPlan& plan, const SInstallPlan& own, const std::vector
       const size_t dot = package.rfind(u'.');
       ini = package.substr(0, dot) + u".ini";
     }
-    const auto unusable = [&](const std::u16string& name) {
-      return !IsSafeName(name) || IsNameTaken(own, name) || IsNameTaken(plan, name);
-    };
-    bool accepted = true;
-    if (unusable(package)) {
-      plan.refused.push_back(package);
-      accepted = false;
+    SRefusedDownload refused{index, {}};
+    if (!IsUsableDownloadName(plan, own, package)) refused.names.push_back(package);
+    // A written ini may differ from its package only in case: one file.
+    if (!IsUsableDownloadName(plan, own, ini) || JyxStrICmp(package.c_str(), ini.c_str()) == 0) {
+      if (refused.names.empty() || JyxStrICmp(refused.names[0].c_str(), ini.c_str()) != 0)
+        refused.names.push_back(ini);
     }
-    if (unusable(ini) || JyxStrICmp(package.c_str(), ini.c_str()) == 0) {
-      plan.refused.push_back(ini);
-      accepted = false;
+    if (!refused.names.empty()) {
+      plan.refusedDownloads.push_back(std::move(refused));
+      continue;
     }
-    if (!accepted) continue;
-    // The downloaded files stand as markers, so that later names cannot take them.
-    plan.files.push_back(SPlannedFile{0, package, false, false, {}, {}});
-    plan.files.back().downloaded = true;
-    plan.files.push_back(SPlannedFile{0, ini, false, !withIni, item.Name, package});
-    plan.files.back().downloaded = withIni;
+    SPlannedFile packageFile{0, package, false, false, {}, {}};
+    packageFile.downloaded = true;
+    packageFile.source = item.LocalPath1;
+    packageFile.download = index;
+    plan.files.push_back(std::move(packageFile));
+    SPlannedFile iniFile{0, ini, false, !withIni, item.Name, package};
+    iniFile.downloaded = true;
+    iniFile.source = withIni ? item.LocalPath2 : FolderPart(item.LocalPath1) + ini;
+    iniFile.download = index;
+    plan.files.push_back(std::move(iniFile));
     plan.iniFiles.push_back(ini);
   }
 }
@@ -192,7 +209,7 @@ SInstallPlan MakeInstallPlan(const SSetupConfig& config, const CComponentsModel&
   InsertAt(plan.iniFiles, productInis, downloaded.iniFiles);
   plan.registry.insert(plan.registry.end(), own.registry.begin(), own.registry.end());
   plan.refused = std::move(own.refused);
-  plan.refused.insert(plan.refused.end(), downloaded.refused.begin(), downloaded.refused.end());
+  plan.refusedDownloads = std::move(downloaded.refusedDownloads);
   if (withComponents)
     plan.iniFiles.push_back(kInstallIni);
   else

@@ -24,11 +24,13 @@
 #include "resources/setup/resource.h"
 #include "setup/gui_tests/setup_gui_util.h"
 #include "setup/gui_tests/wizard_steps.h"
+#include "setup/setup_state.h"
 #include "setup/tests/memory_sink.h"
 #include "setup/win32/device_queries.h"
 #include "setup/win32/install_device.h"
 #include "setup/win32/page_downloads.h"
 #include "setup/win32/rapi_library.h"
+#include "setup/win32/run_folder.h"
 #include "setup/win32/startup.h"
 #include "testkit/win32/gui_test_util.h"
 
@@ -334,8 +336,8 @@ TEST_F(SetupInstall, FailuresAreToldAndTheFinishPageAndTheExitCodeSaySo) {
             (std::vector<std::u16string>{
                 u"Could not create install directory. Setup cannot continue and will exit.",
                 u"GetLastError() returned 0x00000003"}));
-  // A file where the installation folder would be: neither the
-  // installation nor the downloads take it for the folder.
+  // A file where the installation folder would be: the installation does
+  // not take it for the folder; the downloads never go there.
   SetManager(m_manager);
   const std::wstring standIn = m_installFolder.substr(0, m_installFolder.size() - 1);
   ASSERT_TRUE(WriteTextFile(standIn, "not a folder"));
@@ -345,13 +347,15 @@ TEST_F(SetupInstall, FailuresAreToldAndTheFinishPageAndTheExitCodeSaySo) {
                 u"Could not create install directory. Setup cannot continue and will exit.",
                 u"GetLastError() returned 0x000000B7"}));
   std::u16string downloads;
-  EXPECT_FALSE(GetDownloadFolder(downloads));
-  EXPECT_EQ(downloads, u"");
-  ASSERT_TRUE(DeleteFileW(standIn.c_str()));
+  std::wstring run;
   ASSERT_TRUE(GetDownloadFolder(downloads));
-  EXPECT_EQ(downloads, std::u16string(m_installFolder.begin(), m_installFolder.end()));
+  ASSERT_TRUE(GetSetupRunFolder(run));
+  EXPECT_EQ(downloads, std::u16string(run.begin(), run.end()) + u"Downloads\\");
+  RemoveSetupRunFolder();
+  ASSERT_TRUE(DeleteFileW(standIn.c_str()));
   // A package that cannot be written: a folder is where it would be.
   const std::wstring package = m_installFolder + L"QORTest.cab";
+  ASSERT_TRUE(CreateDirectoryW(m_installFolder.c_str(), nullptr));
   ASSERT_TRUE(CreateDirectoryW(package.c_str(), nullptr));
   failed(u"Could not write " + std::u16string(package.begin(), package.end()) +
          u". Setup cannot continue and will exit.");
@@ -397,18 +401,16 @@ TEST_F(SetupInstall, DownloadsThatCannotStartAreToldAndCountAsNotInstalled) {
             (std::vector<std::wstring>{m_manager, m_installFolder + L"install.ini"}));
 }
 
-// The downloads' folder cannot be made when the list is built (a file
-// stands where it would be, and is gone by the time the installation
-// makes the folder): told, and the chosen downloads count as not
-// installed while the rest is installed.
+// The downloads' folder in the run's own folder cannot be made when the
+// list is built (a file stands where it would be): told, and the chosen
+// downloads count as not installed while the rest is installed.
 TEST_F(SetupInstall, DownloadsWithoutTheirFolderAreToldAndCountAsNotInstalled) {
   Control("add a");
-  const std::wstring standIn = m_installFolder.substr(0, m_installFolder.size() - 1);
-  ASSERT_TRUE(WriteTextFile(standIn, "not a folder"));
-  gui_test::Prompts().whileMessage = [&standIn](HWND) { DeleteFileW(standIn.c_str()); };
+  std::wstring run;
+  ASSERT_TRUE(GetSetupRunFolder(run));
+  ASSERT_TRUE(WriteTextFile(run + L"Downloads", "not a folder"));
   EXPECT_EQ(Install(L"downloads", L"-language=de", {NextFrom(IDD_COMPONENTS), NextFrom(IDD_PRODUCTS)}),
             kExitInstallFailed);
-  gui_test::Prompts().whileMessage = nullptr;
   EXPECT_EQ(m_finishTitle, L"QOR Test has been installed without some of the items you chose.");
   EXPECT_EQ(
       gui_test::Prompts().messages,
@@ -489,10 +491,12 @@ class SetupDownloads : public SetupInstall {
     SetupInstall::TearDown();
   }
 
-  int Download(std::vector<std::function<bool()>> extra = {}) {
+  // The run with the product ticked (or not: Damaged is the last item then).
+  int Download(std::vector<std::function<bool()>> extra = {}, bool product = true) {
     std::vector<std::function<bool()>> middle = {
-        NextFrom(IDD_COMPONENTS),
-        OnPage(IDD_PRODUCTS, [](HWND, HWND page) { SendDlgItemMessageW(page, IDC_PRODUCT1_CHECK, BM_CLICK, 0, 0); }),
+        NextFrom(IDD_COMPONENTS), OnPage(IDD_PRODUCTS, [product](HWND, HWND page) {
+          if (product) SendDlgItemMessageW(page, IDC_PRODUCT1_CHECK, BM_CLICK, 0, 0);
+        }),
         NextFrom(IDD_PRODUCTS)};
     middle.insert(middle.end(), extra.begin(), extra.end());
     return Install(L"downloads", L"-language=de", middle);
@@ -560,19 +564,66 @@ TEST_F(SetupDownloads, WholeMatchingFilesReachTheManagerAndTheQuestionsDecideThe
                                        L"package notes.cab present"}));
 }
 
+// The names of the uninstall entry's files.
+std::vector<std::wstring> InstalledFiles(const std::wstring& key) {
+  wchar_t value[4096] = {};
+  DWORD size = sizeof(value) - 2 * sizeof(wchar_t);
+  std::vector<std::wstring> names;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), kUninstallFilesValue, RRF_RT_REG_MULTI_SZ, nullptr, value,
+                   &size) != ERROR_SUCCESS)
+    return names;
+  for (const wchar_t* name = value; *name; name += wcslen(name) + 1) names.emplace_back(name);
+  return names;
+}
+
+// A download never writes into the installation folder itself: the
+// installation moves each checked file in, never over a file there. A name
+// the server gives that a file of the installation has ("install.ini")
+// refuses that item alone, as does another file of its name in the folder
+// (which stays as it was); the very bytes there already count as in place.
+// The rest is installed, and the outcome says not everything was.
+TEST_F(SetupDownloads, ANameThatMeetsAnotherFileRefusesThatItemAlone) {
+  ASSERT_TRUE(CreateDirectoryW(m_installFolder.c_str(), nullptr));
+  ASSERT_TRUE(WriteTextFile(m_installFolder + L"taken.cab", "an earlier file"));
+  ASSERT_TRUE(WriteTextFile(m_installFolder + L"again.cab", setup_test::ServerBody(3000)));
+  ASSERT_EQ(Install(L"downloads_clash", L"-language=en"), kExitInstallFailed);
+  EXPECT_EQ(m_finishTitle, L"QOR Test has been installed without some of the items you chose.");
+  EXPECT_EQ(gui_test::Prompts().messages,
+            (std::vector<std::u16string>{u"These downloaded files have names that may not be used in the "
+                                         u"installation folder and will not be installed:\ninstall.ini",
+                                         u"The downloaded file\ntaken.cab\nhas the name of another file in the "
+                                         u"installation folder and will not be installed."}));
+  EXPECT_EQ(ReadBytes(m_installFolder + L"taken.cab"), "an earlier file");
+  EXPECT_TRUE(ReadBytes(m_installFolder + L"again.cab") == setup_test::ServerBody(3000));
+  EXPECT_TRUE(ReadBytes(m_installFolder + L"maps.cab") == setup_test::ServerBody(50000));
+  const std::vector<std::wstring> log = ManagerLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(Arguments(log[0].substr(8)),
+            (std::vector<std::wstring>{m_manager, m_installFolder + L"maps.ini", m_installFolder + L"again.ini",
+                                       m_installFolder + L"install.ini"}));
+  // The entry names the file found in place, not the other one.
+  const std::vector<std::wstring> files = InstalledFiles(kEntry);
+  for (const wchar_t* name : {L"maps.cab", L"maps.ini", L"again.cab", L"again.ini", L"install.ini"})
+    EXPECT_EQ(std::count(files.begin(), files.end(), name), 1) << name;
+  EXPECT_EQ(std::count(files.begin(), files.end(), L"taken.cab"), 0);
+}
+
 // Abort on a question, and a Cancel that comes while a box the thread
-// waits for is up (a question, or the damaged download's), all end the
-// wizard: the download thread stops (the page joins it before the sheet
-// closes), what it downloaded is removed and nothing is installed.
+// waits for is up (a question, or the damaged download's, also when it is
+// the last item's), all end the wizard: the download thread stops (the page
+// joins it before the sheet closes), what it downloaded is removed and
+// nothing is installed.
 TEST_F(SetupDownloads, AbortOrCancelAtABoxEndsBothThreadsAndLeavesNoDownload) {
   struct SCase {
     const char* name;
     std::vector<int> answers;
     size_t cancelAtBox;  // 0: none
+    bool product = true;
   };
   const SCase cases[] = {{"abort", {IDABORT}, 0},
                          {"cancel at a question", {IDRETRY}, 1},
-                         {"cancel at the damaged download", {IDRETRY, IDIGNORE}, 3}};
+                         {"cancel at the damaged download", {IDRETRY, IDIGNORE}, 3},
+                         {"cancel at the last item's box", {IDRETRY, IDIGNORE}, 3, false}};
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);
     gui_test::Prompts().Reset();
@@ -586,14 +637,40 @@ TEST_F(SetupDownloads, AbortOrCancelAtABoxEndsBothThreadsAndLeavesNoDownload) {
         EXPECT_EQ(setup_test::CurrentPageId(sheet), IDD_DOWNLOADING);
       };
     }
-    EXPECT_EQ(Download(), kExitDone);
+    EXPECT_EQ(Download({}, c.product), kExitDone);
     EXPECT_FALSE(m_finished);
     EXPECT_EQ(gui_test::Prompts().messages.size(), std::max<size_t>(c.cancelAtBox, 1));
     EXPECT_TRUE(ManagerLog().empty());
-    // Maps' package and ini were whole before the first question.
+    // Maps' package and ini were whole before the first question: deleted
+    // with the list when the sheet was cancelled.
+    EXPECT_TRUE(GetSetupState().Downloads.empty());
     for (const wchar_t* name : {L"maps.cab", L"maps.ini", L"resumed.cab"})
       EXPECT_FALSE(Exists(m_installFolder + name)) << name;
   }
+}
+
+// A file of the build that cannot be written after the downloads and some
+// of its files were moved in: the installation takes back every file it
+// made (not one that stood there before), and the rest of the run's
+// downloads go with the run's folder, so nothing is left without an entry.
+TEST_F(SetupDownloads, AWriteThatFailsMidwayTakesBackWhatTheInstallationMade) {
+  ASSERT_TRUE(CreateDirectoryW(m_installFolder.c_str(), nullptr));
+  ASSERT_TRUE(WriteTextFile(m_installFolder + L"install.ini", "an earlier installation's"));
+  const std::wstring blocked = m_installFolder + L"uninstall.exe";
+  ASSERT_TRUE(CreateDirectoryW(blocked.c_str(), nullptr));
+  gui_test::Prompts().messageAnswers = {IDRETRY, IDIGNORE};
+  EXPECT_EQ(Download(), kExitInstallFailed);
+  EXPECT_EQ(m_finishTitle, L"QOR Test has not been installed.");
+  ASSERT_FALSE(gui_test::Prompts().messages.empty());
+  EXPECT_EQ(gui_test::Prompts().messages.back(),
+            u"Could not write " + std::u16string(blocked.begin(), blocked.end()) +
+                u". Setup cannot continue and will exit.");
+  EXPECT_TRUE(ManagerLog().empty());
+  for (const wchar_t* name : {L"maps.cab", L"maps.ini", L"resumed.cab", L"resumed.ini", L"notes.cab", L"notes.ini",
+                              L"QORTest.cab"})
+    EXPECT_FALSE(Exists(m_installFolder + name)) << name;
+  EXPECT_TRUE(Exists(m_installFolder + L"install.ini"));
+  RemoveDirectoryW(blocked.c_str());
 }
 
 }  // namespace

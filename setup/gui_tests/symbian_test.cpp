@@ -522,4 +522,58 @@ TEST_F(SetupSymbian, ChosenDownloadsAreNotFetchedForAPhoneAndCountAsNotInstalled
   EXPECT_EQ(m_phones.Run("installed S1").size(), 1u);
 }
 
+// Back from the phones page to the components page and a download
+// unticked there: the downloading page builds its list again, so the
+// download told as not fetched the first time no longer counts, and the
+// installation ends as a whole one.
+TEST_F(SetupSymbian, ADownloadUntickedAfterBackNoLongerCountsAsNotInstalled) {
+  m_phones.Script({"phone S1 name=E61 type=0x02000020", "phone S2 name=E62 type=0x02000020"});
+  gui_test::InstallPromptHooks();
+  gui_test::Prompts().Reset();
+  setup_test::InstallStubs();
+  setup_test::DownloadStub().noWorker = true;
+  SetDeviceQueries(&kNoDevice);
+  std::wstring finishTitle;
+  int listed = 0;
+  const auto accept = [](HWND, HWND page) { SendDlgItemMessageW(page, IDC_LICENCE_ACCEPT, BM_CLICK, 0, 0); };
+  const auto untick = [](HWND, HWND page) {
+    HWND tree = GetDlgItem(page, IDC_COMPONENTS_TREE);
+    HTREEITEM maps = TreeView_GetChild(tree, TreeView_GetRoot(tree));
+    TreeView_SelectItem(tree, maps);
+    SendMessageW(tree, WM_KEYDOWN, VK_SPACE, 0);
+    SendMessageW(tree, WM_CHAR, L' ', 0);
+  };
+  // Back once the list is filled (Next enabled).
+  const auto back = [&listed] {
+    HWND sheet = setup_test::FindThreadSheet();
+    if (!sheet || setup_test::CurrentPageId(sheet) != IDD_SYMBIAN_DEVICES ||
+        !setup_test::IsSheetButtonEnabled(sheet, wizard::kSheetNextButton))
+      return false;
+    HWND list = GetDlgItem(setup_test::CurrentPage(sheet), IDC_SYMBIAN_DEVICE_LIST);
+    listed = int(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    setup_test::PressSheetButton(sheet, PSBTN_BACK);
+    return true;
+  };
+  const auto finish = [&finishTitle](HWND sheet, HWND page) {
+    finishTitle = gui_test::WindowText(GetDlgItem(page, IDC_FINISH_TITLE));
+    setup_test::PressSheetButton(sheet, PSBTN_FINISH);
+  };
+  gui_test::RunScript({setup_test::NextFrom(IDD_WELCOME), setup_test::OnPage(IDD_LICENCE, accept),
+                       setup_test::NextFrom(IDD_LICENCE), setup_test::NextFrom(IDD_COMPONENTS),
+                       back, setup_test::OnPage(IDD_COMPONENTS, untick), setup_test::NextFrom(IDD_COMPONENTS),
+                       setup_test::NextFrom(IDD_SYMBIAN_DEVICES), setup_test::NextFrom(IDD_SYMBIAN_PROGRESS),
+                       setup_test::OnPage(IDD_FINISH, finish)});
+  EXPECT_EQ(setup_test::RunSetupWithProfile(L"symbian_downloads", L"-language=en"), kExitDone);
+  EXPECT_TRUE(gui_test::ScriptDone());
+  gui_test::StopScript();
+  SetDeviceQueries(nullptr);
+  setup_test::RemoveStubs();
+  EXPECT_EQ(listed, 2);
+  EXPECT_EQ(Prompts().messages,
+            std::vector<std::u16string>{u"The items chosen for download cannot be installed "
+                                        u"onto a Symbian device and will not be downloaded."});
+  EXPECT_EQ(finishTitle, L"QOR Backup has been installed successfully.");
+  EXPECT_EQ(m_phones.Run("installed S1").size(), 1u);
+}
+
 }  // namespace

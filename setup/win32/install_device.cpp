@@ -10,9 +10,9 @@
 #include "foundation/sys/win32/wide.h"
 #include "resources/setup/strings.h"
 #include "setup/device_registry.h"
-#include "setup/download_run.h"
 #include "setup/setup_state.h"
 #include "setup/setup_text.h"
+#include "setup/win32/install_files.h"
 #include "setup/win32/rapi_library.h"
 #include "setup/win32/setup_resources.h"
 
@@ -22,11 +22,6 @@ constexpr DWORD kConnectTimeoutMs = 10000;
 
 void ShowError(UINT id, UINT flags = MB_OK) {
   ShowSetupMessage(nullptr, LoadSetupString(id), flags);
-}
-
-void ShowFileError(const std::wstring& path) {
-  ShowSetupMessage(nullptr, FormatText(LoadSetupString(IDS_INSTALL_WRITE_FAILED).c_str(), U(path.c_str())),
-                   MB_ICONERROR);
 }
 
 bool ReadDword(HKEY key, const wchar_t* name, DWORD& value) {
@@ -55,32 +50,37 @@ bool ReadOldServiceFlag(const SSetupConfig& config, bool& old) {
 }
 
 // MakeInstallFolder, telling the user why it failed.
-bool MakeInstallFolderOrTell(const std::wstring& manager, const std::u16string& name, std::wstring& folder) {
+bool MakeInstallFolderOrTell(const std::wstring& manager, const std::u16string& name, std::wstring& folder,
+                             bool& made) {
   DWORD error = 0;
-  if (MakeInstallFolder(manager, name, folder, error)) return true;
+  if (MakeInstallFolder(manager, name, folder, error, &made)) return true;
   ShowError(IDS_INSTALL_DIR_FAILED);
   if (error != 0)
     ShowSetupMessage(nullptr, FormatText(TranslateSetupText(kErrorCodeText), unsigned(error)), MB_ICONERROR);
   return false;
 }
 
-bool WriteFileOfPlan(const SPlannedFile& file, const std::wstring& folder, bool oldService) {
-  const std::wstring path = folder + W(file.fileName.c_str());
-  if (file.downloaded) return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-  if (file.iniFallback && (file.resourceId == 0 || !HasFileResource(file.resourceId)))
-    return WriteCeAppMgrIni(path, file.iniComponent, file.iniPackage);
-  return ExtractFileResource(file.resourceId, path, file.package && oldService ? CheckCabHeader : nullptr);
-}
-
-// A plan with refused names installs nothing: the user is told which, and
-// the downloaded files are deleted, since no uninstall entry will name
-// them.
-void RefusePlan(const SInstallPlan& plan, std::vector<SDownloadItem>& downloads) {
+// A plan with refused names of the build's own installs nothing: the user
+// is told which. The downloads wait in the run's own folder, which goes at
+// the end of the run.
+void RefusePlan(const SInstallPlan& plan) {
   std::u16string names;
   for (const std::u16string& name : plan.refused) names += (names.empty() ? u"" : u"\n") + name;
   ShowSetupMessage(nullptr, FormatText(LoadSetupString(IDS_INSTALL_NAMES_REFUSED).c_str(), names.c_str()),
                    MB_ICONERROR);
-  RemoveDownloadedFiles(downloads, [](const std::u16string& path) { DeleteFileW(W(path.c_str())); });
+}
+
+// Downloaded items the plan left out for their names: told in one box, and
+// counted as chosen items not installed; the rest is installed.
+void TellRefusedDownloads(const SInstallPlan& plan) {
+  if (plan.refusedDownloads.empty()) return;
+  std::u16string names;
+  for (const SRefusedDownload& item : plan.refusedDownloads) {
+    for (const std::u16string& name : item.names) names += (names.empty() ? u"" : u"\n") + name;
+  }
+  GetSetupState().ChoicesNotInstalled += plan.refusedDownloads.size();
+  ShowSetupMessage(nullptr, FormatText(LoadSetupString(IDS_DOWNLOADS_NAMES_REFUSED).c_str(), names.c_str()),
+                   MB_ICONWARNING);
 }
 
 bool SetString(HKEY key, const wchar_t* name, const std::wstring& text, DWORD type = REG_SZ) {
@@ -172,9 +172,10 @@ bool ReadAppManagerPath(std::wstring& path) {
 }
 
 bool MakeInstallFolder(const std::wstring& manager, const std::u16string& name, std::wstring& folder,
-                       DWORD& error) {
+                       DWORD& error, bool* made) {
   folder.clear();
   error = 0;
+  if (made) *made = false;
   const size_t slash = manager.find_last_of(L'\\');
   if (slash == std::wstring::npos || !IsSafePathComponent(name.c_str(), int(name.size()))) return false;
   const std::wstring path = manager.substr(0, slash + 1) + W(name.c_str());
@@ -185,6 +186,8 @@ bool MakeInstallFolder(const std::wstring& manager, const std::u16string& name, 
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
     error = 0;
+  } else if (made) {
+    *made = true;
   }
   folder = path + L'\\';
   return true;
@@ -202,25 +205,26 @@ bool InstallToDevice(const SWizardChoices& choices, const std::u16string& langua
       MakeInstallPlan(config, choices.components, languageCode,
                       choices.hasProducts ? &choices.products : nullptr, &state.Downloads);
   if (!plan.refused.empty()) {
-    RefusePlan(plan, state.Downloads);
+    RefusePlan(plan);
     return false;
   }
   bool oldService = false;
   std::wstring folder;
+  bool made = false;
   if (!ReadOldServiceFlag(config, oldService) ||
-      !MakeInstallFolderOrTell(manager, config.InstallFolderName, folder))
+      !MakeInstallFolderOrTell(manager, config.InstallFolderName, folder, made))
     return false;
-  std::vector<std::u16string> written;
-  for (const SPlannedFile& file : plan.files) {
-    if (!WriteFileOfPlan(file, folder, oldService)) {
-      ShowFileError(folder + W(file.fileName.c_str()));
-      return false;
-    }
-    written.push_back(file.fileName);
+  TellRefusedDownloads(plan);
+  CInstallFiles files(folder, made);
+  if (!files.Write(plan, oldService)) {
+    // Without the uninstall entry nothing would ever remove them.
+    files.Undo();
+    return false;
   }
   WriteDeviceRegistryWithRetry(plan.registry);
-  if (!desktopPart) RegisterUninstall(folder, written);
-  return plan.iniFiles.empty() || RunCeAppMgr(folder, plan.iniFiles);
+  if (!desktopPart) RegisterUninstall(folder, files.GetWritten());
+  const std::vector<std::u16string> iniFiles = files.GetIniFiles(plan);
+  return iniFiles.empty() || RunCeAppMgr(folder, iniFiles);
 }
 
 bool WriteCeAppMgrIni(const std::wstring& path, const std::u16string& name, const std::u16string& packageName) {

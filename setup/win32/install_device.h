@@ -7,10 +7,14 @@
 // recorded, and the manager is run with the ini files and waited for.
 //
 // Every failure that stops the installation is told to the user in a
-// message box without an owner before the function returns false; nothing
-// it already wrote is removed (the uninstall entry, once written, names
-// it all). A plan with refused names (install_plan.h) stops it before
-// anything is written, and the downloaded files are deleted then.
+// message box without an owner before the function returns false. A file
+// that cannot be written takes back every file this run made in the
+// folder (and the folder it made); once the uninstall entry is written, it
+// names them all. A plan with refused names of the build's own
+// (install_plan.h) stops it before anything is written; downloaded items
+// with refused names, or that cannot be moved into the folder
+// (install_files.h), are left out alone, told and counted. The downloads
+// not moved in stay in the run's own folder, which goes at the run's end.
 
 #include <windows.h>
 
@@ -40,12 +44,13 @@ bool ReadAppManagerPath(std::wstring& path);
 
 // Makes the installation folder name (a single safe file name) beside the
 // manager at path manager, or takes the folder already there; folder gets
-// it with a final backslash. False when manager has no folder part, name
-// is not a safe file name, or the folder cannot be made (something other
-// than a folder standing there counts so); error then gets the system's
-// error code (0 for a bad path or name) and folder is empty.
+// it with a final backslash, and made (when given) whether it was made now.
+// False when manager has no folder part, name is not a safe file name, or
+// the folder cannot be made (something other than a folder standing there
+// counts so); error then gets the system's error code (0 for a bad path or
+// name) and folder is empty.
 bool MakeInstallFolder(const std::wstring& manager, const std::u16string& name, std::wstring& folder,
-                       DWORD& error);
+                       DWORD& error, bool* made = nullptr);
 
 // Installs choices onto the device; languageCode is the code to write
 // there (empty for none); desktopPart: the desktop part was installed (its
