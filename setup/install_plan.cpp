@@ -247,3 +247,17 @@ std::u16string MakeDesktopInstallerCommand(const std::u16string& installer, cons
 std::u16string MakeUninstallCommand(const std::u16string& folder, const std::u16string& productName) {
   return QuoteArgument(folder + u"Uninstall.exe") + u" " + QuoteArgument(productName);
 }
+
+std::vector<std::u16string> MergeInstalledFiles(const std::vector<std::u16string>& earlier,
+                                                const std::vector<std::u16string>& now) {
+  std::vector<std::u16string> merged;
+  const auto add = [&merged](const std::u16string& name) {
+    if (!IsSafeName(name)) return;
+    for (const std::u16string& listed : merged)
+      if (JyxStrICmp(listed.c_str(), name.c_str()) == 0) return;
+    merged.push_back(name);
+  };
+  for (const std::u16string& name : earlier) add(name);
+  for (const std::u16string& name : now) add(name);
+  return merged;
+}

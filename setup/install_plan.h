@@ -114,3 +114,12 @@ std::u16string MakeDesktopInstallerCommand(const std::u16string& installer, cons
 // The uninstall entry's command: the uninstaller (folder + "Uninstall.exe")
 // and the product name, each quoted.
 std::u16string MakeUninstallCommand(const std::u16string& folder, const std::u16string& productName);
+
+// The files an uninstall entry names when it is written again for the
+// folder an earlier entry of the product named (a reinstallation): the
+// earlier names that are safe as one file name of the folder, then those
+// of now that are not among them (without regard to case), each once, in
+// that order. Files of an earlier run's components or downloads stay
+// listed, so that the uninstaller removes them too.
+std::vector<std::u16string> MergeInstalledFiles(const std::vector<std::u16string>& earlier,
+                                                const std::vector<std::u16string>& now);

@@ -195,6 +195,31 @@ TEST(SetupInstallPlan, CommandLinesQuoteEachArgumentWhole) {
   EXPECT_EQ(MakeAppManagerParameters(u"C:\\F\\", {}), u"");
 }
 
+// A reinstallation's entry lists what every run put into the folder: the
+// earlier names first, then the new ones not among them, each once.
+TEST(SetupInstallPlan, InstalledFilesOfAReinstallationAreTheUnionOfBothRuns) {
+  const struct {
+    const char* name;
+    std::vector<std::u16string> earlier;
+    std::vector<std::u16string> now;
+    std::vector<std::u16string> merged;
+  } cases[] = {
+      {"no earlier entry", {}, {u"a.cab", u"install.ini"}, {u"a.cab", u"install.ini"}},
+      {"an earlier run's component and download",
+       {u"Today.cab", u"Today.ini", u"install.ini", u"maps.cab"},
+       {u"QOR.cab", u"INSTALL.INI", u"uninstall.exe"},
+       {u"Today.cab", u"Today.ini", u"install.ini", u"maps.cab", u"QOR.cab", u"uninstall.exe"}},
+      {"unsafe or doubled earlier names are dropped",
+       {u"..\\evil.cab", u"", u"x.cab", u"X.CAB", u"sub\\y.cab", u"nul.txt"},
+       {u"x.cab"},
+       {u"x.cab"}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    EXPECT_EQ(MergeInstalledFiles(test.earlier, test.now), test.merged);
+  }
+}
+
 }  // namespace
 
 namespace {

@@ -47,6 +47,17 @@ bool ReadAppManagerPath(std::wstring& path);
 bool MakeInstallFolder(const std::wstring& manager, const std::u16string& name, std::wstring& folder,
                        DWORD& error);
 
+// Records the uninstall entry of the product (HKLM kUninstallKey, a subkey
+// named ProductName): DisplayName, the uninstaller's command
+// (MakeUninstallCommand), the folder (with a final backslash) and the
+// names of the files written there. When the entry there is already this
+// product's for the same folder and command (a reinstallation), the files
+// it lists stay listed beside files (MergeInstalledFiles), so that the
+// uninstaller removes what every run put there; an entry for another
+// folder is replaced. False, after telling the user, when it cannot be
+// written (a value may then have been written and another not).
+bool RegisterUninstall(const std::wstring& folder, const std::vector<std::u16string>& files);
+
 // Installs choices onto the device; languageCode is the code to write
 // there (empty for none); desktopPart: the desktop part was installed (its
 // installer then records the uninstall entry, not this). True when every step went through (the device's
