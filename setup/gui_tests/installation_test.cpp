@@ -134,6 +134,7 @@ class SetupInstall : public ComTest {
     SetEnvironmentVariableW(L"QOR_CEAPPMGR_LOG", nullptr);
     SetEnvironmentVariableW(L"QOR_RECORD_ARGS", nullptr);
     SetEnvironmentVariableW(L"QOR_RECORD_EXIT_CODE", nullptr);
+    SetEnvironmentVariableW(L"QOR_CEAPPMGR_EXIT_CODE", nullptr);
     if (m_oldManager.empty())
       RegDeleteKeyW(HKEY_LOCAL_MACHINE, kAppManagerKey);
     else
@@ -513,6 +514,20 @@ TEST_F(SetupInstall, FailuresAreToldAndTheFinishPageAndTheExitCodeSaySo) {
   SetManager(notAProgram);
   failed(u"Could not start ActiveSync to install the program onto your device.");
   EXPECT_TRUE(ManagerLog().empty());
+}
+
+// A manager that ends with an exit code other than 0 did not install: told
+// with its code, and the finish page and the exit code say that nothing
+// was installed.
+TEST_F(SetupInstall, AManagerThatFailsIsToldWithItsCodeAndNothingCountsAsInstalled) {
+  SetEnvironmentVariableW(L"QOR_CEAPPMGR_EXIT_CODE", L"2");
+  EXPECT_EQ(Install(L"wizard", L"", {}), kExitInstallFailed);
+  EXPECT_EQ(m_finishTitle, L"QOR Test has not been installed.");
+  EXPECT_EQ(gui_test::Prompts().messages,
+            std::vector<std::u16string>{
+                u"ActiveSync could not install the program onto your device (exit code 2)."});
+  EXPECT_EQ(gui_test::Prompts().messageTypes, std::vector<UINT>{MB_ICONERROR});
+  EXPECT_FALSE(ManagerLog().empty());
 }
 
 // A package name that would leave the installation folder: told, nothing

@@ -128,7 +128,8 @@ std::vector<std::u16string> ReadEarlierFiles(HKEY key, const std::wstring& folde
 }
 
 // Runs the manager with the ini files and waits for it to end; false (told)
-// when it cannot be started.
+// when it cannot be started or ends with an exit code other than 0, which
+// it gives when it did not install (told with the code).
 bool RunCeAppMgr(const std::wstring& folder, const std::vector<std::u16string>& iniFiles) {
   std::wstring manager;
   if (!ReadAppManagerPath(manager)) {
@@ -148,8 +149,14 @@ bool RunCeAppMgr(const std::wstring& folder, const std::vector<std::u16string>& 
     return false;
   }
   WaitForSingleObject(info.hProcess, INFINITE);
+  // An exit code that cannot be read tells nothing of success.
+  DWORD exitCode = 0;
+  if (!GetExitCodeProcess(info.hProcess, &exitCode)) exitCode = DWORD(-1);
   CloseHandle(info.hProcess);
-  return true;
+  if (exitCode == 0) return true;
+  ShowSetupMessage(nullptr, FormatText(LoadSetupString(IDS_APPMGR_FAILED).c_str(), unsigned(exitCode)),
+                   MB_ICONERROR);
+  return false;
 }
 
 // The device's registry calls of a connected RAPI.dll.

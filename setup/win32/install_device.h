@@ -4,7 +4,8 @@
 // found through its App Paths key, the installation folder is made beside
 // it, the plan's files (install_plan.h) are written there, the device's
 // registry values are written over the Remote API, the uninstall entry is
-// recorded, and the manager is run with the ini files and waited for.
+// recorded, and the manager is run with the ini files and waited for (an
+// exit code other than 0 is told and counts as not installed).
 //
 // Every failure that stops the installation is told to the user in a
 // message box without an owner before the function returns false; nothing
@@ -60,8 +61,9 @@ bool RegisterUninstall(const std::wstring& folder, const std::vector<std::u16str
 
 // Installs choices onto the device; languageCode is the code to write
 // there (empty for none); desktopPart: the desktop part was installed (its
-// installer then records the uninstall entry, not this). True when every step went through (the device's
-// settings may have been skipped by the user).
+// installer then records the uninstall entry, not this). True when every
+// step went through (the device's settings may have been skipped by the
+// user) and the manager ended with exit code 0.
 bool InstallToDevice(const SWizardChoices& choices, const std::u16string& languageCode, bool desktopPart);
 
 // Writes an application-manager ini file for one package: section
