@@ -60,6 +60,14 @@ struct SInstallPlan {
   // listed, nothing may be installed (the files above are what would be
   // written without them).
   std::vector<std::u16string> refused;
+  // Names of checked (or fixed) components the build's tables leave
+  // without a way to install them: a package without its ini file or the
+  // reverse (unless the component is downloaded), a device switch without
+  // its value name or path, or whose path SplitDeviceRegistryPath cannot
+  // split. They are left out (what else they give, such as a usable
+  // switch, stays); the user is to be told, and they count as chosen but
+  // not installed.
+  std::vector<std::u16string> leftOut;
 };
 
 // The device package's file name: CabFileName when it holds ".cab" in any
@@ -84,6 +92,7 @@ std::u16string GetFileNamePart(const std::u16string& path);
 // against every other file) is listed in refused and left out, with the
 // package or ini file it comes with. A downloaded item without an ini file
 // gets one written (resourceId 0 with iniFallback) named after its package.
+// A chosen component that cannot be installed is listed in leftOut.
 SInstallPlan MakeInstallPlan(const SSetupConfig& config, const CComponentsModel& components,
                              const std::u16string& languageCode, const SOtherProducts* products,
                              const std::vector<SDownloadItem>* downloads = nullptr);

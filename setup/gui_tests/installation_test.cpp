@@ -13,6 +13,7 @@
 #include <windows.h>
 // Needs the types of windows.h above it.
 #include <commctrl.h>
+#include <sddl.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -81,6 +82,23 @@ bool WriteTextFile(const std::wstring& path, const std::string& text) {
 }
 
 const std::wstring kEntry = std::wstring(kUninstallKey) + L"\\QOR Test";
+
+// Makes the product's uninstall entry a key that refuses new values to
+// everyone (it can still be deleted); false when that cannot be set up.
+bool DenyValuesOfEntry() {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kEntry.c_str(), 0, nullptr, 0, WRITE_DAC, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return false;
+  // D: deny KEY_SET_VALUE and KEY_CREATE_SUB_KEY to everyone, allow the rest.
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const bool made = ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      L"D:(D;;0x6;;;WD)(A;;KA;;;WD)", SDDL_REVISION_1, &descriptor, nullptr);
+  const bool set = made && RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor) == ERROR_SUCCESS;
+  if (descriptor) LocalFree(descriptor);
+  RegCloseKey(key);
+  return set;
+}
 
 // Starts the uninstaller with commandLine, answers its message box with
 // button (text: the box's text) and gives its exit code (99 when it did
@@ -528,6 +546,37 @@ TEST_F(SetupInstall, AManagerThatFailsIsToldWithItsCodeAndNothingCountsAsInstall
                 u"ActiveSync could not install the program onto your device (exit code 2)."});
   EXPECT_EQ(gui_test::Prompts().messageTypes, std::vector<UINT>{MB_ICONERROR});
   EXPECT_FALSE(ManagerLog().empty());
+}
+
+// Chosen components that the build's tables leave without a way to install
+// them (a damaged build: the generator refuses such tables) are told and
+// count as not installed; the rest is installed.
+TEST_F(SetupInstall, ChosenComponentsThatCannotBeInstalledAreToldAndCounted) {
+  Control("add a");
+  EXPECT_EQ(Install(L"left_out", L""), kExitInstallFailed);
+  EXPECT_EQ(m_finishTitle, L"QOR Test has been installed without some of the items you chose.");
+  EXPECT_EQ(gui_test::Prompts().messages,
+            std::vector<std::u16string>{u"These chosen components cannot be installed and will be left out:\n"
+                                        u"Half\nRootless"});
+  const std::vector<std::wstring> log = ManagerLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(Arguments(log[0].substr(8)), (std::vector<std::wstring>{m_manager, m_installFolder + L"Today.ini",
+                                                                    m_installFolder + L"install.ini"}));
+  EXPECT_FALSE(Exists(m_installFolder + L"Half.cab"));
+}
+
+// An uninstall entry that cannot be written (its key refuses values) is
+// told, and the installation, which went through, is not called a plain
+// success: the product cannot be removed through its entry.
+TEST_F(SetupInstall, AnUninstallEntryThatCannotBeWrittenIsToldAndTheOutcomeSaysSo) {
+  ASSERT_TRUE(DenyValuesOfEntry());
+  EXPECT_EQ(Install(L"wizard", L"", {}), kExitInstallFailed);
+  EXPECT_EQ(m_finishTitle,
+            L"QOR Test has been installed, but its uninstall information could not be written.");
+  EXPECT_EQ(gui_test::Prompts().messages,
+            std::vector<std::u16string>{u"Could not write uninstall information."});
+  EXPECT_FALSE(ManagerLog().empty());
+  EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"UninstallString"), L"");
 }
 
 // A package name that would leave the installation folder: told, nothing

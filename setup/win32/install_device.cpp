@@ -159,6 +159,14 @@ bool RunCeAppMgr(const std::wstring& folder, const std::vector<std::u16string>& 
   return false;
 }
 
+// Tells the user which chosen components cannot be installed.
+void TellLeftOut(const std::vector<std::u16string>& components) {
+  std::u16string names;
+  for (const std::u16string& name : components) names += (names.empty() ? u"" : u"\n") + name;
+  ShowSetupMessage(nullptr, FormatText(LoadSetupString(IDS_COMPONENTS_LEFT_OUT).c_str(), names.c_str()),
+                   MB_ICONWARNING);
+}
+
 // The device's registry calls of a connected RAPI.dll.
 class CRapiRegistry : public IDeviceRegistry {
  public:
@@ -236,37 +244,42 @@ bool RegisterUninstall(const std::wstring& folder, const std::vector<std::u16str
   return written;
 }
 
-bool InstallToDevice(const SWizardChoices& choices, const std::u16string& languageCode, bool desktopPart) {
+SDeviceInstallEnd InstallToDevice(const SWizardChoices& choices, const std::u16string& languageCode,
+                                  bool desktopPart) {
   SSetupState& state = GetSetupState();
   const SSetupConfig& config = state.config;
+  SDeviceInstallEnd end;
   std::wstring manager;
   if (!ReadAppManagerPath(manager)) {
     ShowError(IDS_ACTIVESYNC_NOT_FOUND);
-    return false;
+    return end;
   }
   const SInstallPlan plan =
       MakeInstallPlan(config, choices.components, languageCode,
                       choices.hasProducts ? &choices.products : nullptr, &state.Downloads);
   if (!plan.refused.empty()) {
     RefusePlan(plan, state.Downloads);
-    return false;
+    return end;
   }
   bool oldService = false;
   std::wstring folder;
   if (!ReadOldServiceFlag(config, oldService) ||
       !MakeInstallFolderOrTell(manager, config.InstallFolderName, folder))
-    return false;
+    return end;
+  if (!plan.leftOut.empty()) TellLeftOut(plan.leftOut);
+  end.componentsLeftOut = plan.leftOut.size();
   std::vector<std::u16string> written;
   for (const SPlannedFile& file : plan.files) {
     if (!WriteFileOfPlan(file, folder, oldService)) {
       ShowFileError(folder + W(file.fileName.c_str()));
-      return false;
+      return end;
     }
     written.push_back(file.fileName);
   }
   WriteDeviceRegistryWithRetry(plan.registry);
-  if (!desktopPart) RegisterUninstall(folder, written);
-  return plan.iniFiles.empty() || RunCeAppMgr(folder, plan.iniFiles);
+  if (!desktopPart) end.uninstallEntryWritten = RegisterUninstall(folder, written);
+  end.wentThrough = plan.iniFiles.empty() || RunCeAppMgr(folder, plan.iniFiles);
+  return end;
 }
 
 bool WriteCeAppMgrIni(const std::wstring& path, const std::u16string& name, const std::u16string& packageName) {

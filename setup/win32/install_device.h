@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "setup/install_outcome.h"
 #include "setup/install_plan.h"
 #include "setup/wizard_choices.h"
 
@@ -61,10 +62,14 @@ bool RegisterUninstall(const std::wstring& folder, const std::vector<std::u16str
 
 // Installs choices onto the device; languageCode is the code to write
 // there (empty for none); desktopPart: the desktop part was installed (its
-// installer then records the uninstall entry, not this). True when every
-// step went through (the device's settings may have been skipped by the
-// user) and the manager ended with exit code 0.
-bool InstallToDevice(const SWizardChoices& choices, const std::u16string& languageCode, bool desktopPart);
+// installer then records the uninstall entry, not this). How it ended:
+// wentThrough when every step did (the device's settings may have been
+// skipped by the user) and the manager ended with exit code 0; chosen
+// components the build's tables leave without a way to install them are
+// told in one box, left out and counted; an uninstall entry that could
+// not be written is told and marked.
+SDeviceInstallEnd InstallToDevice(const SWizardChoices& choices, const std::u16string& languageCode,
+                                  bool desktopPart);
 
 // Writes an application-manager ini file for one package: section
 // "CEAppManager" with Version 1.0 and Component name, section name with
