@@ -78,6 +78,19 @@ std::vector<std::wstring> ListTexts(HWND list) {
   return texts;
 }
 
+// Whether text fits control's one line in its font.
+bool FitsLine(HWND control, const std::wstring& text) {
+  RECT client{};
+  GetClientRect(control, &client);
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  RECT needed{0, 0, client.right, 0};
+  DrawTextW(dc, text.c_str(), int(text.size()), &needed, DT_CALCRECT | DT_SINGLELINE);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return needed.right <= client.right;
+}
+
 int BarPosition(HWND sheet) {
   return int(SendMessageW(PageControl(sheet, IDC_PROGRESS_FILE_BAR), PBM_GETPOS, 0, 0));
 }
@@ -334,9 +347,9 @@ TEST_F(SetupSymbian, CancelDuringTheInstallationStopsItAndWaitsForTheWorker) {
 // Cancel while the phone holds the installation (waiting for its user on
 // its own screen, or a stalled link) until its next progress report: the
 // sheet is not waited in, so its thread goes on (the steps below run on
-// it); it takes no input and says that it is cancelling, and it closes
-// once the phone has stopped. (A guard releases the phone should the
-// sheet's thread be held, so that a fault fails the test instead of
+// it); it takes no input, says on one line that it is cancelling, and
+// closes once the phone has stopped. (A guard releases the phone should
+// the sheet's thread be held, so that a fault fails the test instead of
 // hanging it.)
 TEST_F(SetupSymbian, CancelWhileThePhoneWaitsKeepsTheSheetGoingUntilTheInstallationStops) {
   m_phones.Script({"phone S1 name=E61 type=0x02000020", "install S1 steps=1 gate=g"});
@@ -349,7 +362,7 @@ TEST_F(SetupSymbian, CancelWhileThePhoneWaitsKeepsTheSheetGoingUntilTheInstallat
     m_phones.Run("release g");
   });
   std::wstring text;
-  bool enabled = true;
+  bool enabled = true, fits = false;
   int page = 0;
   const std::wstring cancelling =
       L"Cancelling the installation. Setup closes as soon as the device has stopped.";
@@ -361,7 +374,9 @@ TEST_F(SetupSymbian, CancelWhileThePhoneWaitsKeepsTheSheetGoingUntilTheInstallat
            [&] { return gui_test::WindowText(PageControl(run.sheet, IDC_PROGRESS_FILE_TEXT)) == cancelling; },
            run.Do([&] {
              SetEvent(answered);
-             text = gui_test::WindowText(PageControl(run.sheet, IDC_PROGRESS_FILE_TEXT));
+             HWND line = PageControl(run.sheet, IDC_PROGRESS_FILE_TEXT);
+             text = gui_test::WindowText(line);
+             fits = FitsLine(line, text);
              enabled = IsWindowEnabled(run.sheet) != FALSE;
              page = CurrentPageId(run.sheet);
              m_phones.Run("release g");
@@ -371,6 +386,7 @@ TEST_F(SetupSymbian, CancelWhileThePhoneWaitsKeepsTheSheetGoingUntilTheInstallat
   CloseHandle(answered);
   EXPECT_FALSE(guardReleased);
   EXPECT_EQ(text, cancelling);
+  EXPECT_TRUE(fits);
   EXPECT_FALSE(enabled);
   EXPECT_EQ(page, IDD_SYMBIAN_PROGRESS);
   EXPECT_EQ(run.exitCode, kExitDone);
