@@ -122,22 +122,38 @@ void AddDownloads(SInstallPlan& plan, const SInstallPlan& own, const std::vector
   }
 }
 
+// A component's device switch, written for every component that has one
+// (1 when checked or fixed, else 0); false when it gives a path or a value
+// name but no usable switch.
+bool AddSwitch(SInstallPlan& plan, const SComponentRecord& record, ECheckState state) {
+  if (record.RegistryPath.empty() && record.RegistryValue.empty()) return true;
+  CDeviceRegValue value;
+  if (record.RegistryValue.empty() || !SplitDeviceRegistryPath(record.RegistryPath, value.root, value.key))
+    return false;
+  value.valueName = record.RegistryValue;
+  value.type = 4;
+  value.dword = state != kStateUnchecked ? 1 : 0;
+  plan.registry.push_back(value);
+  return true;
+}
+
 void AddComponents(SInstallPlan& plan, const CComponentsModel& components) {
   for (size_t k = 0; k < components.GetCount(); ++k) {
     const SComponentRecord& record = components.GetRecord(k);
     const ECheckState state = components.GetState(k);
+    const bool chosen = state >= kStateChecked;
     if (!record.PackageFile.empty() && !record.IniFile.empty()) {
-      if (state >= kStateChecked)
+      if (chosen)
         AddPackageAndIni(plan, kFileComponentPackageBase + uint32_t(k), GetFileNamePart(record.PackageFile),
                          kFileComponentIniBase + uint32_t(k), GetFileNamePart(record.IniFile), record.Name);
       continue;
     }
-    CDeviceRegValue value;
-    if (record.RegistryValue.empty() || !SplitDeviceRegistryPath(record.RegistryPath, value.root, value.key)) continue;
-    value.valueName = record.RegistryValue;
-    value.type = 4;
-    value.dword = state != kStateUnchecked ? 1 : 0;
-    plan.registry.push_back(value);
+    // Half a package (a downloaded one does not need it), or a switch that
+    // cannot be written: never left out without a word when it was chosen.
+    const bool halfPackage =
+        record.Address1.empty() && (!record.PackageFile.empty() || !record.IniFile.empty());
+    const bool switchWritten = AddSwitch(plan, record, state);
+    if (chosen && (halfPackage || !switchWritten)) plan.leftOut.push_back(record.Name);
   }
 }
 
@@ -208,6 +224,7 @@ SInstallPlan MakeInstallPlan(const SSetupConfig& config, const CComponentsModel&
   plan.iniFiles = std::move(own.iniFiles);
   InsertAt(plan.iniFiles, productInis, downloaded.iniFiles);
   plan.registry.insert(plan.registry.end(), own.registry.begin(), own.registry.end());
+  plan.leftOut = std::move(own.leftOut);
   plan.refused = std::move(own.refused);
   plan.refusedDownloads = std::move(downloaded.refusedDownloads);
   if (withComponents)
@@ -263,4 +280,18 @@ std::u16string MakeDesktopInstallerCommand(const std::u16string& installer, cons
 
 std::u16string MakeUninstallCommand(const std::u16string& folder, const std::u16string& productName) {
   return QuoteArgument(folder + u"Uninstall.exe") + u" " + QuoteArgument(productName);
+}
+
+std::vector<std::u16string> MergeInstalledFiles(const std::vector<std::u16string>& earlier,
+                                                const std::vector<std::u16string>& now) {
+  std::vector<std::u16string> merged;
+  const auto add = [&merged](const std::u16string& name) {
+    if (!IsSafeName(name)) return;
+    for (const std::u16string& listed : merged)
+      if (JyxStrICmp(listed.c_str(), name.c_str()) == 0) return;
+    merged.push_back(name);
+  };
+  for (const std::u16string& name : earlier) add(name);
+  for (const std::u16string& name : now) add(name);
+  return merged;
 }

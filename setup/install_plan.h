@@ -75,6 +75,14 @@ struct SInstallPlan {
   // Downloaded items whose names are unsafe or clash with a file of the
   // plan: each is left out alone, and the rest is installed.
   std::vector<SRefusedDownload> refusedDownloads;
+  // Names of checked (or fixed) components the build's tables leave
+  // without a way to install them: a package without its ini file or the
+  // reverse (unless the component is downloaded), a device switch without
+  // its value name or path, or whose path SplitDeviceRegistryPath cannot
+  // split. They are left out (what else they give, such as a usable
+  // switch, stays); the user is to be told, and they count as chosen but
+  // not installed.
+  std::vector<std::u16string> leftOut;
 };
 
 // The device package's file name: CabFileName when it holds ".cab" in any
@@ -102,6 +110,7 @@ std::u16string GetFileNamePart(const std::u16string& path);
 // plan (the build's files, the components' too, and the earlier items') is
 // listed in refusedDownloads and left out. A downloaded item without an ini
 // file gets one written (iniFallback) named after its package, beside it.
+// A chosen component that cannot be installed is listed in leftOut.
 SInstallPlan MakeInstallPlan(const SSetupConfig& config, const CComponentsModel& components,
                              const std::u16string& languageCode, const SOtherProducts* products,
                              const std::vector<SDownloadItem>* downloads = nullptr);
@@ -132,3 +141,12 @@ std::u16string MakeDesktopInstallerCommand(const std::u16string& installer, cons
 // The uninstall entry's command: the uninstaller (folder + "Uninstall.exe")
 // and the product name, each quoted.
 std::u16string MakeUninstallCommand(const std::u16string& folder, const std::u16string& productName);
+
+// The files an uninstall entry names when it is written again for the
+// folder an earlier entry of the product named (a reinstallation): the
+// earlier names that are safe as one file name of the folder, then those
+// of now that are not among them (without regard to case), each once, in
+// that order. Files of an earlier run's components or downloads stay
+// listed, so that the uninstaller removes them too.
+std::vector<std::u16string> MergeInstalledFiles(const std::vector<std::u16string>& earlier,
+                                                const std::vector<std::u16string>& now);

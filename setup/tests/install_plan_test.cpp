@@ -196,6 +196,85 @@ TEST(SetupInstallPlan, CommandLinesQuoteEachArgumentWhole) {
   EXPECT_EQ(MakeAppManagerParameters(u"C:\\F\\", {}), u"");
 }
 
+// A chosen component that the tables leave without a way to install it is
+// listed, never dropped without a word; what else it gives stays, and an
+// unchosen one or one that is downloaded is not listed.
+TEST(SetupInstallPlan, ChosenComponentsThatCannotBeInstalledAreListed) {
+  struct SCase {
+    const char* name;
+    bool checked;
+    std::u16string package, ini, path, value, address;
+    bool leftOut;
+  };
+  const SCase cases[] = {
+      {"package without ini", true, u"a.cab", u"", u"", u"", u"", true},
+      {"ini without package", true, u"", u"a.ini", u"", u"", u"", true},
+      {"switch path without backslash", true, u"", u"", u"HKLM", u"V", u"", true},
+      {"switch path without key", true, u"", u"", u"HKLM\\", u"V", u"", true},
+      {"switch without value name", true, u"", u"", u"HKLM\\Software", u"", u"", true},
+      {"value name without path", true, u"", u"", u"", u"V", u"", true},
+      {"not chosen", false, u"a.cab", u"", u"HKLM", u"V", u"", false},
+      {"downloaded", true, u"a.cab", u"", u"", u"", u"http://h/a.cab", false},
+      {"whole package", true, u"a.cab", u"a.ini", u"", u"", u"", false},
+      {"whole switch", true, u"", u"", u"HKLM\\Software", u"V", u"", false},
+      {"nothing to install", true, u"", u"", u"", u"", u"", false},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<SComponentRecord> records = {Component(u"Program", 0), Component(u"Item")};
+    records[1].CheckedByDefault = c.checked;
+    records[1].PackageFile = c.package;
+    records[1].IniFile = c.ini;
+    records[1].RegistryPath = c.path;
+    records[1].RegistryValue = c.value;
+    records[1].Address1 = c.address;
+    CComponentsModel components;
+    components.Load(records, 0, nullptr);
+    const SInstallPlan plan = MakeInstallPlan(Config(), components, u"", nullptr);
+    EXPECT_EQ(plan.leftOut, c.leftOut ? std::vector<std::u16string>{u"Item"} : std::vector<std::u16string>{});
+    EXPECT_TRUE(plan.refused.empty());
+    EXPECT_EQ(plan.iniFiles.back(), u"install.ini");
+  }
+  // Half a package with a usable switch: the switch is written, the
+  // component still listed.
+  std::vector<SComponentRecord> records = {Component(u"Program", 0), Component(u"Item")};
+  records[1].CheckedByDefault = true;
+  records[1].PackageFile = u"a.cab";
+  records[1].RegistryPath = u"HKLM\\Software";
+  records[1].RegistryValue = u"V";
+  CComponentsModel components;
+  components.Load(records, 0, nullptr);
+  const SInstallPlan plan = MakeInstallPlan(Config(), components, u"", nullptr);
+  EXPECT_EQ(plan.leftOut, std::vector<std::u16string>{u"Item"});
+  ASSERT_EQ(plan.registry.size(), 1u);
+  EXPECT_EQ(plan.registry[0].dword, 1u);
+}
+
+// A reinstallation's entry lists what every run put into the folder: the
+// earlier names first, then the new ones not among them, each once.
+TEST(SetupInstallPlan, InstalledFilesOfAReinstallationAreTheUnionOfBothRuns) {
+  const struct {
+    const char* name;
+    std::vector<std::u16string> earlier;
+    std::vector<std::u16string> now;
+    std::vector<std::u16string> merged;
+  } cases[] = {
+      {"no earlier entry", {}, {u"a.cab", u"install.ini"}, {u"a.cab", u"install.ini"}},
+      {"an earlier run's component and download",
+       {u"Today.cab", u"Today.ini", u"install.ini", u"maps.cab"},
+       {u"QOR.cab", u"INSTALL.INI", u"uninstall.exe"},
+       {u"Today.cab", u"Today.ini", u"install.ini", u"maps.cab", u"QOR.cab", u"uninstall.exe"}},
+      {"unsafe or doubled earlier names are dropped",
+       {u"..\\evil.cab", u"", u"x.cab", u"X.CAB", u"sub\\y.cab", u"nul.txt"},
+       {u"x.cab"},
+       {u"x.cab"}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    EXPECT_EQ(MergeInstalledFiles(test.earlier, test.now), test.merged);
+  }
+}
+
 }  // namespace
 
 namespace {
