@@ -25,6 +25,10 @@ struct SSampleBackupOptions {
   // The records of both volume files say the device could not read them
   // (complete flag 0).
   bool volumesIncomplete = false;
+  // 2 or 3: the record of the volume file in that stream says it holds more
+  // bytes than the stream does, so it cannot be read; the item index still
+  // names it at its position. 0: none.
+  uint32_t unreadableVolumeStream = 0;
   // Further files of "\Windows" (name, bytes), after "startup.ini".
   std::vector<std::pair<std::u16string, std::vector<uint8_t>>> windowsFiles;
   // Files of "\Windows" whose records say they are not in the backup (the

@@ -201,7 +201,9 @@ class CFileInfoCore {
   bool LoadVolumes();
   SDocumentResult CheckPassword(IPasswordSource* passwords);
   bool LoadIndexStream(uint32_t indexStreamId, uint32_t volumeStreamId);
-  bool OpenLoadedVolumes(bool cedbIncomplete, bool edbIncomplete);
+  // Opens each volume whose image was read whole; sets cedbLoad and
+  // edbLoad from what the load made of them.
+  bool OpenLoadedVolumes(CUnpacker::EVolumeImage cedbImage, CUnpacker::EVolumeImage edbImage);
   bool ReadVolumeImage(CJyxBinaryBuffer& image);
 
   CVerifyHook m_verifyHook = nullptr;

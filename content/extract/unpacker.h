@@ -66,15 +66,24 @@ class CUnpacker : public IStreamProgressCallback {
     CString source;
     CString target;
   };
-  // One in-memory volume order: the volume's path inside the backup and the
-  // caller's buffer that receives the image (null: not wanted). The
-  // caller's *incomplete (may be null) tells whether the last record of the
-  // path had complete flag 0: the volume is then not in the backup (the
-  // device could not read it), and the image is empty.
+  // What a load of volume images made of one order; the caller sets
+  // NotFound before the load.
+  enum class EVolumeImage {
+    NotFound,    // no record of the path was met
+    Loaded,      // the last record of the path was read whole into the buffer
+    Incomplete,  // the last record of the path had complete flag 0: the device could not read it
+    // A record of the path, or the stream part that may hold it, could not
+    // be read: the image is empty.
+    Unreadable,
+  };
+  // One in-memory volume order: the volume's path inside the backup, the
+  // caller's buffer that receives the image (null: not wanted), and the
+  // caller's *result (may be null) that tells what became of it. An image
+  // is left in the buffer only when the result is Loaded.
   struct SExtractVolumeInfo {
     CString path;
     CJyxBinaryBuffer* buffer = nullptr;
-    bool* incomplete = nullptr;
+    EVolumeImage* result = nullptr;
   };
   using CExtractOrders = CJyxObjArray<SExtractFileInfo>;
   using CVolumeOrders = CJyxObjArray<SExtractVolumeInfo>;
@@ -119,13 +128,22 @@ class CUnpacker : public IStreamProgressCallback {
 
   // Fills the buffers of the orders from the tag 7 records of one volume
   // stream (open, ScanVolumeFiles, close). False when the stream is missing
-  // or a record cannot be read.
+  // or a record cannot be read; every order not found yet is then
+  // Unreadable (it may lie in what could not be read), while what was read
+  // whole before stays loaded.
   bool LoadVolumeImagesFromStream(CStorageFile& archive, uint32_t streamId, const CVolumeOrders& orders);
-  // The same through the item list's volume entries (type 264).
+  // The same through the item list's volume entries (type 264): each is
+  // read at its position, and one that cannot be read there, or whose
+  // record there is not the entry, makes its order Unreadable while the
+  // others are still read. Streams whose index had no positions are scanned
+  // whole (LoadVolumeImagesFromStream); a volume the index names in such a
+  // stream that the scan does not meet is Unreadable too. False when
+  // anything could not be read.
   bool LoadVolumeImageItems(CStorageFile& archive, const CItemsList& list, const CVolumeOrders& orders);
   // Walks an open stream and loads every tag 7 record an order wants. The
   // last record of a path wins; a record with complete flag 0 leaves the
-  // image empty.
+  // image empty, and one that cannot be read to its end makes its order
+  // Unreadable and ends the walk with false.
   bool ScanVolumeFiles(CJyxStream* stream, const CVolumeOrders& orders);
 
   // Progress of a copy, a skip or a read into memory: false (stop) when a
@@ -186,7 +204,10 @@ class CUnpacker : public IStreamProgressCallback {
   // Copies n bytes of source into file; false (file discarded, the step
   // marked) when the target or the source failed or the copy was cancelled.
   bool WriteStreamToFile(CJyxStream* source, uint32_t n, CTargetFile& file, SStepResult& r);
-  bool LoadVolumeFileRecord(CJyxStream* stream, const CVolumeOrders& orders);
+  // One tag 7 payload; when expectedPath is given, a record of another path
+  // is refused (false) without being read further.
+  bool LoadVolumeFileRecord(CJyxStream* stream, const CVolumeOrders& orders,
+                            const CString* expectedPath = nullptr);
   bool ExtractStreamImpl(CStorageFile& archive, uint32_t streamId, const CExtractOrders& orders, SStepResult& r);
   bool ExtractPositionedItems(CStorageFile& archive, const CItemsList& list, const CExtractOrders& orders,
                               SStepResult& r);

@@ -170,6 +170,14 @@ void OldDevice(SSampleBackupOptions& o) {
   testkit::UseStandardPimAndMessages(o);
   o.osMajor = 4;
 }
+void MessageStreamDamaged(SSampleBackupOptions& o) {
+  testkit::UseStandardPimAndMessages(o);
+  o.unreadableVolumeStream = 2;
+}
+void PimStreamDamaged(SSampleBackupOptions& o) {
+  testkit::UseStandardPimAndMessages(o);
+  o.unreadableVolumeStream = 3;
+}
 // The standard tables are speed dials, contacts, tasks, call log and
 // appointments; the tasks' damaged record lies on the tasks' one page.
 constexpr int kContactsTable = 1;
@@ -205,6 +213,11 @@ const SVolumeCase kVolumeCases[] = {
      {{IDS_SMS_RECORDS_UNREADABLE, 3}, {IDS_PIM_PART_UNREADABLE, 0}}},
     {"TablePageBesideARecordThatCannotBeRead", ContactsPageDamaged, EVolumeLoad::Loaded, EVolumeLoad::Loaded,
      {{IDS_SMS_RECORDS_UNREADABLE, 3}, {IDS_PIM_RECORDS_UNREADABLE, 1, IDS_PIM_PART_ALSO_UNREADABLE}}},
+    // The volume whose record cannot be read is lost, not the other one.
+    {"MessageVolumeRecordThatCannotBeRead", MessageStreamDamaged, EVolumeLoad::Unreadable, EVolumeLoad::Loaded,
+     {{IDS_SMS_VOLUME_UNREADABLE, 0}, {IDS_PIM_RECORDS_UNREADABLE, 1}}},
+    {"PimVolumeRecordThatCannotBeRead", PimStreamDamaged, EVolumeLoad::Loaded, EVolumeLoad::Unreadable,
+     {{IDS_SMS_RECORDS_UNREADABLE, 3}, {IDS_PIM_VOLUME_UNREADABLE, 0}}},
     {"CatalogPageThatCannotBeRead", CatalogPageDamaged, EVolumeLoad::Loaded, EVolumeLoad::Loaded,
      {{IDS_SMS_RECORDS_UNREADABLE, 3}, {IDS_PIM_PART_UNREADABLE, 0}}},
 };
@@ -235,6 +248,9 @@ TEST_P(DocumentVolumeTest, OpensAndTellsWhatOfItsVolumesCannotBeShown) {
   // What could be read is shown as ever.
   if (c.pim == EVolumeLoad::Loaded && c.setUp != TasksPageDamaged && c.setUp != CatalogPageDamaged) {
     EXPECT_GT(pim.m_tasks.count, 0);
+  }
+  if (c.messages == EVolumeLoad::Loaded) {
+    EXPECT_GT(sms.m_messages.count, 0);
   }
   // Close forgets what the load made of the volumes.
   doc.Close();
