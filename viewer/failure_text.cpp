@@ -44,6 +44,12 @@ CString DescribeExtractReport(const CExtractReport& report) {
   return text;
 }
 
+CString DescribeFilesStepFailure(bool ran, const CString& reportDetail) {
+  if (!ran) return LoadLocalizedString(IDS_EXTRACT_FILES_NOT_RUN);
+  // A step that failed is named even when its report has nothing to name.
+  return reportDetail.IsEmpty() ? LoadLocalizedString(IDS_EXTRACT_FILES_FAILED) : reportDetail;
+}
+
 CString DescribeExtractAllFailures(const CString& filesDetail, const CString& failedHiveFiles) {
   CString hives;
   if (!failedHiveFiles.IsEmpty())

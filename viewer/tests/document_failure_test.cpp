@@ -132,6 +132,12 @@ TEST(FailureText, ExtractAllNamesWhatTheFilesLeftOutAndTheHivesNotWritten) {
   EXPECT_EQ(std::u16string(DescribeExtractAllFailures(files, CString(u"hkcu.reg, hku.reg")).GetString()),
             Text(IDS_EXTRACT_ALL_ERRORS) + u"\n\n" + std::u16string(files.GetString()) + u"\n\n" +
                 std::u16string(hives.GetString()));
+  // The files step is named whenever it failed: by what its report names,
+  // or as not all done when the report names nothing, or as not done when
+  // its job did not run (whatever an earlier job left).
+  EXPECT_EQ(std::u16string(DescribeFilesStepFailure(true, files).GetString()), std::u16string(files.GetString()));
+  EXPECT_EQ(std::u16string(DescribeFilesStepFailure(true, CString()).GetString()), Text(IDS_EXTRACT_FILES_FAILED));
+  EXPECT_EQ(std::u16string(DescribeFilesStepFailure(false, files).GetString()), Text(IDS_EXTRACT_FILES_NOT_RUN));
   // Nothing to name: the headline alone, as before.
   EXPECT_EQ(std::u16string(DescribeExtractAllFailures(CString(), CString()).GetString()),
             Text(IDS_EXTRACT_ALL_ERRORS));
