@@ -78,7 +78,16 @@ std::vector<uint8_t> BuildSampleBackup(const SSampleBackupOptions& options) {
   }
   meta.contentFlags[17] = !options.comment.empty();  // the comment flag
   b.AddTo(writer, meta);
-  if (!options.comment.empty()) writer.SetComment(options.comment);
+  if (!options.comment.empty() && !options.commentDamaged) writer.SetComment(options.comment);
+  if (!options.comment.empty() && options.commentDamaged) {
+    // u32 count, then fewer units than it says.
+    std::vector<uint8_t> bytes = {0x00, 0x10, 0, 0};
+    for (char16_t c : options.comment) {
+      bytes.push_back(uint8_t(c));
+      bytes.push_back(uint8_t(c >> 8));
+    }
+    writer.AddStream(270, bytes);
+  }
   return writer.Build().bytes;
 }
 

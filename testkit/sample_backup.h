@@ -15,6 +15,9 @@ namespace testkit {
 
 struct SSampleBackupOptions {
   std::u16string comment;   // empty: no comment stream
+  // The comment stream's count says more characters than the stream holds
+  // (comment must not be empty).
+  bool commentDamaged = false;
   std::u16string password;  // empty: not encrypted
   uint32_t osMajor = 5;     // device OS major version
   bool itemIndex = true;    // false: no item index streams
