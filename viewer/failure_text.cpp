@@ -40,6 +40,7 @@ CString DescribeExtractReport(const CExtractReport& report) {
   CString text;
   AppendSection(text, DescribeKind(report, CExtractReport::EKind::NotInBackup, IDS_EXTRACT_NOT_IN_BACKUP));
   AppendSection(text, DescribeKind(report, CExtractReport::EKind::NotWritten, IDS_EXTRACT_NOT_WRITTEN));
+  AppendSection(text, DescribeKind(report, CExtractReport::EKind::NotRead, IDS_EXTRACT_NOT_READ));
   if (report.IsStreamUnreadable()) AppendSection(text, LoadLocalizedString(IDS_EXTRACT_STREAM_DAMAGED));
   return text;
 }

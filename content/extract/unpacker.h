@@ -19,8 +19,12 @@
 // that is not in the backup (a file or directory entry whose present flag is
 // false, a volume file whose complete flag is 0) is not extracted either:
 // nothing is written for it, the walk goes on, and the call returns false.
-// Every such item, failed target and unreadable stream is noted in the
-// report of the call (GetReport), which names them for the user. Files and volume files are
+// Leaping to the records at the item index's positions, a wanted file or
+// volume file that the index gives no position, or whose position holds
+// another entry's record, is not extracted either (nothing of that record
+// is written) and fails the call. Every such item, failed target and
+// unreadable stream is noted in the report of the call (GetReport), which
+// names them for the user. Files and volume files are
 // written under a temporary name beside their target and put in place by a
 // replacing move only when complete: a failed read, write, close or move,
 // or a cancel, leaves no partial file and an existing target as it was. A
@@ -169,8 +173,11 @@ class CUnpacker : public IStreamProgressCallback {
  private:
   struct SStepResult {
     bool streamFailed = false;  // the record could not be read to its end
-    bool writeFailed = false;   // a target failed, or a wanted entry is not in the backup
-    bool missing = false;       // (one record) the wanted entry is not in the backup
+    // A target failed, or a wanted entry is not in the backup or could not
+    // be read where the index puts it.
+    bool writeFailed = false;
+    bool missing = false;  // (one record) the wanted entry is not in the backup
+    bool notRead = false;  // (one record) the record at the index's position is another entry
   };
   enum class EMapping { None, Target, Refused };
 
@@ -182,11 +189,16 @@ class CUnpacker : public IStreamProgressCallback {
   // The file entry and volume file steps: each reads its record into a
   // result of its own (FileEntryRecord, VolumeFileRecord, which give the
   // record's path inside the backup) and adds it to r, noting in the report
-  // an entry that is not in the backup or whose target failed.
-  void FileEntryStep(CJyxStream* stream, const CString& folder, const CExtractOrders& orders, SStepResult& r);
-  void FileEntryRecord(CJyxStream* stream, const CString& folder, const CExtractOrders& orders, SStepResult& r,
-                       CString& devicePath);
-  void VolumeFileRecord(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r, CString& devicePath);
+  // an entry that is not in the backup or whose target failed. With
+  // expected (the path of the index's entry at whose position the record is
+  // read), a record of another path is not extracted: the entry is noted as
+  // not read.
+  void FileEntryStep(CJyxStream* stream, const CString& folder, const CExtractOrders& orders, SStepResult& r,
+                     const CString* expected = nullptr);
+  void FileEntryRecord(CJyxStream* stream, const CString& folder, const CExtractOrders& orders,
+                       SStepResult& r, CString& devicePath, const CString* expected);
+  void VolumeFileRecord(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r, CString& devicePath,
+                        const CString* expected);
   void MergeStep(SStepResult& r, const SStepResult& step, const CString& devicePath);
   // The start of every public extraction call: temporary names and report
   // forgotten.
@@ -200,7 +212,8 @@ class CUnpacker : public IStreamProgressCallback {
   // out (the target is then refused).
   const char16_t* TakeTempName(const CString& folder, const CString& name, const char16_t* base,
                                CString& storage);
-  void VolumeFileStep(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r);
+  void VolumeFileStep(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r,
+                      const CString* expected = nullptr);
   // Copies n bytes of source into file; false (file discarded, the step
   // marked) when the target or the source failed or the copy was cancelled.
   bool WriteStreamToFile(CJyxStream* source, uint32_t n, CTargetFile& file, SStepResult& r);
@@ -211,6 +224,10 @@ class CUnpacker : public IStreamProgressCallback {
   bool ExtractStreamImpl(CStorageFile& archive, uint32_t streamId, const CExtractOrders& orders, SStepResult& r);
   bool ExtractPositionedItems(CStorageFile& archive, const CItemsList& list, const CExtractOrders& orders,
                               SStepResult& r);
+  // Notes as not read a wanted file or volume file of a stream indexed with
+  // positions that the index gives no position (0); nothing for others.
+  void NoteUnplacedEntry(const CItemsList& list, const CItemsList::CItem* item, const CExtractOrders& orders,
+                         SStepResult& r);
   bool WalkStreamsWithoutPositions(CStorageFile& archive, const CItemsList& list, const CExtractOrders& orders,
                                    SStepResult& r);
 

@@ -100,14 +100,19 @@ bool CUnpacker::ExtractPositionedItems(CStorageFile& archive, const CItemsList& 
     if (IsCancelled()) return false;
     const CItemsList::CItem* item = list.GetItem(i);
     const CItemsList::CTreeEntryItem* entry = PositionedEntry(item);
-    if (!entry || !list.ArePositionsKnown(item->GetVolumeStreamId())) continue;
-    if (!AnyOrderContains(orders, entry->GetFullPath())) continue;
+    if (!entry) {
+      NoteUnplacedEntry(list, item, orders, r);
+      continue;
+    }
+    if (!list.ArePositionsKnown(item->GetVolumeStreamId())) continue;
+    const CString path = entry->GetFullPath();
+    if (!AnyOrderContains(orders, path)) continue;
     CJyxStream* stream = cursor.At(item->GetVolumeStreamId(), item->GetRecordPosition());
     if (stream) {
       if (item->GetType() == ITEM_FILE)
-        FileEntryStep(stream, entry->GetOwner()->GetPath(), orders, r);
+        FileEntryStep(stream, entry->GetOwner()->GetPath(), orders, r, &path);
       else
-        VolumeFileStep(stream, orders, r);
+        VolumeFileStep(stream, orders, r, &path);
     }
     if (!stream || r.streamFailed) {
       if (!IsCancelled()) m_report.NoteStreamUnreadable();
@@ -115,6 +120,25 @@ bool CUnpacker::ExtractPositionedItems(CStorageFile& archive, const CItemsList& 
     }
   }
   return true;
+}
+
+void CUnpacker::NoteUnplacedEntry(const CItemsList& list, const CItemsList::CItem* item,
+                                  const CExtractOrders& orders, SStepResult& r) {
+  // A file or volume file that an index with positions names without one
+  // would be left out unnoticed: its record is not walked to either.
+  const uint32_t type = item->GetType();
+  if (item->IsTreeOwned() || item->GetRecordPosition() != 0 || (type != ITEM_FILE && type != ITEM_VOLUME) ||
+      !list.ArePositionsKnown(item->GetVolumeStreamId()))
+    return;
+  const auto* entry = static_cast<const CItemsList::CTreeEntryItem*>(item);
+  // Directory entries only make folders, which the files in them make too.
+  if (!entry->GetOwner() ||
+      (type == ITEM_FILE && static_cast<const CItemsList::CDirectoryEntryItem*>(entry)->IsDirectory()))
+    return;
+  const CString path = entry->GetFullPath();
+  if (!AnyOrderContains(orders, path)) return;
+  m_report.Note(CExtractReport::EKind::NotRead, path);
+  r.writeFailed = true;
 }
 
 bool CUnpacker::WalkStreamsWithoutPositions(CStorageFile& archive, const CItemsList& list,

@@ -132,6 +132,11 @@ TEST(FailureText, ExtractAllNamesWhatTheFilesLeftOutAndTheHivesNotWritten) {
   EXPECT_EQ(std::u16string(DescribeExtractAllFailures(files, CString(u"hkcu.reg, hku.reg")).GetString()),
             Text(IDS_EXTRACT_ALL_ERRORS) + u"\n\n" + std::u16string(files.GetString()) + u"\n\n" +
                 std::u16string(hives.GetString()));
+  // Entries the index did not place right have a section of their own.
+  CExtractReport unread;
+  unread.Note(CExtractReport::EKind::NotRead, CString(u"\\lost.vol"));
+  EXPECT_EQ(std::u16string(DescribeExtractReport(unread).GetString()),
+            Formatted(IDS_EXTRACT_NOT_READ, 1) + u"\n\\lost.vol");
   // The files step is named whenever it failed: by what its report names,
   // or as not all done when the report names nothing, or as not done when
   // its job did not run (whatever an earlier job left).
