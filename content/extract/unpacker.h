@@ -137,9 +137,9 @@ class CUnpacker : public IStreamProgressCallback {
   // whole before stays loaded.
   bool LoadVolumeImagesFromStream(CStorageFile& archive, uint32_t streamId, const CVolumeOrders& orders);
   // The same through the item list's volume entries (type 264): each is
-  // read at its position, and one that cannot be read there, or whose
-  // record there is not the entry, makes its order Unreadable while the
-  // others are still read. Streams whose index had no positions are scanned
+  // read at its position, and one that cannot be read there, whose record
+  // there is not the entry, or that the index gives no position, makes its
+  // order Unreadable while the others are still read. Streams whose index had no positions are scanned
   // whole (LoadVolumeImagesFromStream); a volume the index names in such a
   // stream that the scan does not meet is Unreadable too. False when
   // anything could not be read.

@@ -267,11 +267,17 @@ bool CUnpacker::LoadVolumeImageItems(CStorageFile& archive, const CItemsList& li
   for (int i = 0; i < list.GetItemCount(); ++i) {
     if (IsCancelled()) return false;
     const CItemsList::CItem* item = list.GetItem(i);
-    const CItemsList::CTreeEntryItem* entry = PositionedEntry(item);
-    if (!entry || item->GetType() != ITEM_VOLUME || !list.ArePositionsKnown(item->GetVolumeStreamId())) continue;
+    if (item->GetType() != ITEM_VOLUME || item->IsTreeOwned() ||
+        !list.ArePositionsKnown(item->GetVolumeStreamId()))
+      continue;
+    const auto* entry = static_cast<const CItemsList::CTreeEntryItem*>(item);
     const CString path = entry->GetFullPath();
-    if (!IsWantedVolume(path, orders)) continue;
-    CJyxStream* stream = cursor.At(item->GetVolumeStreamId(), item->GetRecordPosition());
+    if (!entry->GetOwner() || !IsWantedVolume(path, orders)) continue;
+    // An index with positions that gives the volume none leaves it nowhere
+    // to be read from.
+    CJyxStream* stream = item->GetRecordPosition() != 0
+                             ? cursor.At(item->GetVolumeStreamId(), item->GetRecordPosition())
+                             : nullptr;
     if (stream && LoadVolumeFileRecord(stream, orders, &path)) continue;
     if (IsCancelled()) return false;
     // This volume is lost, not the others: the next entry is read from a

@@ -533,6 +533,16 @@ const SVolumeDamageCase kVolumeDamageCases[] = {
      {EImage::NotFound, EImage::Loaded},
      {EImage::Unreadable, EImage::Loaded},
      {EImage::Unreadable, EImage::Loaded}},
+    // The index gives the mail volume no position: only a walk finds it.
+    {"IndexGivesTheMailNoPosition",
+     [](CBackupBuilder& b) {
+       b.Volume(2).VolumeFile(u"\\cemail.vol", Bytes("MAIL"));
+       b.Index(2).Volume(u"\\cemail.vol", 4, 0);
+       Pim(b);
+     },
+     {EImage::Loaded, EImage::Loaded},
+     {EImage::Unreadable, EImage::Loaded},
+     {EImage::Loaded, EImage::Loaded}},
 };
 
 void PrintTo(const SVolumeDamageCase& c, std::ostream* os) { *os << c.name; }
