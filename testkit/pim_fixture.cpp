@@ -31,8 +31,9 @@ std::vector<uint8_t> PimDate(uint32_t ticks, uint32_t days) {
   return out;
 }
 
-std::vector<uint8_t> BuildPimVolume(const std::vector<SPimTable>& tables) {
-  CEdbBuilder builder;
+namespace {
+
+void AddPimTables(CEdbBuilder& builder, const std::vector<SPimTable>& tables) {
   for (const SPimTable& table : tables) {
     std::vector<SEdbColumn> columns;
     for (size_t i = 0; i < table.columns.size(); ++i) {
@@ -59,7 +60,24 @@ std::vector<uint8_t> BuildPimVolume(const std::vector<SPimTable>& tables) {
     }
     for (const std::vector<uint8_t>& raw : table.raw_records) builder.AddRecordBytes(t, raw);
   }
+}
+
+}  // namespace
+
+std::vector<uint8_t> BuildPimVolume(const std::vector<SPimTable>& tables) {
+  CEdbBuilder builder;
+  AddPimTables(builder, tables);
   return builder.Build();
+}
+
+std::vector<uint8_t> BuildPimVolumeWithDamagedPage(const std::vector<SPimTable>& tables, int table) {
+  CEdbBuilder builder;
+  AddPimTables(builder, tables);
+  std::vector<uint8_t> image = builder.Build();
+  const uint32_t page = table < 0 ? builder.CatalogDataPages()[0] : builder.RecordPieces(table, 0)[0].page;
+  // One byte changed: the page fails its checksum.
+  image[page * CEdbBuilder::kPage + 3000] ^= 0x01;
+  return image;
 }
 
 namespace {

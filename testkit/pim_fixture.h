@@ -54,6 +54,10 @@ std::vector<uint8_t> PimDate(uint32_t ticks, uint32_t days);
 
 // The image of a volume holding tables (in this order).
 std::vector<uint8_t> BuildPimVolume(const std::vector<SPimTable>& tables);
+// The same with the data page that holds the first record of tables[table]
+// (the table needs a record), or for a table of -1 the first page of the
+// system catalog, failing its checksum (one byte changed).
+std::vector<uint8_t> BuildPimVolumeWithDamagedPage(const std::vector<SPimTable>& tables, int table);
 
 // The five PIM tables with a handful of records each (speed dials stored
 // out of index order, contacts with full, partial and title-only names, a

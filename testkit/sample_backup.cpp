@@ -39,6 +39,19 @@ void AddRegistry(CBackupBuilder& b) {
   b.AddRegistryKey(5, 0x80000001u, u"ControlPanel\\Owner", u"", {{u"Name", 1, {u'Q', 0, 0, 0}}});
 }
 
+// A volume file (none for empty bytes); an unreadable one claims more bytes
+// than its stream can hold.
+void AddVolume(CBackupBuilder& b, uint32_t stream, const std::u16string& path,
+               const std::vector<uint8_t>& bytes, uint32_t complete, bool unreadable) {
+  if (bytes.empty()) return;
+  if (!unreadable) {
+    b.AddVolumeFile(stream, path, bytes, complete);
+    return;
+  }
+  const uint32_t position = b.Volume(stream).VolumeFileWithSize(path, 0x7FFFFFF0u, bytes, complete);
+  b.Index(stream).Volume(path, uint32_t(bytes.size()), position);
+}
+
 }  // namespace
 
 std::vector<uint8_t> BuildSampleBackup(const SSampleBackupOptions& options) {
@@ -51,8 +64,8 @@ std::vector<uint8_t> BuildSampleBackup(const SSampleBackupOptions& options) {
     b.SetStreamOptions(stream, storage);
   }
   const uint32_t complete = options.volumesIncomplete ? 0 : 1;
-  if (!options.cemailVolume.empty()) b.AddVolumeFile(2, u"\\cemail.vol", options.cemailVolume, complete);
-  if (!options.pimVolume.empty()) b.AddVolumeFile(3, u"\\pim.vol", options.pimVolume, complete);
+  AddVolume(b, 2, u"\\cemail.vol", options.cemailVolume, complete, options.unreadableVolumeStream == 2);
+  AddVolume(b, 3, u"\\pim.vol", options.pimVolume, complete, options.unreadableVolumeStream == 3);
   AddFiles(b, options);
   AddRegistry(b);
   CArchiveWriter writer;
@@ -65,7 +78,16 @@ std::vector<uint8_t> BuildSampleBackup(const SSampleBackupOptions& options) {
   }
   meta.contentFlags[17] = !options.comment.empty();  // the comment flag
   b.AddTo(writer, meta);
-  if (!options.comment.empty()) writer.SetComment(options.comment);
+  if (!options.comment.empty() && !options.commentDamaged) writer.SetComment(options.comment);
+  if (!options.comment.empty() && options.commentDamaged) {
+    // u32 count, then fewer units than it says.
+    std::vector<uint8_t> bytes = {0x00, 0x10, 0, 0};
+    for (char16_t c : options.comment) {
+      bytes.push_back(uint8_t(c));
+      bytes.push_back(uint8_t(c >> 8));
+    }
+    writer.AddStream(270, bytes);
+  }
   return writer.Build().bytes;
 }
 

@@ -15,6 +15,9 @@ namespace testkit {
 
 struct SSampleBackupOptions {
   std::u16string comment;   // empty: no comment stream
+  // The comment stream's count says more characters than the stream holds
+  // (comment must not be empty).
+  bool commentDamaged = false;
   std::u16string password;  // empty: not encrypted
   uint32_t osMajor = 5;     // device OS major version
   bool itemIndex = true;    // false: no item index streams
@@ -25,6 +28,10 @@ struct SSampleBackupOptions {
   // The records of both volume files say the device could not read them
   // (complete flag 0).
   bool volumesIncomplete = false;
+  // 2 or 3: the record of the volume file in that stream says it holds more
+  // bytes than the stream does, so it cannot be read; the item index still
+  // names it at its position. 0: none.
+  uint32_t unreadableVolumeStream = 0;
   // Further files of "\Windows" (name, bytes), after "startup.ini".
   std::vector<std::pair<std::u16string, std::vector<uint8_t>>> windowsFiles;
   // Files of "\Windows" whose records say they are not in the backup (the

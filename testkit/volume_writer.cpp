@@ -110,10 +110,15 @@ uint32_t CVolumeWriter::SingleFile(const std::u16string& folder, SFindData find,
 }
 
 uint32_t CVolumeWriter::VolumeFile(const std::u16string& path, const std::vector<uint8_t>& data, uint32_t complete) {
+  return VolumeFileWithSize(path, uint32_t(data.size()), data, complete);
+}
+
+uint32_t CVolumeWriter::VolumeFileWithSize(const std::u16string& path, uint32_t size,
+                                           const std::vector<uint8_t>& data, uint32_t complete) {
   U32(7);
   const uint32_t position = Size();
   String(path);
-  U32(uint32_t(data.size()));
+  U32(size);
   Raw(data);
   U32(complete);
   return position;

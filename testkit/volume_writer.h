@@ -63,6 +63,9 @@ class CVolumeWriter {
                       const std::vector<uint8_t>& data, bool present = true, uint32_t marker = 16);
   // Tag 7. Returns the position of its payload.
   uint32_t VolumeFile(const std::u16string& path, const std::vector<uint8_t>& data, uint32_t complete = 1);
+  // The same with a data size that need not match the bytes given (damage).
+  uint32_t VolumeFileWithSize(const std::u16string& path, uint32_t size, const std::vector<uint8_t>& data,
+                              uint32_t complete = 1);
   // Tag 8 with present set, its class name, one tag 9, 11 and 12 each when
   // opaque is true, the values (tag 10) and tag 13. Returns the positions of
   // the values' payloads.

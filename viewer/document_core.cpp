@@ -165,12 +165,15 @@ bool CFileInfoCore::LeapsToIndexedPositions() const {
   return items.ArePositionsKnown();
 }
 
-CString CFileInfoCore::GetComment() {
+CString CFileInfoCore::GetComment(bool* readable) {
   CString comment;
-  CStorageStream* stream = storage.OpenStream(STREAM_ID_COMMENT);
-  if (!stream) return comment;
-  if (!stream->ReadCountedString(comment)) comment.Empty();
-  storage.CloseStream(stream);
+  bool ok = false;
+  if (CStorageStream* stream = storage.OpenStream(STREAM_ID_COMMENT)) {
+    ok = stream->ReadCountedString(comment);
+    if (!ok) comment.Empty();
+    storage.CloseStream(stream);
+  }
+  if (readable) *readable = ok;
   return comment;
 }
 

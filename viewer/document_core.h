@@ -140,9 +140,10 @@ class CFileInfoCore {
   // followed by GetErrorDetail. Empty when the job did not fail.
   CString GetErrorText() const;
 
-  // The comment stream's text; empty when absent or unreadable. No job may
-  // run.
-  CString GetComment();
+  // The comment stream's text; empty when absent or unreadable, and then
+  // *readable (may be null) is false: a backup whose content flags name a
+  // comment that cannot be read must not show it as empty. No job may run.
+  CString GetComment(bool* readable = nullptr);
 
   // The stop event of the jobs (the unpacker's).
   bool IsStopRequested() const;
@@ -201,7 +202,9 @@ class CFileInfoCore {
   bool LoadVolumes();
   SDocumentResult CheckPassword(IPasswordSource* passwords);
   bool LoadIndexStream(uint32_t indexStreamId, uint32_t volumeStreamId);
-  bool OpenLoadedVolumes(bool cedbIncomplete, bool edbIncomplete);
+  // Opens each volume whose image was read whole; sets cedbLoad and
+  // edbLoad from what the load made of them.
+  bool OpenLoadedVolumes(CUnpacker::EVolumeImage cedbImage, CUnpacker::EVolumeImage edbImage);
   bool ReadVolumeImage(CJyxBinaryBuffer& image);
 
   CVerifyHook m_verifyHook = nullptr;

@@ -106,44 +106,50 @@ bool CFileInfoCore::LoadVolumes() {
   CUnpacker::CVolumeOrders orders;
   const bool wantCedb = metainformation.HasContent(CONTENT_VOLUME_2);
   const bool wantEdb = metainformation.HasContent(CONTENT_VOLUME_3);
-  bool cedbIncomplete = false;
-  bool edbIncomplete = false;
+  CUnpacker::EVolumeImage cedbImage = CUnpacker::EVolumeImage::NotFound;
+  CUnpacker::EVolumeImage edbImage = CUnpacker::EVolumeImage::NotFound;
   CUnpacker::SExtractVolumeInfo order;
   order.path = u"\\cemail.vol";
   order.buffer = &cedbVolume.m_image;
-  order.incomplete = &cedbIncomplete;
+  order.result = &cedbImage;
   if (wantCedb && orders.Add(order) < 0) return false;
   order.path = u"\\pim.vol";
   order.buffer = &edbVolume.m_image;
-  order.incomplete = &edbIncomplete;
+  order.result = &edbImage;
   if (wantEdb && orders.Add(order) < 0) return false;
-  bool ok = true;
+  // A stream that cannot be read costs only the volume it held: each
+  // volume read whole is kept, whatever became of the other.
   if (LeapsToIndexedPositions()) {
-    ok = unpacker.LoadVolumeImageItems(storage, items, orders);
+    unpacker.LoadVolumeImageItems(storage, items, orders);
   } else {
-    if (wantCedb) ok = unpacker.LoadVolumeImagesFromStream(storage, STREAM_ID_VOLUME_2, orders);
-    if (ok && wantEdb) ok = unpacker.LoadVolumeImagesFromStream(storage, STREAM_ID_VOLUME_3, orders);
+    if (wantCedb) unpacker.LoadVolumeImagesFromStream(storage, STREAM_ID_VOLUME_2, orders);
+    if (wantEdb) unpacker.LoadVolumeImagesFromStream(storage, STREAM_ID_VOLUME_3, orders);
   }
-  if (!ok) {
+  if (IsStopRequested()) {
+    // A stopped load is told nothing.
     cedbVolume.Reset();
     edbVolume.Reset();
-    // A stopped load is told nothing; a stream that could not be read
-    // leaves both volumes unknown.
-    if (!IsStopRequested()) {
-      if (wantCedb) cedbLoad = EVolumeLoad::Unreadable;
-      if (wantEdb) edbLoad = EVolumeLoad::Unreadable;
-    }
     return false;
   }
-  return OpenLoadedVolumes(cedbIncomplete, edbIncomplete);
+  return OpenLoadedVolumes(cedbImage, edbImage);
 }
 
 namespace {
 
 // Opens volume on the image it received and says what came of it.
 template <class TVolume>
-EVolumeLoad OpenLoadedVolume(TVolume& volume, bool incomplete) {
-  if (volume.m_image.size == 0) return incomplete ? EVolumeLoad::Incomplete : EVolumeLoad::None;
+EVolumeLoad OpenLoadedVolume(TVolume& volume, CUnpacker::EVolumeImage image) {
+  switch (image) {
+    case CUnpacker::EVolumeImage::NotFound:
+      return EVolumeLoad::None;
+    case CUnpacker::EVolumeImage::Incomplete:
+      return EVolumeLoad::Incomplete;
+    case CUnpacker::EVolumeImage::Unreadable:
+      volume.Reset();
+      return EVolumeLoad::Unreadable;
+    case CUnpacker::EVolumeImage::Loaded:
+      break;
+  }
   if (volume.Open()) return EVolumeLoad::Loaded;
   volume.Reset();
   return EVolumeLoad::Unreadable;
@@ -151,9 +157,9 @@ EVolumeLoad OpenLoadedVolume(TVolume& volume, bool incomplete) {
 
 }  // namespace
 
-bool CFileInfoCore::OpenLoadedVolumes(bool cedbIncomplete, bool edbIncomplete) {
-  cedbLoad = OpenLoadedVolume(cedbVolume, cedbIncomplete);
-  edbLoad = OpenLoadedVolume(edbVolume, edbIncomplete);
+bool CFileInfoCore::OpenLoadedVolumes(CUnpacker::EVolumeImage cedbImage, CUnpacker::EVolumeImage edbImage) {
+  cedbLoad = OpenLoadedVolume(cedbVolume, cedbImage);
+  edbLoad = OpenLoadedVolume(edbVolume, edbImage);
   return cedbLoad != EVolumeLoad::Unreadable && edbLoad != EVolumeLoad::Unreadable;
 }
 

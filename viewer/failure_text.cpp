@@ -40,8 +40,15 @@ CString DescribeExtractReport(const CExtractReport& report) {
   CString text;
   AppendSection(text, DescribeKind(report, CExtractReport::EKind::NotInBackup, IDS_EXTRACT_NOT_IN_BACKUP));
   AppendSection(text, DescribeKind(report, CExtractReport::EKind::NotWritten, IDS_EXTRACT_NOT_WRITTEN));
+  AppendSection(text, DescribeKind(report, CExtractReport::EKind::NotRead, IDS_EXTRACT_NOT_READ));
   if (report.IsStreamUnreadable()) AppendSection(text, LoadLocalizedString(IDS_EXTRACT_STREAM_DAMAGED));
   return text;
+}
+
+CString DescribeFilesStepFailure(bool ran, const CString& reportDetail) {
+  if (!ran) return LoadLocalizedString(IDS_EXTRACT_FILES_NOT_RUN);
+  // A step that failed is named even when its report has nothing to name.
+  return reportDetail.IsEmpty() ? LoadLocalizedString(IDS_EXTRACT_FILES_FAILED) : reportDetail;
 }
 
 CString DescribeExtractAllFailures(const CString& filesDetail, const CString& failedHiveFiles) {

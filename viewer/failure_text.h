@@ -17,8 +17,16 @@ CString DescribeExtractReport(const CExtractReport& report);
 // headline, an empty line and detail; headline alone when detail is empty.
 CString WithDetail(const CString& headline, const CString& detail);
 
+// What Extract All's failed files step left out, for its summary: when the
+// step's job ran to its end, reportDetail (its report, as
+// DescribeExtractReport gives it), or a line saying that the files were not
+// all extracted when the report names nothing; when the job did not run
+// (it could not start, or its order could not be made), a line saying that
+// the files were not extracted.
+CString DescribeFilesStepFailure(bool ran, const CString& reportDetail);
+
 // The summary of an Extract All that failed: its headline, then what the
-// files' step left out (filesDetail, as DescribeExtractReport gives it) and
-// the registry files that were not written (failedHiveFiles: their names
-// joined by ", "; empty: none).
+// files' step left out (filesDetail, as DescribeFilesStepFailure gives it)
+// and the registry files that were not written (failedHiveFiles: their
+// names joined by ", "; empty: none).
 CString DescribeExtractAllFailures(const CString& filesDetail, const CString& failedHiveFiles);

@@ -20,19 +20,22 @@ struct SVolumeProblems {
   EVolumeLoad pimLoad = EVolumeLoad::None;       // "pim.vol"
   uint32_t unreadableMessageRecords = 0;         // left out by the message reader
   uint32_t unreadablePimRecords = 0;             // left out by the five PIM loaders
+  // Parts of "pim.vol" left out whose records cannot be counted: data pages
+  // of the five tables and catalog pages and records that could not be read.
+  uint32_t unreadablePimParts = 0;
 };
 
 // Empties both readers, then fills the message reader from the document's
 // CEDB volume when messages is set and the PIM reader from its EDB volume
 // when pim is set. A volume without the databases simply gives no messages
-// or entries. problems gets the document's load results and the records the
-// readers could not decode. False when a reader ran out of memory (it would
-// show a tree with folders, messages or entries missing): the caller fails
-// the open.
+// or entries. problems gets the document's load results and the records
+// and parts the readers could not read. False when a reader ran out of
+// memory (it would show a tree with folders, messages or entries missing):
+// the caller fails the open.
 bool RefillReaders(const CFileInfoCore& document, bool messages, bool pim, CSmsReader& smsReader,
                    CPimReader& pimReader, SVolumeProblems& problems);
 
 // The warning for problems: one paragraph per volume that is damaged, not in
-// the backup, or has records that could not be read; empty when there is
-// nothing to tell.
+// the backup, or has records or parts that could not be read; empty when
+// there is nothing to tell.
 CString DescribeVolumeProblems(const SVolumeProblems& problems);

@@ -76,20 +76,31 @@ bool ColumnBefore(const CEdbVol::CDbInfo::SColumnInfo& a, const CEdbVol::CDbInfo
 }  // namespace
 
 template <class F>
-bool CEdbVol::ForEachCatalogRecord(F fn) {
+bool CEdbVol::ForEachCatalogRecord(F fn, uint32_t* unreadable) {
   const CPageList* pages = FindPageList(kCatalogTableId);
   if (!pages) return Fail(EEdbFailure::NoCatalog);
+  uint32_t ignored = 0;
+  if (!unreadable) unreadable = &ignored;
   CJyxBinaryBuffer bytes;
   for (int k = 0; k < pages->count; ++k) {
     uint32_t physical = 0;
     const uint8_t* page = PhysicalPage(pages->data[k], &physical) ? ReadPage(physical) : nullptr;
-    if (!page) continue;
+    if (!page || EdbSlotCount(page) > kEdbMaxSlots) {
+      ++*unreadable;
+      continue;
+    }
     const uint32_t slots = EdbSlotCount(page);
-    if (slots > kEdbMaxSlots) continue;
     for (uint32_t i = 0; i < slots; ++i) {
       if ((EdbSlotEntry(page, i) & kEdbSlotStartsRecord) == 0) continue;
-      if (ReadRecordData(physical, i, bytes) && !fn(bytes.data, size_t(bytes.size)))
-        return Fail(EEdbFailure::OutOfMemory);
+      bool outOfMemory = false;
+      if (!ReadRecordData(physical, i, bytes, &outOfMemory)) {
+        // A catalog record dropped for want of memory would make a table
+        // or a column look absent.
+        if (outOfMemory) return Fail(EEdbFailure::OutOfMemory);
+        ++*unreadable;
+        continue;
+      }
+      if (!fn(bytes.data, size_t(bytes.size))) return Fail(EEdbFailure::OutOfMemory);
     }
   }
   return true;
@@ -97,20 +108,33 @@ bool CEdbVol::ForEachCatalogRecord(F fn) {
 
 bool CEdbVol::ReadTables() {
   DeleteTables();
-  return ForEachCatalogRecord([this](const uint8_t* p, size_t size) { return AddTable(p, size); });
+  // Both walks meet the same pages and records: the damage is counted once,
+  // here.
+  m_unreadableCatalog = 0;
+  return ForEachCatalogRecord([this](const uint8_t* p, size_t size) { return AddTable(p, size); },
+                              &m_unreadableCatalog);
 }
 
 bool CEdbVol::AddTable(const uint8_t* p, size_t size) {
   SCatalogRecord record;
   const EParse parsed = ParseCatalogRecord(p, size, &record);
-  if (parsed != EParse::Parsed) return parsed == EParse::NotARecord;
+  if (parsed == EParse::NotARecord) {
+    // Every catalog record has the catalog's layout: one that does not is
+    // damaged, and may have been a table or a column.
+    ++m_unreadableCatalog;
+    return true;
+  }
+  if (parsed != EParse::Parsed) return false;
   if (record.kind != kKindTable || JyxStrICmp(record.owner, u"__SysObjects") != 0) return true;
   const uint32_t table_id = ReadLe16(p + 27);
   if (!FindPageList(table_id)) return true;
   // Table ids name table pages, one per table; a second table under one id
-  // would list the same records again.
+  // would list the same records again. One of the two is damaged.
   uint32_t known = 0;
-  if (m_tableById.LookupValue(table_id, known)) return true;
+  if (m_tableById.LookupValue(table_id, known)) {
+    ++m_unreadableCatalog;
+    return true;
+  }
   CDbInfo* info = new (std::nothrow) CDbInfo();
   if (!info) return false;
   info->m_name = record.name;
@@ -127,7 +151,8 @@ bool CEdbVol::AddTable(const uint8_t* p, size_t size) {
 }
 
 bool CEdbVol::ReadColumns() {
-  if (!ForEachCatalogRecord([this](const uint8_t* p, size_t size) { return AddColumn(p, size); })) return false;
+  if (!ForEachCatalogRecord([this](const uint8_t* p, size_t size) { return AddColumn(p, size); }, nullptr))
+    return false;
   for (int t = 0; t < m_tables.count; ++t) {
     CJyxArray<CDbInfo::SColumnInfo>& columns = m_tables.data[t]->m_columns;
     std::sort(columns.data, columns.data + columns.count, ColumnBefore);

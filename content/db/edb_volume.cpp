@@ -39,6 +39,7 @@ void CEdbVol::Clear() {
   m_pageVerdicts.RemoveAll();
   FreePieceOwners();
   m_pageCount = 0;
+  m_unreadableCatalog = 0;
 }
 
 void CEdbVol::Reset() {
@@ -204,9 +205,13 @@ bool CEdbVol::ListTableRecords(CDbInfo& table, const CPageList& pages) {
     const uint32_t logical = pages.data[k];
     uint32_t physical = 0;
     const uint8_t* page = PhysicalPage(logical, &physical) ? ReadPage(physical) : nullptr;
-    if (!page) continue;
+    // The records of a page that cannot be read are missing from the table
+    // without a number: the page is counted so that the loss is told.
+    if (!page || EdbSlotCount(page) > kEdbMaxSlots) {
+      ++table.m_unreadablePages;
+      continue;
+    }
     const uint32_t slots = EdbSlotCount(page);
-    if (slots > kEdbMaxSlots) continue;
     for (uint32_t i = 0; i < slots; ++i) {
       if ((EdbSlotEntry(page, i) & kEdbSlotStartsRecord) == 0) continue;
       const CDbInfo::SRecordInfo info{((logical | 0x40000u) << 12) | i, physical, i};

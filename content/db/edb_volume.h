@@ -11,7 +11,10 @@
 //
 // The image is untrusted: every offset, size, count and link in it is
 // checked before use. Structural damage (page 0, the page map, no catalog)
-// fails Open; damaged catalog entries, pages and records are left out.
+// fails Open; damaged catalog entries, pages and records are left out, and
+// what Open left out is counted (CDbInfo::m_unreadablePages,
+// GetUnreadableCatalogCount) so that a volume with parts missing does not
+// pass for a whole one.
 //
 // Files: edb_volume.cpp (open, page map, table pages, record lists),
 // edb_catalog.cpp (the system catalog's tables and columns), edb_record.cpp
@@ -72,6 +75,10 @@ class CEdbVol {
     CJyxArray<SColumnInfo> m_columns;  // sorted by position
     uint32_t m_bitColumns = 0;         // columns of storage type 15
     CJyxArray<SRecordInfo> m_records;  // page-list and slot order
+    // Data pages of the table that Open could not list the records of (a
+    // failed checksum, a slot count past the limit): their records are not
+    // in m_records, and how many there were is not known.
+    uint32_t m_unreadablePages = 0;
   };
 
   CEdbVol();
@@ -93,6 +100,12 @@ class CEdbVol {
   // Clear, then frees the image.
   void Reset();
 
+  // Catalog pages and catalog records that the last Open could not read
+  // (a failed checksum, a slot count past the limit, a broken chain) or
+  // that contradict the catalog's layout (not 38 columns, names out of
+  // order or past the record, a table id already taken): a table, or
+  // columns of one, may be missing because of them. 0 when not open.
+  uint32_t GetUnreadableCatalogCount() const { return m_unreadableCatalog; }
   // Number of tables found by the last Open (0 when not open).
   int GetDatabaseCount() const { return m_tables.count; }
   // Table i, owned by the reader until Clear; null out of range.
@@ -148,12 +161,14 @@ class CEdbVol {
 
   // The catalog walk: fn(record bytes, size) for every live slot of every
   // readable catalog page. false when there is no catalog, or (OutOfMemory)
-  // when fn returned false.
+  // when fn returned false or a record's bytes could not be held. The pages
+  // and records it cannot read are counted in *unreadable (may be null).
   template <class F>
-  bool ForEachCatalogRecord(F fn);
+  bool ForEachCatalogRecord(F fn, uint32_t* unreadable);
 
   EEdbFailure m_failure = EEdbFailure::None;
   uint32_t m_pageCount = 0;
+  uint32_t m_unreadableCatalog = 0;
   CJyxArray<uint32_t> m_pageHeaders;
   CScalarMap<uint32_t, uint32_t> m_physicalByLogical{5};
   CJyxObjArray<CPageList> m_tablePages;

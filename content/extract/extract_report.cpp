@@ -1,10 +1,10 @@
 #include "content/extract/extract_report.h"
 
 void CExtractReport::Reset() {
-  m_notInBackup.count = 0;
-  m_notInBackup.names.RemoveAll();
-  m_notWritten.count = 0;
-  m_notWritten.names.RemoveAll();
+  for (SList& list : m_lists) {
+    list.count = 0;
+    list.names.RemoveAll();
+  }
   m_streamUnreadable = false;
 }
 
@@ -18,5 +18,7 @@ void CExtractReport::Note(EKind kind, const CString& path) {
 }
 
 bool CExtractReport::IsEmpty() const {
-  return m_notInBackup.count == 0 && m_notWritten.count == 0 && !m_streamUnreadable;
+  for (const SList& list : m_lists)
+    if (list.count != 0) return false;
+  return !m_streamUnreadable;
 }

@@ -3,12 +3,14 @@
 // the user can be told which items are missing instead of a bare "there were
 // errors".
 //
-// Two kinds of items are noted by their path inside the backup: entries that
-// are not in the backup (their record says the device could not read them
-// when the backup was made: a file entry whose present flag is false, a
-// volume file whose complete flag is 0), and entries whose target could not
-// be written (refused names, folders or files that could not be made,
-// written, closed or moved into place). Of each kind the first kKeptNames
+// Three kinds of items are noted by their path inside the backup: entries
+// that are not in the backup (their record says the device could not read
+// them when the backup was made: a file entry whose present flag is false, a
+// volume file whose complete flag is 0), entries whose target could not be
+// written (refused names, folders or files that could not be made, written,
+// closed or moved into place), and entries of the item index whose record
+// could not be found where the index puts it (no position, or another
+// entry's record there). Of each kind the first kKeptNames
 // paths are kept and every one is counted, so an extraction of a whole
 // damaged tree holds a bounded report. Apart from them the report says
 // whether some volume stream could not be read to its end (a damaged or
@@ -26,7 +28,7 @@ class CExtractReport {
   // Paths kept per kind; the rest are only counted.
   static constexpr int kKeptNames = 10;
 
-  enum class EKind { NotInBackup, NotWritten };
+  enum class EKind { NotInBackup, NotWritten, NotRead };
 
   CExtractReport() = default;
   CExtractReport(const CExtractReport&) = delete;
@@ -54,10 +56,10 @@ class CExtractReport {
     uint32_t count = 0;
     CJyxObjArray<CString> names;
   };
-  const SList& List(EKind kind) const { return kind == EKind::NotInBackup ? m_notInBackup : m_notWritten; }
-  SList& List(EKind kind) { return kind == EKind::NotInBackup ? m_notInBackup : m_notWritten; }
+  const SList& List(EKind kind) const { return m_lists[int(kind)]; }
+  SList& List(EKind kind) { return m_lists[int(kind)]; }
 
-  SList m_notInBackup;
-  SList m_notWritten;
+  // By EKind.
+  SList m_lists[3];
   bool m_streamUnreadable = false;
 };

@@ -19,8 +19,12 @@
 // that is not in the backup (a file or directory entry whose present flag is
 // false, a volume file whose complete flag is 0) is not extracted either:
 // nothing is written for it, the walk goes on, and the call returns false.
-// Every such item, failed target and unreadable stream is noted in the
-// report of the call (GetReport), which names them for the user. Files and volume files are
+// Leaping to the records at the item index's positions, a wanted file or
+// volume file that the index gives no position, or whose position holds
+// another entry's record, is not extracted either (nothing of that record
+// is written) and fails the call. Every such item, failed target and
+// unreadable stream is noted in the report of the call (GetReport), which
+// names them for the user. Files and volume files are
 // written under a temporary name beside their target and put in place by a
 // replacing move only when complete: a failed read, write, close or move,
 // or a cancel, leaves no partial file and an existing target as it was. A
@@ -66,15 +70,24 @@ class CUnpacker : public IStreamProgressCallback {
     CString source;
     CString target;
   };
-  // One in-memory volume order: the volume's path inside the backup and the
-  // caller's buffer that receives the image (null: not wanted). The
-  // caller's *incomplete (may be null) tells whether the last record of the
-  // path had complete flag 0: the volume is then not in the backup (the
-  // device could not read it), and the image is empty.
+  // What a load of volume images made of one order; the caller sets
+  // NotFound before the load.
+  enum class EVolumeImage {
+    NotFound,    // no record of the path was met
+    Loaded,      // the last record of the path was read whole into the buffer
+    Incomplete,  // the last record of the path had complete flag 0: the device could not read it
+    // A record of the path, or the stream part that may hold it, could not
+    // be read: the image is empty.
+    Unreadable,
+  };
+  // One in-memory volume order: the volume's path inside the backup, the
+  // caller's buffer that receives the image (null: not wanted), and the
+  // caller's *result (may be null) that tells what became of it. An image
+  // is left in the buffer only when the result is Loaded.
   struct SExtractVolumeInfo {
     CString path;
     CJyxBinaryBuffer* buffer = nullptr;
-    bool* incomplete = nullptr;
+    EVolumeImage* result = nullptr;
   };
   using CExtractOrders = CJyxObjArray<SExtractFileInfo>;
   using CVolumeOrders = CJyxObjArray<SExtractVolumeInfo>;
@@ -119,13 +132,22 @@ class CUnpacker : public IStreamProgressCallback {
 
   // Fills the buffers of the orders from the tag 7 records of one volume
   // stream (open, ScanVolumeFiles, close). False when the stream is missing
-  // or a record cannot be read.
+  // or a record cannot be read; every order not found yet is then
+  // Unreadable (it may lie in what could not be read), while what was read
+  // whole before stays loaded.
   bool LoadVolumeImagesFromStream(CStorageFile& archive, uint32_t streamId, const CVolumeOrders& orders);
-  // The same through the item list's volume entries (type 264).
+  // The same through the item list's volume entries (type 264): each is
+  // read at its position, and one that cannot be read there, whose record
+  // there is not the entry, or that the index gives no position, makes its
+  // order Unreadable while the others are still read. Streams whose index had no positions are scanned
+  // whole (LoadVolumeImagesFromStream); a volume the index names in such a
+  // stream that the scan does not meet is Unreadable too. False when
+  // anything could not be read.
   bool LoadVolumeImageItems(CStorageFile& archive, const CItemsList& list, const CVolumeOrders& orders);
   // Walks an open stream and loads every tag 7 record an order wants. The
   // last record of a path wins; a record with complete flag 0 leaves the
-  // image empty.
+  // image empty, and one that cannot be read to its end makes its order
+  // Unreadable and ends the walk with false.
   bool ScanVolumeFiles(CJyxStream* stream, const CVolumeOrders& orders);
 
   // Progress of a copy, a skip or a read into memory: false (stop) when a
@@ -151,8 +173,11 @@ class CUnpacker : public IStreamProgressCallback {
  private:
   struct SStepResult {
     bool streamFailed = false;  // the record could not be read to its end
-    bool writeFailed = false;   // a target failed, or a wanted entry is not in the backup
-    bool missing = false;       // (one record) the wanted entry is not in the backup
+    // A target failed, or a wanted entry is not in the backup or could not
+    // be read where the index puts it.
+    bool writeFailed = false;
+    bool missing = false;  // (one record) the wanted entry is not in the backup
+    bool notRead = false;  // (one record) the record at the index's position is another entry
   };
   enum class EMapping { None, Target, Refused };
 
@@ -164,11 +189,16 @@ class CUnpacker : public IStreamProgressCallback {
   // The file entry and volume file steps: each reads its record into a
   // result of its own (FileEntryRecord, VolumeFileRecord, which give the
   // record's path inside the backup) and adds it to r, noting in the report
-  // an entry that is not in the backup or whose target failed.
-  void FileEntryStep(CJyxStream* stream, const CString& folder, const CExtractOrders& orders, SStepResult& r);
-  void FileEntryRecord(CJyxStream* stream, const CString& folder, const CExtractOrders& orders, SStepResult& r,
-                       CString& devicePath);
-  void VolumeFileRecord(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r, CString& devicePath);
+  // an entry that is not in the backup or whose target failed. With
+  // expected (the path of the index's entry at whose position the record is
+  // read), a record of another path is not extracted: the entry is noted as
+  // not read.
+  void FileEntryStep(CJyxStream* stream, const CString& folder, const CExtractOrders& orders, SStepResult& r,
+                     const CString* expected = nullptr);
+  void FileEntryRecord(CJyxStream* stream, const CString& folder, const CExtractOrders& orders,
+                       SStepResult& r, CString& devicePath, const CString* expected);
+  void VolumeFileRecord(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r, CString& devicePath,
+                        const CString* expected);
   void MergeStep(SStepResult& r, const SStepResult& step, const CString& devicePath);
   // The start of every public extraction call: temporary names and report
   // forgotten.
@@ -182,14 +212,22 @@ class CUnpacker : public IStreamProgressCallback {
   // out (the target is then refused).
   const char16_t* TakeTempName(const CString& folder, const CString& name, const char16_t* base,
                                CString& storage);
-  void VolumeFileStep(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r);
+  void VolumeFileStep(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r,
+                      const CString* expected = nullptr);
   // Copies n bytes of source into file; false (file discarded, the step
   // marked) when the target or the source failed or the copy was cancelled.
   bool WriteStreamToFile(CJyxStream* source, uint32_t n, CTargetFile& file, SStepResult& r);
-  bool LoadVolumeFileRecord(CJyxStream* stream, const CVolumeOrders& orders);
+  // One tag 7 payload; when expectedPath is given, a record of another path
+  // is refused (false) without being read further.
+  bool LoadVolumeFileRecord(CJyxStream* stream, const CVolumeOrders& orders,
+                            const CString* expectedPath = nullptr);
   bool ExtractStreamImpl(CStorageFile& archive, uint32_t streamId, const CExtractOrders& orders, SStepResult& r);
   bool ExtractPositionedItems(CStorageFile& archive, const CItemsList& list, const CExtractOrders& orders,
                               SStepResult& r);
+  // Notes as not read a wanted file or volume file of a stream indexed with
+  // positions that the index gives no position (0); nothing for others.
+  void NoteUnplacedEntry(const CItemsList& list, const CItemsList::CItem* item, const CExtractOrders& orders,
+                         SStepResult& r);
   bool WalkStreamsWithoutPositions(CStorageFile& archive, const CItemsList& list, const CExtractOrders& orders,
                                    SStepResult& r);
 

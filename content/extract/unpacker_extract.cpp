@@ -125,24 +125,41 @@ void CUnpacker::SingleFileStep(CJyxStream* stream, const CExtractOrders& orders,
 }
 
 void CUnpacker::MergeStep(SStepResult& r, const SStepResult& step, const CString& devicePath) {
-  if (step.missing)
+  if (step.notRead)
+    m_report.Note(CExtractReport::EKind::NotRead, devicePath);
+  else if (step.missing)
     m_report.Note(CExtractReport::EKind::NotInBackup, devicePath);
   else if (step.writeFailed)
     m_report.Note(CExtractReport::EKind::NotWritten, devicePath);
   r.streamFailed = r.streamFailed || step.streamFailed;
-  r.writeFailed = r.writeFailed || step.writeFailed || step.missing;
+  r.writeFailed = r.writeFailed || step.writeFailed || step.missing || step.notRead;
 }
 
 void CUnpacker::FileEntryStep(CJyxStream* stream, const CString& folder, const CExtractOrders& orders,
-                              SStepResult& r) {
+                              SStepResult& r, const CString* expected) {
   SStepResult step;
   CString devicePath;
-  FileEntryRecord(stream, folder, orders, step, devicePath);
+  FileEntryRecord(stream, folder, orders, step, devicePath, expected);
   MergeStep(r, step, devicePath);
 }
 
+namespace {
+
+// Whether the record read at an index entry's position (devicePath) is that
+// entry (expected; null: not read at a position). A record of another path
+// would put the wrong data under the entry's folder or leave the entry out
+// unnoticed: then devicePath becomes the entry's path and *notRead is set.
+bool IsTheIndexedEntry(CString& devicePath, const CString* expected, bool* notRead) {
+  if (!expected || devicePath.CompareNoCase(*expected) == 0) return true;
+  devicePath = *expected;
+  *notRead = true;
+  return false;
+}
+
+}  // namespace
+
 void CUnpacker::FileEntryRecord(CJyxStream* stream, const CString& folder, const CExtractOrders& orders,
-                                SStepResult& r, CString& devicePath) {
+                                SStepResult& r, CString& devicePath, const CString* expected) {
   uint8_t find[kFindDataSize];
   CString name;
   bool present = false;
@@ -152,6 +169,7 @@ void CUnpacker::FileEntryRecord(CJyxStream* stream, const CString& folder, const
     return;
   }
   devicePath = AddBackslash(folder) + name;
+  if (!IsTheIndexedEntry(devicePath, expected, &r.notRead)) return;
   CString target;
   EMapping mapping = MapTarget(orders, devicePath, target);
   // The device could not read the entry when the backup was made: no data
@@ -257,17 +275,23 @@ bool CUnpacker::WriteStreamToFile(CJyxStream* source, uint32_t n, CTargetFile& f
   return true;
 }
 
-void CUnpacker::VolumeFileStep(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r) {
+void CUnpacker::VolumeFileStep(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r,
+                               const CString* expected) {
   SStepResult step;
   CString devicePath;
-  VolumeFileRecord(stream, orders, step, devicePath);
+  VolumeFileRecord(stream, orders, step, devicePath, expected);
   MergeStep(r, step, devicePath);
 }
 
 void CUnpacker::VolumeFileRecord(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r,
-                                 CString& devicePath) {
+                                 CString& devicePath, const CString* expected) {
   uint32_t n = 0;
-  if (IsCancelled() || !stream->ReadCountedString(devicePath) || !stream->ReadDWORD(&n) || !FitsInStream(stream, n)) {
+  if (IsCancelled() || !stream->ReadCountedString(devicePath)) {
+    r.streamFailed = true;
+    return;
+  }
+  if (!IsTheIndexedEntry(devicePath, expected, &r.notRead)) return;
+  if (!stream->ReadDWORD(&n) || !FitsInStream(stream, n)) {
     r.streamFailed = true;
     return;
   }

@@ -100,14 +100,19 @@ bool CUnpacker::ExtractPositionedItems(CStorageFile& archive, const CItemsList& 
     if (IsCancelled()) return false;
     const CItemsList::CItem* item = list.GetItem(i);
     const CItemsList::CTreeEntryItem* entry = PositionedEntry(item);
-    if (!entry || !list.ArePositionsKnown(item->GetVolumeStreamId())) continue;
-    if (!AnyOrderContains(orders, entry->GetFullPath())) continue;
+    if (!entry) {
+      NoteUnplacedEntry(list, item, orders, r);
+      continue;
+    }
+    if (!list.ArePositionsKnown(item->GetVolumeStreamId())) continue;
+    const CString path = entry->GetFullPath();
+    if (!AnyOrderContains(orders, path)) continue;
     CJyxStream* stream = cursor.At(item->GetVolumeStreamId(), item->GetRecordPosition());
     if (stream) {
       if (item->GetType() == ITEM_FILE)
-        FileEntryStep(stream, entry->GetOwner()->GetPath(), orders, r);
+        FileEntryStep(stream, entry->GetOwner()->GetPath(), orders, r, &path);
       else
-        VolumeFileStep(stream, orders, r);
+        VolumeFileStep(stream, orders, r, &path);
     }
     if (!stream || r.streamFailed) {
       if (!IsCancelled()) m_report.NoteStreamUnreadable();
@@ -115,6 +120,25 @@ bool CUnpacker::ExtractPositionedItems(CStorageFile& archive, const CItemsList& 
     }
   }
   return true;
+}
+
+void CUnpacker::NoteUnplacedEntry(const CItemsList& list, const CItemsList::CItem* item,
+                                  const CExtractOrders& orders, SStepResult& r) {
+  // A file or volume file that an index with positions names without one
+  // would be left out unnoticed: its record is not walked to either.
+  const uint32_t type = item->GetType();
+  if (item->IsTreeOwned() || item->GetRecordPosition() != 0 || (type != ITEM_FILE && type != ITEM_VOLUME) ||
+      !list.ArePositionsKnown(item->GetVolumeStreamId()))
+    return;
+  const auto* entry = static_cast<const CItemsList::CTreeEntryItem*>(item);
+  // Directory entries only make folders, which the files in them make too.
+  if (!entry->GetOwner() ||
+      (type == ITEM_FILE && static_cast<const CItemsList::CDirectoryEntryItem*>(entry)->IsDirectory()))
+    return;
+  const CString path = entry->GetFullPath();
+  if (!AnyOrderContains(orders, path)) return;
+  m_report.Note(CExtractReport::EKind::NotRead, path);
+  r.writeFailed = true;
 }
 
 bool CUnpacker::WalkStreamsWithoutPositions(CStorageFile& archive, const CItemsList& list,
@@ -144,26 +168,28 @@ bool CUnpacker::ExtractItems(CStorageFile& archive, const CItemsList& list, cons
   return !r.streamFailed && !r.writeFailed;
 }
 
-bool CUnpacker::LoadVolumeFileRecord(CJyxStream* stream, const CVolumeOrders& orders) {
+bool CUnpacker::LoadVolumeFileRecord(CJyxStream* stream, const CVolumeOrders& orders,
+                                     const CString* expectedPath) {
   CString path;
   uint32_t n = 0;
   uint32_t complete = 0;
-  if (IsCancelled() || !stream->ReadCountedString(path) || !stream->ReadDWORD(&n) || !FitsInStream(stream, n))
+  if (IsCancelled() || !stream->ReadCountedString(path)) return false;
+  if (expectedPath && expectedPath->CompareNoCase(path) != 0) return false;
+  const SExtractVolumeInfo* order = nullptr;
+  for (int i = 0; i < orders.count && !order; ++i)
+    if (orders[i].buffer && orders[i].path.CompareNoCase(path) == 0) order = &orders[i];
+  if (!order)
+    return stream->ReadDWORD(&n) && FitsInStream(stream, n) && stream->Skip(n, this) &&
+           stream->ReadDWORD(&complete);
+  CJyxBinaryBuffer& buffer = *order->buffer;
+  if (!stream->ReadDWORD(&n) || !FitsInStream(stream, n) || !ReadStreamBytes(stream, n, buffer, this) ||
+      !stream->ReadDWORD(&complete)) {
+    buffer.Free();
+    if (order->result && !IsCancelled()) *order->result = EVolumeImage::Unreadable;
     return false;
-  CJyxBinaryBuffer* buffer = nullptr;
-  bool* incomplete = nullptr;
-  for (int i = 0; i < orders.count && !buffer; ++i) {
-    if (orders[i].path.CompareNoCase(path) != 0) continue;
-    buffer = orders[i].buffer;
-    incomplete = orders[i].incomplete;
   }
-  if (!buffer) return stream->Skip(n, this) && stream->ReadDWORD(&complete);
-  if (!ReadStreamBytes(stream, n, *buffer, this) || !stream->ReadDWORD(&complete)) {
-    buffer->Free();
-    return false;
-  }
-  if (complete == 0) buffer->Free();
-  if (incomplete) *incomplete = complete == 0;
+  if (complete == 0) buffer.Free();
+  if (order->result) *order->result = complete == 0 ? EVolumeImage::Incomplete : EVolumeImage::Loaded;
   return true;
 }
 
@@ -188,31 +214,88 @@ bool CUnpacker::ScanVolumeFiles(CJyxStream* stream, const CVolumeOrders& orders)
   }
 }
 
+namespace {
+
+// Every order not found yet may lie in the part of a stream that could not
+// be read.
+void MarkNotFoundUnreadable(const CUnpacker::CVolumeOrders& orders) {
+  for (int i = 0; i < orders.count; ++i) {
+    CUnpacker::EVolumeImage* result = orders[i].result;
+    if (result && *result == CUnpacker::EVolumeImage::NotFound) *result = CUnpacker::EVolumeImage::Unreadable;
+  }
+}
+
+bool AnyUnreadable(const CUnpacker::CVolumeOrders& orders) {
+  for (int i = 0; i < orders.count; ++i)
+    if (orders[i].result && *orders[i].result == CUnpacker::EVolumeImage::Unreadable) return true;
+  return false;
+}
+
+// The result of the order of path, if one wants it.
+CUnpacker::EVolumeImage* ResultOf(const CUnpacker::CVolumeOrders& orders, const CString& path) {
+  for (int i = 0; i < orders.count; ++i)
+    if (orders[i].path.CompareNoCase(path) == 0) return orders[i].result;
+  return nullptr;
+}
+
+// Every order not found yet that the list names in volume stream id: the
+// stream was walked to its end without meeting it.
+void MarkListedNotFoundUnreadable(const CItemsList& list, uint32_t id,
+                                  const CUnpacker::CVolumeOrders& orders) {
+  for (int i = 0; i < list.GetItemCount(); ++i) {
+    const CItemsList::CItem* item = list.GetItem(i);
+    if (item->GetVolumeStreamId() != id || item->GetType() != ITEM_VOLUME) continue;
+    CUnpacker::EVolumeImage* result =
+        ResultOf(orders, static_cast<const CItemsList::CTreeEntryItem*>(item)->GetFullPath());
+    if (result && *result == CUnpacker::EVolumeImage::NotFound) *result = CUnpacker::EVolumeImage::Unreadable;
+  }
+}
+
+}  // namespace
+
 bool CUnpacker::LoadVolumeImagesFromStream(CStorageFile& archive, uint32_t streamId, const CVolumeOrders& orders) {
   CStorageStream* stream = OpenVolumeStream(archive, streamId);
-  if (!stream) return false;
-  const bool ok = ScanVolumeFiles(stream, orders);
-  archive.CloseStream(stream);
+  const bool ok = stream && ScanVolumeFiles(stream, orders);
+  if (stream) archive.CloseStream(stream);
+  if (!ok && !IsCancelled()) MarkNotFoundUnreadable(orders);
   return ok;
 }
 
 bool CUnpacker::LoadVolumeImageItems(CStorageFile& archive, const CItemsList& list, const CVolumeOrders& orders) {
   CVolumeStreamCursor cursor(archive, this);
+  bool ok = true;
   for (int i = 0; i < list.GetItemCount(); ++i) {
     if (IsCancelled()) return false;
     const CItemsList::CItem* item = list.GetItem(i);
-    const CItemsList::CTreeEntryItem* entry = PositionedEntry(item);
-    if (!entry || item->GetType() != ITEM_VOLUME || !list.ArePositionsKnown(item->GetVolumeStreamId())) continue;
-    if (!IsWantedVolume(entry->GetFullPath(), orders)) continue;
-    CJyxStream* stream = cursor.At(item->GetVolumeStreamId(), item->GetRecordPosition());
-    if (!stream || !LoadVolumeFileRecord(stream, orders)) return false;
+    if (item->GetType() != ITEM_VOLUME || item->IsTreeOwned() ||
+        !list.ArePositionsKnown(item->GetVolumeStreamId()))
+      continue;
+    const auto* entry = static_cast<const CItemsList::CTreeEntryItem*>(item);
+    const CString path = entry->GetFullPath();
+    if (!entry->GetOwner() || !IsWantedVolume(path, orders)) continue;
+    // An index with positions that gives the volume none leaves it nowhere
+    // to be read from.
+    CJyxStream* stream = item->GetRecordPosition() != 0
+                             ? cursor.At(item->GetVolumeStreamId(), item->GetRecordPosition())
+                             : nullptr;
+    if (stream && LoadVolumeFileRecord(stream, orders, &path)) continue;
+    if (IsCancelled()) return false;
+    // This volume is lost, not the others: the next entry is read from a
+    // stream opened afresh.
+    ok = false;
+    if (EVolumeImage* result = ResultOf(orders, path)) *result = EVolumeImage::Unreadable;
+    cursor.Close();
   }
   cursor.Close();
   // Streams indexed without positions that hold a wanted volume are scanned whole.
   for (int s = 0; s < list.GetIndexedStreamCount(); ++s) {
     const uint32_t id = list.GetIndexedStreamId(s);
     if (list.ArePositionsKnown(id) || !HoldsWantedVolume(list, id, orders)) continue;
-    if (!LoadVolumeImagesFromStream(archive, id, orders)) return false;
+    if (!LoadVolumeImagesFromStream(archive, id, orders)) {
+      if (IsCancelled()) return false;
+      ok = false;
+    }
+    MarkListedNotFoundUnreadable(list, id, orders);
   }
-  return true;
+  return ok && !AnyUnreadable(orders);
 }

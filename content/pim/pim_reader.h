@@ -185,7 +185,8 @@ class CPimReader {
   // Each loader empties its array, then reads its table from volume (an
   // opened CEdbVol; not kept): one record object per record that decodes,
   // in table order; records that fail to decode are left out and counted
-  // (GetUnreadableRecordCount). true when the
+  // (GetUnreadableRecordCount), and so are the table's data pages whose
+  // records the volume could not list (GetUnreadablePageCount). true when the
   // table exists (even without records), false when the volume has no table
   // of that name or when memory runs out for a record, its object, a text
   // or its place (IsOutOfMemory); the array then stays empty. LoadSpeedDial
@@ -202,6 +203,11 @@ class CPimReader {
   // pages, broken chains, columns that do not decode) and so left out; 0
   // when its table is missing. Each loader sets it.
   uint32_t GetUnreadableRecordCount() const { return m_unreadable; }
+  // Data pages of its table that the volume could not list the records of
+  // (CEdbVol::CDbInfo::m_unreadablePages): records are missing from the
+  // last loader's array that GetUnreadableRecordCount cannot count. 0 when
+  // its table is missing. Each loader sets it.
+  uint32_t GetUnreadablePageCount() const { return m_unreadablePages; }
 
   // Delete the records of one array and empty it. Pointers to them become
   // invalid.
@@ -224,4 +230,5 @@ class CPimReader {
  private:
   bool m_outOfMemory = false;
   uint32_t m_unreadable = 0;
+  uint32_t m_unreadablePages = 0;
 };

@@ -290,7 +290,9 @@ bool CSmsReader::LoadMessages(const CCeDbVol& volume, uint32_t account) {
 }
 
 // The message of one record of "pmailMsgs" when it belongs to account and
-// its property record reads; null otherwise. *folder_id gets its folder.
+// its property record reads; null otherwise. *folder_id gets its folder;
+// *unreadable is set for a message of the account whose property record is
+// not named or does not decode.
 CSmsReader::CSmsMsg* CSmsReader::LoadMessage(const CCeDbVol& volume, const CDbCommon::CRecord& record,
                                              uint32_t account, uint32_t* folder_id, bool* out_of_memory,
                                              bool* unreadable) const {
@@ -298,7 +300,12 @@ CSmsReader::CSmsMsg* CSmsReader::LoadMessage(const CCeDbVol& volume, const CDbCo
   if (!ReadU32(record.FindProperty(kMessageAccount), &owner) || owner != account) return nullptr;
   *folder_id = U32Of(record, kParentFolder);
   uint32_t properties_id = 0;
-  if (!ReadU32(record.FindProperty(kMessageProperties), &properties_id)) return nullptr;
+  // A message of the account without its property record cannot be shown:
+  // it is as lost as one whose property record does not decode.
+  if (!ReadU32(record.FindProperty(kMessageProperties), &properties_id)) {
+    *unreadable = true;
+    return nullptr;
+  }
   CCeDbVol::CRecord properties;
   if (!volume.ReadRecord(properties_id, properties, out_of_memory)) {
     *unreadable = !*out_of_memory;

@@ -113,8 +113,8 @@ class CSmsReader {
   // Records that could not be decoded (damaged) and so were left out: those
   // of "pmailFolders" met by the last LoadFolders (or, before it and when
   // none followed, by FindSmsFolderId), and those of "pmailMsgs" met by the
-  // last LoadMessages, with the property records of the account's messages
-  // that do not decode. ClearFolders and ClearMessages forget their parts.
+  // last LoadMessages, with the account's messages whose property record is
+  // not named or does not decode. ClearFolders and ClearMessages forget their parts.
   uint32_t GetUnreadableRecordCount() const { return m_unreadableFolders + m_unreadableMessages; }
 
   // Deletes the messages and empties the array and every folder's list.
@@ -142,7 +142,8 @@ class CSmsReader {
 
  private:
   // *out_of_memory is set when the message, its record or its texts could
-  // not be allocated, *unreadable when its property record does not decode.
+  // not be allocated, *unreadable when its property record is not named or
+  // does not decode.
   CSmsMsg* LoadMessage(const CCeDbVol& volume, const CDbCommon::CRecord& record, uint32_t account,
                        uint32_t* folder_id, bool* out_of_memory, bool* unreadable) const;
   // False when the folder list could not take the message.

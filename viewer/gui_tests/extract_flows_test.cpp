@@ -461,12 +461,13 @@ TEST_F(ExtractFlowsTest, ExtractAllSummarizesStepsThatCouldNotStart) {
   window->OnExtractAll();
   EXPECT_EQ(gate.started, 1);  // no step's job started
   document.StopJob();
-  // The hives that were not written are named; the files step, whose job
-  // did not start, has nothing to name.
+  // Every step is named as not done: the files, whose job did not start,
+  // and the hives that were not written.
   CString hives;
   hives.Format(LoadLocalizedString(IDS_EXTRACT_HIVES_FAILED).GetString(), u"hkcu.reg, hklm.reg");
   ASSERT_EQ(Prompts().messages.size(), 1u);
-  EXPECT_EQ(Prompts().messages[0], Text(IDS_EXTRACT_ALL_ERRORS) + u"\n\n" + std::u16string(hives.GetString()));
+  EXPECT_EQ(Prompts().messages[0], Text(IDS_EXTRACT_ALL_ERRORS) + u"\n\n" + Text(IDS_EXTRACT_FILES_NOT_RUN) +
+                                       u"\n\n" + std::u16string(hives.GetString()));
   EXPECT_FALSE(document.WasCancelled());
 }
 

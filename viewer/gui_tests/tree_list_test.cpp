@@ -76,9 +76,10 @@ class TreeListTest : public ::testing::Test {
     delete window;
     RunScript({});
   }
-  void OpenSample(const std::u16string& comment = u"") {
+  void OpenSample(const std::u16string& comment = u"", bool commentDamaged = false) {
     testkit::SSampleBackupOptions options;
     options.comment = comment;
+    options.commentDamaged = commentDamaged;
     testkit::UseStandardPimAndMessages(options);
     const std::wstring path = folder.Write(L"tree.qorbkp", testkit::BuildSampleBackup(options));
     window->SetFileToOpen(CString(U(path.c_str())));
@@ -265,6 +266,26 @@ TEST_F(TreeListTest, ViewCommentShowsTheComment) {
   SendMessageW(window->GetHwnd(), WM_COMMAND, ID_VIEW_COMMENT, 0);
   EXPECT_TRUE(gui_test::ScriptDone());
   EXPECT_EQ(shown, L"Before the trip");
+}
+
+TEST_F(TreeListTest, ViewCommentTellsADamagedCommentInsteadOfShowingItEmpty) {
+  OpenSample(u"Before the trip", true);
+  ASSERT_TRUE(IsWindowVisible(window->GetCommentButton()));
+  gui_test::Prompts().Reset();
+  bool dialogShown = false;
+  RunScript({[&] {
+    HWND dialog = gui_test::FindDialogWithControl(IDC_COMMENT_TEXT);
+    if (!dialog) return false;
+    dialogShown = true;
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    return true;
+  }});
+  SendMessageW(window->GetHwnd(), WM_COMMAND, ID_VIEW_COMMENT, 0);
+  RunScript({});
+  EXPECT_FALSE(dialogShown);
+  ASSERT_EQ(gui_test::Prompts().messages.size(), 1u);
+  EXPECT_EQ(gui_test::Prompts().messages[0], std::u16string(LoadLocalizedString(IDS_COMMENT_UNREADABLE).GetString()));
+  EXPECT_EQ(gui_test::Prompts().messageOwners[0], window->GetHwnd());
 }
 
 }  // namespace

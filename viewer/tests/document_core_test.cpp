@@ -233,7 +233,27 @@ TEST_F(DocumentCoreTest, CommentIsReadFromItsStream) {
   options.comment = u"Before the trip";
   ASSERT_TRUE(doc.OpenArchive(Write(u"comment.qorbkp", BuildSampleBackup(options)), nullptr).ok);
   EXPECT_TRUE(doc.metainformation.HasContent(CONTENT_COMMENT));
-  EXPECT_EQ(std::u16string(doc.GetComment().GetString()), u"Before the trip");
+  bool readable = false;
+  EXPECT_EQ(std::u16string(doc.GetComment(&readable).GetString()), u"Before the trip");
+  EXPECT_TRUE(readable);
+}
+
+// A comment the content flags name that cannot be read is told as such,
+// not taken for an empty one.
+TEST_F(DocumentCoreTest, DamagedCommentIsToldUnreadable) {
+  SSampleBackupOptions options;
+  options.comment = u"Before the trip";
+  options.commentDamaged = true;
+  ASSERT_TRUE(doc.OpenArchive(Write(u"comment.qorbkp", BuildSampleBackup(options)), nullptr).ok);
+  EXPECT_TRUE(doc.metainformation.HasContent(CONTENT_COMMENT));
+  bool readable = true;
+  EXPECT_TRUE(doc.GetComment(&readable).IsEmpty());
+  EXPECT_FALSE(readable);
+  // Without a comment stream there is nothing to read either.
+  ASSERT_TRUE(doc.OpenArchive(Write(u"plain.qorbkp", BuildSampleBackup(SSampleBackupOptions())), nullptr).ok);
+  readable = true;
+  EXPECT_TRUE(doc.GetComment(&readable).IsEmpty());
+  EXPECT_FALSE(readable);
 }
 
 struct SPasswordCase {

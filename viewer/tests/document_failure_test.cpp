@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -131,6 +132,17 @@ TEST(FailureText, ExtractAllNamesWhatTheFilesLeftOutAndTheHivesNotWritten) {
   EXPECT_EQ(std::u16string(DescribeExtractAllFailures(files, CString(u"hkcu.reg, hku.reg")).GetString()),
             Text(IDS_EXTRACT_ALL_ERRORS) + u"\n\n" + std::u16string(files.GetString()) + u"\n\n" +
                 std::u16string(hives.GetString()));
+  // Entries the index did not place right have a section of their own.
+  CExtractReport unread;
+  unread.Note(CExtractReport::EKind::NotRead, CString(u"\\lost.vol"));
+  EXPECT_EQ(std::u16string(DescribeExtractReport(unread).GetString()),
+            Formatted(IDS_EXTRACT_NOT_READ, 1) + u"\n\\lost.vol");
+  // The files step is named whenever it failed: by what its report names,
+  // or as not all done when the report names nothing, or as not done when
+  // its job did not run (whatever an earlier job left).
+  EXPECT_EQ(std::u16string(DescribeFilesStepFailure(true, files).GetString()), std::u16string(files.GetString()));
+  EXPECT_EQ(std::u16string(DescribeFilesStepFailure(true, CString()).GetString()), Text(IDS_EXTRACT_FILES_FAILED));
+  EXPECT_EQ(std::u16string(DescribeFilesStepFailure(false, files).GetString()), Text(IDS_EXTRACT_FILES_NOT_RUN));
   // Nothing to name: the headline alone, as before.
   EXPECT_EQ(std::u16string(DescribeExtractAllFailures(CString(), CString()).GetString()),
             Text(IDS_EXTRACT_ALL_ERRORS));
@@ -140,12 +152,18 @@ TEST(FailureText, ExtractAllNamesWhatTheFilesLeftOutAndTheHivesNotWritten) {
 // What an open tells of its database volumes: the backup opens, and a
 // volume that is damaged, not in the backup, or has records that could not
 // be read, is told with the count.
+struct SParagraph {
+  uint32_t id;
+  unsigned count;       // for the "%u" texts; 0: the text alone
+  uint32_t alsoId = 0;  // a text that follows it in the same paragraph
+};
+
 struct SVolumeCase {
   const char* name;
   void (*setUp)(SSampleBackupOptions& options);
   EVolumeLoad messages;
   EVolumeLoad pim;
-  std::vector<std::pair<uint32_t, unsigned>> paragraphs;  // string id, count (for the "%u" texts)
+  std::vector<SParagraph> paragraphs;
 };
 
 void Standard(SSampleBackupOptions& o) { testkit::UseStandardPimAndMessages(o); }
@@ -163,6 +181,30 @@ void OldDevice(SSampleBackupOptions& o) {
   testkit::UseStandardPimAndMessages(o);
   o.osMajor = 4;
 }
+void MessageStreamDamaged(SSampleBackupOptions& o) {
+  testkit::UseStandardPimAndMessages(o);
+  o.unreadableVolumeStream = 2;
+}
+void PimStreamDamaged(SSampleBackupOptions& o) {
+  testkit::UseStandardPimAndMessages(o);
+  o.unreadableVolumeStream = 3;
+}
+// The standard tables are speed dials, contacts, tasks, call log and
+// appointments; the tasks' damaged record lies on the tasks' one page.
+constexpr int kContactsTable = 1;
+constexpr int kTasksTable = 2;
+void TasksPageDamaged(SSampleBackupOptions& o) {
+  testkit::UseStandardPimAndMessages(o);
+  o.pimVolume = testkit::BuildPimVolumeWithDamagedPage(testkit::StandardPimTables(), kTasksTable);
+}
+void ContactsPageDamaged(SSampleBackupOptions& o) {
+  testkit::UseStandardPimAndMessages(o);
+  o.pimVolume = testkit::BuildPimVolumeWithDamagedPage(testkit::StandardPimTables(), kContactsTable);
+}
+void CatalogPageDamaged(SSampleBackupOptions& o) {
+  testkit::UseStandardPimAndMessages(o);
+  o.pimVolume = testkit::BuildPimVolumeWithDamagedPage(testkit::StandardPimTables(), -1);
+}
 
 const SVolumeCase kVolumeCases[] = {
     // The standard volumes hold damaged records on purpose: three of the
@@ -176,7 +218,22 @@ const SVolumeCase kVolumeCases[] = {
      {{IDS_SMS_VOLUME_INCOMPLETE, 0}, {IDS_PIM_VOLUME_INCOMPLETE, 0}}},
     // Such devices keep their messages and PIM data elsewhere: nothing to tell.
     {"DeviceBeforeOs5", OldDevice, EVolumeLoad::None, EVolumeLoad::None, {}},
+    // A page the volume cannot read takes its records with it, uncounted:
+    // the loss is told without a number.
+    {"TablePageThatCannotBeRead", TasksPageDamaged, EVolumeLoad::Loaded, EVolumeLoad::Loaded,
+     {{IDS_SMS_RECORDS_UNREADABLE, 3}, {IDS_PIM_PART_UNREADABLE, 0}}},
+    {"TablePageBesideARecordThatCannotBeRead", ContactsPageDamaged, EVolumeLoad::Loaded, EVolumeLoad::Loaded,
+     {{IDS_SMS_RECORDS_UNREADABLE, 3}, {IDS_PIM_RECORDS_UNREADABLE, 1, IDS_PIM_PART_ALSO_UNREADABLE}}},
+    // The volume whose record cannot be read is lost, not the other one.
+    {"MessageVolumeRecordThatCannotBeRead", MessageStreamDamaged, EVolumeLoad::Unreadable, EVolumeLoad::Loaded,
+     {{IDS_SMS_VOLUME_UNREADABLE, 0}, {IDS_PIM_RECORDS_UNREADABLE, 1}}},
+    {"PimVolumeRecordThatCannotBeRead", PimStreamDamaged, EVolumeLoad::Loaded, EVolumeLoad::Unreadable,
+     {{IDS_SMS_RECORDS_UNREADABLE, 3}, {IDS_PIM_VOLUME_UNREADABLE, 0}}},
+    {"CatalogPageThatCannotBeRead", CatalogPageDamaged, EVolumeLoad::Loaded, EVolumeLoad::Loaded,
+     {{IDS_SMS_RECORDS_UNREADABLE, 3}, {IDS_PIM_PART_UNREADABLE, 0}}},
 };
+
+void PrintTo(const SVolumeCase& c, std::ostream* os) { *os << c.name; }
 
 class DocumentVolumeTest : public DocumentFailureTest, public testing::WithParamInterface<SVolumeCase> {};
 
@@ -193,14 +250,18 @@ TEST_P(DocumentVolumeTest, OpensAndTellsWhatOfItsVolumesCannotBeShown) {
   SVolumeProblems problems;
   ASSERT_TRUE(RefillReaders(doc, true, true, sms, pim, problems));
   std::u16string expected;
-  for (const auto& [id, count] : c.paragraphs) {
+  for (const SParagraph& p : c.paragraphs) {
     if (!expected.empty()) expected += u"\n\n";
-    expected += count ? Formatted(id, count) : Text(id);
+    expected += p.count ? Formatted(p.id, p.count) : Text(p.id);
+    if (p.alsoId != 0) expected += u" " + Text(p.alsoId);
   }
   EXPECT_EQ(std::u16string(DescribeVolumeProblems(problems).GetString()), expected);
   // What could be read is shown as ever.
-  if (c.pim == EVolumeLoad::Loaded) {
+  if (c.pim == EVolumeLoad::Loaded && c.setUp != TasksPageDamaged && c.setUp != CatalogPageDamaged) {
     EXPECT_GT(pim.m_tasks.count, 0);
+  }
+  if (c.messages == EVolumeLoad::Loaded) {
+    EXPECT_GT(sms.m_messages.count, 0);
   }
   // Close forgets what the load made of the volumes.
   doc.Close();

@@ -54,6 +54,9 @@ class CFileInfo : public CFileInfoCore {
   // cancelled or did not start (another job's worker may then still own the
   // document).
   CString GetRunErrorDetail() const { return runJoined ? errorDetail : CString(); }
+  // Whether the job of the last RunJobWithProgress started and ran to its
+  // end (false when it could not start or was cancelled).
+  bool DidLastRunEnd() const { return runJoined; }
   // True from StartJob until the worker is joined.
   bool IsJobRunning() const { return bool(workerThread); }
   // Whether the last job operation ended because the user cancelled it (the

@@ -214,8 +214,15 @@ void CMainWnd::ViewSpeedDial(int row) {
 
 void CMainWnd::OnViewComment() {
   if (!document.IsOpen() || !document.metainformation.HasContent(CONTENT_COMMENT)) return;
+  bool readable = false;
+  const CString comment = document.GetComment(&readable);
+  // A comment that cannot be read is told, not shown as an empty one.
+  if (!readable) {
+    ShowViewerMessageId(hwnd, IDS_COMMENT_UNREADABLE);
+    return;
+  }
   CViewCommentDialog dialog;
-  dialog.Run(document.GetComment(), hwnd);
+  dialog.Run(comment, hwnd);
 }
 
 void CMainWnd::OnFileOpen() {

@@ -187,8 +187,13 @@ void CMainWnd::OnExtractAll() {
     const SExtractAllStep& step = plan[i];
     if (step.files) {
       CUnpacker::CExtractOrders orders;
-      ok = MakeSingleOrder(CString(u"\\"), step.target, orders) && document.ExtractFiles(hwnd, false, orders);
-      if (!ok) filesDetail = document.GetRunErrorDetail();
+      const bool ordered = MakeSingleOrder(CString(u"\\"), step.target, orders);
+      ok = ordered && document.ExtractFiles(hwnd, false, orders);
+      // A step whose job did not run is named as not done; the detail of
+      // an earlier job is not its own.
+      if (!ok)
+        filesDetail =
+            DescribeFilesStepFailure(ordered && document.DidLastRunEnd(), document.GetRunErrorDetail());
     } else if (!document.ExportRegistry(hwnd, false, step.keyPath, step.target)) {
       ok = false;
       CString folder;

@@ -258,11 +258,16 @@ struct SLenientCase {
   std::function<void(SEdb&)> damage;
   std::vector<std::u16string> tables;  // the tables still found, in order
   int speed_records;                   // records of speed.db when found
+  uint32_t speed_unreadable_pages;     // data pages of speed.db left out, when found
+  uint32_t unreadable_catalog;         // catalog pages and records left out
 };
+
+void PrintTo(const SLenientCase& c, std::ostream* os) { *os << c.what; }
 
 class EdbLenient : public ::testing::TestWithParam<SLenientCase> {};
 
-TEST_P(EdbLenient, SkipsDamagedContent) {
+// What is left out is counted, so that the loss can be told.
+TEST_P(EdbLenient, SkipsDamagedContentAndCountsIt) {
   SEdb e = MakeEdb();
   GetParam().damage(e);
   CEdbVol vol;
@@ -274,7 +279,16 @@ TEST_P(EdbLenient, SkipsDamagedContent) {
   const int speed = vol.FindDatabase(u"speed.db");
   if (speed >= 0) {
     EXPECT_EQ(vol.GetRecordCount(speed), GetParam().speed_records);
+    EXPECT_EQ(vol.GetDatabase(speed)->m_unreadablePages, GetParam().speed_unreadable_pages);
   }
+  const int contacts = vol.FindDatabase(u"Contacts Database");
+  if (contacts >= 0) {
+    EXPECT_EQ(vol.GetDatabase(contacts)->m_unreadablePages, 0u);
+  }
+  EXPECT_EQ(vol.GetUnreadableCatalogCount(), GetParam().unreadable_catalog);
+  // A reader cleared has nothing to tell.
+  vol.Clear();
+  EXPECT_EQ(vol.GetUnreadableCatalogCount(), 0u);
 }
 
 // Offset of a catalog record field of table t (its first piece).
@@ -291,30 +305,44 @@ void DamageTableRecord(SEdb& e, int t, size_t field, uint16_t value) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, EdbLenient,
     ::testing::Values(
+        SLenientCase{"sound_volume", [](SEdb&) {}, {u"speed.db", u"Contacts Database"}, 1, 0, 0},
         SLenientCase{"catalog_page_checksum",
-                     [](SEdb& e) { e.image[e.builder.CatalogDataPages()[0] * kPage + 3000] ^= 1; }, {}, 0},
+                     [](SEdb& e) { e.image[e.builder.CatalogDataPages()[0] * kPage + 3000] ^= 1; }, {}, 0, 0, 1},
         SLenientCase{"data_page_checksum",
                      [](SEdb& e) { e.image[e.builder.RecordPieces(0, 0)[0].page * kPage + 3000] ^= 1; },
-                     {u"speed.db", u"Contacts Database"}, 0},
+                     {u"speed.db", u"Contacts Database"}, 0, 1, 0},
+        SLenientCase{"data_slot_count_above_1018",
+                     [](SEdb& e) { SetAndSeal(e, e.builder.RecordPieces(0, 0)[0].page, 20, 1019); },
+                     {u"speed.db", u"Contacts Database"}, 0, 1, 0},
         SLenientCase{"catalog_record_of_37_columns", [](SEdb& e) { DamageTableRecord(e, 0, 0, 37); },
-                     {u"Contacts Database"}, 0},
+                     {u"Contacts Database"}, 0, 0, 1},
         SLenientCase{"column_count_keeps_low_11_bits", [](SEdb& e) { DamageTableRecord(e, 0, 0, 0xF826); },
-                     {u"speed.db", u"Contacts Database"}, 1},
+                     {u"speed.db", u"Contacts Database"}, 1, 0, 0},
+        // Kinds other than tables and columns, other owners and tables
+        // without pages of their own may be what the device writes: passed
+        // over without counting.
         SLenientCase{"kind_other_than_table", [](SEdb& e) { DamageTableRecord(e, 0, 11, 2); },
-                     {u"Contacts Database"}, 0},
+                     {u"Contacts Database"}, 0, 0, 0},
         SLenientCase{"table_id_without_pages", [](SEdb& e) { DamageTableRecord(e, 0, 27, 0x7777); },
-                     {u"Contacts Database"}, 0},
+                     {u"Contacts Database"}, 0, 0, 0},
         SLenientCase{"table_id_of_another_table", [](SEdb& e) { DamageTableRecord(e, 1, 27, 0x404); },
-                     {u"speed.db"}, 1},
+                     {u"speed.db"}, 1, 0, 1},
         SLenientCase{"names_out_of_order", [](SEdb& e) { DamageTableRecord(e, 0, 69, 30); },
-                     {u"Contacts Database"}, 0},
+                     {u"Contacts Database"}, 0, 0, 1},
         SLenientCase{"second_name_past_record", [](SEdb& e) { DamageTableRecord(e, 0, 73, 200); },
-                     {u"Contacts Database"}, 0},
-        SLenientCase{"other_owner", [](SEdb& e) { DamageTableRecord(e, 0, 89, 'X'); }, {u"Contacts Database"}, 0},
+                     {u"Contacts Database"}, 0, 0, 1},
+        SLenientCase{"other_owner", [](SEdb& e) { DamageTableRecord(e, 0, 89, 'X'); }, {u"Contacts Database"}, 0,
+                     0, 0},
         SLenientCase{"owner_in_lower_case", [](SEdb& e) { DamageTableRecord(e, 0, 89 + 4, 's'); },
-                     {u"speed.db", u"Contacts Database"}, 1},
+                     {u"speed.db", u"Contacts Database"}, 1, 0, 0},
+        SLenientCase{"catalog_record_chain_broken",
+                     [](SEdb& e) {
+                       Put32(e.image, TableRecordField(e, 0, 0) - 4, 0x7777000);
+                       Seal(e.image, TableRecordField(e, 0, 0) / kPage);
+                     },
+                     {u"Contacts Database"}, 0, 0, 1},
         SLenientCase{"catalog_slot_count_above_1018",
-                     [](SEdb& e) { SetAndSeal(e, e.builder.CatalogDataPages()[0], 20, 1019); }, {}, 0}),
+                     [](SEdb& e) { SetAndSeal(e, e.builder.CatalogDataPages()[0], 20, 1019); }, {}, 0, 0, 1}),
     [](const ::testing::TestParamInfo<SLenientCase>& info) { return std::string(info.param.what); });
 
 TEST(EdbOpen, LaterTableOfTheSameNameIsFound) {

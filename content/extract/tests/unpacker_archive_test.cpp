@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -458,5 +459,152 @@ TEST(UnpackerItemsTest, FileNamedLikeTheTemporaryFileSurvivesTheLaterStreams) {
     EXPECT_EQ(ReadWholeFile(root + u"\\Docs\\b.txt"), Bytes("B")) << byItems;
   }
 }
+
+// Volume images when one of the two streams holding them is damaged: the
+// volume read whole is kept, only the other one is lost, and it is told as
+// unreadable (not as absent).
+using EImage = CUnpacker::EVolumeImage;
+
+void Mail(CBackupBuilder& b) { b.AddVolumeFile(2, u"\\cemail.vol", Bytes("MAIL")); }
+void Pim(CBackupBuilder& b) { b.AddVolumeFile(3, u"\\pim.vol", Bytes("PIM")); }
+// A record whose size runs past the end of its stream, named by the index
+// at its position.
+void VolumeTooLong(CBackupBuilder& b, uint32_t stream, const std::u16string& path) {
+  const uint32_t position = b.Volume(stream).VolumeFileWithSize(path, 0x7FFFFFF0u, Bytes("LOST"));
+  b.Index(stream).Volume(path, 4, position);
+}
+
+struct SVolumeDamageCase {
+  const char* name;
+  void (*fill)(CBackupBuilder& b);
+  // cemail.vol and pim.vol walking the two streams, reading at the index's
+  // positions, and with an index without positions.
+  EImage byStreams[2];
+  EImage byPositions[2];
+  EImage byIndexWithoutPositions[2];
+};
+
+const SVolumeDamageCase kVolumeDamageCases[] = {
+    {"BothSound",
+     [](CBackupBuilder& b) {
+       Mail(b);
+       Pim(b);
+     },
+     {EImage::Loaded, EImage::Loaded},
+     {EImage::Loaded, EImage::Loaded},
+     {EImage::Loaded, EImage::Loaded}},
+    {"MailRecordTooLong",
+     [](CBackupBuilder& b) {
+       VolumeTooLong(b, 2, u"\\cemail.vol");
+       Pim(b);
+     },
+     {EImage::Unreadable, EImage::Loaded},
+     {EImage::Unreadable, EImage::Loaded},
+     {EImage::Unreadable, EImage::Loaded}},
+    {"PimRecordTooLong",
+     [](CBackupBuilder& b) {
+       Mail(b);
+       VolumeTooLong(b, 3, u"\\pim.vol");
+     },
+     {EImage::Loaded, EImage::Unreadable},
+     {EImage::Loaded, EImage::Unreadable},
+     {EImage::Loaded, EImage::Unreadable}},
+    // A record that cannot be passed before the mail volume: a walk cannot
+    // reach it, a leap to its position can.
+    {"BadTagBeforeTheMail",
+     [](CBackupBuilder& b) {
+       b.Volume(2).U32(99);
+       Mail(b);
+       Pim(b);
+     },
+     {EImage::Unreadable, EImage::Loaded},
+     {EImage::Loaded, EImage::Loaded},
+     {EImage::Unreadable, EImage::Loaded}},
+    // The index names the mail volume at the position of another volume
+    // file's record: that record is not the mail volume, and a walk of the
+    // stream the index names it in does not meet it. Without an index
+    // nothing says it should be there.
+    {"IndexPositionOfAnotherVolume",
+     [](CBackupBuilder& b) {
+       const uint32_t other = b.Volume(2).VolumeFile(u"\\other.vol", Bytes("OTHER"));
+       b.Index(2).Volume(u"\\cemail.vol", 4, other);
+       Pim(b);
+     },
+     {EImage::NotFound, EImage::Loaded},
+     {EImage::Unreadable, EImage::Loaded},
+     {EImage::Unreadable, EImage::Loaded}},
+    // The index gives the mail volume no position: only a walk finds it.
+    {"IndexGivesTheMailNoPosition",
+     [](CBackupBuilder& b) {
+       b.Volume(2).VolumeFile(u"\\cemail.vol", Bytes("MAIL"));
+       b.Index(2).Volume(u"\\cemail.vol", 4, 0);
+       Pim(b);
+     },
+     {EImage::Loaded, EImage::Loaded},
+     {EImage::Unreadable, EImage::Loaded},
+     {EImage::Loaded, EImage::Loaded}},
+};
+
+void PrintTo(const SVolumeDamageCase& c, std::ostream* os) { *os << c.name; }
+
+class UnpackerVolumeDamageTest : public testing::TestWithParam<SVolumeDamageCase> {};
+
+TEST_P(UnpackerVolumeDamageTest, KeepsTheVolumeReadWholeAndTellsTheOther) {
+  const SVolumeDamageCase& c = GetParam();
+  CTempFolder temp;
+  ASSERT_TRUE(temp.ok());
+  const testkit::EIndexMode modes[] = {testkit::EIndexMode::None, testkit::EIndexMode::Positions,
+                                       testkit::EIndexMode::NoPositionsLiBG};
+  const EImage* expected[] = {c.byStreams, c.byPositions, c.byIndexWithoutPositions};
+  for (int m = 0; m < 3; ++m) {
+    SCOPED_TRACE(m);
+    CBackupBuilder builder;
+    builder.SetIndexMode(2, modes[m]);
+    builder.SetIndexMode(3, modes[m]);
+    c.fill(builder);
+    testkit::CArchiveWriter writer;
+    builder.AddTo(writer);
+    const std::u16string path = temp.Sub(u"backup" + std::u16string(1, char16_t(u'0' + m)) + u".qbk");
+    ASSERT_TRUE(content_test::WriteWholeFile(path, writer.Build().bytes));
+    SOpenedArchive opened;
+    ASSERT_TRUE(opened.Open(path, u""));
+    CItemsList list;
+    ASSERT_TRUE(LoadIndex(opened.archive, list));
+    CJyxBinaryBuffer mail;
+    CJyxBinaryBuffer pim;
+    EImage results[2] = {EImage::NotFound, EImage::NotFound};
+    CUnpacker::CVolumeOrders orders;
+    CUnpacker::SExtractVolumeInfo order;
+    order.path = u"\\cemail.vol";
+    order.buffer = &mail;
+    order.result = &results[0];
+    orders.Add(order);
+    order.path = u"\\pim.vol";
+    order.buffer = &pim;
+    order.result = &results[1];
+    orders.Add(order);
+    CUnpacker unpacker;
+    bool ok = false;
+    if (modes[m] == testkit::EIndexMode::None) {
+      // As the document walks them: the mail stream, then the PIM stream.
+      ok = unpacker.LoadVolumeImagesFromStream(opened.archive, 2, orders);
+      ok = unpacker.LoadVolumeImagesFromStream(opened.archive, 3, orders) && ok;
+    } else {
+      ok = unpacker.LoadVolumeImageItems(opened.archive, list, orders);
+    }
+    EXPECT_EQ(results[0], expected[m][0]);
+    EXPECT_EQ(results[1], expected[m][1]);
+    EXPECT_EQ(ok, expected[m][0] != EImage::Unreadable && expected[m][1] != EImage::Unreadable);
+    // An image is kept only for a volume read whole.
+    EXPECT_EQ(std::vector<uint8_t>(mail.data, mail.data + mail.size),
+              results[0] == EImage::Loaded ? Bytes("MAIL") : std::vector<uint8_t>());
+    EXPECT_EQ(std::vector<uint8_t>(pim.data, pim.data + pim.size),
+              results[1] == EImage::Loaded ? Bytes("PIM") : std::vector<uint8_t>());
+    EXPECT_TRUE(NoStreamOpen(opened.archive));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnpackerVolumeDamageTest, testing::ValuesIn(kVolumeDamageCases),
+                         testkit::SParamName());
 
 }  // namespace

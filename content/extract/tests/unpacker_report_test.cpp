@@ -254,4 +254,57 @@ TEST_P(UnpackerMissingArchiveTest, ByStreamsAndByItemsTheMissingEntriesAreNamed)
 INSTANTIATE_TEST_SUITE_P(Modes, UnpackerMissingArchiveTest,
                          testing::Values(testkit::EIndexMode::Positions, testkit::EIndexMode::NoPositionsLiBG));
 
+// Leaping to the records at the index's positions: an entry the index gives
+// no position, and one whose position holds another entry's record, are
+// named as not read instead of being left out unnoticed or written with
+// another entry's data (here into the wrong folder).
+TEST(UnpackerReportTest, EntriesTheIndexDoesNotPlaceRightAreNamedAsNotRead) {
+  CTempFolder temp;
+  ASSERT_TRUE(temp.ok());
+  testkit::CBackupBuilder b;
+  b.BeginDirectory(2, u"\\Temp");
+  const uint32_t x = b.AddFile(2, u"x.txt", Bytes("X"));
+  b.EndDirectory(2);
+  b.BeginDirectory(2, u"\\Windows");
+  b.AddFile(2, u"here.txt", Bytes("HERE"));
+  b.Index(2).File(u"elsewhere.txt", testkit::FindDataBytes(SFindData{}), x);
+  b.Index(2).File(u"nowhere.txt", testkit::FindDataBytes(SFindData{}), 0);
+  b.EndDirectory(2);
+  const uint32_t pim = b.AddVolumeFile(2, u"\\pim.vol", Bytes("PIM"));
+  b.Index(2).Volume(u"\\lost.vol", 3, pim);
+  testkit::CArchiveWriter writer;
+  b.AddTo(writer);
+  const std::u16string path = temp.Sub(u"backup.qbk");
+  ASSERT_TRUE(content_test::WriteWholeFile(path, writer.Build().bytes));
+  CJyxFile file;
+  CStorageFile archive;
+  CStorageFileMetainformation meta;
+  uint32_t base = 0;
+  ASSERT_TRUE(file.OpenRead(path.c_str()) && FindStorageTrailer(&file, &base) && archive.Open(&file, base) &&
+              meta.Read(archive));
+  archive.SetDefaultMethod(meta.GetMethod());
+  CItemsList list;
+  CStorageStream* index = archive.OpenStream(STREAM_ID_INDEX_2);
+  ASSERT_NE(index, nullptr);
+  ASSERT_TRUE(list.Load(nullptr, index, STREAM_ID_VOLUME_2));
+  archive.CloseStream(index);
+  ASSERT_TRUE(list.ArePositionsKnown(STREAM_ID_VOLUME_2));
+
+  const std::u16string root = temp.Sub(u"T");
+  CUnpacker::CExtractOrders orders;
+  AddOrder(orders, u"\\", root);
+  CUnpacker unpacker;
+  EXPECT_FALSE(unpacker.ExtractItems(archive, list, orders));
+  const CExtractReport& report = unpacker.GetReport();
+  EXPECT_EQ(Names(report, EKind::NotRead),
+            (std::vector<std::string>{"\\Windows\\elsewhere.txt", "\\Windows\\nowhere.txt", "\\lost.vol"}));
+  EXPECT_EQ(report.GetCount(EKind::NotInBackup), 0u);
+  EXPECT_EQ(report.GetCount(EKind::NotWritten), 0u);
+  EXPECT_FALSE(report.IsStreamUnreadable());
+  // Everything the index places right is extracted, and nothing else.
+  EXPECT_EQ(Listing(root), (std::vector<std::string>{"Temp\\", "Temp\\x.txt", "Windows\\", "Windows\\here.txt",
+                                                     "pim.vol"}));
+  EXPECT_EQ(content_test::ReadWholeFile(root + u"\\Windows\\here.txt"), Bytes("HERE"));
+}
+
 }  // namespace

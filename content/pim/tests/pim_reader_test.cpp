@@ -470,6 +470,31 @@ TEST(PimReader, EachLoaderCountsTheRecordsOfItsTableThatDoNotDecode) {
   EXPECT_EQ(reader.GetUnreadableRecordCount(), 0u);
 }
 
+// A data page the volume could not read takes its records with it, without
+// a number: the loader tells the page, for its own table only.
+TEST(PimReader, EachLoaderTellsThePagesOfItsTableThatCouldNotBeRead) {
+  const std::vector<SPimTable> tables = testkit::StandardPimTables(false);
+  int tasks = -1;
+  for (size_t i = 0; i < tables.size(); ++i)
+    if (tables[i].name == u"Tasks Database") tasks = int(i);
+  ASSERT_GE(tasks, 0);
+  CEdbVol volume;
+  ASSERT_TRUE(OpenVolume(volume, testkit::BuildPimVolumeWithDamagedPage(tables, tasks)));
+  CPimReader reader;
+  ASSERT_TRUE(reader.LoadTasks(volume));
+  EXPECT_EQ(reader.m_tasks.count, 0);
+  // The damaged record was on that page too: it is not counted apart.
+  EXPECT_EQ(reader.GetUnreadableRecordCount(), 0u);
+  EXPECT_EQ(reader.GetUnreadablePageCount(), 1u);
+  ASSERT_TRUE(reader.LoadContacts(volume));
+  EXPECT_GT(reader.m_contacts.count, 0);
+  EXPECT_EQ(reader.GetUnreadablePageCount(), 0u);
+  ASSERT_TRUE(reader.LoadTasks(volume));
+  // A missing table has nothing to tell.
+  EXPECT_FALSE(reader.LoadCallLog(volume));
+  EXPECT_EQ(reader.GetUnreadablePageCount(), 0u);
+}
+
 TEST(PimReader, LoadsReplaceAndClearsEmpty) {
   CEdbVol volume;
   ASSERT_TRUE(OpenVolume(volume, testkit::BuildPimVolume(testkit::StandardPimTables())));

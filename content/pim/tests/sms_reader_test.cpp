@@ -166,6 +166,26 @@ TEST_F(SmsReaderStandard, RecordsThatDoNotDecodeAreCountedOnce) {
   EXPECT_EQ(reader.GetUnreadableRecordCount(), 0u);
 }
 
+// A message of the account that names no property record cannot be shown:
+// it is counted like one whose property record does not decode. Those of
+// other accounts are not the reader's to count.
+TEST(SmsReader, MessagesWithoutTheirPropertyRecordAreCounted) {
+  CSmsVolumeBuilder b;
+  const uint32_t sms = b.AddAccount(0x110, u"SMS");
+  const uint32_t other = b.AddAccount(0x120, u"ActiveSync");
+  const uint32_t root = b.AddFolder(0x111, sms, 0, u"IPM.Root");
+  b.AddMessage(0x200, sms, root, {u"shown", u"+49", 0, 0, 0});
+  b.AddMessageRecord(0x201, {testkit::SmsU32(0x80110013, sms), testkit::SmsU32(0x0E090013, root)});
+  b.AddMessageRecord(0x203, {testkit::SmsU32(0x80110013, other)});
+  CCeDbVol volume;
+  ASSERT_TRUE(OpenVolume(volume, b.Build()));
+  CSmsReader reader;
+  LoadAll(reader, volume);
+  ASSERT_EQ(reader.m_messages.count, 1);
+  EXPECT_EQ(Narrow(reader.m_messages.data[0]->GetText()), "shown");
+  EXPECT_EQ(reader.GetUnreadableRecordCount(), 1u);
+}
+
 TEST_F(SmsReaderStandard, RepairedItemsFolderIsLastAndHangsUnderTheRoot) {
   CSmsReader reader;
   LoadAll(reader, volume_);
