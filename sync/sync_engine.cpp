@@ -467,13 +467,17 @@ void CSyncEngine::OnCopyFinished(bool allCopied) {
     SetState(SYNC_STATE_SYNC_ERROR);
     return;
   }
+  SKnownDeviceWrite saved;
   {
     CJyxLockGuard guard(m_lock);
     if (m_current) {
       m_current->LastSync = m_seams.clock.LocalFileTimeNow();
-      m_current->Save();
+      saved = m_current->Save();
     }
   }
+  // The backups were copied all the same: the state says so, and the error
+  // link tells what was not stored.
+  if (!saved.ok) AddSyncError(DescribeWithReason(IDS_LAST_SYNC_NOT_SAVED, saved.reason));
   SetState(SYNC_STATE_SYNCHRONIZED);
 }
 

@@ -200,6 +200,38 @@ TEST_F(SettingsDialogTest, OKOnAHangingDeviceTellsAndStoresNothing) {
   EXPECT_EQ(m_host.posted, (std::vector<uint32_t>{kSyncMessageSettingsChanged}));
 }
 
+// OK whose choice cannot be stored tells why and keeps the dialog open,
+// with nothing changed and the engine told nothing; a second OK that is
+// stored closes it.
+TEST_F(SettingsDialogTest, SettingsThatCannotBeSavedAreToldAndTheDialogStaysOpen) {
+  m_store.records[KeyOf(m_a)] = StoredSettings(DEVICE_MODE_AUTOMATIC, u"\\Backups", u"D:\\Stored");
+  CKnownDevice a(m_a, m_store);
+  m_host.current = &a;
+  CConfigureDlg dialog(m_host, *m_link, m_documents);
+  std::wstring told, types, second;
+  bool open = false;
+  int modeAfterFailure = -1;
+  RunScript({FindDialog(IDC_AUTO_COPY, &m_dialog), [&] {
+               SendMessageW(GetDlgItem(m_dialog, IDC_IGNORE_DEVICE), BM_CLICK, 0, 0);
+               m_store.failWrites = u"Access is denied.";
+               told = PressOK();
+               types = gui_test::Prompts().JoinedMessageTypes();
+               open = IsWindow(m_dialog) && IsWindowVisible(m_dialog);
+               modeAfterFailure = a.Mode;
+               m_store.failWrites.clear();
+               second = PressOK();
+               return true;
+             }});
+  EXPECT_EQ(dialog.Run(nullptr), IDOK);
+  EXPECT_EQ(told, L"The settings could not be saved. Please try again.\nAccess is denied.");
+  EXPECT_EQ(types, L"10");
+  EXPECT_TRUE(open);
+  EXPECT_EQ(modeAfterFailure, DEVICE_MODE_AUTOMATIC);
+  EXPECT_EQ(second, L"");
+  EXPECT_EQ(m_store.records[KeyOf(m_a)].status, uint32_t(DEVICE_MODE_IGNORED));
+  EXPECT_EQ(m_host.posted, (std::vector<uint32_t>{kSyncMessageSettingsChanged}));
+}
+
 TEST_F(SettingsDialogTest, IgnoredDeviceOpensWithTheFoldersDisabled) {
   m_store.records[KeyOf(m_a)] = StoredSettings(DEVICE_MODE_IGNORED, u"\\Stored", u"D:\\Stored");
   CKnownDevice a(m_a, m_store);

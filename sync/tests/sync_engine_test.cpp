@@ -8,6 +8,7 @@
 #include "foundation/sys/codepage.h"
 #include "foundation/sys/localized_string.h"
 #include "platform/rapi/sim/sim_script.h"
+#include "resources/sync/strings.h"
 #include "sync/tests/engine_harness.h"
 #include "testkit/param_name.h"
 
@@ -127,6 +128,24 @@ TEST_F(EngineTest, FailedCopyIsRetriedByTheTick) {
   EXPECT_EQ(Run("start copy"), "7 8 10");
   m_desktop.writeRoom = -1;
   EXPECT_EQ(Run("start copy"), "7 8 9");
+}
+
+// A synchronisation whose time cannot be stored has still copied the
+// backups: state 9, and the error link tells the system's reason.
+TEST_F(EngineTest, LastSyncThatCannotBeStoredIsTold) {
+  Configure(DEVICE_MODE_AUTOMATIC, u"\\Backups", kDesktopFolder, LocalTime("2009-12-01T00:00:00"));
+  PutRemoteBackup("\\Backups\\Backup_20091230.exe", 5000);
+  m_store.failWrites = u"Access is denied.";
+  EXPECT_EQ(Run("connect copy"), "3 7 8 9");
+  EXPECT_EQ(m_desktop.Get(u"D:\\B\\Backup_20091230.exe")->bytes.size(), 5000u);
+  EXPECT_EQ(m_store.records[kDeviceKey].lastSync, LocalTime("2009-12-01T00:00:00"));
+  EXPECT_EQ(JyxUtf16ToUtf8(m_engine->GetSyncErrorText().GetString()),
+            JyxUtf16ToUtf8(LoadLocalizedString(IDS_LAST_SYNC_NOT_SAVED).GetString()) + "\nAccess is denied.");
+  // Stored at the next run: nothing more to tell.
+  m_store.failWrites.clear();
+  EXPECT_EQ(Run("tick copy"), "7 8 9");
+  EXPECT_EQ(m_store.records[kDeviceKey].lastSync, m_host.now);
+  EXPECT_TRUE(m_engine->GetSyncErrorText().IsEmpty());
 }
 
 // A backup that can never be copied (its desktop path would be too long,

@@ -16,6 +16,7 @@
 #include "resources/sync/resource.h"
 #include "resources/sync/strings.h"
 #include "sync/device_folders.h"
+#include "sync/sync_reasons.h"
 #include "sync/win32/remote_select_folder_dlg.h"
 
 namespace {
@@ -136,7 +137,13 @@ void CConfigureDlg::OnOK(UINT id) {
     CDialogSettingsChecks checks(hwnd, m_link);
     if (!CheckAutoCopySettings(remote, local, checks)) return;
   }
-  StoreDeviceSettings(m_host, m_opened, autoCopy, remote, local);
+  const SKnownDeviceWrite saved = StoreDeviceSettings(m_host, m_opened, autoCopy, remote, local);
+  if (!saved.ok) {
+    // Nothing was changed: the user may try again or cancel.
+    ShowMessageBox(hwnd, DescribeWithReason(IDS_SETTINGS_NOT_SAVED, saved.reason), LoadLocalizedString(IDS_APP_TITLE),
+                   MB_OK | MB_ICONERROR);
+    return;
+  }
   EndDialog(hwnd, IDOK);
 }
 
