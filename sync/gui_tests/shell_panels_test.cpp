@@ -14,6 +14,7 @@
 #include "resources/sync/resource.h"
 #include "sync/gui_tests/shell_test_util.h"
 #include "sync/sync_engine.h"
+#include "sync/win32/desktop_files_win32.h"
 #include "sync/win32/program_instance.h"
 #include "sync/win32/window_wait.h"
 #include "testkit/win32/gui_test_util.h"
@@ -224,6 +225,12 @@ TEST_F(ShellPanelsTest, ContextMenuRulesAndTheViewer) {
   EXPECT_EQ(ProgramStarts()[0].second, L"\"C:\\My Backups\\Both.qorbkp\"");
   DoubleClick(0);
   EXPECT_EQ(ProgramStarts().size(), 2u);
+  // A viewer that cannot be started is named with the reason.
+  gui_test::Prompts().ClearMessages();
+  ProgramStartFailure() = L"Access denied.";
+  DoubleClick(0);
+  EXPECT_EQ(gui_test::Prompts().JoinedMessages(), ProgramStarts()[0].first + L" could not be started.\nAccess denied.");
+  ProgramStartFailure().clear();
 
   // Restore asks first; No leaves the engine alone.
   SetState(SYNC_STATE_SYNCHRONIZED);
@@ -602,6 +609,20 @@ TEST_F(ShellViewerTest, DoubleClickStartsTheInstalledViewerWithTheBackup) {
             gui_test::Wide(NormalizeProgramPath(CString(U((m_install + L"\\QorBackupUnpack.exe").c_str())))));
   // One argument, blanks and all.
   EXPECT_EQ(args[1], L"C:\\My Backups\\2009-01-01 Backup.qorbkp");
+  EXPECT_TRUE(gui_test::Prompts().messages.empty());
+}
+
+// No viewer in the install folder: the double-click names the program that
+// could not be started and the system's reason.
+TEST_F(ShellViewerTest, ViewerThatCannotBeStartedIsTold) {
+  ASSERT_TRUE(DeleteFileW((m_install + L"\\QorBackupUnpack.exe").c_str()));
+  AddItem(u"2009-01-01 Backup.qorbkp", 10, 10);
+  ASSERT_TRUE(MakeFrame());
+  gui_test::Prompts().ClearMessages();
+  DoubleClick(0);
+  EXPECT_EQ(gui_test::Prompts().JoinedMessages(),
+            m_install + L"\\QorBackupUnpack.exe could not be started.\n" +
+                gui_test::Wide(SystemErrorText(ERROR_FILE_NOT_FOUND)));
 }
 
 }  // namespace

@@ -85,7 +85,7 @@ void CSyncedFilesView::OpenBackup(const SSyncedItemIdentity& item) {
     TellResult(ESyncedItemResult::kListChanged);
     return;
   }
-  if (!parameters.IsEmpty()) StartProgram(program, parameters);
+  if (!parameters.IsEmpty()) StartProgramOrTell(hwnd, program, parameters);
 }
 
 void CSyncedFilesView::TellResult(ESyncedItemResult result) {
