@@ -17,7 +17,10 @@ bool CWindowThreadWaiter::WaitFor(const std::function<bool()>& ended, uint32_t l
     const ULONGLONG waited = GetTickCount64() - start;
     if (waited >= limitMs) return false;
     const DWORD slice = DWORD(std::min<ULONGLONG>(kPollMs, limitMs - waited));
-    if (MsgWaitForMultipleObjects(0, nullptr, FALSE, slice, QS_PAINT | QS_SENDMESSAGE) != WAIT_OBJECT_0)
+    // Also for what was in the queue already: a paint pending when the wait
+    // began would otherwise wait for the whole call.
+    if (MsgWaitForMultipleObjectsEx(0, nullptr, slice, QS_PAINT | QS_SENDMESSAGE, MWMO_INPUTAVAILABLE) !=
+        WAIT_OBJECT_0)
       continue;
     // The peek itself hands over messages sent from other threads; of the
     // queue only paints are taken.
