@@ -394,6 +394,51 @@ TEST_F(ShellPanelsTest, DeleteOnAHangingDeviceKeepsTheWindowAnswering) {
   EXPECT_EQ(DeviceContent(u"\\Backups\\Both.qorbkp"), "device bytes");
 }
 
+// The tray icon's right-click, sent as the shell sends it, while Delete From
+// Device waits for a device that hangs while a session is made: it is
+// answered at once, and the tray menu comes only after the wait, once the
+// failure has been told (a menu inside the wait would run its own loop over
+// windows that a queued Exit may destroy).
+TEST_F(ShellPanelsTest, TrayCallbackDuringADeviceWaitIsHandledAfterTheWait) {
+  Fixture("folder \\Backups");
+  PutDeviceFile(u"\\Backups", u"Both.qorbkp", "device bytes", Time("2009-01-01T10:00:00"));
+  AddItem(u"Both.qorbkp", 10, 12);
+  ASSERT_TRUE(MakeFrame());
+  SetState(SYNC_STATE_SYNCHRONIZED);
+  CWindowThreadWaiter waiter;
+  m_link->SetCallWaiter(&waiter);
+  m_link->SetCallLimit(1000);
+  Fixture("fault session-hang count=1");
+  const HWND frame = m_frame->GetHwnd();
+  std::atomic<bool> waiting{false};
+  std::atomic<int> answered{-1};
+  std::vector<std::wstring> menus;
+  DuringMenu() = [&] { menus.push_back(waiting ? L"inside the wait" : L"outside"); };
+  std::thread shell([&] {
+    if (!m_source.device->WaitForCall("fault", 10000)) return;
+    waiting = true;
+    DWORD_PTR result = 0;
+    answered = SendMessageTimeoutW(frame, WM_TRAY_NOTIFY, kTrayIconId, WM_RBUTTONUP, SMTO_BLOCK, 5000, &result) != 0;
+  });
+  gui_test::Prompts().messageAnswers.push_back(IDYES);
+  MenuAnswers() = {ID_DELETE_FROM_DEVICE, 0};
+  RightClick(0);
+  waiting = false;
+  shell.join();
+  m_link->SetCallWaiter(nullptr);
+  EXPECT_EQ(answered, 1) << "the tray callback was not answered during the wait";
+  EXPECT_EQ(gui_test::Prompts().JoinedMessages(), L"Do you want to delete backup file?|Failed to delete file.");
+  // Put off, not lost.
+  EXPECT_TRUE(gui_test::PumpUntil([&] { return MenusSeen().size() == 2; }));
+  ASSERT_EQ(MenusSeen().size(), 2u);
+  EXPECT_EQ(MenusSeen()[0].id, UINT(IDR_SYNCED_FILE_MENU));
+  EXPECT_EQ(MenusSeen()[1].id, UINT(IDR_TRAY_MENU));
+  EXPECT_EQ(menus, (std::vector<std::wstring>{L"outside", L"outside"}));
+  m_source.device->ClearFaults();
+  ASSERT_TRUE(m_source.device->WaitForCall("CeRapiUninit", 10000));
+  EXPECT_EQ(DeviceContent(u"\\Backups\\Both.qorbkp"), "device bytes");
+}
+
 TEST_F(ShellPanelsTest, ConnectedDeviceShowsItsNameAndAsksToBeConfigured) {
   Fixture("device name=\"Ann's Phone\" id={A1B2C3D4-0000-4000-8000-000000000007}\n"
           "reg HKLM \"Software\\Velmora\\Qor Backup\" InstallDir sz \"\\Program Files\\Qor Backup\"");

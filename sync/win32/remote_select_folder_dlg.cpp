@@ -16,6 +16,7 @@
 #include "resources/sync/strings.h"
 #include "sync/device_folders.h"
 #include "sync/sync_reasons.h"
+#include "sync/win32/window_wait.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ INT_PTR CRemoteSelectFolderDlg::DialogProc(UINT message, WPARAM wParam, LPARAM l
       OnInitDialog();
       return TRUE;
     case WM_COMMAND:
-      OnCommand(LOWORD(wParam), HIWORD(wParam));
+      if (!DeferDuringDeviceWait(hwnd, message, wParam, lParam)) OnCommand(LOWORD(wParam), HIWORD(wParam));
       return TRUE;
     case WM_NOTIFY:
       SetMessageResult(OnNotify(reinterpret_cast<const NMHDR*>(lParam)));
@@ -116,6 +117,8 @@ EDeviceAnswer CRemoteSelectFolderDlg::FillChildren(HTREEITEM item) {
   std::vector<CString> names;
   SDeviceRefusal refusal;
   const EDeviceAnswer answer = ListDeviceFolders(m_link, GetItemPath(item), names, &refusal);
+  // Gone during the wait: nothing of it is touched, nothing is told.
+  if (!hwnd) return EDeviceAnswer::NoAnswer;
   if (answer != EDeviceAnswer::Done) {
     TellDeviceFailure(answer, IDS_FOLDERS_NOT_READ, refusal);
     return answer;
@@ -194,6 +197,9 @@ LRESULT CRemoteSelectFolderDlg::OnNotify(const NMHDR* header) {
 
 LRESULT CRemoteSelectFolderDlg::OnItemExpanding(const NMTREEVIEWW* notice) {
   CWaitCursor wait;
+  // An expansion asked for from elsewhere while a device call of this
+  // thread waits is refused: the item stays closed, to be opened again.
+  if (IsDeviceWaitRunning()) return TRUE;
   const UINT action = notice->action & ~TVE_EXPANDPARTIAL;
   if (action != TVE_COLLAPSE && (notice->action & TVE_COLLAPSERESET) == 0 && !selecting) {
     // Not read: the item stays closed, to be tried again.
@@ -222,6 +228,7 @@ LRESULT CRemoteSelectFolderDlg::OnEndLabelEdit(const NMTVDISPINFOW* notice) {
   SDeviceRefusal refusal;
   const EDeviceAnswer answer =
       RenameDeviceFolder(m_link, GetItemPath(TreeView_GetParent(tree, item)), oldName, newName, &refusal);
+  if (!hwnd) return FALSE;
   TellDeviceFailure(answer, IDS_RENAME_REFUSED, refusal);
   return answer == EDeviceAnswer::Done ? TRUE : FALSE;
 }
@@ -256,6 +263,7 @@ void CRemoteSelectFolderDlg::OnNewFolder() {
   CString name;
   SDeviceRefusal refusal;
   const EDeviceAnswer answer = CreateNewDeviceFolder(m_link, parent, name, &refusal);
+  if (!hwnd) return;
   TellDeviceFailure(answer, IDS_NEW_FOLDER_REFUSED, refusal);
   if (answer != EDeviceAnswer::Done) return;
   HTREEITEM item = InsertFolderItem(selected, name, TVI_FIRST, false);

@@ -89,6 +89,8 @@ void CSyncedFilesView::OpenBackup(const SSyncedItemIdentity& item) {
 }
 
 void CSyncedFilesView::TellResult(ESyncedItemResult result) {
+  // The deletes wait for the device: the window may have gone meanwhile.
+  if (!hwnd) return;
   if (result == ESyncedItemResult::kFailed) Ask(IDS_DELETE_FAILED, MB_ICONWARNING);
   if (result == ESyncedItemResult::kListChanged) Ask(IDS_LIST_CHANGED, MB_ICONWARNING);
 }

@@ -8,9 +8,34 @@ namespace {
 
 constexpr DWORD kPollMs = 10;
 
+// The device waits running on this thread (a message handled during one may
+// start another).
+thread_local int t_waits = 0;
+
+class CWaitScope {
+ public:
+  CWaitScope() { ++t_waits; }
+  ~CWaitScope() { --t_waits; }
+  CWaitScope(const CWaitScope&) = delete;
+  CWaitScope& operator=(const CWaitScope&) = delete;
+};
+
 }  // namespace
 
+bool IsDeviceWaitRunning() {
+  return t_waits > 0;
+}
+
+bool DeferDuringDeviceWait(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!IsDeviceWaitRunning()) return false;
+  // A message that cannot be queued again is dropped rather than handled
+  // inside the wait.
+  PostMessageW(window, message, wParam, lParam);
+  return true;
+}
+
 bool CWindowThreadWaiter::WaitFor(const std::function<bool()>& ended, uint32_t limitMs) {
+  const CWaitScope scope;
   const ULONGLONG start = GetTickCount64();
   for (;;) {
     if (ended()) return true;
