@@ -59,6 +59,11 @@ CBoundedDeviceCalls::CBoundedDeviceCalls() : m_pending(std::make_shared<SPending
 
 CBoundedDeviceCalls::~CBoundedDeviceCalls() = default;
 
+bool CBoundedDeviceCalls::HasCallsGivenUp() const {
+  std::lock_guard<std::mutex> lock(m_pending->mutex);
+  return m_pending->givenUp > 0;
+}
+
 EDeviceAnswer CBoundedDeviceCalls::Run(std::unique_ptr<IDeviceRef> device, DeviceWork work, uint32_t limitMs,
                                        DeviceThreadScope scope, IDeviceCallWaiter* waiter) {
   if (!device || !work || !m_pending) return EDeviceAnswer::Failed;

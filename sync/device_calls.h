@@ -67,6 +67,10 @@ class CBoundedDeviceCalls {
   EDeviceAnswer Run(std::unique_ptr<IDeviceRef> device, DeviceWork work, uint32_t limitMs,
                     DeviceThreadScope scope, IDeviceCallWaiter* waiter = nullptr);
 
+  // Whether a call that was given up on still waits for its device (its
+  // thread lives on). Any thread.
+  bool HasCallsGivenUp() const;
+
   // The calls given up on that still wait for their device (shared with
   // their threads).
   struct SPending;

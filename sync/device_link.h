@@ -98,6 +98,9 @@ class CDeviceLink {
   // interface thread reaches the device, so that a device that hangs cannot
   // freeze a window. Any thread.
   EDeviceAnswer RunWithinLimit(DeviceWork work);
+  // Whether a call given up on still waits for its device on a thread of
+  // its own (the process then ends without waiting for it). Any thread.
+  bool HasCallsWaitingForTheDevice() const { return m_calls.HasCallsGivenUp(); }
   // The limit of RunWithinLimit and DeleteDeviceFile (kDeviceCallLimitMs
   // unless set). Before the link is used from other threads.
   void SetCallLimit(uint32_t ms) { m_callLimitMs = ms; }

@@ -265,6 +265,42 @@ TEST_F(SyncManagerTest, DisconnectWhileACopyIsGated) {
   manager->Shutdown();
 }
 
+// A sync thread that does not see its stop event until the test lets it go
+// on, as one held by a call that does not answer.
+class CStuckSyncManager : public CSyncManager {
+ public:
+  using CSyncManager::CSyncManager;
+  ~CStuckSyncManager() override {
+    SetEvent(m_goOn);
+    Shutdown();
+    CloseHandle(m_goOn);
+  }
+  void GoOn() { SetEvent(m_goOn); }
+
+ protected:
+  DWORD WaitForWork(HANDLE, DWORD) override {
+    WaitForSingleObject(m_goOn, INFINITE);
+    return WAIT_OBJECT_0;
+  }
+
+ private:
+  HANDLE m_goOn = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+};
+
+// Shutdown gives up on a thread that does not end within its limit and
+// says so (the program then ends its process); once the thread has gone
+// on and ended, a second Shutdown finds everything ended.
+TEST_F(SyncManagerTest, ShutdownGivesUpOnAThreadThatDoesNotEnd) {
+  CStuckSyncManager manager(*m_link, *m_store, nullptr, 30000, 200);
+  ASSERT_TRUE(manager.StartSyncThread());
+  const int ended = CallBesideTheTest([&] { return manager.Shutdown() ? 1 : 0; }, [] {}, [&] { manager.GoOn(); });
+  EXPECT_EQ(ended, 0) << "1: the thread ended; -1: Shutdown waited for it";
+  EXPECT_NE(manager.GetSyncThreadId(), 0u);
+  manager.GoOn();
+  EXPECT_TRUE(manager.Shutdown());
+  EXPECT_EQ(manager.GetSyncThreadId(), 0u);
+}
+
 class BackupWaitTest : public SyncManagerTest {
  protected:
   void StartBackup() {
