@@ -32,9 +32,14 @@ bool ReadTempPath(IDeviceSession& session, CString& out) {
 
 }  // namespace
 
+CDeviceLink::CDeviceLink(CDeviceLink& link, const SJyxGuid& id)
+    : m_source(link.m_source), m_desktop(link.m_desktop), m_shared(link.m_shared), m_oneDevice(true),
+      m_deviceId(id) {}
+
 std::unique_ptr<IDeviceRef> CDeviceLink::TakeDevice(EDeviceNeed need) {
   bool connected = false;
-  std::unique_ptr<IDeviceRef> device = m_source.TakeDeviceRef(&connected);
+  std::unique_ptr<IDeviceRef> device =
+      m_oneDevice ? m_source.TakeDeviceRefOf(m_deviceId, &connected) : m_source.TakeDeviceRef(&connected);
   if (!device) return nullptr;
   if (need != EDeviceNeed::Held && !connected) return nullptr;
   if (need == EDeviceNeed::ConnectedNow && device->GetConnectionStatus() != 1) return nullptr;
@@ -140,8 +145,9 @@ bool CDeviceLink::DeleteDeviceFile(const CString& path) {
          EDeviceAnswer::Done;
 }
 
-CString CDeviceLink::DeviceErrorWords(uint32_t) {
-  return CString();
+CString CDeviceLink::DeviceErrorWords(uint32_t error) {
+  // A view speaks with the words of the link it was made of.
+  return &m_shared != this ? m_shared.DeviceErrorWords(error) : CString();
 }
 
 CString CDeviceLink::LastCopyDeviceReason() {
@@ -151,8 +157,8 @@ CString CDeviceLink::LastCopyDeviceReason() {
 }
 
 EDeviceAnswer CDeviceLink::RunWithinLimit(DeviceWork work) {
-  return m_calls.Run(TakeDevice(EDeviceNeed::Held), std::move(work), m_callLimitMs, m_threadScope,
-                     m_callWaiter);
+  return m_shared.m_calls.Run(TakeDevice(EDeviceNeed::Held), std::move(work), m_shared.m_callLimitMs,
+                              m_shared.m_threadScope, m_shared.m_callWaiter);
 }
 
 bool CDeviceLink::ScanRemoteFolder(CJyxLock& lock, CRemoteFilesArray& files, const CString& folder,
@@ -185,7 +191,7 @@ int CDeviceLink::RunCopy(bool download, const CString& from, const CString& to, 
   } else if (!blocks) {
     result = report.Fail(COPY_NO_MEMORY);
   } else {
-    SCopyJob job{*session, m_desktop, m_timeChecks, report, blocks, blocks + kCopyBlockSize};
+    SCopyJob job{*session, m_desktop, m_shared.m_timeChecks, report, blocks, blocks + kCopyBlockSize};
     result = download ? RunDownload(job, from, to) : RunUpload(job, from, to);
   }
   std::free(blocks);

@@ -21,6 +21,12 @@
 //
 // Everything read from the device (names, texts, sizes) is data: it is never
 // used as a format, and strings are read whole.
+//
+// Which device: a link reaches whichever device is held now; a view made by
+// CDeviceOf reaches only the device of one identifier (its holder's
+// TakeDeviceRefOf), so that what is done for one device's backups never
+// lands on another phone swapped in meanwhile: while another device is
+// held, the view's operations report that there is no device.
 
 #include <cstdint>
 #include <memory>
@@ -48,7 +54,8 @@ inline constexpr char16_t kDeviceExternalBackupKey[] = u"SOFTWARE\\Velmora\\Qor 
 class CDeviceLink {
  public:
   // source and desktop must outlive the link.
-  CDeviceLink(IDeviceSource& source, IDesktopFiles& desktop) : m_source(source), m_desktop(desktop) {}
+  CDeviceLink(IDeviceSource& source, IDesktopFiles& desktop)
+      : m_source(source), m_desktop(desktop), m_shared(*this) {}
   virtual ~CDeviceLink() = default;
   CDeviceLink(const CDeviceLink&) = delete;
   CDeviceLink& operator=(const CDeviceLink&) = delete;
@@ -103,10 +110,10 @@ class CDeviceLink {
   bool HasCallsWaitingForTheDevice() const { return m_calls.HasCallsGivenUp(); }
   // The limit of RunWithinLimit and DeleteDeviceFile (kDeviceCallLimitMs
   // unless set). Before the link is used from other threads.
-  void SetCallLimit(uint32_t ms) { m_callLimitMs = ms; }
+  void SetCallLimit(uint32_t ms) { m_shared.m_callLimitMs = ms; }
   // How the threads it names wait for RunWithinLimit (not owned; null: on
   // the call itself). Before the link is used from other threads.
-  void SetCallWaiter(IDeviceCallWaiter* waiter) { m_callWaiter = waiter; }
+  void SetCallWaiter(IDeviceCallWaiter* waiter) { m_shared.m_callWaiter = waiter; }
   // Refreshes the device records from the device folder (folder_scans.h;
   // backups whose names cannot be desktop file names go into *refused when
   // given); false, nothing changed, without a connected device or session.
@@ -119,7 +126,7 @@ class CDeviceLink {
 
   // The system's words for an error number the device gave (the device and
   // the desktop share their error numbers); empty where none are known, as
-  // here: the Win32 link gives them.
+  // here: the Win32 link gives them (a view gives its link's).
   virtual CString DeviceErrorWords(uint32_t error);
   // What the device said of the last failure of a copy on the calling
   // thread, for the user (DescribeDeviceError); empty when the failure lay
@@ -127,7 +134,7 @@ class CDeviceLink {
   CString LastCopyDeviceReason();
 
   // Forgets what was learnt of desktop volumes' creation times.
-  void ForgetDesktopTimeChecks() { m_timeChecks.Forget(); }
+  void ForgetDesktopTimeChecks() { m_shared.m_timeChecks.Forget(); }
   IDesktopFiles& GetDesktopFiles() { return m_desktop; }
 
   // An initialised session on the current device when need is met, else
@@ -136,10 +143,15 @@ class CDeviceLink {
   std::unique_ptr<IDeviceSession> OpenDeviceSession(EDeviceNeed need);
 
  protected:
-  // A reference to the current device when need is met, else null.
+  // A view of link (CDeviceOf) that reaches only the device of id. It uses
+  // link's call limit, waiter, calls given up on and desktop checks (a
+  // view's setters change link's); link must outlive it.
+  CDeviceLink(CDeviceLink& link, const SJyxGuid& id);
+  // A reference to the current device (to the device of the view's
+  // identifier, for a view) when need is met, else null.
   std::unique_ptr<IDeviceRef> TakeDevice(EDeviceNeed need);
   // What the link's own threads do around their device calls.
-  void SetThreadScope(DeviceThreadScope scope) { m_threadScope = scope; }
+  void SetThreadScope(DeviceThreadScope scope) { m_shared.m_threadScope = scope; }
 
  private:
   bool StartProgram(const CString& program, const char16_t* sw, const CString& devicePath);
@@ -147,9 +159,26 @@ class CDeviceLink {
 
   IDeviceSource& m_source;
   IDesktopFiles& m_desktop;
+  // The link whose members below are used: this one, or the one a view was
+  // made of.
+  CDeviceLink& m_shared;
+  bool m_oneDevice = false;  // a view: only the device of m_deviceId
+  SJyxGuid m_deviceId;
   CDesktopTimeChecks m_timeChecks;
   CBoundedDeviceCalls m_calls;
   uint32_t m_callLimitMs = kDeviceCallLimitMs;
   IDeviceCallWaiter* m_callWaiter = nullptr;
   DeviceThreadScope m_threadScope = nullptr;
+};
+
+// The device link for the backups of one device: every operation of
+// CDeviceLink, but reaching the device only while link holds the device of
+// id (another device, or none, counts as no device: false, an empty or
+// default value, COPY_NO_DEVICE, EDeviceAnswer::Failed). The engine makes
+// one for each command and each worker's run, of the device whose records
+// they act on. link must outlive it; the view itself is used by one thread
+// at a time, like any object of its own.
+class CDeviceOf : public CDeviceLink {
+ public:
+  CDeviceOf(CDeviceLink& link, const SJyxGuid& id) : CDeviceLink(link, id) {}
 };

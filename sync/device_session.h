@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "foundation/guid.h"
 #include "foundation/string.h"
 
 struct CDeviceInfo;
@@ -138,4 +139,12 @@ class IDeviceSource {
   // holder's lock, and in *connected the connected flag as it stood then;
   // null (and *connected false) while no device is held.
   virtual std::unique_ptr<IDeviceRef> TakeDeviceRef(bool* connected) = 0;
+  // The same, only when the device held now is the device of id: null (and
+  // *connected false) while no device, another device, or a device that does
+  // not tell its identifier is held. What is done for one device's backups
+  // reaches the device through this, so that a phone swapped in meanwhile
+  // (often with the same paths) is never touched. The default asks the
+  // device held (IDeviceRef::GetIdentity); a holder that knows the
+  // identifier of the device it holds answers from that.
+  virtual std::unique_ptr<IDeviceRef> TakeDeviceRefOf(const SJyxGuid& id, bool* connected);
 };

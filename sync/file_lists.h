@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "foundation/array.h"
+#include "foundation/guid.h"
 #include "foundation/string.h"
 #include "sync/device_session.h"
 
@@ -101,19 +102,25 @@ CSyncedFile* FindSyncedFile(const CSyncedFilesList& items, const CString& name);
 
 // What a command of the file list acts on: the chosen item's desktop and
 // device files by their full paths, taken when the command began (empty: the
-// item had no such file). The list may change while the user answers a
-// question; the command then acts only on an item that still has exactly
-// these files.
+// item had no such file), and the device whose lists held it. The list may
+// change while the user answers a question, and another phone (whose
+// backups often have the same paths) may be connected meanwhile; the
+// command then acts only on an item of that device that still has exactly
+// these files, and only while that device is the one connected.
 struct SSyncedItemIdentity {
   CString localPath;
   CString remotePath;
+  bool hasDevice = false;  // false: no device; nothing is done for it
+  SJyxGuid deviceId;
 };
-// The identity of item now (both paths empty for null).
+// The paths of item now (both empty for null), without a device: the
+// engine's CSyncEngine::IdentityOf adds the device of its lists.
 SSyncedItemIdentity GetSyncedItemIdentity(const CSyncedFile* item);
 // The item whose files are those of identity (full paths compared without
 // regard to case; an absent file matches only an empty path), or null; an
-// identity without either path matches nothing. *index (when given) gets its
-// index, -1 when absent.
+// identity without either path matches nothing. The device is not compared
+// here (items do not know it: the lists are the current device's). *index
+// (when given) gets its index, -1 when absent.
 CSyncedFile* FindSyncedItem(const CSyncedFilesList& items, const SSyncedItemIdentity& identity,
                             int* index = nullptr);
 

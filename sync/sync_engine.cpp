@@ -415,6 +415,7 @@ CSyncEngine::SDevicePaths CSyncEngine::TakeDevicePaths() {
   SDevicePaths paths;
   if (!m_current) return paths;
   paths.hasDevice = true;
+  paths.deviceId = m_current->DeviceId;
   paths.remoteFolder = m_current->RemoteFolder;
   paths.localFolder = m_current->LocalFolder;
   return paths;
@@ -427,8 +428,10 @@ bool CSyncEngine::BuildFileLists() {
     m_syncErrors.Empty();
   }
   std::vector<CString> refused;
-  if (!paths.hasDevice ||
-      !m_seams.link.ScanRemoteFolder(m_lock, m_remoteFiles, paths.remoteFolder, &refused)) {
+  // The lists are the current device's: another device's files never enter
+  // them, whatever the link holds by now.
+  CDeviceOf device(m_seams.link, paths.deviceId);
+  if (!paths.hasDevice || !device.ScanRemoteFolder(m_lock, m_remoteFiles, paths.remoteFolder, &refused)) {
     ForceState(SYNC_STATE_CONNECTION_ERROR);
     return false;
   }
@@ -451,15 +454,12 @@ bool CSyncEngine::BuildFileLists() {
 }
 
 void CSyncEngine::OnCopyFinished(bool allCopied) {
-  CString remoteFolder;
-  {
-    CJyxLockGuard guard(m_lock);
-    // Without a current device (which the runs rule out: a connection or a
-    // disconnection stops the copy worker first) the folder is empty and
-    // counts as missing: state 11.
-    if (m_current) remoteFolder = m_current->RemoteFolder;
-  }
-  if (!m_seams.link.RemoteFileExists(remoteFolder)) {
+  // Without a current device (which the runs rule out: a connection or a
+  // disconnection stops the copy worker first) the folder is empty and
+  // counts as missing: state 11.
+  const SDevicePaths paths = TakeDevicePaths();
+  CDeviceOf device(m_seams.link, paths.deviceId);
+  if (!paths.hasDevice || !device.RemoteFileExists(paths.remoteFolder)) {
     SetState(SYNC_STATE_NO_REMOTE_FOLDER);
     return;
   }

@@ -22,6 +22,13 @@
 // device program start. The state is written on the sync thread only and
 // read by anyone without the lock.
 //
+// Devices: what is done for the current device's records (its scan, the
+// copies, the full backup, the restore, the file list's commands) reaches
+// the device only through the link's view of that device (CDeviceOf of its
+// DeviceId), never whichever device the link holds by then; only the reads
+// that learn which device came (a connection, the re-reads of the device
+// facts) use the link itself.
+//
 // Runs: every worker start gets a new run number, carried by every message
 // the worker posts. A worker's messages count only while its run is the
 // active run of its state; a stopped run's messages (its end, which it always
@@ -96,6 +103,7 @@ enum : int {
   RESTORE_RESULT_NOT_STARTED = 2,
   RESTORE_RESULT_UPLOAD_FAILED = 3,
   RESTORE_RESULT_BUSY = 4,  // not started: the engine was busy, or a device program ran
+  RESTORE_RESULT_OTHER_DEVICE = 5,  // not started: the backup's device is not the one connected
 };
 
 // What a command of the file list came to.
@@ -103,6 +111,8 @@ enum class ESyncedItemResult {
   kDone,
   kFailed,       // a file could not be deleted
   kListChanged,  // no item has the chosen files any more: nothing was done
+  kOtherDevice,  // the chosen backup's device is not the one connected now:
+                 // nothing was done
 };
 
 // The device registry key of a full backup started from the desktop.
@@ -170,16 +180,26 @@ class CSyncEngine : public ICopyFileCallBack {
   void AddSyncCallBack(ISyncCallBack* listener);
   void RemoveSyncCallBack(ISyncCallBack* listener);
 
+  // The identity of item (one of the synced items) for the file list's
+  // commands: its paths and the current device. The caller holds the lock.
+  SSyncedItemIdentity IdentityOf(const CSyncedFile* item) const;
   // The file list's commands, each on the item that has exactly the files
-  // of item (taken when the command began); kListChanged, with nothing done
-  // and nothing posted, when no item has them any more. The caller may hold
-  // the lock for RequestRestore, not for the deletes (they reach the device).
+  // of item (taken when the command began), and only while item's device is
+  // the current device and the one the link holds: kOtherDevice, with
+  // nothing done and nothing posted, when it is not (another phone swapped
+  // in, or none); kListChanged likewise when no item has the files any
+  // more. Every device call of a command reaches the device through a
+  // reference of item's device (CDeviceOf). The caller may hold the lock
+  // for RequestRestore, not for the deletes (they reach the device).
   //
-  // Records the item's paths as the pending restore (replacing an earlier
-  // one) and posts WM_SYNC_RESTORE.
+  // Records the item's paths and device as the pending restore (replacing
+  // an earlier one) and posts WM_SYNC_RESTORE. The restore worker starts
+  // nothing (RESTORE_RESULT_OTHER_DEVICE) once the current device is
+  // another.
   ESyncedItemResult RequestRestore(const SSyncedItemIdentity& item);
   // Deletes the item's desktop file and device file; kFailed when either
-  // could not be deleted. The deleted files' records leave the lists, the
+  // could not be deleted (kOtherDevice when the device went meanwhile and
+  // nothing was deleted). The deleted files' records leave the lists, the
   // item too when both went. Posts WM_SYNC_SETTINGS_CHANGED.
   ESyncedItemResult DeleteSyncedFiles(const SSyncedItemIdentity& item);
   // Deletes only the item's device file (its record leaves the lists at
@@ -223,6 +243,7 @@ class CSyncEngine : public ICopyFileCallBack {
     CString remoteFolder;
     CString localFolder;
     bool hasDevice = false;
+    SJyxGuid deviceId;  // of the current device, when there is one
   };
   enum class EBackupWait { Finished, Failed, Stopped, NeverBegan, Vanished };
 
@@ -260,6 +281,11 @@ class CSyncEngine : public ICopyFileCallBack {
   void LookAgain();
   void ClearAllFileLists();
   SDevicePaths TakeDevicePaths();
+  // Under the lock: whether item names a backup of the current device.
+  bool IsOfCurrentDevice(const SSyncedItemIdentity& item) const;
+  // Under the lock: the item of a command (IsOfCurrentDevice and
+  // FindSyncedItem), or null with *result why not.
+  CSyncedFile* FindCommandItem(const SSyncedItemIdentity& item, ESyncedItemResult* result, int* index = nullptr);
 
   void CopyWorker(uint32_t run);
   // Copies item i of a copy run; false when it needed a copy that failed or
@@ -269,9 +295,9 @@ class CSyncEngine : public ICopyFileCallBack {
   void BackupWorker(uint32_t run);
   // The steps of the backup worker before the device program starts: the
   // device path of the new backup, or empty (the user was told why).
-  CString PrepareBackup(const SDevicePaths& paths);
-  EBackupWait WaitForBackup(const CString& devicePath);
-  void ReportBackupError();
+  CString PrepareBackup(CDeviceLink& device, const SDevicePaths& paths);
+  EBackupWait WaitForBackup(CDeviceLink& device, const CString& devicePath);
+  void ReportBackupError(CDeviceLink& device);
   // Tells the status window that no backup was made, with string stringId;
   // nothing once the worker is being stopped.
   void TellNoBackup(uint32_t stringId);
@@ -291,6 +317,7 @@ class CSyncEngine : public ICopyFileCallBack {
   CLocalFilesArray m_localFiles;
   CString m_pendingLocal;
   CString m_pendingRemote;
+  SJyxGuid m_pendingDevice;  // the device of the pending restore's backup
   CString m_syncErrors;  // of the last synchronisation
   CString m_restoreFailure;  // of the last restore's upload
   // The restore worker's own: where its upload's first failure lay and the

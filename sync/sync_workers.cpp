@@ -63,12 +63,16 @@ void CSyncEngine::RunWorker(ESyncWorker worker, uint32_t run) {
 }
 
 void CSyncEngine::CopyWorker(uint32_t run) {
-  CFileCopier copier(m_seams.link);
   int count = 0;
+  SJyxGuid deviceId;
   {
     CJyxLockGuard guard(m_lock);
     count = m_synced.GetCount();
+    if (m_current) deviceId = m_current->DeviceId;
   }
+  // The items are the current device's; their copies come from it alone.
+  CDeviceOf device(m_seams.link, deviceId);
+  CFileCopier copier(device);
   bool allCopied = true;
   for (int i = 0; i < count && !m_seams.workers.IsStopping(ESyncWorker::Copy); ++i) {
     if (!CopyItem(copier, i)) allCopied = false;
@@ -136,8 +140,7 @@ void CSyncEngine::TellNoBackup(uint32_t stringId) {
   m_seams.status.PostBackupErrorText(&text);
 }
 
-CString CSyncEngine::PrepareBackup(const SDevicePaths& paths) {
-  CDeviceLink& link = m_seams.link;
+CString CSyncEngine::PrepareBackup(CDeviceLink& link, const SDevicePaths& paths) {
   // Without a desktop folder the backup would land beside the program.
   if (!paths.hasDevice || paths.localFolder.IsEmpty()) {
     TellNoBackup(IDS_BACKUP_NOT_STARTED);
@@ -169,9 +172,10 @@ CString CSyncEngine::PrepareBackup(const SDevicePaths& paths) {
 }
 
 void CSyncEngine::BackupWorker(uint32_t run) {
-  CDeviceLink& link = m_seams.link;
   const SDevicePaths paths = TakeDevicePaths();
-  const CString devicePath = PrepareBackup(paths);
+  // The backup is the current device's: made on it and fetched from it.
+  CDeviceOf link(m_seams.link, paths.deviceId);
+  const CString devicePath = PrepareBackup(link, paths);
   if (devicePath.IsEmpty() || m_seams.workers.IsStopping(ESyncWorker::Backup)) {
     Post(WM_SYNC_BACKUP_DONE, run);
     return;
@@ -182,9 +186,9 @@ void CSyncEngine::BackupWorker(uint32_t run) {
     return;
   }
   Post(WM_SYNC_BACKUP_CREATING, run);
-  const EBackupWait outcome = WaitForBackup(devicePath);
+  const EBackupWait outcome = WaitForBackup(link, devicePath);
   const bool stopping = m_seams.workers.IsStopping(ESyncWorker::Backup);
-  if (outcome == EBackupWait::Finished || outcome == EBackupWait::Failed) ReportBackupError();
+  if (outcome == EBackupWait::Finished || outcome == EBackupWait::Failed) ReportBackupError(link);
   // The half-written file is the device's: it is left where it is.
   if (outcome == EBackupWait::NeverBegan) TellNoBackup(IDS_BACKUP_NEVER_BEGAN);
   if (outcome == EBackupWait::Vanished) TellNoBackup(IDS_BACKUP_ENDED_UNFINISHED);
@@ -203,8 +207,7 @@ void CSyncEngine::BackupWorker(uint32_t run) {
 // polls in a row (a finishing program releases the lock just before it
 // writes "Finished"), or it has shown no sign of itself within
 // kBackupStartLimitMs. Finished with "CriticalError" set counts as Failed.
-CSyncEngine::EBackupWait CSyncEngine::WaitForBackup(const CString& devicePath) {
-  CDeviceLink& link = m_seams.link;
+CSyncEngine::EBackupWait CSyncEngine::WaitForBackup(CDeviceLink& link, const CString& devicePath) {
   const CString key = kDeviceExternalBackupKey;
   bool begun = false;
   int releasedPolls = 0;
@@ -237,9 +240,8 @@ CSyncEngine::EBackupWait CSyncEngine::WaitForBackup(const CString& devicePath) {
 
 // The device's outcome to the status window: no text after a success, the
 // device's text (or the unknown-error text) after a reported failure.
-void CSyncEngine::ReportBackupError() {
+void CSyncEngine::ReportBackupError(CDeviceLink& link) {
   if (m_seams.workers.IsStopping(ESyncWorker::Backup)) return;
-  CDeviceLink& link = m_seams.link;
   const CString key = kDeviceExternalBackupKey;
   uint32_t critical = 0;
   if (!link.ReadDeviceRegDword(key, kExternalBackupCriticalError, critical) || critical == 0) {
@@ -253,25 +255,33 @@ void CSyncEngine::ReportBackupError() {
 }
 
 void CSyncEngine::RestoreWorker(uint32_t run) {
-  CDeviceLink& link = m_seams.link;
   CString desktopPath;
   CString devicePath;
+  SJyxGuid deviceId;
+  bool current = false;
   {
     CJyxLockGuard guard(m_lock);
     desktopPath = m_pendingLocal;
     devicePath = m_pendingRemote;
+    deviceId = m_pendingDevice;
     m_pendingLocal.Empty();
     m_pendingRemote.Empty();
     m_restorePathsTaken = true;
     m_restoreFailure.Empty();
+    current = m_current && IsEqualGuid(m_current->DeviceId, deviceId);
   }
   if (desktopPath.IsEmpty() && devicePath.IsEmpty()) {
     Post(WM_SYNC_RESTORE_DONE, run);
     return;
   }
-  if (!link.IsDeviceIdle()) {
-    if (!m_seams.workers.IsStopping(ESyncWorker::Restore))
-      m_seams.status.PostRestoreResult(RESTORE_RESULT_BUSY, 0);
+  // The backup is restored onto the device it was chosen for, never onto a
+  // phone connected since (its backups often have the same paths).
+  CDeviceOf link(m_seams.link, deviceId);
+  if (!current || !link.IsDeviceIdle()) {
+    if (!m_seams.workers.IsStopping(ESyncWorker::Restore)) {
+      const bool there = current && link.IsDeviceConnected();
+      m_seams.status.PostRestoreResult(there ? RESTORE_RESULT_BUSY : RESTORE_RESULT_OTHER_DEVICE, 0);
+    }
     Post(WM_SYNC_RESTORE_DONE, run);
     return;
   }
@@ -306,7 +316,8 @@ void CSyncEngine::RestoreWorker(uint32_t run) {
     m_seams.status.PostRestoreResult(RESTORE_RESULT_STARTED, 0);
     Post(WM_SYNC_RESTORE_DONE, run);
   } else {
-    m_seams.status.PostRestoreResult(RESTORE_RESULT_NOT_STARTED, 0);
+    const bool there = link.IsDeviceConnected();
+    m_seams.status.PostRestoreResult(there ? RESTORE_RESULT_NOT_STARTED : RESTORE_RESULT_OTHER_DEVICE, 0);
     Post(WM_SYNC_CONNECTED, run);
   }
 }
@@ -337,31 +348,66 @@ void CSyncEngine::OnFinished(int, int) {
   NotifyFilesChanged();
 }
 
+SSyncedItemIdentity CSyncEngine::IdentityOf(const CSyncedFile* item) const {
+  SSyncedItemIdentity identity = GetSyncedItemIdentity(item);
+  // The lists are the current device's.
+  if (item && m_current) {
+    identity.hasDevice = true;
+    identity.deviceId = m_current->DeviceId;
+  }
+  return identity;
+}
+
+bool CSyncEngine::IsOfCurrentDevice(const SSyncedItemIdentity& item) const {
+  return item.hasDevice && m_current && IsEqualGuid(m_current->DeviceId, item.deviceId);
+}
+
+CSyncedFile* CSyncEngine::FindCommandItem(const SSyncedItemIdentity& item, ESyncedItemResult* result, int* index) {
+  if (index) *index = -1;
+  *result = ESyncedItemResult::kListChanged;
+  if (item.localPath.IsEmpty() && item.remotePath.IsEmpty()) return nullptr;
+  if (!IsOfCurrentDevice(item)) {
+    *result = ESyncedItemResult::kOtherDevice;
+    return nullptr;
+  }
+  return FindSyncedItem(m_synced, item, index);
+}
+
 ESyncedItemResult CSyncEngine::RequestRestore(const SSyncedItemIdentity& item) {
   {
     CJyxLockGuard guard(m_lock);
-    if (!FindSyncedItem(m_synced, item)) return ESyncedItemResult::kListChanged;
+    ESyncedItemResult refused;
+    if (!FindCommandItem(item, &refused)) return refused;
     m_pendingRemote = item.remotePath;
     m_pendingLocal = item.localPath;
+    m_pendingDevice = item.deviceId;
   }
   Post(WM_SYNC_RESTORE, 0);
   return ESyncedItemResult::kDone;
 }
 
 ESyncedItemResult CSyncEngine::DeleteSyncedFiles(const SSyncedItemIdentity& item) {
+  // The connection notice of a phone swapped in may not have come yet: its
+  // backup of the same path is never touched, and neither is the desktop
+  // file then.
+  CDeviceOf device(m_seams.link, item.deviceId);
+  const bool held = device.HoldsConnectedDevice();
   {
     CJyxLockGuard guard(m_lock);
-    if (!FindSyncedItem(m_synced, item)) return ESyncedItemResult::kListChanged;
+    ESyncedItemResult refused;
+    if (!FindCommandItem(item, &refused)) return refused;
+    if (!item.remotePath.IsEmpty() && !held) return ESyncedItemResult::kOtherDevice;
   }
   const bool localDeleted =
       item.localPath.IsEmpty() || m_seams.desktopDelete.DeleteDesktopFile(item.localPath);
-  const bool remoteDeleted = item.remotePath.IsEmpty() || m_seams.link.DeleteDeviceFile(item.remotePath);
+  const bool remoteDeleted = item.remotePath.IsEmpty() || device.DeleteDeviceFile(item.remotePath);
   if (localDeleted || remoteDeleted) {
     CJyxLockGuard guard(m_lock);
     // The lists may have changed during the deletes: only the item that still
     // has the deleted files loses them.
     int index = -1;
-    CSyncedFile* found = FindSyncedItem(m_synced, item, &index);
+    ESyncedItemResult ignored;
+    CSyncedFile* found = FindCommandItem(item, &ignored, &index);
     if (found && found->local && localDeleted) {
       RemoveLocalFile(found->local, m_localFiles);
       found->local = nullptr;
@@ -382,16 +428,20 @@ ESyncedItemResult CSyncEngine::DeleteSyncedFiles(const SSyncedItemIdentity& item
 }
 
 ESyncedItemResult CSyncEngine::DeleteFromDevice(const SSyncedItemIdentity& item) {
+  CDeviceOf device(m_seams.link, item.deviceId);
+  const bool held = device.HoldsConnectedDevice();
   {
     CJyxLockGuard guard(m_lock);
-    CSyncedFile* found = FindSyncedItem(m_synced, item);
-    if (!found) return ESyncedItemResult::kListChanged;
+    ESyncedItemResult refused;
+    CSyncedFile* found = FindCommandItem(item, &refused);
+    if (!found) return refused;
     if (!found->remote) return ESyncedItemResult::kDone;
+    if (!held) return ESyncedItemResult::kOtherDevice;
     RemoveRemoteFile(found->remote, m_remoteFiles);
     found->remote = nullptr;
   }
   NotifyFilesChanged();
-  const bool deleted = m_seams.link.DeleteDeviceFile(item.remotePath);
+  const bool deleted = device.DeleteDeviceFile(item.remotePath);
   Post(WM_SYNC_SETTINGS_CHANGED, 0);
   return deleted ? ESyncedItemResult::kDone : ESyncedItemResult::kFailed;
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/sys/win32/wide.h"
+#include "platform/rapi/sim/sim_script.h"
 #include "resources/sync/resource.h"
 #include "sync/gui_tests/shell_test_util.h"
 #include "sync/sync_engine.h"
@@ -138,14 +139,16 @@ TEST_F(ShellPanelsTest, ErrorTextAndRestoreResults) {
   CopyMemory(text, error, sizeof(error));
   SendMessageW(panel, WM_SYNC_ERROR_TEXT, 0, LPARAM(text));
   SendMessageW(panel, WM_SYNC_ERROR_TEXT, 0, 0);
-  for (WPARAM result : {1, 2, 3, 4, 5}) SendMessageW(panel, WM_SYNC_RESTORE_RESULT, result, 7);
+  for (WPARAM result : {1, 2, 3, 4, 5, 6}) SendMessageW(panel, WM_SYNC_RESTORE_RESULT, result, 7);
   EXPECT_EQ(gui_test::Prompts().JoinedMessages(),
             L"Unable to finish backup due to following error:\nStorage card full|"
             L"Please follow instructions on screen of your mobile device.|Failed to start restore.|"
             L"Unable to copy backup file to device.|"
             L"The restore was not started: the program or the device was not ready for it. Please try again "
-            L"when the status is \"Synchronized\".");
-  EXPECT_EQ(gui_test::Prompts().JoinedMessageTypes(), L"10,40,30,30,30");
+            L"when the status is \"Synchronized\".|"
+            L"The device of this backup is no longer the one connected. Nothing was done: please choose the "
+            L"backup again.");
+  EXPECT_EQ(gui_test::Prompts().JoinedMessageTypes(), L"10,40,30,30,30,30");
   EXPECT_EQ(gui_test::Prompts().messageOwners[0], panel);
 }
 
@@ -325,6 +328,7 @@ TEST_F(ShellPanelsTest, ErrorLinkOpensWhyABackupWasNotCopied) {
 }
 
 TEST_F(ShellPanelsTest, DeletesAskFirstAndTellFailures) {
+  AdoptDevice();
   Fixture("folder \\Backups");
   PutDeviceFile(u"\\Backups", u"Both.qorbkp", "device bytes", Time("2009-01-01T10:00:00"));
   AddItem(u"Both.qorbkp", 10, 12);
@@ -364,6 +368,7 @@ TEST_F(ShellPanelsTest, DeletesAskFirstAndTellFailures) {
 // session deletes nothing, and while the delete waits the window answers
 // what other threads send it, as a window that is not frozen does.
 TEST_F(ShellPanelsTest, DeleteOnAHangingDeviceKeepsTheWindowAnswering) {
+  AdoptDevice();
   Fixture("folder \\Backups");
   PutDeviceFile(u"\\Backups", u"Both.qorbkp", "device bytes", Time("2009-01-01T10:00:00"));
   AddItem(u"Both.qorbkp", 10, 12);
@@ -463,6 +468,7 @@ class ShellChosenItemTest : public ShellPanelsTest {
  protected:
   void SetUp() override {
     ShellPanelsTest::SetUp();
+    AdoptDevice();
     m_folder = m_temp + u"\\Desktop Backups";
     ASSERT_TRUE(CreateDirectoryW(W(m_folder.c_str()), nullptr));
     Fixture("folder \\Backups");
@@ -554,6 +560,43 @@ TEST_F(ShellChosenItemTest, ChosenBackupGoneMeansNothingIsDone) {
   DuringMenu() = nullptr;
   EXPECT_TRUE(ProgramStarts().empty());
   EXPECT_EQ(gui_test::Prompts().JoinedMessages(), changed);
+}
+
+// Another phone, with backups of the same paths, is swapped in while the
+// question is up (before its notice is handled): nothing is deleted on
+// either phone or the desktop, and the user is told.
+TEST_F(ShellChosenItemTest, AnotherPhoneSwappedInMeansNothingIsDone) {
+  std::string error;
+  const std::shared_ptr<CSimDevice> first = m_source.device;
+  const std::shared_ptr<CSimDevice> second = CSimDevice::Create(m_temp + u"\\second", &error);
+  ASSERT_TRUE(second) << error;
+  ASSERT_TRUE(RunSimScript(*second, "device id={A1B2C3D4-0000-4000-8000-0000000000BB}\nfolder \\Backups", &error))
+      << error;
+  m_source.device = second;
+  for (const char16_t* name : kNames) PutDeviceFile(u"\\Backups", name, "other phone", Time("2009-01-01T10:00:00"));
+  const std::wstring gone =
+      L"The device of this backup is no longer the one connected. Nothing was done: please choose the backup "
+      L"again.";
+  for (UINT command : {ID_DELETE, ID_DELETE_FROM_DEVICE}) {
+    SCOPED_TRACE(command);
+    m_source.device = first;
+    gui_test::Prompts().ClearMessages();
+    gui_test::Prompts().messageAnswers.push_back(IDYES);
+    gui_test::Prompts().whileMessage = [&](HWND) { m_source.device = second; };
+    MenuAnswers().push_back(command);
+    RightClick(1);
+    gui_test::Prompts().whileMessage = nullptr;
+    Pump();
+    ASSERT_EQ(gui_test::Prompts().messages.size(), 2u);
+    EXPECT_EQ(gui_test::Wide(CString(gui_test::Prompts().messages[1].c_str())), gone);
+  }
+  for (const char16_t* name : kNames) {
+    EXPECT_TRUE(OnDesktop(name));
+    SSimFindData entry;
+    EXPECT_EQ(first->Stat(u"\\Backups\\" + std::u16string(name), &entry), kSimOk);
+    EXPECT_EQ(second->Stat(u"\\Backups\\" + std::u16string(name), &entry), kSimOk);
+  }
+  m_source.device = first;
 }
 
 // Unpack starts the viewer with the chosen backup, also when the rows have

@@ -173,6 +173,11 @@ void ShellTestBase::AddItem(const std::u16string& name, int64_t desktopSize, int
   m_engine->GetSyncedFiles().Add(item);
 }
 
+void ShellTestBase::AdoptDevice() {
+  m_engine->OnThreadMessage(WM_SYNC_CONNECTED, 0, 0);
+  Pump();
+}
+
 void ShellTestBase::DropItem(int index) {
   CJyxLockGuard guard(m_engine->GetLock());
   CSyncedFilesList& items = m_engine->GetSyncedFiles();

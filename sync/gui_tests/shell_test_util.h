@@ -95,6 +95,10 @@ class ShellTestBase : public DialogTestBase {
   // such file. The engine owns the records.
   void AddItem(const std::u16string& name, int64_t desktopSize, int64_t deviceSize,
                const std::u16string& desktopFolder = u"C:\\My Backups");
+  // The engine reads the simulated device as on its connection notice (not
+  // configured: state 5); the items added after are that device's, as the
+  // file list's commands need.
+  void AdoptDevice();
   // Removes item index from the engine's lists, as a scan's pruning would.
   void DropItem(int index);
   // Handles the messages waiting for this thread.

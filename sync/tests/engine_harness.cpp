@@ -177,7 +177,7 @@ SSyncedItemIdentity EngineTest::Identity(const char16_t* name) {
   CJyxLockGuard guard(m_engine->GetLock());
   const CSyncedFile* item = FindSyncedFile(m_engine->GetSyncedFiles(), name);
   EXPECT_TRUE(item) << "no item " << JyxUtf16ToUtf8(name);
-  return GetSyncedItemIdentity(item);
+  return m_engine->IdentityOf(item);
 }
 
 void EngineTest::Step(const std::string& word) {

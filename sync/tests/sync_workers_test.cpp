@@ -453,8 +453,7 @@ class DeleteTest : public EngineTest {
 TEST_F(DeleteTest, ItemsThatAreGoneAreNotTouched) {
   PutRemoteBackup("\\Backups\\Backup_20091230.exe", 2000);
   ASSERT_EQ(Run("connect copy"), "3 7 8 9");
-  SSyncedItemIdentity gone;
-  gone.localPath = u"D:\\B\\Backup_20091230.exe";
+  SSyncedItemIdentity gone = Identity(u"Backup_20091230.exe");
   gone.remotePath = u"\\Backups\\Other.exe";
   for (const SSyncedItemIdentity& item : {SSyncedItemIdentity(), gone}) {
     EXPECT_EQ(m_engine->DeleteSyncedFiles(item), ESyncedItemResult::kListChanged);

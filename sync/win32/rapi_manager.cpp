@@ -111,6 +111,13 @@ int CRAPIManager::GetConnectedFlag() const {
   return m_connected;
 }
 
+std::unique_ptr<IDeviceRef> CRAPIManager::MakeRef(IRAPIDevice* device) {
+  if (!device) return nullptr;
+  std::unique_ptr<IDeviceRef> ref(new (std::nothrow) CRapiDeviceRef(device));
+  if (!ref) device->Release();
+  return ref;
+}
+
 std::unique_ptr<IDeviceRef> CRAPIManager::TakeDeviceRef(bool* connected) {
   IRAPIDevice* device = nullptr;
   {
@@ -119,10 +126,26 @@ std::unique_ptr<IDeviceRef> CRAPIManager::TakeDeviceRef(bool* connected) {
     device = m_device;
     if (device) device->AddRef();
   }
-  if (!device) return nullptr;
-  std::unique_ptr<IDeviceRef> ref(new (std::nothrow) CRapiDeviceRef(device));
-  if (!ref) device->Release();
-  return ref;
+  return MakeRef(device);
+}
+
+std::unique_ptr<IDeviceRef> CRAPIManager::TakeDeviceRefOf(const SJyxGuid& id, bool* connected) {
+  IRAPIDevice* device = nullptr;
+  bool known = false;
+  *connected = false;
+  {
+    CJyxLockGuard guard(m_lock);
+    // The identifier goes with the device object it was read from.
+    known = m_hasDeviceId;
+    if (known && m_device && IsEqualGuid(m_deviceId, id)) {
+      *connected = m_connected != 0;
+      device = m_device;
+      device->AddRef();
+    }
+  }
+  // The device is asked outside the lock.
+  if (!known) return IDeviceSource::TakeDeviceRefOf(id, connected);
+  return MakeRef(device);
 }
 
 bool CRAPIManager::OpenSession(IRAPISession** out) {

@@ -80,6 +80,11 @@ class CRAPIManager : private IDeviceSource, public CDeviceLink {
 
  private:
   std::unique_ptr<IDeviceRef> TakeDeviceRef(bool* connected) override;
+  // From the identifier read when the device came; a device whose
+  // identifier could not be read then is asked now.
+  std::unique_ptr<IDeviceRef> TakeDeviceRefOf(const SJyxGuid& id, bool* connected) override;
+  // A reference to device (one is added), null when memory runs out.
+  static std::unique_ptr<IDeviceRef> MakeRef(IRAPIDevice* device);
   // Holds device (a reference is added) in place of the held one, which is
   // released; connected is the new flag.
   void HoldDevice(IRAPIDevice* device, int connected);

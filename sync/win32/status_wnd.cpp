@@ -199,6 +199,8 @@ void CStatusWnd::OnRestoreResult(WPARAM result) {
     text = IDS_UPLOAD_FAILED;
   } else if (result == RESTORE_RESULT_BUSY) {
     text = IDS_RESTORE_BUSY;
+  } else if (result == RESTORE_RESULT_OTHER_DEVICE) {
+    text = IDS_ITEM_DEVICE_GONE;
   }
   if (!text) return;
   CString message = LoadLocalizedString(text);

@@ -25,7 +25,7 @@ SSyncedItemIdentity CSyncedFilesView::IdentityOfRow(int index) {
   CJyxLockGuard guard(m_shell.engine.GetLock());
   CSyncedFilesList& items = m_shell.engine.GetSyncedFiles();
   if (index < 0 || index >= items.GetCount()) return SSyncedItemIdentity();
-  return GetSyncedItemIdentity(items[index]);
+  return m_shell.engine.IdentityOf(items[index]);
 }
 
 void CSyncedFilesView::OnContextMenu(int index) {
@@ -49,7 +49,7 @@ void CSyncedFilesView::OnContextMenu(int index) {
     facts.copying = items[index]->copier != nullptr;
     // What the user sees and chooses now; the list may change under the menu
     // and the questions.
-    chosen = GetSyncedItemIdentity(items[index]);
+    chosen = m_shell.engine.IdentityOf(items[index]);
   }
   const SSyncedItemMenu offered = GetSyncedItemMenu(facts, m_shell.engine.GetState());
   EnableItem(popup, ID_UNPACK, offered.unpack);
@@ -93,6 +93,7 @@ void CSyncedFilesView::TellResult(ESyncedItemResult result) {
   if (!hwnd) return;
   if (result == ESyncedItemResult::kFailed) Ask(IDS_DELETE_FAILED, MB_ICONWARNING);
   if (result == ESyncedItemResult::kListChanged) Ask(IDS_LIST_CHANGED, MB_ICONWARNING);
+  if (result == ESyncedItemResult::kOtherDevice) Ask(IDS_ITEM_DEVICE_GONE, MB_ICONWARNING);
 }
 
 void CSyncedFilesView::OnRestore(const SSyncedItemIdentity& item) {

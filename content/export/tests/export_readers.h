@@ -26,12 +26,8 @@ inline bool ReadersAvailable() {
 #endif
 }
 
-// The folder of this header, from the path the compiler was given.
-inline std::string ReadersFolder() {
-  std::string path = __FILE__;
-  const size_t slash = path.find_last_of("/\\");
-  return (slash == std::string::npos ? std::string(".") : path.substr(0, slash)) + "/readers/";
-}
+// The folder of the reader scripts, given by the build as an absolute path.
+inline std::string ReadersFolder() { return QOR_EXPORT_READERS_DIR; }
 
 // Runs readers/<script> on file and gives what it printed (without the
 // final line break); "" with *ok false when it failed.

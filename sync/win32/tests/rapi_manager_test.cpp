@@ -13,6 +13,7 @@
 #include "foundation/sys/codepage.h"
 #include "foundation/sys/win32/wide.h"
 #include "platform/rapi/com/tests/com_test_util.h"
+#include "platform/rapi/sim/sim_script.h"
 #include "sync/tests/sim_link.h"
 #include "sync/win32/desktop_files_win32.h"
 #include "sync/win32/rapi_manager.h"
@@ -347,6 +348,42 @@ TEST_F(RAPIManagerTest, EveryDeviceCallReachesTheHeldDevice) {
             std::vector<std::string>{"type=4 01000000"});
   EXPECT_EQ(ControlError("@a stat \\Backups\\Backup_20091201.exe"), "no such entry");
   EXPECT_TRUE(Control("@a programs").empty());
+  m_manager.RemoveDeviceCallBack(&listener);
+}
+
+// A view of one device (the engine's, for that device's backups) reaches
+// it only while the manager holds it: with the other device held, the view's
+// delete touches neither; with its own device held again, it deletes there.
+TEST_F(RAPIManagerTest, ViewOfOneDeviceReachesOnlyThatDevice) {
+  Control("add a");
+  Control("add b connected=no");
+  for (const char* key : {"@a", "@b"}) {
+    Control(std::string(key) + " device id={A1B2C3D4-0000-4000-8000-00000000000" + (key[1] == 'a' ? "A" : "B") +
+            "}");
+    Control(std::string(key) + " file \\Backups\\old.exe text=old");
+  }
+  SJyxGuid first;
+  ASSERT_TRUE(ParseSimGuid("{A1B2C3D4-0000-4000-8000-00000000000A}", &first));
+  m_manager.Init();
+  CTestListener listener;
+  m_manager.AddDeviceCallBack(&listener);
+  Control("@b connect");
+  ASSERT_TRUE(HearsUntil(listener, "cc"));
+  CDeviceOf view(m_manager, first);
+  EXPECT_FALSE(view.HoldsConnectedDevice());
+  EXPECT_FALSE(view.RemoteFileExists(u"\\Backups\\old.exe"));
+  EXPECT_FALSE(view.DeleteDeviceFile(u"\\Backups\\old.exe"));
+  EXPECT_EQ(Control("@a content \\Backups\\old.exe"), std::vector<std::string>{"6f6c64"});
+  EXPECT_EQ(Control("@b content \\Backups\\old.exe"), std::vector<std::string>{"6f6c64"});
+  // a comes back: its notice makes it the held device.
+  Control("@b disconnect");
+  ASSERT_TRUE(HearsUntil(listener, "ccd"));
+  Control("@a disconnect");
+  Control("@a connect");
+  ASSERT_TRUE(PumpUntil([&] { return view.HoldsConnectedDevice(); }));
+  EXPECT_TRUE(view.DeleteDeviceFile(u"\\Backups\\old.exe"));
+  EXPECT_EQ(ControlError("@a stat \\Backups\\old.exe"), "no such entry");
+  EXPECT_EQ(Control("@b content \\Backups\\old.exe"), std::vector<std::string>{"6f6c64"});
   m_manager.RemoveDeviceCallBack(&listener);
 }
 

@@ -372,7 +372,7 @@ TEST_F(SyncManagerTest, RestoreResultReachesTheStatusWindow) {
   {
     CJyxLockGuard guard(manager->GetLock());
     ASSERT_EQ(manager->GetSyncedFiles().GetCount(), 1);
-    EXPECT_EQ(manager->RequestRestore(GetSyncedItemIdentity(manager->GetSyncedFiles()[0])),
+    EXPECT_EQ(manager->RequestRestore(manager->IdentityOf(manager->GetSyncedFiles()[0])),
               ESyncedItemResult::kDone);
   }
   MSG message = {};
