@@ -460,6 +460,12 @@ void CSyncEngine::OnCopyFinished(bool allCopied) {
   const SDevicePaths paths = TakeDevicePaths();
   CDeviceOf device(m_seams.link, paths.deviceId);
   if (!paths.hasDevice || !device.RemoteFileExists(paths.remoteFolder)) {
+    // A device that stopped answering during the run is a connection
+    // problem, not a missing folder; the tick reads it again.
+    if (m_seams.link.HasCallsWaitingForTheDevice()) {
+      ForceState(SYNC_STATE_CONNECTION_ERROR);
+      return;
+    }
     SetState(SYNC_STATE_NO_REMOTE_FOLDER);
     return;
   }

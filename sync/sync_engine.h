@@ -245,7 +245,7 @@ class CSyncEngine : public ICopyFileCallBack {
     bool hasDevice = false;
     SJyxGuid deviceId;  // of the current device, when there is one
   };
-  enum class EBackupWait { Finished, Failed, Stopped, NeverBegan, Vanished };
+  enum class EBackupWait { Finished, Failed, Stopped, NeverBegan, Vanished, NoAnswer };
 
   void ChangeState(int state);
   void StopWorkerForState(int state);

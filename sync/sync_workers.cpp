@@ -136,7 +136,9 @@ void CSyncEngine::AddSyncError(const CString& reason) {
 void CSyncEngine::TellNoBackup(uint32_t stringId) {
   // A stopped worker tells nothing: what stopped it is told otherwise.
   if (m_seams.workers.IsStopping(ESyncWorker::Backup)) return;
-  const CString text = LoadLocalizedString(stringId);
+  // A device that stopped answering is the reason, whatever came of it.
+  const bool noAnswer = m_seams.link.HasCallsWaitingForTheDevice();
+  const CString text = LoadLocalizedString(noAnswer ? IDS_BACKUP_NO_ANSWER : stringId);
   m_seams.status.PostBackupErrorText(&text);
 }
 
@@ -187,6 +189,12 @@ void CSyncEngine::BackupWorker(uint32_t run) {
   }
   Post(WM_SYNC_BACKUP_CREATING, run);
   const EBackupWait outcome = WaitForBackup(link, devicePath);
+  if (outcome == EBackupWait::NoAnswer) {
+    // Told as a connection problem: the device is examined again.
+    TellNoBackup(IDS_BACKUP_NO_ANSWER);
+    Post(WM_SYNC_CONNECTED, run);
+    return;
+  }
   const bool stopping = m_seams.workers.IsStopping(ESyncWorker::Backup);
   if (outcome == EBackupWait::Finished || outcome == EBackupWait::Failed) ReportBackupError(link);
   // The half-written file is the device's: it is left where it is.
@@ -206,7 +214,8 @@ void CSyncEngine::BackupWorker(uint32_t run) {
 // lock file go (or never took it) while the backup's file is there, on two
 // polls in a row (a finishing program releases the lock just before it
 // writes "Finished"), or it has shown no sign of itself within
-// kBackupStartLimitMs. Finished with "CriticalError" set counts as Failed.
+// kBackupStartLimitMs. Finished with "CriticalError" set counts as Failed;
+// a device that stops answering the polls ends the wait with NoAnswer.
 CSyncEngine::EBackupWait CSyncEngine::WaitForBackup(CDeviceLink& link, const CString& devicePath) {
   const CString key = kDeviceExternalBackupKey;
   bool begun = false;
@@ -222,6 +231,8 @@ CSyncEngine::EBackupWait CSyncEngine::WaitForBackup(CDeviceLink& link, const CSt
       return failed ? EBackupWait::Failed : EBackupWait::Finished;
     }
     if (failed) return EBackupWait::Failed;
+    // Polls the device does not answer tell nothing of the program.
+    if (link.HasCallsWaitingForTheDevice()) return EBackupWait::NoAnswer;
     if (!idle) {
       begun = true;
       releasedPolls = 0;

@@ -405,6 +405,7 @@ TEST_F(ShellPanelsTest, DeleteOnAHangingDeviceKeepsTheWindowAnswering) {
 // failure has been told (a menu inside the wait would run its own loop over
 // windows that a queued Exit may destroy).
 TEST_F(ShellPanelsTest, TrayCallbackDuringADeviceWaitIsHandledAfterTheWait) {
+  AdoptDevice();
   Fixture("folder \\Backups");
   PutDeviceFile(u"\\Backups", u"Both.qorbkp", "device bytes", Time("2009-01-01T10:00:00"));
   AddItem(u"Both.qorbkp", 10, 12);

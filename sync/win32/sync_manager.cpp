@@ -109,8 +109,19 @@ bool CSyncManager::StopSyncThread(DWORD ms) {
 }
 
 DWORD WINAPI CSyncManager::SyncThreadProc(void* self) {
+  // A device call this thread waits for is given up on once it is to stop.
+  const CDeviceCallStopScope stop(IsSyncThreadStopping, self);
   static_cast<CSyncManager*>(self)->RunLoop();
   return 0;
+}
+
+bool CSyncManager::IsSyncThreadStopping(void* self) {
+  return IsSet(static_cast<CSyncManager*>(self)->m_stop);
+}
+
+bool CSyncManager::IsWorkerStopping(void* worker) {
+  const SWorkerThread& thread = *static_cast<SWorkerThread*>(worker);
+  return thread.owner->IsStopping(thread.kind);
 }
 
 void CSyncManager::RunLoop() {
@@ -199,6 +210,7 @@ bool CSyncManager::StartWorker(ESyncWorker kind, uint32_t run) {
 
 DWORD WINAPI CSyncManager::WorkerThreadProc(void* param) {
   const SWorkerThread& worker = *static_cast<SWorkerThread*>(param);
+  const CDeviceCallStopScope stop(IsWorkerStopping, param);
   CThreadCom com;
   worker.owner->RunWorker(worker.kind, worker.run);
   return 0;

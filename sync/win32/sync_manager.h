@@ -99,6 +99,9 @@ class CSyncManager : public CSyncEngine,
 
   static DWORD WINAPI SyncThreadProc(void* self);
   static DWORD WINAPI WorkerThreadProc(void* worker);
+  // The threads' tests of whether they are to stop (CDeviceCallStopScope).
+  static bool IsSyncThreadStopping(void* self);
+  static bool IsWorkerStopping(void* worker);
   void RunLoop();
   void DrainQueue();
   // Tells the thread to stop and waits for it up to ms; whether it ended.

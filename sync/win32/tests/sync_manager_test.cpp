@@ -301,6 +301,44 @@ TEST_F(SyncManagerTest, ShutdownGivesUpOnAThreadThatDoesNotEnd) {
   EXPECT_EQ(manager.GetSyncThreadId(), 0u);
 }
 
+// On the real threads, a device that hangs while its session is made is a
+// connection error at the session call limit; once it answers again, a
+// settings change reads it and synchronises.
+TEST_F(SyncManagerTest, DeviceThatHangsIsAConnectionErrorUntilItAnswers) {
+  Configure();
+  Fixture("file \\Backups\\Backup_20091230.exe size=3000 marker=yes\nfault session-hang count=1");
+  m_link->SetSessionCallLimit(300);
+  std::unique_ptr<CSyncManager> manager = Make(30000);
+  ASSERT_TRUE(manager->StartSyncThread());
+  manager->OnConnected();
+  ASSERT_TRUE(m_states.WaitForTail("3 4", 10000)) << m_states.Joined();
+  m_source.device->ClearFaults();
+  for (int i = 0; i < 1000 && m_link->HasCallsWaitingForTheDevice(); ++i) Sleep(10);
+  ASSERT_FALSE(m_link->HasCallsWaitingForTheDevice());
+  manager->PostToSyncThread(WM_SYNC_SETTINGS_CHANGED);
+  ASSERT_TRUE(m_states.WaitForTail("3 4 3 7 8 9", 10000)) << m_states.Joined();
+  EXPECT_TRUE(HasDesktopFile(u"Backup_20091230.exe"));
+  EXPECT_TRUE(manager->Shutdown());
+}
+
+// Shutdown while the sync thread waits for a call the device does not
+// answer (however long the limit): the thread gives the call up as soon as
+// it is told to stop, and everything ends well within the shutdown limit.
+TEST_F(SyncManagerTest, ShutdownWhileACallHangsEndsEveryThread) {
+  Configure();
+  Fixture("fault session-hang");
+  m_link->SetSessionCallLimit(60000);
+  CSyncManager manager(*m_link, *m_store, nullptr, 30000, 3000);
+  manager.AddSyncCallBack(&m_states);
+  ASSERT_TRUE(manager.StartSyncThread());
+  manager.OnConnected();
+  ASSERT_TRUE(m_source.device->WaitForCall("fault", 10000));
+  EXPECT_TRUE(manager.Shutdown());
+  EXPECT_EQ(manager.GetSyncThreadId(), 0u);
+  m_source.device->ClearFaults();
+  for (int i = 0; i < 1000 && m_link->HasCallsWaitingForTheDevice(); ++i) Sleep(10);
+}
+
 class BackupWaitTest : public SyncManagerTest {
  protected:
   void StartBackup() {
