@@ -198,24 +198,32 @@ bool CJyxStream::ReadCountedString(CString& text) {
   return ReadString(n, text);
 }
 
-bool CJyxStream::Skip(uint32_t n) {
+bool CJyxStream::Skip(uint32_t n, IStreamProgressCallback* progress) {
   if (n == 0) return true;
   if (PrepareSegment() != ESegment::Ready) return false;
+  const uint32_t start = m_dwPosition;
   const uint64_t target = uint64_t(m_dwPosition) + n;
   if (target > m_dwLength) return false;
+  bool flag = false;
+  // Tells progress how far the skip got since `before`; false stops it.
+  auto report = [&](uint32_t before) {
+    return !progress || progress->OnProgress(n, before - start, m_dwPosition - start, &flag);
+  };
   while (target > m_dwNextCheckpoint) {
     const uint32_t before = m_dwPosition;
     if (!RestartAtCheckpoint(true)) return false;
     // A restart that does not move forward would loop for ever on a damaged
     // checkpoint table.
     if (m_dwPosition <= before || m_dwPosition > target) return false;
+    if (!report(before)) return false;
   }
-  uint32_t left = uint32_t(target - m_dwPosition);
   uint8_t piece[kPieceSize];
-  while (left > 0) {
+  while (m_dwPosition < target) {
+    const uint32_t left = uint32_t(target - m_dwPosition);
+    const uint32_t before = m_dwPosition;
     uint32_t done = 0;
     if (!ReadFiltered(piece, left < kPieceSize ? left : kPieceSize, &done) || done == 0) return false;
-    left -= done;
+    if (!report(before)) return false;
   }
   return true;
 }

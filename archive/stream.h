@@ -136,9 +136,13 @@ class CJyxStream : public IDataAdapter {
   // The archive's string encoding: a u32 count n, then ReadString(n).
   bool ReadCountedString(CString& text);
   // Passes over n logical bytes; whole segments in the way are skipped by
-  // one restart each instead of being decoded. n = 0 is true at once. Fails
-  // when the stream ends first.
-  bool Skip(uint32_t n);
+  // one restart each instead of being decoded, the rest is decoded and
+  // dropped in pieces of at most 1024 bytes. progress (may be null) is told
+  // after every restart and every piece, as CopyStreamData tells it (total
+  // n, bytes passed before and after), and may stop the skip, which then
+  // fails where it got to: a long skip can be cancelled like a copy. n = 0
+  // is true at once. Fails when the stream ends first.
+  bool Skip(uint32_t n, IStreamProgressCallback* progress = nullptr);
   // force false at position 0: only FetchNextCheckpoint. Otherwise ends all
   // filters, SeekToCheckpoint, begins all filters and FetchNextCheckpoint,
   // each only after the previous succeeded. True when all succeeded.

@@ -7,9 +7,10 @@ constexpr uint32_t kFirstCapacity = 1u << 16;
 
 }  // namespace
 
-bool ReadStreamBytes(CJyxStream* stream, uint32_t n, CJyxBinaryBuffer& out) {
+bool ReadStreamBytes(CJyxStream* stream, uint32_t n, CJyxBinaryBuffer& out, IStreamProgressCallback* progress) {
   out.Free();
   if (n == 0) return out.SetSize(0);
+  bool flag = false;
   uint32_t have = 0;
   while (have < n) {
     const uint32_t step = n - have < kReadStep ? n - have : kReadStep;
@@ -24,7 +25,8 @@ bool ReadStreamBytes(CJyxStream* stream, uint32_t n, CJyxBinaryBuffer& out) {
       }
     }
     uint32_t done = 0;
-    if (!stream->ReadFiltered(out.data + have, step, &done) || done != step) {
+    if (!stream->ReadFiltered(out.data + have, step, &done) || done != step ||
+        (progress && !progress->OnProgress(n, have, need, &flag))) {
       out.Free();
       return false;
     }

@@ -10,8 +10,11 @@
 #include "archive/stream.h"
 #include "foundation/binary_buffer.h"
 
-// Reads exactly n bytes of stream into out (size n). The block at most
-// doubles per step and never holds more than twice what was read plus one
-// step of 1 MiB. False on a short read, a failed read, or when memory runs
-// out; out then holds no block.
-bool ReadStreamBytes(CJyxStream* stream, uint32_t n, CJyxBinaryBuffer& out);
+// Reads exactly n bytes of stream into out (size n), in steps of 1 MiB.
+// The block at most doubles per step and never holds more than twice what
+// was read plus one step. progress (may be null) is told after every step
+// (total n, bytes read before and after it) and may stop the read. False
+// on a short read, a failed read, a stop, or when memory runs out; out then
+// holds no block.
+bool ReadStreamBytes(CJyxStream* stream, uint32_t n, CJyxBinaryBuffer& out,
+                     IStreamProgressCallback* progress = nullptr);

@@ -122,6 +122,24 @@ size_t CountDownloadFiles(const std::vector<SDownloadItem>& items) {
   return files;
 }
 
+bool HaveSameDownloadChoices(const SWizardChoices& a, const SWizardChoices& b) {
+  if (a.components.GetStates() != b.components.GetStates() || a.hasProducts != b.hasProducts) return false;
+  if (!a.hasProducts) return true;
+  if (a.products.Count != b.products.Count) return false;
+  for (uint32_t i = 0; i < a.products.Count && i < kOtherProductSlots; ++i) {
+    if (a.products.Slots[i].Selected != b.products.Slots[i].Selected) return false;
+  }
+  return true;
+}
+
+bool IsShortNameForm(const std::u16string& name) {
+  if (name.find(u'~') == std::u16string::npos) return false;
+  const size_t dot = name.find(u'.');
+  if (dot == std::u16string::npos) return name.size() <= 8;
+  const size_t extension = name.size() - dot - 1;
+  return dot >= 1 && dot <= 8 && extension <= 3 && name.find(u'.', dot + 1) == std::u16string::npos;
+}
+
 bool MakeSafeDownloadName(const std::u16string& name, std::u16string& safe) {
   safe.clear();
   size_t begin = 0;
@@ -135,7 +153,7 @@ bool MakeSafeDownloadName(const std::u16string& name, std::u16string& safe) {
     if (c == u'"' || c == u'<' || c == u'>' || c == u'|' || c == u'?' || c == u'*' || c == 0x7f) return false;
   }
   if (!IsSafePathComponent(candidate.c_str(), static_cast<int>(candidate.size())) ||
-      IsConsoleOrClockName(candidate))
+      IsConsoleOrClockName(candidate) || IsShortNameForm(candidate))
     return false;
   safe = std::move(candidate);
   return true;

@@ -13,6 +13,7 @@
 
 #include "setup/components_model.h"
 #include "setup/products_table.h"
+#include "setup/wizard_choices.h"
 
 // One entry of the list: a package and, when Address2 is not empty, its
 // ini file. LocalPath1/2 start as the download folder (ending in "\") and
@@ -61,11 +62,22 @@ std::vector<SDownloadItem> GetProductDownloads(const std::u16string& folder, con
 // The number of files of items (two for an item with an address 2).
 size_t CountDownloadFiles(const std::vector<SDownloadItem>& items);
 
+// Whether choices a and b give the same download list: the same check
+// state of every component, and the same products ticked.
+bool HaveSameDownloadChoices(const SWizardChoices& a, const SWizardChoices& b);
+
+// True for a name that may be another file's short (8.3) name: at most 8
+// characters, or at most 8, a dot and at most 3, holding a "~". A download
+// of such a name could open an existing file of another long name, so it
+// is never taken.
+bool IsShortNameForm(const std::u16string& name);
+
 // name as a file name the download may create in its folder: surrounding
 // white space and quotes dropped; false for an empty name, one holding a
 // path separator, ":", a control character, "..", a reserved device name,
 // CONIN$, CONOUT$ or CLOCK$ (also with an extension), a trailing dot or
-// space, or more than kDownloadNameChars characters.
+// space, one in the short-name form (IsShortNameForm), or more than
+// kDownloadNameChars characters.
 bool MakeSafeDownloadName(const std::u16string& name, std::u16string& safe);
 
 // The file name a Content-Disposition header gives: the value of

@@ -113,6 +113,7 @@ bool CFileDownload::OpenWithRetry(uint64_t offset, SHttpAnswer& answer) {
       answer = SHttpAnswer();
       if (m_source.Open(m_address, offset, answer) && IsAcceptable(answer, offset)) return true;
       m_source.CloseRequest();
+      if (answer.Stalled) break;
       m_source.Pause();
     }
     if (m_sink.IsCancelled() || m_sink.Ask(EDownloadQuestion::kOpenFailed, m_address) != EDownloadAnswer::kRetry) {
@@ -161,6 +162,8 @@ EChunk CFileDownload::ReadChunk(uint8_t* buffer) {
   for (int i = 0; i < kDownloadTries; ++i) {
     size_t got = 0;
     const EReadResult result = m_source.Read(buffer, kDownloadChunk, got);
+    // A server that stopped sending: each further try would wait as long.
+    if (result == EReadResult::kStalled) return EChunk::kFailed;
     if (result == EReadResult::kEnd) {
       // A dropped connection ends like a whole body: only the length tells.
       return (m_expected == 0 || m_total == m_expected) ? EChunk::kEnd : EChunk::kFailed;
@@ -228,9 +231,10 @@ EFileEnd CFileDownload::Fail() {
 }
 
 EFileEnd CFileDownload::Refuse(EFileRefusal why) {
-  const EFileEnd end = Fail();
-  if (end == EFileEnd::kFailed) m_sink.FileRefused(m_index, m_address, why);
-  return end;
+  if (Fail() == EFileEnd::kCancelled) return EFileEnd::kCancelled;
+  m_sink.FileRefused(m_index, m_address, why);
+  // Cancel may come while the user is told.
+  return m_sink.IsCancelled() ? EFileEnd::kCancelled : EFileEnd::kFailed;
 }
 
 EFileEnd CFileDownload::Run() {
@@ -310,6 +314,8 @@ EDownloadsEnd RunDownloads(std::vector<SDownloadItem>& items, const std::vector<
       items.erase(items.begin() + static_cast<std::ptrdiff_t>(i));
     }
   }
+  // A cancel during the last file's end or the last box ends the run too.
+  if (sink.IsCancelled()) return Cancelled(items, sink);
   return EDownloadsEnd::kDone;
 }
 

@@ -32,9 +32,14 @@ struct SHttpAnswer {
   uint64_t Length = 0;
   std::u16string ContentRange;  // empty when none
   std::u16string Disposition;   // Content-Disposition, empty when none
+  // The request failed because the server sent nothing within the
+  // source's bound: asking again at once would only wait as long again.
+  bool Stalled = false;
 };
 
-enum class EReadResult { kData, kEnd, kFailed };
+// kStalled: the server sent nothing within the source's bound, which the
+// user is asked about at once, as about a dropped connection.
+enum class EReadResult { kData, kEnd, kFailed, kStalled };
 
 // The connection, one request at a time.
 class IDownloadSource {
@@ -44,10 +49,12 @@ class IDownloadSource {
   virtual bool Connect() = 0;
   // Requests address, from offset on ("Range: bytes=offset-" when offset
   // is above 0), bypassing any cache; answer gets the status and headers.
-  // False when the request could not be made.
+  // False when the request could not be made (answer.Stalled when the
+  // server did not answer within the source's bound).
   virtual bool Open(const std::u16string& address, uint64_t offset, SHttpAnswer& answer) = 0;
   // Reads up to size bytes of the open request: kData with got > 0,
-  // kEnd at its end (also when the connection dropped), kFailed.
+  // kEnd at its end (also when the connection dropped), kFailed, or
+  // kStalled when nothing came within the source's bound.
   virtual EReadResult Read(uint8_t* buffer, size_t size, size_t& got) = 0;
   virtual void CloseRequest() = 0;
   // The pause after a failed try (it may end early on cancel).
@@ -104,9 +111,11 @@ enum class EDownloadsEnd {
 // length in digests match are kept; an address without a row is refused
 // before it is requested, and a body is refused as soon as it passes the
 // row's length. A file whose name (without regard to case) an earlier file
-// of the run already has fails, so that it cannot replace it. On kCancelled
-// every file of items is deleted and items is emptied: nothing of a
-// cancelled run stays in the folder.
+// of the run already has fails, so that it cannot replace it. The cancel
+// flag is read before every try and chunk, after every question and
+// refusal the user is told of, and after the last file: on kCancelled
+// every file of items is deleted and items is emptied, so nothing of a
+// cancelled run stays in the folder, whenever the cancel came.
 EDownloadsEnd RunDownloads(std::vector<SDownloadItem>& items, const std::vector<SDownloadDigest>& digests,
                            IDownloadSource& source, IDownloadSink& sink);
 

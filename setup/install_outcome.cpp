@@ -11,13 +11,29 @@ EInstallOutcome GetSymbianInstallOutcome(uint32_t result, int32_t target, size_t
   return choicesLeftOut > 0 ? EInstallOutcome::kPartlyInstalled : EInstallOutcome::kInstalled;
 }
 
-EInstallOutcome GetDeviceInstallOutcome(bool wentThrough, size_t choicesLeftOut) {
-  if (!wentThrough) return EInstallOutcome::kFailed;
+uintptr_t PackDeviceInstallEnd(const SDeviceInstallEnd& end) {
+  constexpr uintptr_t kMostLeftOut = ~uintptr_t(0) >> 2;
+  const uintptr_t leftOut = end.componentsLeftOut < kMostLeftOut ? end.componentsLeftOut : kMostLeftOut;
+  return (end.wentThrough ? 1u : 0u) | (end.uninstallEntryWritten ? 0u : 2u) | leftOut << 2;
+}
+
+SDeviceInstallEnd UnpackDeviceInstallEnd(uintptr_t packed) {
+  SDeviceInstallEnd end;
+  end.wentThrough = (packed & 1) != 0;
+  end.uninstallEntryWritten = (packed & 2) == 0;
+  end.componentsLeftOut = size_t(packed >> 2);
+  return end;
+}
+
+EInstallOutcome GetDeviceInstallOutcome(const SDeviceInstallEnd& end, size_t choicesLeftOut) {
+  if (!end.wentThrough) return EInstallOutcome::kFailed;
+  if (!end.uninstallEntryWritten) return EInstallOutcome::kInstalledWithoutUninstallEntry;
   return choicesLeftOut > 0 ? EInstallOutcome::kPartlyInstalled : EInstallOutcome::kInstalled;
 }
 
 bool IsFailingOutcome(EInstallOutcome outcome) {
-  return outcome == EInstallOutcome::kFailed || outcome == EInstallOutcome::kPartlyInstalled;
+  return outcome == EInstallOutcome::kFailed || outcome == EInstallOutcome::kPartlyInstalled ||
+         outcome == EInstallOutcome::kInstalledWithoutUninstallEntry;
 }
 
 uint32_t GetFinishTitleStringId(EInstallOutcome outcome) {
@@ -30,6 +46,8 @@ uint32_t GetFinishTitleStringId(EInstallOutcome outcome) {
       return IDS_FINISH_NOTHING_INSTALLED;
     case EInstallOutcome::kPartlyInstalled:
       return IDS_FINISH_PARTLY_INSTALLED;
+    case EInstallOutcome::kInstalledWithoutUninstallEntry:
+      return IDS_FINISH_NO_UNINSTALL_ENTRY;
   }
   return 0;
 }

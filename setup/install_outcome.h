@@ -13,15 +13,36 @@ enum class EInstallOutcome {
   // Installed, but without some items the user chose, which the setup
   // could not install (each was told when it happened).
   kPartlyInstalled,
+  // Installed, but the uninstall entry could not be written (told): the
+  // product cannot be removed through it.
+  kInstalledWithoutUninstallEntry,
 };
 
-// The outcome of a Windows Mobile installation: kFailed when it did not go
-// through; else kPartlyInstalled when choicesLeftOut chosen items could
-// not be installed; else kInstalled.
-EInstallOutcome GetDeviceInstallOutcome(bool wentThrough, size_t choicesLeftOut);
+// How a Windows Mobile installation thread ended, as it reports it to its
+// page (packed into the end message's wParam).
+struct SDeviceInstallEnd {
+  bool wentThrough = false;           // false: a step failed (told)
+  bool uninstallEntryWritten = true;  // false: told; the setup writes it only without a desktop part
+  size_t componentsLeftOut = 0;       // chosen components it could not install (told)
+};
 
-// Whether the program ends with its failing exit code after outcome:
-// for a failed installation and for one without some chosen items.
+// end as one number and back: bit 0 wentThrough, bit 1 set when the
+// uninstall entry was not written, the bits above the components left out
+// (as many as fit). 1 is an installation that went through with nothing
+// left out.
+uintptr_t PackDeviceInstallEnd(const SDeviceInstallEnd& end);
+SDeviceInstallEnd UnpackDeviceInstallEnd(uintptr_t packed);
+
+// The outcome of a Windows Mobile installation: kFailed when it did not go
+// through; else kInstalledWithoutUninstallEntry when its entry could not
+// be written (the lasting harm, so it is the one the finish page names);
+// else kPartlyInstalled when choicesLeftOut chosen items could not be
+// installed; else kInstalled.
+EInstallOutcome GetDeviceInstallOutcome(const SDeviceInstallEnd& end, size_t choicesLeftOut);
+
+// Whether the program ends with its failing exit code after outcome: for
+// a failed installation, one without some chosen items and one without
+// its uninstall entry.
 bool IsFailingOutcome(EInstallOutcome outcome);
 
 // The outcome of a phone installation from the library's result

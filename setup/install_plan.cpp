@@ -4,6 +4,7 @@
 
 #include "foundation/file_name.h"
 #include "foundation/wstr.h"
+#include "setup/download_list.h"
 #include "setup/file_ids.h"
 
 namespace {
@@ -69,13 +70,26 @@ void AddProducts(SInstallPlan& plan, const SOtherProducts& products) {
   }
 }
 
-// The downloaded items, already in the folder: each one's downloaded ini
-// file, or one written for its package. Checked against every file of
-// own, the files the build itself writes, and against each other: an item
-// whose names clash is refused rather than overwritten or handed to the
-// manager twice.
+// The folder part of path, with its final backslash.
+std::u16string FolderPart(const std::u16string& path) {
+  const size_t slash = path.find_last_of(u"\\/");
+  return slash == std::u16string::npos ? std::u16string() : path.substr(0, slash + 1);
+}
+
+// Whether a downloaded file may take name: safe as one file name of the
+// folder, never another file's short name, and not one of own's (the files
+// the build itself writes) or plan's (the items accepted before).
+bool IsUsableDownloadName(const SInstallPlan& plan, const SInstallPlan& own, const std::u16string& name) {
+  return IsSafeName(name) && !IsShortNameForm(name) && !IsNameTaken(own, name) && !IsNameTaken(plan, name);
+}
+
+// The downloaded items, waiting in the run's own folder: each one's
+// downloaded ini file, or one written for its package beside it. An item
+// whose names clash is refused alone rather than overwritten or handed to
+// the manager twice.
 void AddDownloads(SInstallPlan& plan, const SInstallPlan& own, const std::vector<SDownloadItem>& downloads) {
-  for (const SDownloadItem& item : downloads) {
+  for (size_t index = 0; index < downloads.size(); ++index) {
+    const SDownloadItem& item = downloads[index];
     const std::u16string package = GetFileNamePart(item.LocalPath1);
     const bool withIni = !item.Address2.empty();
     std::u16string ini = GetFileNamePart(item.LocalPath2);
@@ -83,44 +97,63 @@ void AddDownloads(SInstallPlan& plan, const SInstallPlan& own, const std::vector
       const size_t dot = package.rfind(u'.');
       ini = package.substr(0, dot) + u".ini";
     }
-    const auto unusable = [&](const std::u16string& name) {
-      return !IsSafeName(name) || IsNameTaken(own, name) || IsNameTaken(plan, name);
-    };
-    bool accepted = true;
-    if (unusable(package)) {
-      plan.refused.push_back(package);
-      accepted = false;
+    SRefusedDownload refused{index, {}};
+    if (!IsUsableDownloadName(plan, own, package)) refused.names.push_back(package);
+    // A written ini may differ from its package only in case: one file.
+    if (!IsUsableDownloadName(plan, own, ini) || JyxStrICmp(package.c_str(), ini.c_str()) == 0) {
+      if (refused.names.empty() || JyxStrICmp(refused.names[0].c_str(), ini.c_str()) != 0)
+        refused.names.push_back(ini);
     }
-    if (unusable(ini) || JyxStrICmp(package.c_str(), ini.c_str()) == 0) {
-      plan.refused.push_back(ini);
-      accepted = false;
+    if (!refused.names.empty()) {
+      plan.refusedDownloads.push_back(std::move(refused));
+      continue;
     }
-    if (!accepted) continue;
-    // The downloaded files stand as markers, so that later names cannot take them.
-    plan.files.push_back(SPlannedFile{0, package, false, false, {}, {}});
-    plan.files.back().downloaded = true;
-    plan.files.push_back(SPlannedFile{0, ini, false, !withIni, item.Name, package});
-    plan.files.back().downloaded = withIni;
+    SPlannedFile packageFile{0, package, false, false, {}, {}};
+    packageFile.downloaded = true;
+    packageFile.source = item.LocalPath1;
+    packageFile.download = index;
+    plan.files.push_back(std::move(packageFile));
+    SPlannedFile iniFile{0, ini, false, !withIni, item.Name, package};
+    iniFile.downloaded = true;
+    iniFile.source = withIni ? item.LocalPath2 : FolderPart(item.LocalPath1) + ini;
+    iniFile.download = index;
+    plan.files.push_back(std::move(iniFile));
     plan.iniFiles.push_back(ini);
   }
+}
+
+// A component's device switch, written for every component that has one
+// (1 when checked or fixed, else 0); false when it gives a path or a value
+// name but no usable switch.
+bool AddSwitch(SInstallPlan& plan, const SComponentRecord& record, ECheckState state) {
+  if (record.RegistryPath.empty() && record.RegistryValue.empty()) return true;
+  CDeviceRegValue value;
+  if (record.RegistryValue.empty() || !SplitDeviceRegistryPath(record.RegistryPath, value.root, value.key))
+    return false;
+  value.valueName = record.RegistryValue;
+  value.type = 4;
+  value.dword = state != kStateUnchecked ? 1 : 0;
+  plan.registry.push_back(value);
+  return true;
 }
 
 void AddComponents(SInstallPlan& plan, const CComponentsModel& components) {
   for (size_t k = 0; k < components.GetCount(); ++k) {
     const SComponentRecord& record = components.GetRecord(k);
     const ECheckState state = components.GetState(k);
+    const bool chosen = state >= kStateChecked;
     if (!record.PackageFile.empty() && !record.IniFile.empty()) {
-      if (state >= kStateChecked)
+      if (chosen)
         AddPackageAndIni(plan, kFileComponentPackageBase + uint32_t(k), GetFileNamePart(record.PackageFile),
                          kFileComponentIniBase + uint32_t(k), GetFileNamePart(record.IniFile), record.Name);
       continue;
     }
-    CDeviceRegValue value;
-    if (record.RegistryValue.empty() || !SplitDeviceRegistryPath(record.RegistryPath, value.root, value.key)) continue;
-    value.valueName = record.RegistryValue;
-    value.type = 4;
-    value.dword = state != kStateUnchecked ? 1 : 0;
-    plan.registry.push_back(value);
+    // Half a package (a downloaded one does not need it), or a switch that
+    // cannot be written: never left out without a word when it was chosen.
+    const bool halfPackage =
+        record.Address1.empty() && (!record.PackageFile.empty() || !record.IniFile.empty());
+    const bool switchWritten = AddSwitch(plan, record, state);
+    if (chosen && (halfPackage || !switchWritten)) plan.leftOut.push_back(record.Name);
   }
 }
 
@@ -191,8 +224,9 @@ SInstallPlan MakeInstallPlan(const SSetupConfig& config, const CComponentsModel&
   plan.iniFiles = std::move(own.iniFiles);
   InsertAt(plan.iniFiles, productInis, downloaded.iniFiles);
   plan.registry.insert(plan.registry.end(), own.registry.begin(), own.registry.end());
+  plan.leftOut = std::move(own.leftOut);
   plan.refused = std::move(own.refused);
-  plan.refused.insert(plan.refused.end(), downloaded.refused.begin(), downloaded.refused.end());
+  plan.refusedDownloads = std::move(downloaded.refusedDownloads);
   if (withComponents)
     plan.iniFiles.push_back(kInstallIni);
   else
@@ -246,4 +280,18 @@ std::u16string MakeDesktopInstallerCommand(const std::u16string& installer, cons
 
 std::u16string MakeUninstallCommand(const std::u16string& folder, const std::u16string& productName) {
   return QuoteArgument(folder + u"Uninstall.exe") + u" " + QuoteArgument(productName);
+}
+
+std::vector<std::u16string> MergeInstalledFiles(const std::vector<std::u16string>& earlier,
+                                                const std::vector<std::u16string>& now) {
+  std::vector<std::u16string> merged;
+  const auto add = [&merged](const std::u16string& name) {
+    if (!IsSafeName(name)) return;
+    for (const std::u16string& listed : merged)
+      if (JyxStrICmp(listed.c_str(), name.c_str()) == 0) return;
+    merged.push_back(name);
+  };
+  for (const std::u16string& name : earlier) add(name);
+  for (const std::u16string& name : now) add(name);
+  return merged;
 }

@@ -9,6 +9,7 @@
 // command. Plain data; the Win32 side (win32/install_device.h) carries it
 // out.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,6 +37,8 @@ struct CDeviceRegValue {
   uint32_t GetSize() const { return type == 4 ? 4 : uint32_t((text.size() + 1) * 2); }
 };
 
+inline constexpr size_t kNoDownload = static_cast<size_t>(-1);
+
 // One file of the installation folder.
 struct SPlannedFile {
   uint32_t resourceId = 0;  // the FILE resource written there
@@ -46,20 +49,40 @@ struct SPlannedFile {
   bool iniFallback = false;
   std::u16string iniComponent;
   std::u16string iniPackage;
-  // A file the download put into the folder already: nothing is written
-  // (resourceId is 0), but it is one of the installed files.
+  // A file of a downloaded item (resourceId 0): it waits at source in the
+  // run's own folder (an ini file with iniFallback is written there first)
+  // and is moved into the installation folder, never over a file there.
   bool downloaded = false;
+  std::u16string source{};
+  size_t download = kNoDownload;  // the item of the download list it belongs to
+};
+
+// The name of a download item refused by the plan, and why it was.
+struct SRefusedDownload {
+  size_t item = 0;                   // its index in the download list
+  std::vector<std::u16string> names;  // its names that may not be used
 };
 
 struct SInstallPlan {
   std::vector<SPlannedFile> files;          // in the order they are written
   std::vector<std::u16string> iniFiles;     // file names, in the application manager's order
   std::vector<CDeviceRegValue> registry;    // in order
-  // Names of files the installation would need that are unsafe as one file
-  // name of the folder or clash with another file of the plan: when any is
-  // listed, nothing may be installed (the files above are what would be
-  // written without them).
+  // Names of the build's own files that are unsafe as one file name of the
+  // folder or clash with another of its files: when any is listed, nothing
+  // may be installed (the files above are what would be written without
+  // them).
   std::vector<std::u16string> refused;
+  // Downloaded items whose names are unsafe or clash with a file of the
+  // plan: each is left out alone, and the rest is installed.
+  std::vector<SRefusedDownload> refusedDownloads;
+  // Names of checked (or fixed) components the build's tables leave
+  // without a way to install them: a package without its ini file or the
+  // reverse (unless the component is downloaded), a device switch without
+  // its value name or path, or whose path SplitDeviceRegistryPath cannot
+  // split. They are left out (what else they give, such as a usable
+  // switch, stays); the user is to be told, and they count as chosen but
+  // not installed.
+  std::vector<std::u16string> leftOut;
 };
 
 // The device package's file name: CabFileName when it holds ".cab" in any
@@ -77,13 +100,17 @@ std::u16string GetFileNamePart(const std::u16string& path);
 
 // The plan for one installation. languageCode: the code to write to the
 // device, empty for none; products: the products page's kept products, or
-// null; downloads: the items the download left (their files are in the
-// folder already), or null. A file whose name is unsafe as one file name
-// of the folder (foundation's IsSafePathComponent) or is already another
-// file's of the plan (without regard to case; the downloads are checked
-// against every other file) is listed in refused and left out, with the
-// package or ini file it comes with. A downloaded item without an ini file
-// gets one written (resourceId 0 with iniFallback) named after its package.
+// null; downloads: the items the download left (their files wait in the
+// run's own folder, at their local paths), or null. A file of the build
+// whose name is unsafe as one file name of the folder (foundation's
+// IsSafePathComponent) or is already another file's of the plan (without
+// regard to case) is listed in refused and left out, with the package or
+// ini file it comes with. A downloaded item whose package or ini name is
+// unsafe, in the short-name form (download_list.h) or another file's of the
+// plan (the build's files, the components' too, and the earlier items') is
+// listed in refusedDownloads and left out. A downloaded item without an ini
+// file gets one written (iniFallback) named after its package, beside it.
+// A chosen component that cannot be installed is listed in leftOut.
 SInstallPlan MakeInstallPlan(const SSetupConfig& config, const CComponentsModel& components,
                              const std::u16string& languageCode, const SOtherProducts* products,
                              const std::vector<SDownloadItem>* downloads = nullptr);
@@ -114,3 +141,12 @@ std::u16string MakeDesktopInstallerCommand(const std::u16string& installer, cons
 // The uninstall entry's command: the uninstaller (folder + "Uninstall.exe")
 // and the product name, each quoted.
 std::u16string MakeUninstallCommand(const std::u16string& folder, const std::u16string& productName);
+
+// The files an uninstall entry names when it is written again for the
+// folder an earlier entry of the product named (a reinstallation): the
+// earlier names that are safe as one file name of the folder, then those
+// of now that are not among them (without regard to case), each once, in
+// that order. Files of an earlier run's components or downloads stay
+// listed, so that the uninstaller removes them too.
+std::vector<std::u16string> MergeInstalledFiles(const std::vector<std::u16string>& earlier,
+                                                const std::vector<std::u16string>& now);

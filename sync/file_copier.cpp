@@ -7,9 +7,7 @@
 
 ECopyPlan CFileCopier::Prepare(CSyncedFile* item, const CString& localFolder) {
   if (!item || !item->remote) return ECopyPlan::kNotNeeded;
-  if (item->local && item->local->complete && item->local->findData.size == item->remote->findData.size) {
-    return ECopyPlan::kNotNeeded;
-  }
+  if (HasFinishedDesktopCopy(item)) return ECopyPlan::kNotNeeded;
   if (localFolder.IsEmpty()) return ECopyPlan::kNoFolder;
   const CString name = item->remote->GetName();
   if (!IsSafeDeviceFileName(name)) return ECopyPlan::kUnsafeName;
@@ -28,12 +26,18 @@ bool CFileCopier::Run(ICopyFileCallBack* forward, int index) {
   m_index = index;
   m_failure = COPY_OK;
   m_failureText.Empty();
-  const int result = m_link.DownloadFile(m_source, m_target, 0, this);
-  if (result == COPY_OK) {
-    std::unique_ptr<IDesktopFile> file = m_link.GetDesktopFiles().OpenRead(m_target);
-    m_complete = file && HasCompletionMarker(*file);
+  if (m_link.DownloadFile(m_source, m_target, 0, this) != COPY_OK) return false;
+  // Only a finished backup counts as copied.
+  IDesktopFiles& desktop = m_link.GetDesktopFiles();
+  std::unique_ptr<IDesktopFile> file = desktop.OpenRead(m_target);
+  if (!file) {
+    m_failure = COPY_CHECK_FAILED;
+    m_failureText = desktop.LastErrorText();
+    return false;
   }
-  return result == COPY_OK;
+  m_complete = HasCompletionMarker(*file);
+  if (!m_complete) m_failure = COPY_NOT_FINISHED;
+  return m_complete;
 }
 
 CLocalFile* CFileCopier::Finish(CSyncedFile* item, CLocalFilesArray& localFiles) {

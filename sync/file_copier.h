@@ -23,6 +23,15 @@ enum class ECopyPlan {
   kPathTooLong,  // the desktop path would be longer than kMaxDesktopPath
 };
 
+// The copier's own failures of a download that reported COPY_OK
+// (GetFailure), beside the ECopyResult codes: such a copy is no finished
+// backup, and the next run copies it again.
+enum : int {
+  COPY_CHECK_FAILED = 100,  // the finished copy could not be opened to look for its completion marker
+  COPY_NOT_FINISHED = 101,  // the copy has no completion marker: the device file was no finished backup
+                            // when it was copied (rewritten since the scan)
+};
+
 class CFileCopier : public ICopyFileCallBack {
  public:
   // link must outlive the copier.
@@ -40,12 +49,15 @@ class CFileCopier : public ICopyFileCallBack {
   // "Copying".
   ECopyPlan Prepare(CSyncedFile* item, const CString& localFolder);
   // Downloads the prepared file, forwarding the callbacks to forward (may be
-  // null) with index as their context. True when the copy reported 0.
+  // null) with index as their context. True only when the copy reported 0
+  // and the copy on the desktop ends with the completion marker; a copy
+  // without it is a failed one (COPY_NOT_FINISHED, COPY_CHECK_FAILED).
   bool Run(ICopyFileCallBack* forward, int index);
   // After Run: the result of the copy's first failure (COPY_OK without one;
-  // a cancel is no failure) and the desktop's own words for it, or what
-  // the device said of it (CDeviceLink::LastCopyDeviceReason), taken when
-  // it was reported (empty when nothing is known).
+  // a cancel is no failure), or the copier's own, and the desktop's own
+  // words for it, or what the device said of it
+  // (CDeviceLink::LastCopyDeviceReason), taken when it was reported (empty
+  // when nothing is known).
   int GetFailure() const { return m_failure; }
   const CString& GetFailureText() const { return m_failureText; }
   // Ends the copy of item (may be null): the copier is reset and the item's

@@ -81,6 +81,11 @@ bool UpdateRemoteFile(const SFileFindData& entry, CRemoteFile& file) {
   return UpdateRecord(entry, file);
 }
 
+bool HasFinishedDesktopCopy(const CSyncedFile* item) {
+  return item && item->local && item->remote && item->local->complete &&
+         item->local->findData.size == item->remote->findData.size;
+}
+
 CString GetSyncedName(const CSyncedFile* item) {
   if (!item) return CString();
   if (item->remote) return item->remote->GetName();
@@ -93,15 +98,20 @@ CString GetSyncedItemStatusText(const CSyncedFile* item) {
   if (item->copier) return LoadLocalizedString(IDS_ITEM_COPYING);
   if (!item->local) return LoadLocalizedString(IDS_ITEM_DEVICE);
   if (!item->remote) return LoadLocalizedString(IDS_ITEM_DESKTOP);
-  if (item->local->complete && item->local->findData.size == item->remote->findData.size) {
-    return LoadLocalizedString(IDS_ITEM_SYNCHRONIZED);
-  }
+  if (HasFinishedDesktopCopy(item)) return LoadLocalizedString(IDS_ITEM_SYNCHRONIZED);
   return LoadLocalizedString(IDS_ITEM_NOT_FINISHED);
 }
 
 CSyncedFile* FindSyncedFile(const CSyncedFilesList& items, const CString& name) {
   for (int i = 0; i < items.GetCount(); ++i) {
     if (GetSyncedName(items[i]).CompareNoCase(name) == 0) return items[i];
+  }
+  return nullptr;
+}
+
+CSyncedFile* FindSyncedItemOfDeviceFile(const CSyncedFilesList& items, const CString& devicePath) {
+  for (int i = 0; i < items.GetCount(); ++i) {
+    if (items[i]->remote && items[i]->remote->GetFullPath().CompareNoCase(devicePath) == 0) return items[i];
   }
   return nullptr;
 }

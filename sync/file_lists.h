@@ -90,6 +90,11 @@ void RemoveRemoteFile(CRemoteFile* file, CRemoteFilesArray& files);
 bool UpdateLocalFile(const SFileFindData& entry, CLocalFile& file);
 bool UpdateRemoteFile(const SFileFindData& entry, CRemoteFile& file);
 
+// Whether item has both records and its desktop record is a finished copy
+// of its device file: complete (it ends with the completion marker) and of
+// the device file's size. Only then is the device file not the only whole
+// backup.
+bool HasFinishedDesktopCopy(const CSyncedFile* item);
 // The device record's name, else the desktop record's, else empty.
 CString GetSyncedName(const CSyncedFile* item);
 // The file list's status text (translated): "Copying" while a copier runs,
@@ -99,6 +104,10 @@ CString GetSyncedName(const CSyncedFile* item);
 CString GetSyncedItemStatusText(const CSyncedFile* item);
 // The first item whose GetSyncedName equals name without regard to case.
 CSyncedFile* FindSyncedFile(const CSyncedFilesList& items, const CString& name);
+
+// The item whose device record has the full path devicePath (compared
+// without regard to case), or null.
+CSyncedFile* FindSyncedItemOfDeviceFile(const CSyncedFilesList& items, const CString& devicePath);
 
 // What a command of the file list acts on: the chosen item's desktop and
 // device files by their full paths, taken when the command began (empty: the

@@ -51,7 +51,7 @@ SSyncedItemMenu GetSyncedItemMenu(const SSyncedItemFacts& item, int state) {
   const bool restoring = IsRestoreState(state);
   menu.unpack = item.hasDesktopFile;
   menu.deleteBoth = item.hasDesktopFile && !restoring;
-  menu.deleteFromDevice = item.hasDeviceFile && !item.copying && !restoring;
+  menu.deleteFromDevice = item.hasDeviceFile && item.finishedDesktopCopy && !item.copying && !restoring;
   // The engine takes a restore request only in the synchronised states.
   menu.restore = IsSynchronizedState(state);
   return menu;

@@ -41,6 +41,9 @@ struct SSyncedItemFacts {
   bool hasDesktopFile = false;
   bool hasDeviceFile = false;
   bool copying = false;
+  // The desktop file is a finished copy of the device file
+  // (HasFinishedDesktopCopy).
+  bool finishedDesktopCopy = false;
 };
 struct SSyncedItemMenu {
   bool unpack = false;
@@ -49,8 +52,9 @@ struct SSyncedItemMenu {
   bool deleteFromDevice = false;
 };
 // Unpack and Delete need the desktop file; Delete From Device the device
-// file and no copy running; Restore only the states in which the engine
-// accepts it (9 to 11); while a restore runs (16 to 18) nothing deletes.
+// file with a finished desktop copy of it (never the only whole backup) and
+// no copy running; Restore only the states in which the engine accepts it
+// (9 to 11); while a restore runs (16 to 18) nothing deletes.
 SSyncedItemMenu GetSyncedItemMenu(const SSyncedItemFacts& item, int state);
 
 // The tray tip: "QOR Backup Sync: " (prefix) followed by the state text, cut

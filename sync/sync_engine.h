@@ -96,6 +96,13 @@ enum : int {
   SYNC_STATE_RESTORE_RUNNING = 18,
 };
 
+// What the status window's backup text (wParam) is: the outcome of a full
+// backup, or a word on one that is still waited for.
+enum : int {
+  BACKUP_TEXT_OUTCOME = 0,
+  BACKUP_TEXT_NOTICE = 1,
+};
+
 // The restore outcome told to the status window (with the copy result of a
 // failed upload).
 enum : int {
@@ -113,6 +120,8 @@ enum class ESyncedItemResult {
   kListChanged,  // no item has the chosen files any more: nothing was done
   kOtherDevice,  // the chosen backup's device is not the one connected now:
                  // nothing was done
+  kNoDesktopCopy,  // Delete From Device: the desktop has no finished copy of
+                   // the device file, which was left alone
 };
 
 // The device registry key of a full backup started from the desktop.
@@ -121,11 +130,16 @@ inline constexpr char16_t kExternalBackupStoringFinished[] = u"StoringFinished";
 inline constexpr char16_t kExternalBackupCriticalError[] = u"CriticalError";
 inline constexpr char16_t kExternalBackupErrorText[] = u"ErrorText";
 
-// Full backup waiting: the device registry is read every kBackupPollMs; a
+// Full backup waiting: the device registry is read every kBackupPollMs. A
 // device program that has neither held the lock file nor made the backup's
-// file within kBackupStartLimitMs has not begun.
+// file within kBackupStartLimitMs is late: the user is told so, and it is
+// followed on, so that a slow device's backup is still fetched and its
+// outcome told. One that has shown no sign of itself within
+// kBackupGiveUpMs has not begun (a program that starts does that at once;
+// the synchronisation, which waits meanwhile, goes on).
 inline constexpr uint32_t kBackupPollMs = 5000;
 inline constexpr uint32_t kBackupStartLimitMs = 15000;
+inline constexpr uint32_t kBackupGiveUpMs = 600000;
 
 class CSyncEngine : public ICopyFileCallBack {
  public:
@@ -204,7 +218,12 @@ class CSyncEngine : public ICopyFileCallBack {
   ESyncedItemResult DeleteSyncedFiles(const SSyncedItemIdentity& item);
   // Deletes only the item's device file (its record leaves the lists at
   // once) and posts WM_SYNC_SETTINGS_CHANGED; kFailed when the delete
-  // failed. kDone, nothing posted, for an item without a device file.
+  // failed. kDone, nothing posted, for an item without a device file. The
+  // device file is never the only whole backup: kNoDesktopCopy, nothing
+  // done, unless the item's desktop file is a finished copy of it
+  // (HasFinishedDesktopCopy, and checked again on the desktop: the file's
+  // size and completion marker as they are now), and the device file still
+  // has that size when it is deleted.
   ESyncedItemResult DeleteFromDevice(const SSyncedItemIdentity& item);
   // Why the last synchronisation did not copy every backup it should have
   // (refused by the scan or the copier, or failed): one paragraph per backup
@@ -288,19 +307,24 @@ class CSyncEngine : public ICopyFileCallBack {
   CSyncedFile* FindCommandItem(const SSyncedItemIdentity& item, ESyncedItemResult* result, int* index = nullptr);
 
   void CopyWorker(uint32_t run);
-  // Copies item i of a copy run; false when it needed a copy that failed or
-  // can never be made (the reason is added to the sync errors).
-  bool CopyItem(CFileCopier& copier, int i);
+  // Copies the item of the device file devicePath, the run's i-th (its
+  // callbacks' context); false when it needed a copy that failed or can
+  // never be made (the reason is added to the sync errors). True, nothing
+  // done, when no item has that device file any more.
+  bool CopyItem(CFileCopier& copier, const CString& devicePath, int i);
   void AddSyncError(const CString& reason);
   void BackupWorker(uint32_t run);
   // The steps of the backup worker before the device program starts: the
   // device path of the new backup, or empty (the user was told why).
   CString PrepareBackup(CDeviceLink& device, const SDevicePaths& paths);
   EBackupWait WaitForBackup(CDeviceLink& device, const CString& devicePath);
-  void ReportBackupError(CDeviceLink& device);
+  void ReportBackupOutcome(CDeviceLink& device, EBackupWait outcome);
   // Tells the status window that no backup was made, with string stringId;
   // nothing once the worker is being stopped.
   void TellNoBackup(uint32_t stringId);
+  // Tells the status window that the device program has not begun yet and
+  // is still waited for; nothing once the worker is being stopped.
+  void TellBackupLate();
   void RestoreWorker(uint32_t run);
   void Post(uint32_t message, uint32_t run, int64_t param = 0);
 

@@ -55,6 +55,8 @@ CString DescribeCopyFailure(int result, const CString& desktopPath, const CStrin
   CString folder, name, text;
   SplitPath(desktopPath, folder, name);
   if (DescribeCommonFailure(result, name, text)) return text;
+  if (result == COPY_NOT_FINISHED) return FormatText(IDS_COPY_NOT_FINISHED, name);
+  if (result == COPY_CHECK_FAILED) return WithReason(FormatText(IDS_COPY_CHECK_FAILED, name, folder), reasonText);
   if (result == COPY_DESKTOP_TARGET_FAILED || result == COPY_TARGET_FAILED) {
     return WithReason(FormatText(IDS_COPY_DESKTOP_FAILED, name, folder), reasonText);
   }

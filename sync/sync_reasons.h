@@ -12,10 +12,11 @@
 // Why a copy that Prepare refused can never be made (plan is kNoFolder,
 // kUnsafeName or kPathTooLong); empty for other plans.
 CString DescribeCopyRefusal(ECopyPlan plan, const CString& name, const CString& desktopFolder);
-// Why a download to desktopPath failed with result (ECopyResult; empty for
-// COPY_OK and COPY_CANCELLED); a desktop or device failure is followed, on
-// a line of its own, by reasonText (the system's words, or
-// DescribeDeviceError) when there is one.
+// Why a download to desktopPath failed with result (ECopyResult, or the
+// copier's COPY_CHECK_FAILED and COPY_NOT_FINISHED; empty for COPY_OK and
+// COPY_CANCELLED); a desktop or device failure is followed, on a line of
+// its own, by reasonText (the system's words, or DescribeDeviceError) when
+// there is one.
 CString DescribeCopyFailure(int result, const CString& desktopPath, const CString& reasonText);
 // The text of stringId followed, on a line of its own, by reason when there
 // is one (the system's words for a failure).

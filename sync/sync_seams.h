@@ -63,6 +63,10 @@ class ISyncStatusTarget {
   // The outcome of a full backup: the device's error text, or none (null).
   // Nothing without a status window; a text that cannot be delivered is freed.
   virtual void PostBackupErrorText(const CString* text) = 0;
+  // A word on a full backup that tells no failure (the device program is
+  // late, and is waited for): shown as information. Nothing without a
+  // status window.
+  virtual void PostBackupNotice(const CString& text) = 0;
   // The outcome of a restore (RESTORE_RESULT_*), with the copy result of a
   // failed upload. Nothing without a status window.
   virtual void PostRestoreResult(int result, int copyResult) = 0;

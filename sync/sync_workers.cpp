@@ -6,12 +6,16 @@
 // WM_SYNC_CONNECTED). Once its stop event is set it posts nothing else: no
 // progress, no status window message.
 
+#include <atomic>
+#include <memory>
 #include <new>
+#include <vector>
 
 #include "foundation/path.h"
 #include "foundation/sys/localized_string.h"
 #include "foundation/sys/time.h"
 #include "resources/sync/strings.h"
+#include "sync/backup_files.h"
 #include "sync/device_folders.h"
 #include "sync/file_copier.h"
 #include "sync/sync_engine.h"
@@ -46,6 +50,40 @@ CString FindFreeBackupName(CDeviceLink& link, const CString& folder, const SJyxS
   return CString();
 }
 
+// Whether the desktop file at path is, as it is now, a finished backup of
+// size bytes.
+bool IsFinishedDesktopFile(IDesktopFiles& desktop, const CString& path, uint64_t size) {
+  SFileFindData entry;
+  if (path.IsEmpty() || !desktop.Find(path, &entry) || entry.size != size) return false;
+  std::unique_ptr<IDesktopFile> file = desktop.OpenRead(path);
+  return file && HasCompletionMarker(*file);
+}
+
+// Deletes the device file at path only while it still has size bytes (those
+// of its desktop copy): a file rewritten since the scan stays. *otherSize
+// tells that it had another size.
+bool DeleteDeviceFileOfSize(CDeviceLink& device, const CString& path, uint64_t size, bool* otherSize) {
+  // The work may outlive this call (a device that does not answer).
+  auto differs = std::make_shared<std::atomic<bool>>(false);
+  const EDeviceAnswer answer = device.RunWithinLimit([path, size, differs](IDeviceSession& session) {
+    const DeviceHandle file =
+        session.CeCreateFile(path, kDeviceGenericRead, kDeviceShareRead, kDeviceOpenExisting, kDeviceAttrNormal);
+    if (file == kDeviceInvalidHandle) return false;
+    uint32_t high = 0;
+    const uint32_t low = session.CeGetFileSize(file, &high);
+    const bool read = low != kDeviceInvalidValue || session.CeGetLastError() == 0;
+    session.CeCloseHandle(file);
+    if (!read) return false;
+    if ((uint64_t(high) << 32 | low) != size) {
+      *differs = true;
+      return false;
+    }
+    return session.CeDeleteFile(path);
+  });
+  *otherSize = answer == EDeviceAnswer::Failed && *differs;
+  return answer == EDeviceAnswer::Done;
+}
+
 }  // namespace
 
 void CSyncEngine::RunWorker(ESyncWorker worker, uint32_t run) {
@@ -63,19 +101,23 @@ void CSyncEngine::RunWorker(ESyncWorker worker, uint32_t run) {
 }
 
 void CSyncEngine::CopyWorker(uint32_t run) {
-  int count = 0;
+  // The run's own plan, by device file: the list may lose items meanwhile
+  // (a delete of the file list), and the items behind them move up.
+  std::vector<CString> planned;
   SJyxGuid deviceId;
   {
     CJyxLockGuard guard(m_lock);
-    count = m_synced.GetCount();
+    for (int i = 0; i < m_synced.GetCount(); ++i) {
+      if (m_synced[i]->remote) planned.push_back(m_synced[i]->remote->GetFullPath());
+    }
     if (m_current) deviceId = m_current->DeviceId;
   }
   // The items are the current device's; their copies come from it alone.
   CDeviceOf device(m_seams.link, deviceId);
   CFileCopier copier(device);
   bool allCopied = true;
-  for (int i = 0; i < count && !m_seams.workers.IsStopping(ESyncWorker::Copy); ++i) {
-    if (!CopyItem(copier, i)) allCopied = false;
+  for (size_t i = 0; i < planned.size() && !m_seams.workers.IsStopping(ESyncWorker::Copy); ++i) {
+    if (!CopyItem(copier, planned[i], int(i))) allCopied = false;
   }
   {
     // The scan's refusals count as failed copies too.
@@ -85,12 +127,14 @@ void CSyncEngine::CopyWorker(uint32_t run) {
   Post(WM_SYNC_COPY_DONE, run, allCopied ? 1 : 0);
 }
 
-bool CSyncEngine::CopyItem(CFileCopier& copier, int i) {
+bool CSyncEngine::CopyItem(CFileCopier& copier, const CString& devicePath, int i) {
   CSyncedFile* item = nullptr;
   CString refusal;
   {
     CJyxLockGuard guard(m_lock);
-    item = i < m_synced.GetCount() ? m_synced[i] : nullptr;
+    // Gone: its device file was deleted meanwhile, and there is nothing to
+    // copy.
+    item = FindSyncedItemOfDeviceFile(m_synced, devicePath);
     const CString folder = m_current ? m_current->LocalFolder : CString();
     const ECopyPlan plan = item ? copier.Prepare(item, folder) : ECopyPlan::kNotNeeded;
     // A backup that can never be copied is a failed copy, not one that is
@@ -140,6 +184,11 @@ void CSyncEngine::TellNoBackup(uint32_t stringId) {
   const bool noAnswer = m_seams.link.HasCallsWaitingForTheDevice();
   const CString text = LoadLocalizedString(noAnswer ? IDS_BACKUP_NO_ANSWER : stringId);
   m_seams.status.PostBackupErrorText(&text);
+}
+
+void CSyncEngine::TellBackupLate() {
+  if (m_seams.workers.IsStopping(ESyncWorker::Backup)) return;
+  m_seams.status.PostBackupNotice(LoadLocalizedString(IDS_BACKUP_LATE));
 }
 
 CString CSyncEngine::PrepareBackup(CDeviceLink& link, const SDevicePaths& paths) {
@@ -196,7 +245,7 @@ void CSyncEngine::BackupWorker(uint32_t run) {
     return;
   }
   const bool stopping = m_seams.workers.IsStopping(ESyncWorker::Backup);
-  if (outcome == EBackupWait::Finished || outcome == EBackupWait::Failed) ReportBackupError(link);
+  if (outcome == EBackupWait::Finished || outcome == EBackupWait::Failed) ReportBackupOutcome(link, outcome);
   // The half-written file is the device's: it is left where it is.
   if (outcome == EBackupWait::NeverBegan) TellNoBackup(IDS_BACKUP_NEVER_BEGAN);
   if (outcome == EBackupWait::Vanished) TellNoBackup(IDS_BACKUP_ENDED_UNFINISHED);
@@ -214,11 +263,13 @@ void CSyncEngine::BackupWorker(uint32_t run) {
 // lock file go (or never took it) while the backup's file is there, on two
 // polls in a row (a finishing program releases the lock just before it
 // writes "Finished"), or it has shown no sign of itself within
-// kBackupStartLimitMs. Finished with "CriticalError" set counts as Failed;
-// a device that stops answering the polls ends the wait with NoAnswer.
+// kBackupGiveUpMs. One without a sign after kBackupStartLimitMs is told
+// late, once. Finished with "CriticalError" set counts as Failed; a device
+// that stops answering the polls ends the wait with NoAnswer.
 CSyncEngine::EBackupWait CSyncEngine::WaitForBackup(CDeviceLink& link, const CString& devicePath) {
   const CString key = kDeviceExternalBackupKey;
   bool begun = false;
+  bool toldLate = false;
   int releasedPolls = 0;
   uint64_t waitedMs = 0;
   for (;;) {
@@ -243,26 +294,29 @@ CSyncEngine::EBackupWait CSyncEngine::WaitForBackup(CDeviceLink& link, const CSt
     if (begun || link.RemoteFileExists(devicePath)) {
       begun = true;
       if (++releasedPolls >= 2) return EBackupWait::Vanished;
-    } else if (waitedMs >= kBackupStartLimitMs) {
+    } else if (waitedMs >= kBackupGiveUpMs) {
       return EBackupWait::NeverBegan;
+    } else if (waitedMs >= kBackupStartLimitMs && !toldLate) {
+      toldLate = true;
+      TellBackupLate();
     }
   }
 }
 
-// The device's outcome to the status window: no text after a success, the
-// device's text (or the unknown-error text) after a reported failure.
-void CSyncEngine::ReportBackupError(CDeviceLink& link) {
+// The device's outcome, as the wait saw it, to the status window: no text
+// after a success; after a reported failure the device's text, or the
+// unknown-error text when there is none or it cannot be read now. A
+// failure seen once is told: "CriticalError" is not read again.
+void CSyncEngine::ReportBackupOutcome(CDeviceLink& link, EBackupWait outcome) {
   if (m_seams.workers.IsStopping(ESyncWorker::Backup)) return;
-  const CString key = kDeviceExternalBackupKey;
-  uint32_t critical = 0;
-  if (!link.ReadDeviceRegDword(key, kExternalBackupCriticalError, critical) || critical == 0) {
+  if (outcome != EBackupWait::Failed) {
     m_seams.status.PostBackupErrorText(nullptr);
     return;
   }
   CString text;
-  if (!link.ReadDeviceRegString(key, kExternalBackupErrorText, text))
+  if (!link.ReadDeviceRegString(kDeviceExternalBackupKey, kExternalBackupErrorText, text) || text.IsEmpty())
     text = LoadLocalizedString(kUnknownErrorText);
-  m_seams.status.PostBackupErrorText(text.IsEmpty() ? nullptr : &text);
+  m_seams.status.PostBackupErrorText(&text);
 }
 
 void CSyncEngine::RestoreWorker(uint32_t run) {
@@ -441,6 +495,7 @@ ESyncedItemResult CSyncEngine::DeleteSyncedFiles(const SSyncedItemIdentity& item
 ESyncedItemResult CSyncEngine::DeleteFromDevice(const SSyncedItemIdentity& item) {
   CDeviceOf device(m_seams.link, item.deviceId);
   const bool held = device.HoldsConnectedDevice();
+  uint64_t size = 0;
   {
     CJyxLockGuard guard(m_lock);
     ESyncedItemResult refused;
@@ -448,11 +503,25 @@ ESyncedItemResult CSyncEngine::DeleteFromDevice(const SSyncedItemIdentity& item)
     if (!found) return refused;
     if (!found->remote) return ESyncedItemResult::kDone;
     if (!held) return ESyncedItemResult::kOtherDevice;
+    // Never the only whole backup.
+    if (!HasFinishedDesktopCopy(found)) return ESyncedItemResult::kNoDesktopCopy;
+    size = found->remote->findData.size;
+  }
+  // The desktop file as it is now, not as the scan found it.
+  if (!IsFinishedDesktopFile(m_seams.link.GetDesktopFiles(), item.localPath, size))
+    return ESyncedItemResult::kNoDesktopCopy;
+  {
+    CJyxLockGuard guard(m_lock);
+    ESyncedItemResult refused;
+    CSyncedFile* found = FindCommandItem(item, &refused);
+    if (!found) return refused;
     RemoveRemoteFile(found->remote, m_remoteFiles);
     found->remote = nullptr;
   }
   NotifyFilesChanged();
-  const bool deleted = device.DeleteDeviceFile(item.remotePath);
+  bool otherSize = false;
+  const bool deleted = DeleteDeviceFileOfSize(device, item.remotePath, size, &otherSize);
   Post(WM_SYNC_SETTINGS_CHANGED, 0);
+  if (otherSize) return ESyncedItemResult::kNoDesktopCopy;
   return deleted ? ESyncedItemResult::kDone : ESyncedItemResult::kFailed;
 }

@@ -27,6 +27,7 @@ void AddFiles(CBackupBuilder& b, const SSampleBackupOptions& options) {
   b.BeginDirectory(3, u"\\Windows");
   b.AddFile(3, u"startup.ini", Text("[Startup]\r\nRun=1\r\n"));
   for (const auto& file : options.windowsFiles) b.AddFile(3, file.first, file.second);
+  for (const std::u16string& name : options.absentWindowsFiles) b.AddFile(3, name, {}, false);
   b.EndDirectory(3);
 }
 
@@ -49,8 +50,9 @@ std::vector<uint8_t> BuildSampleBackup(const SSampleBackupOptions& options) {
     storage.encrypt = !options.password.empty();
     b.SetStreamOptions(stream, storage);
   }
-  if (!options.cemailVolume.empty()) b.AddVolumeFile(2, u"\\cemail.vol", options.cemailVolume);
-  if (!options.pimVolume.empty()) b.AddVolumeFile(3, u"\\pim.vol", options.pimVolume);
+  const uint32_t complete = options.volumesIncomplete ? 0 : 1;
+  if (!options.cemailVolume.empty()) b.AddVolumeFile(2, u"\\cemail.vol", options.cemailVolume, complete);
+  if (!options.pimVolume.empty()) b.AddVolumeFile(3, u"\\pim.vol", options.pimVolume, complete);
   AddFiles(b, options);
   AddRegistry(b);
   CArchiveWriter writer;

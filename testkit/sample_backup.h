@@ -22,8 +22,14 @@ struct SSampleBackupOptions {
   std::vector<uint8_t> cemailVolume;
   // The bytes of "\pim.vol" in volume stream 3; empty: none.
   std::vector<uint8_t> pimVolume;
+  // The records of both volume files say the device could not read them
+  // (complete flag 0).
+  bool volumesIncomplete = false;
   // Further files of "\Windows" (name, bytes), after "startup.ini".
   std::vector<std::pair<std::u16string, std::vector<uint8_t>>> windowsFiles;
+  // Files of "\Windows" whose records say they are not in the backup (the
+  // device could not read them), after windowsFiles.
+  std::vector<std::u16string> absentWindowsFiles;
 };
 
 // Sets cemailVolume to BuildStandardSmsVolume() (testkit/sms_fixture.h) and

@@ -7,7 +7,10 @@
 #include "archive/storage_format.h"
 #include "archive/storage_stream.h"
 #include "content/export/reg_export.h"
+#include "foundation/sys/localized_string.h"
 #include "resources/viewer/strings.h"
+#include "viewer/failure_text.h"
+#include "viewer/export_commands.h"
 #include "viewer/password_wipe.h"
 
 namespace {
@@ -48,6 +51,8 @@ void CFileInfoCore::Close() {
   file.Close();
   isStandaloneVolume = false;
   fileSize = 0;
+  cedbLoad = EVolumeLoad::None;
+  edbLoad = EVolumeLoad::None;
 }
 
 SDocumentResult CFileInfoCore::OpenArchive(const CString& filePath, IPasswordSource* passwords) {
@@ -134,8 +139,24 @@ SDocumentJob CFileInfoCore::MakeExportRegistryJob(const CString& keyPath, const 
   return job;
 }
 
+SDocumentJob CFileInfoCore::MakeExportJob(const SExportCommand& command, const SExportItems& items,
+                                          const CString& target) {
+  SDocumentJob job;
+  job.run = &CFileInfoCore::RunExport;
+  job.exportCommand = &command;
+  job.exportItems = &items;
+  job.path = target;
+  return job;
+}
+
 bool CFileInfoCore::RunJob(const SDocumentJob& job) {
+  errorDetail.Empty();
   return job.run ? (this->*job.run)(job) : true;
+}
+
+CString CFileInfoCore::GetErrorText() const {
+  if (errorTextId == 0) return CString();
+  return WithDetail(LoadLocalizedString(errorTextId), errorDetail);
 }
 
 bool CFileInfoCore::LeapsToIndexedPositions() const {
@@ -159,13 +180,24 @@ bool CFileInfoCore::RunExtract(const SDocumentJob& job) {
   const CUnpacker::CExtractOrders& orders = job.orders ? *job.orders : none;
   const bool ok = LeapsToIndexedPositions() ? unpacker.ExtractItems(storage, items, orders)
                                             : unpacker.ExtractAllVolumes(storage, metainformation, orders);
-  if (!ok) errorTextId = IsStopRequested() ? 0 : IDS_EXTRACT_ERRORS;
-  return ok;
+  if (ok) return true;
+  errorTextId = IsStopRequested() ? 0 : IDS_EXTRACT_ERRORS;
+  // What is missing is named, not only that something is.
+  if (errorTextId != 0) errorDetail = DescribeExtractReport(unpacker.GetReport());
+  return false;
 }
 
 bool CFileInfoCore::RunRegistryExport(const SDocumentJob& job) {
   errorTextId = 0;
   const bool ok = ExportRegFile(unpacker, registryTree, job.keyPath, job.path.GetString());
   if (!ok) errorTextId = IsStopRequested() ? 0 : IDS_EXTRACT_ERRORS;
+  return ok;
+}
+
+bool CFileInfoCore::RunExport(const SDocumentJob& job) {
+  errorTextId = 0;
+  if (!job.exportCommand || !job.exportItems) return false;
+  const bool ok = job.exportCommand->write(*job.exportItems, job.path, unpacker.GetCancelEvent());
+  if (!ok) errorTextId = IsStopRequested() ? 0 : job.exportCommand->failedId;
   return ok;
 }

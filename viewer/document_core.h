@@ -5,8 +5,8 @@
 // metainformation, checks the password through an injected source, and holds
 // the bodies of the jobs (SDocumentJob) that the Win32 shell (CFileInfo) runs
 // on its worker thread: the load of a backup, the load of a standalone
-// volume, the extraction and the registry export. Failures are string ids
-// (resources/viewer/strings.txt).
+// volume, the extraction, the registry export and the exports of the export
+// command table. Failures are string ids (resources/viewer/strings.txt).
 //
 // Threads: the user-interface thread opens and closes; while a job runs the
 // worker owns every member and the user-interface thread only sets the stop
@@ -54,7 +54,18 @@ inline constexpr uint64_t kMaxVolumeImageSize = 0x7FFFFFFFu;
 // offsets can describe.
 inline constexpr uint64_t kMaxArchiveSize = 0xFFFFFFFFu;
 
+// What the load of a backup made of one of its database volumes
+// ("\cemail.vol", "\pim.vol").
+enum class EVolumeLoad {
+  None,        // not in the backup, or not loaded (a device before OS 5, a standalone file)
+  Loaded,      // read and opened
+  Incomplete,  // its record says the device could not read it when the backup was made
+  Unreadable,  // damaged: its record could not be read, or the image does not open
+};
+
 class CFileInfoCore;
+struct SExportCommand;
+struct SExportItems;
 
 // One job of the document: its inputs and the body that runs them on the
 // worker. Jobs are values made by CFileInfoCore's Make functions and
@@ -72,6 +83,11 @@ struct SDocumentJob {
   // The extraction orders; not owned: they must outlive the run (the caller
   // waits for the job to end).
   const CUnpacker::CExtractOrders* orders = nullptr;
+  // The export command and its items (written to path); not owned, as the
+  // orders. The items' records belong to the readers, which must not change
+  // while the job runs.
+  const SExportCommand* exportCommand = nullptr;
+  const SExportItems* exportItems = nullptr;
 };
 
 class CFileInfoCore {
@@ -104,6 +120,10 @@ class CFileInfoCore {
   // The export of the registry key keyPath (empty: the whole tree) with its
   // subtree to the .reg file targetFile.
   static SDocumentJob MakeExportRegistryJob(const CString& keyPath, const CString& targetFile);
+  // The export of items by command to target (the chosen file or folder);
+  // neither is copied (see SDocumentJob::exportCommand). A failure leaves
+  // the command's failure text; a stop ends the export between items.
+  static SDocumentJob MakeExportJob(const SExportCommand& command, const SExportItems& items, const CString& target);
 
   // Runs job on this document: the worker's call. False leaves the reason in
   // GetErrorTextId (0: no text, the job was stopped); a failed load leaves
@@ -112,6 +132,13 @@ class CFileInfoCore {
   // The string id of the last job's failure; 0 when it succeeded or was
   // stopped.
   uint32_t GetErrorTextId() const { return errorTextId; }
+  // What the last job's failure left out, by name (an extraction's items
+  // that are not in the backup or could not be written); empty when it has
+  // nothing to name.
+  const CString& GetErrorDetail() const { return errorDetail; }
+  // The text that tells the last job's failure: the text of GetErrorTextId
+  // followed by GetErrorDetail. Empty when the job did not fail.
+  CString GetErrorText() const;
 
   // The comment stream's text; empty when absent or unreadable. No job may
   // run.
@@ -147,9 +174,13 @@ class CFileInfoCore {
   CUnpacker unpacker;
   CCeDbVol cedbVolume;
   CEdbVol edbVolume;
+  // What the last load of a backup made of each volume (None after Close).
+  EVolumeLoad cedbLoad = EVolumeLoad::None;
+  EVolumeLoad edbLoad = EVolumeLoad::None;
 
  protected:
   uint32_t errorTextId = 0;
+  CString errorDetail;
 
  private:
   // The job bodies.
@@ -157,6 +188,7 @@ class CFileInfoCore {
   bool RunStandaloneVolumeLoad(const SDocumentJob& job);
   bool RunExtract(const SDocumentJob& job);
   bool RunRegistryExport(const SDocumentJob& job);
+  bool RunExport(const SDocumentJob& job);
   // Whether the jobs leap to the records at the positions the item index
   // gave, or walk the volume streams the content flags name: the one place
   // that decides.
@@ -164,10 +196,12 @@ class CFileInfoCore {
   bool LoadItems();
   // The CRC of every stream; false on a mismatch or once a stop is asked.
   bool VerifyStreams();
+  // Loads the two volumes' images and opens them; sets cedbLoad and
+  // edbLoad. False when a wanted one is not usable.
   bool LoadVolumes();
   SDocumentResult CheckPassword(IPasswordSource* passwords);
   bool LoadIndexStream(uint32_t indexStreamId, uint32_t volumeStreamId);
-  bool OpenLoadedVolumes();
+  bool OpenLoadedVolumes(bool cedbIncomplete, bool edbIncomplete);
   bool ReadVolumeImage(CJyxBinaryBuffer& image);
 
   CVerifyHook m_verifyHook = nullptr;

@@ -50,7 +50,8 @@ bool CFileInfoCore::RunLoad(const SDocumentJob&) {
       if (!IsStopRequested()) errorTextId = IDS_FILE_CORRUPTED;
     } else {
       // A backup whose database volumes cannot be read still opens, without
-      // text messages and PIM data.
+      // text messages and PIM data; cedbLoad and edbLoad tell why they are
+      // missing.
       LoadVolumes();
       if (!IsStopRequested()) {
         const bool registry = LeapsToIndexedPositions()
@@ -97,18 +98,24 @@ bool CFileInfoCore::LoadItems() {
 bool CFileInfoCore::LoadVolumes() {
   cedbVolume.Reset();
   edbVolume.Reset();
+  cedbLoad = EVolumeLoad::None;
+  edbLoad = EVolumeLoad::None;
   SDeviceInfo device;
   if (!metainformation.GetDeviceInfo(device)) return false;
   if (device.osMajor < 5) return true;
   CUnpacker::CVolumeOrders orders;
   const bool wantCedb = metainformation.HasContent(CONTENT_VOLUME_2);
   const bool wantEdb = metainformation.HasContent(CONTENT_VOLUME_3);
+  bool cedbIncomplete = false;
+  bool edbIncomplete = false;
   CUnpacker::SExtractVolumeInfo order;
   order.path = u"\\cemail.vol";
   order.buffer = &cedbVolume.m_image;
+  order.incomplete = &cedbIncomplete;
   if (wantCedb && orders.Add(order) < 0) return false;
   order.path = u"\\pim.vol";
   order.buffer = &edbVolume.m_image;
+  order.incomplete = &edbIncomplete;
   if (wantEdb && orders.Add(order) < 0) return false;
   bool ok = true;
   if (LeapsToIndexedPositions()) {
@@ -120,22 +127,34 @@ bool CFileInfoCore::LoadVolumes() {
   if (!ok) {
     cedbVolume.Reset();
     edbVolume.Reset();
+    // A stopped load is told nothing; a stream that could not be read
+    // leaves both volumes unknown.
+    if (!IsStopRequested()) {
+      if (wantCedb) cedbLoad = EVolumeLoad::Unreadable;
+      if (wantEdb) edbLoad = EVolumeLoad::Unreadable;
+    }
     return false;
   }
-  return OpenLoadedVolumes();
+  return OpenLoadedVolumes(cedbIncomplete, edbIncomplete);
 }
 
-bool CFileInfoCore::OpenLoadedVolumes() {
-  bool ok = true;
-  if (cedbVolume.m_image.size > 0 && !cedbVolume.Open()) {
-    cedbVolume.Reset();
-    ok = false;
-  }
-  if (edbVolume.m_image.size > 0 && !edbVolume.Open()) {
-    edbVolume.Reset();
-    ok = false;
-  }
-  return ok;
+namespace {
+
+// Opens volume on the image it received and says what came of it.
+template <class TVolume>
+EVolumeLoad OpenLoadedVolume(TVolume& volume, bool incomplete) {
+  if (volume.m_image.size == 0) return incomplete ? EVolumeLoad::Incomplete : EVolumeLoad::None;
+  if (volume.Open()) return EVolumeLoad::Loaded;
+  volume.Reset();
+  return EVolumeLoad::Unreadable;
+}
+
+}  // namespace
+
+bool CFileInfoCore::OpenLoadedVolumes(bool cedbIncomplete, bool edbIncomplete) {
+  cedbLoad = OpenLoadedVolume(cedbVolume, cedbIncomplete);
+  edbLoad = OpenLoadedVolume(edbVolume, edbIncomplete);
+  return cedbLoad != EVolumeLoad::Unreadable && edbLoad != EVolumeLoad::Unreadable;
 }
 
 bool CFileInfoCore::ReadVolumeImage(CJyxBinaryBuffer& image) {

@@ -10,29 +10,46 @@
 namespace {
 
 const SExportCommand kExportCommands[] = {
-    {ID_EXPORT_CONTACT_VCARD, EExportSource::SelectedContact, false, IDS_FILTER_VCARD, IDS_EXPORT_CONTACT_TITLE,
-     u"vcf", [](const SExportItems& i, const CString& t) { return ExportContactToVCard(*i.contact, t); },
+    {ID_EXPORT_CONTACT_VCARD, EExportSource::SelectedContact, false, IDS_FILTER_VCARD,
+     IDS_EXPORT_CONTACT_TITLE, u"vcf",
+     [](const SExportItems& i, const CString& t, const CJyxEvent*) {
+       return ExportContactToVCard(*i.contact, t);
+     },
      IDS_EXPORT_CONTACT_FAILED},
     {ID_EXPORT_CONTACTS_VCARDS, EExportSource::AllContacts, true, 0, 0, nullptr,
-     [](const SExportItems& i, const CString& t) { return ExportContactsToVCards(i.contacts, t); },
+     [](const SExportItems& i, const CString& t, const CJyxEvent* s) {
+       return ExportContactsToVCards(i.contacts, t, s);
+     },
      IDS_EXPORT_CONTACTS_ERRORS},
-    {ID_EXPORT_CONTACTS_CSV, EExportSource::AllContacts, false, IDS_FILTER_CSV, IDS_EXPORT_CONTACTS_TITLE, u"csv",
-     [](const SExportItems& i, const CString& t) { return ExportContactsToCsv(i.contacts, t); },
+    {ID_EXPORT_CONTACTS_CSV, EExportSource::AllContacts, false, IDS_FILTER_CSV, IDS_EXPORT_CONTACTS_TITLE,
+     u"csv",
+     [](const SExportItems& i, const CString& t, const CJyxEvent* s) {
+       return ExportContactsToCsv(i.contacts, t, s);
+     },
      IDS_EXPORT_CONTACTS_FAILED},
     {ID_EXPORT_SMS_EML, EExportSource::SelectedMessage, false, IDS_FILTER_EML, IDS_EXPORT_SMS_TITLE, u"eml",
-     [](const SExportItems& i, const CString& t) { return ExportSmsToEml(i.message, t); }, IDS_EXPORT_SMS_FAILED},
+     [](const SExportItems& i, const CString& t, const CJyxEvent*) { return ExportSmsToEml(i.message, t); },
+     IDS_EXPORT_SMS_FAILED},
     {ID_EXPORT_SMS_EMLS, EExportSource::FolderMessages, true, 0, 0, nullptr,
-     [](const SExportItems& i, const CString& t) { return ExportSmsFolderToEml(i.messages, t); },
+     [](const SExportItems& i, const CString& t, const CJyxEvent* s) {
+       return ExportSmsFolderToEml(i.messages, t, s);
+     },
      IDS_EXPORT_SMS_ERRORS},
     {ID_EXPORT_SMS_CSV, EExportSource::FolderMessages, false, IDS_FILTER_CSV, IDS_EXPORT_SMS_TITLE, u"csv",
-     [](const SExportItems& i, const CString& t) { return ExportSmsToCsv(i.messages, t); },
+     [](const SExportItems& i, const CString& t, const CJyxEvent* s) {
+       return ExportSmsToCsv(i.messages, t, s);
+     },
      IDS_EXPORT_SMSES_FAILED},
     {ID_EXPORT_APPOINTMENT_ICALENDAR, EExportSource::SelectedAppointment, false, IDS_FILTER_ICALENDAR,
      IDS_EXPORT_APPT_TITLE, u"ics",
-     [](const SExportItems& i, const CString& t) { return ExportAppointmentToICalendar(i.appointment, t); },
+     [](const SExportItems& i, const CString& t, const CJyxEvent*) {
+       return ExportAppointmentToICalendar(i.appointment, t);
+     },
      IDS_EXPORT_APPT_FAILED},
     {ID_EXPORT_APPOINTMENTS_ICALENDAR, EExportSource::AllAppointments, true, 0, 0, nullptr,
-     [](const SExportItems& i, const CString& t) { return ExportAppointmentsToICalendar(i.appointments, t); },
+     [](const SExportItems& i, const CString& t, const CJyxEvent* s) {
+       return ExportAppointmentsToICalendar(i.appointments, t, s);
+     },
      IDS_EXPORT_APPTS_ERRORS},
 };
 

@@ -4,7 +4,8 @@
 // folder), where it asks to write (the Save dialog with its filter, title and
 // default extension, or the folder browser), which exporter writes, and the
 // message a failure shows. The Win32 shell collects the items and asks for
-// the target; everything else is here.
+// the target; the document runs the writer as a job behind the wait dialog
+// (CFileInfoCore::MakeExportJob); everything else is here.
 
 #include <cstdint>
 
@@ -12,6 +13,7 @@
 #include "content/pim/sms_reader.h"
 #include "foundation/array.h"
 #include "foundation/string.h"
+#include "foundation/sys/sync.h"
 
 // What an export command takes.
 enum class EExportSource {
@@ -43,8 +45,9 @@ struct SExportCommand {
   uint32_t titleId;
   const char16_t* extension;
   // Writes the items to target (the chosen file or folder); false on any
-  // failure.
-  bool (*write)(const SExportItems& items, const CString& target);
+  // failure, and once stop (may be null) is set: the writer looks at it
+  // between items.
+  bool (*write)(const SExportItems& items, const CString& target, const CJyxEvent* stop);
   uint32_t failedId;  // the message shown when write fails
 };
 

@@ -38,18 +38,27 @@ bool MakeViewTarget(const CString& source, const CString& viewFolder, CString& t
   return MakeExtractTarget(source, viewFolder, target);
 }
 
-bool IsProgramFileName(const CString& name) {
-  static const char16_t* const kProgramExtensions[] = {u"exe", u"com", u"bat", u"cmd", u"scr",
-                                                       u"pif", u"msi", u"lnk", u"vbs", u"js",
-                                                       u"wsf", u"ps1", u"hta", u"cpl"};
+CString GetOpenedExtension(const CString& name) {
   // Windows drops trailing dots and blanks from a file name, so "a.exe. "
   // is written and run as "a.exe".
   int length = name.GetLength();
   while (length > 0 && (name[length - 1] == u'.' || name[length - 1] == u' ')) --length;
   const CString trimmed = name.Left(length);
   const int dot = trimmed.ReverseFind(u'.');
-  if (dot < 0) return false;
-  const CString extension = trimmed.Mid(dot + 1);
+  return dot < 0 ? CString() : trimmed.Mid(dot + 1);
+}
+
+bool IsProgramFileName(const CString& name) {
+  // What the shell runs, installs, merges or hands to a script host, and
+  // what shows pages or applets that can run code.
+  static const char16_t* const kProgramExtensions[] = {
+      u"exe", u"com", u"bat", u"cmd", u"scr", u"pif",         u"msi",       u"msp",    u"msc",
+      u"lnk", u"url", u"scf", u"vbs", u"vbe", u"vb",          u"js",        u"jse",    u"wsf",
+      u"wsh", u"ws",  u"wsc", u"sct", u"shs", u"shb",         u"ps1",       u"psm1",   u"hta",
+      u"cpl", u"reg", u"chm", u"hlp", u"jar", u"application", u"appref-ms", u"gadget",
+  };
+  const CString extension = GetOpenedExtension(name);
+  if (extension.IsEmpty()) return false;
   for (const char16_t* known : kProgramExtensions)
     if (extension.CompareNoCase(known) == 0) return true;
   return false;

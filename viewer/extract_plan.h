@@ -27,11 +27,19 @@ bool MakeExtractTarget(const CString& source, const CString& folder, CString& ta
 // MakeExtractTarget, but the files root is refused (only a file is viewed).
 bool MakeViewTarget(const CString& source, const CString& viewFolder, CString& target);
 
+// The extension name is opened by: the part after its last dot once
+// trailing dots and blanks are dropped, as Windows drops them ("a.exe. "
+// opens as "a.exe"); empty without a dot.
+CString GetOpenedExtension(const CString& name);
+
 // Whether opening name (a file name from a backup) with its registered
-// program would run code: program, installer, shortcut and script types
-// (exe, com, bat, cmd, scr, pif, msi, lnk, vbs, js, wsf, ps1, hta, cpl),
-// compared without regard to case. Such a file is opened only after the
-// user agreed.
+// program would run code: program, installer and patch, shortcut and link,
+// script, registry, help and Java types (exe, com, bat, cmd, scr, pif, msi,
+// msp, msc, lnk, url, scf, application, appref-ms, vbs, vbe, vb, js, jse,
+// wsf, wsh, ws, wsc, sct, shs, shb, ps1, psm1, hta, cpl, gadget, reg, chm,
+// hlp, jar), compared without regard to case. Such a file is opened only
+// after the user agreed. The Win32 shell also asks the system
+// (viewer/win32/open_safety.h).
 bool IsProgramFileName(const CString& name);
 
 // Replaces orders by the one order {source, target}. False (orders empty)

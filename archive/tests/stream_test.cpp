@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <ostream>
 #include <tuple>
 #include <vector>
 
@@ -406,6 +408,59 @@ TEST(StreamCopy, CallbackStopsCopy) {
   EXPECT_FALSE(readFailed);
   EXPECT_EQ(target.bytes.size(), 2048u);
 }
+
+// What a skip tells its progress callback, and where a callback that stops
+// it leaves the stream: one segment (3000 bytes) is decoded in pieces;
+// three segments (10, 20, 30 bytes) are passed by restarts first.
+struct SSkipProgressCase {
+  const char* name;
+  bool segmented;
+  uint32_t readFirst;  // bytes read before the skip
+  uint32_t skip;
+  int stopAt;  // the callback's call that stops the skip (-1: none)
+  std::vector<std::tuple<uint32_t, uint32_t, uint32_t>> calls;
+  uint32_t position;  // logical and raw position afterwards
+};
+
+using T3 = std::tuple<uint32_t, uint32_t, uint32_t>;
+const SSkipProgressCase kSkipProgressCases[] = {
+    {"OneSegmentInPieces", false, 0, 2500, -1, {T3{2500, 0, 1024}, T3{2500, 1024, 2048}, T3{2500, 2048, 2500}},
+     2500},
+    {"OneSegmentStoppedAtSecondPiece", false, 0, 2500, 2, {T3{2500, 0, 1024}, T3{2500, 1024, 2048}}, 2048},
+    {"RestartsThenPieces", true, 1, 40, -1, {T3{40, 0, 9}, T3{40, 9, 29}, T3{40, 29, 40}}, 41},
+    {"StoppedAtFirstRestart", true, 1, 40, 1, {T3{40, 0, 9}}, 10},
+};
+
+void PrintTo(const SSkipProgressCase& c, std::ostream* os) { *os << c.name; }
+
+class StreamSkipProgress : public ::testing::TestWithParam<SSkipProgressCase> {};
+
+TEST_P(StreamSkipProgress, IsToldAfterEveryRestartAndPieceAndCanStop) {
+  const SSkipProgressCase& c = GetParam();
+  std::unique_ptr<CMemoryStream> stream;
+  if (c.segmented)
+    stream = std::make_unique<CSegmentedStream>(archive_test::PatternBytes(60, 7), 60,
+                                                std::vector<archive_test::SCheckpoint>{{10, 10}, {30, 30}});
+  else
+    stream = std::make_unique<CMemoryStream>(archive_test::PatternBytes(3000, 5));
+  Bytes first(c.readFirst + 1);
+  uint32_t done = 0;
+  if (c.readFirst) {
+    ASSERT_TRUE(stream->ReadFiltered(first.data(), c.readFirst, &done));
+  }
+  CRecordingCallback callback;
+  callback.stopAt = c.stopAt;
+  EXPECT_EQ(stream->Skip(c.skip, &callback), c.stopAt < 0);
+  EXPECT_EQ(callback.calls, c.calls);
+  for (bool* flag : callback.flags) {
+    EXPECT_EQ(flag, callback.flags[0]);
+  }
+  EXPECT_EQ(stream->GetPosition(), c.position);
+  EXPECT_EQ(stream->GetRawPosition(), c.position);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, StreamSkipProgress, ::testing::ValuesIn(kSkipProgressCases),
+                         testkit::SParamName());
 
 TEST(StreamCopy, ShortSourceSetsReadFailedAndCopiesError) {
   CMemoryStream source(archive_test::PatternBytes(1500, 3));

@@ -140,19 +140,22 @@ bool ExportSmsToEml(const CSmsReader::CSmsMsg* message, const char16_t* path) {
   return ok && file.Finish();
 }
 
-bool ExportSmsFolderToEml(const CJyxArray<CSmsReader::CSmsMsg*>& messages, const char16_t* folder) {
+bool ExportSmsFolderToEml(const CJyxArray<CSmsReader::CSmsMsg*>& messages, const char16_t* folder,
+                          const CJyxEvent* stop) {
+  CUniqueFileNames names(folder);
   bool ok = true;
   for (int i = 0; i < messages.count; ++i) {
+    if (stop && stop->IsSet()) return false;
     const CSmsReader::CSmsMsg* message = messages.data[i];
     if (!message) continue;
-    const CString name = MakeUniqueFileName(message->GetDisplayText(), folder, u"eml");
+    const CString name = names.Make(message->GetDisplayText(), u"eml");
     if (name.IsEmpty() || !ExportSmsToEml(message, name)) ok = false;
   }
   return ok;
 }
 
-bool ExportSmsToCsv(const CJyxArray<CSmsReader::CSmsMsg*>& messages, const char16_t* path) {
-  CExportFile file;
+bool ExportSmsToCsv(const CJyxArray<CSmsReader::CSmsMsg*>& messages, const char16_t* path, const CJyxEvent* stop) {
+  CCsvFile file;
   if (!file.Create(path)) return false;
   CString fields[4] = {LoadExportHeader(IDS_CSV_ADDRESS, u"Address"),
                        LoadExportHeader(IDS_CSV_SENT_DATE, u"Sent Date"),
@@ -162,14 +165,15 @@ bool ExportSmsToCsv(const CJyxArray<CSmsReader::CSmsMsg*>& messages, const char1
   // no memory.
   bool ok = true;
   for (const CString& header : fields) ok = ok && !header.IsEmpty();
-  ok = ok && WriteCsvRecord(file, fields, 4);
+  ok = ok && file.WriteRecord(fields, 4);
   for (int i = 0; ok && i < messages.count; ++i) {
+    if (stop && stop->IsSet()) return false;
     const CSmsReader::CSmsMsg* m = messages.data[i];
     if (!m) continue;
     fields[0] = m->m_address;
     fields[3] = m->m_text;
     ok = FormatLocalDateTime(m->m_sent, fields[1]) && FormatLocalDateTime(m->m_received, fields[2]) &&
-         WriteCsvRecord(file, fields, 4);
+         file.WriteRecord(fields, 4);
   }
   return ok && file.Finish();
 }

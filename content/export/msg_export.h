@@ -5,7 +5,8 @@
 // file under a temporary name beside the target (CExportFile) and stops at
 // the first failure; only a file written whole replaces the target, so a
 // failed export leaves the file that was there as it was. Messages are only
-// read. Runs on the user-interface thread.
+// read, and must not change while an export runs; one thread at a time (the
+// viewer runs exports as jobs on its document's worker thread).
 
 #include <cstdint>
 #include <string>
@@ -13,6 +14,7 @@
 #include "content/pim/sms_reader.h"
 #include "foundation/array.h"
 #include "foundation/string.h"
+#include "foundation/sys/sync.h"
 
 // String ids of the messages CSV header, with the English texts used when
 // the string table has none.
@@ -29,14 +31,21 @@ inline constexpr uint32_t IDS_CSV_RECEIVED_DATE = 305;
 // cannot be written.
 bool ExportSmsToEml(const CSmsReader::CSmsMsg* message, const char16_t* path);
 // One mail file per message (null entries skipped) into folder, named by
-// MakeUniqueFileName(display text, folder, "eml"); a message that gets no
-// name or fails counts as a failure and the next one follows. True when
-// every message was written.
-bool ExportSmsFolderToEml(const CJyxArray<CSmsReader::CSmsMsg*>& messages, const char16_t* folder);
+// CUniqueFileNames (display text, "eml"); a message that gets no name or
+// fails counts as a failure and the next one follows. True when every
+// message was written. stop (may be null) is looked at before every
+// message: once set, the export ends with false and the files written so
+// far stay.
+bool ExportSmsFolderToEml(const CJyxArray<CSmsReader::CSmsMsg*>& messages, const char16_t* folder,
+                          const CJyxEvent* stop = nullptr);
 // All messages (null entries skipped) as one CSV file in the ANSI code
-// page: a header row, then address, sent date, received date and text per
-// message, quoted by QuoteCsvField and separated by ";".
-bool ExportSmsToCsv(const CJyxArray<CSmsReader::CSmsMsg*>& messages, const char16_t* path);
+// page, or in UTF-8 when that lacks a character (CCsvFile): a header row,
+// then address, sent date, received date and text per
+// message, quoted by QuoteCsvField and separated by ";". stop (may be
+// null) is looked at before every message: once set, the export ends with
+// false and path is left as it was.
+bool ExportSmsToCsv(const CJyxArray<CSmsReader::CSmsMsg*>& messages, const char16_t* path,
+                    const CJyxEvent* stop = nullptr);
 
 // An address header value (after "<name>: ", used characters): a text of
 // the form 'name <address>' gives the name as a phrase (encoded words when

@@ -147,8 +147,9 @@ constexpr int kContactColumnCount = int(sizeof kContactColumns / sizeof kContact
 
 }  // namespace
 
-bool ExportContactsToCsv(const CJyxArray<CPimReader::CContact*>& contacts, const char16_t* path) {
-  CExportFile file;
+bool ExportContactsToCsv(const CJyxArray<CPimReader::CContact*>& contacts, const char16_t* path,
+                         const CJyxEvent* stop) {
+  CCsvFile file;
   if (!file.Create(path)) return false;
   CString fields[kContactColumnCount];
   // Every header has a text (the English one at least): an empty one got
@@ -158,8 +159,9 @@ bool ExportContactsToCsv(const CJyxArray<CPimReader::CContact*>& contacts, const
     fields[c] = LoadExportHeader(kContactColumns[c].id, kContactColumns[c].english);
     ok = ok && !fields[c].IsEmpty();
   }
-  ok = ok && WriteCsvRecord(file, fields, kContactColumnCount);
+  ok = ok && file.WriteRecord(fields, kContactColumnCount);
   for (int i = 0; ok && i < contacts.count; ++i) {
+    if (stop && stop->IsSet()) return false;
     const CContact* contact = contacts.data[i];
     if (!contact) continue;
     for (int c = 0; ok && c < kContactColumnCount; ++c) {
@@ -169,7 +171,7 @@ bool ExportContactsToCsv(const CJyxArray<CPimReader::CContact*>& contacts, const
       else
         fields[c] = contact->GetProperty(id);
     }
-    ok = ok && WriteCsvRecord(file, fields, kContactColumnCount);
+    ok = ok && file.WriteRecord(fields, kContactColumnCount);
   }
   return ok && file.Finish();
 }

@@ -61,14 +61,49 @@ bool CExportFile::Finish() {
   return placed;
 }
 
-bool WriteCsvRecord(CExportFile& file, const CString* fields, int count) {
+bool CCsvFile::Create(const char16_t* path) {
+  m_ansi.clear();
+  m_utf8.clear();
+  m_bUtf8 = false;
+  m_bFailed = !m_file.Create(path);
+  return !m_bFailed;
+}
+
+bool CCsvFile::WriteRecord(const CString* fields, int count) {
+  if (m_bFailed) return false;
   // A field cut short by a failed allocation would still make a row: the
   // record fails instead, and with it the export.
   CString row;
   CString field;
-  for (int i = 0; i < count; ++i) {
-    if (i > 0 && !row.Append(u";", 1)) return false;
-    if (!QuoteCsvField(fields[i], field) || !row.Append(field)) return false;
+  for (int i = 0; i < count && !m_bFailed; ++i) {
+    if ((i > 0 && !row.Append(u";", 1)) || !QuoteCsvField(fields[i], field) || !row.Append(field)) m_bFailed = true;
   }
-  return file.WriteTextLine(row, true);
+  if (m_bFailed) return false;
+  const size_t length = size_t(row.GetLength());
+  if (!m_bUtf8) {
+    bool lost = false;
+    const std::string ansi = JyxUtf16ToAnsi(row.GetString(), length, &lost);
+    if (lost) {
+      // One record the code page cannot hold makes the whole file UTF-8.
+      m_bUtf8 = true;
+      std::string().swap(m_ansi);
+    } else {
+      m_ansi += ansi;
+      m_ansi += "\r\n";
+    }
+  }
+  m_utf8 += JyxUtf16ToUtf8(row.GetString(), length);
+  m_utf8 += "\r\n";
+  return true;
+}
+
+bool CCsvFile::Finish() {
+  static constexpr char kUtf8Bom[] = "\xEF\xBB\xBF";
+  const bool written = !m_bFailed && (m_bUtf8 ? m_file.Write(kUtf8Bom) && m_file.Write(m_utf8) : m_file.Write(m_ansi));
+  m_ansi.clear();
+  m_utf8.clear();
+  // Unless everything was written the file is discarded, and the target
+  // stays as it was.
+  m_bFailed = !(written && m_file.Finish());
+  return !m_bFailed;
 }

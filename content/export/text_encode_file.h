@@ -52,6 +52,36 @@ class CExportFile {
   bool m_bFailed = false;
 };
 
-// The fields, each quoted by QuoteCsvField, joined by ";" and written as
-// one ANSI text line. False when a write fails or memory runs out.
-bool WriteCsvRecord(CExportFile& file, const CString* fields, int count);
+// CCsvFile: a CSV file of the exporters, one record per line, its fields
+// quoted by QuoteCsvField and joined by ";". The records are held until
+// Finish, which writes them in the system's ANSI code page when that holds
+// every character of the file (as spreadsheet programs and older readers
+// take a CSV file), else the whole file as UTF-8 after a byte-order mark,
+// which they read as UTF-8: no character is ever replaced. The file is
+// written and put in place as by CExportFile.
+class CCsvFile {
+ public:
+  CCsvFile() = default;
+  CCsvFile(const CCsvFile&) = delete;
+  CCsvFile& operator=(const CCsvFile&) = delete;
+
+  // As CExportFile::Create.
+  bool Create(const char16_t* path);
+  // Adds one record; false when memory runs out for it (the file then
+  // fails) or it failed before.
+  bool WriteRecord(const CString* fields, int count);
+  // Writes the records in the encoding that holds them and puts the file
+  // in place (CExportFile::Finish). False when anything failed: the file at
+  // the path is then as it was.
+  bool Finish();
+  // Whether the file is UTF-8 (some record holds a character the ANSI code
+  // page lacks); final once every record was added.
+  bool IsUtf8() const { return m_bUtf8; }
+
+ private:
+  CExportFile m_file;
+  std::string m_ansi;  // the records in the ANSI code page, while it holds them
+  std::string m_utf8;  // the records in UTF-8
+  bool m_bUtf8 = false;
+  bool m_bFailed = false;
+};

@@ -15,7 +15,12 @@
 // length, failed skip) ends the walk of its stream; a file, folder or volume
 // file that cannot be written, closed or moved into place is a failed target:
 // its data is passed and the walk goes on through every remaining record,
-// stream and card; the call then returns false. Files and volume files are
+// stream and card; the call then returns false. An entry the orders want
+// that is not in the backup (a file or directory entry whose present flag is
+// false, a volume file whose complete flag is 0) is not extracted either:
+// nothing is written for it, the walk goes on, and the call returns false.
+// Every such item, failed target and unreadable stream is noted in the
+// report of the call (GetReport), which names them for the user. Files and volume files are
 // written under a temporary name beside their target and put in place by a
 // replacing move only when complete: a failed read, write, close or move,
 // or a cancel, leaves no partial file and an existing target as it was. A
@@ -24,7 +29,10 @@
 //
 // Cancel: the event is looked at without waiting on entry of every step and
 // skip operation, after every record tag, before every item and whenever a
-// copy crosses a 256 KiB boundary; a set event makes the call return false.
+// copy, a skip over data (the unpacker is every skip's progress callback)
+// or a read into memory crosses a 256 KiB boundary; a set event makes the
+// call return false. A stream without checkpoints is decoded to pass its
+// data, so its skips are cancelled like copies.
 //
 // One thread at a time (the document's worker thread).
 //
@@ -36,6 +44,7 @@
 #include <cstdint>
 
 #include "archive/stream.h"
+#include "content/extract/extract_report.h"
 #include "content/extract/temp_names.h"
 #include "content/index/items_list.h"
 #include "foundation/array.h"
@@ -58,10 +67,14 @@ class CUnpacker : public IStreamProgressCallback {
     CString target;
   };
   // One in-memory volume order: the volume's path inside the backup and the
-  // caller's buffer that receives the image (null: not wanted).
+  // caller's buffer that receives the image (null: not wanted). The
+  // caller's *incomplete (may be null) tells whether the last record of the
+  // path had complete flag 0: the volume is then not in the backup (the
+  // device could not read it), and the image is empty.
   struct SExtractVolumeInfo {
     CString path;
     CJyxBinaryBuffer* buffer = nullptr;
+    bool* incomplete = nullptr;
   };
   using CExtractOrders = CJyxObjArray<SExtractFileInfo>;
   using CVolumeOrders = CJyxObjArray<SExtractVolumeInfo>;
@@ -76,6 +89,11 @@ class CUnpacker : public IStreamProgressCallback {
   CJyxEvent* GetCancelEvent() const { return m_pCancel; }
   bool IsCancelled() const { return m_pCancel && m_pCancel->IsSet(); }
 
+  // What the last extraction call (ExtractAllVolumes, ExtractStream,
+  // ExtractVolumeStream, ExtractItems) did not put on disk; emptied when the
+  // next one starts. Valid until then.
+  const CExtractReport& GetReport() const { return m_report; }
+
   // Walks the volume streams the content flags name (2, 3, 4, 5, 10), then,
   // with the storage-card flag, the card list and each card's volume stream.
   // A missing stream or card list, or a stream that cannot be read to its
@@ -88,7 +106,8 @@ class CUnpacker : public IStreamProgressCallback {
   bool ExtractStream(CStorageFile& archive, uint32_t streamId, const CExtractOrders& orders);
   // Walks an open stream up to its end record. *streamFailed (may be null)
   // is set when the walk could not reach the end record, *writeFailed when
-  // some target failed. True when neither happened.
+  // some target failed or an entry the orders want is not in the backup.
+  // True when neither happened.
   bool ExtractVolumeStream(CJyxStream* stream, const CExtractOrders& orders, bool* streamFailed = nullptr,
                            bool* writeFailed = nullptr);
   // Extracts the files, directories and volume files of the list that the
@@ -109,8 +128,8 @@ class CUnpacker : public IStreamProgressCallback {
   // image empty.
   bool ScanVolumeFiles(CJyxStream* stream, const CVolumeOrders& orders);
 
-  // Progress of a copy: false (stop) when a 256 KiB boundary was crossed and
-  // the cancel event is set.
+  // Progress of a copy, a skip or a read into memory: false (stop) when a
+  // 256 KiB boundary was crossed and the cancel event is set.
   bool OnProgress(uint32_t total, uint32_t doneBefore, uint32_t doneAfter, bool* flag) override;
 
   // Skip operations: each passes one record payload (after its tag) with
@@ -132,7 +151,8 @@ class CUnpacker : public IStreamProgressCallback {
  private:
   struct SStepResult {
     bool streamFailed = false;  // the record could not be read to its end
-    bool writeFailed = false;   // a target failed
+    bool writeFailed = false;   // a target failed, or a wanted entry is not in the backup
+    bool missing = false;       // (one record) the wanted entry is not in the backup
   };
   enum class EMapping { None, Target, Refused };
 
@@ -141,7 +161,18 @@ class CUnpacker : public IStreamProgressCallback {
   bool WalkVolumeStream(CJyxStream* stream, const CExtractOrders& orders, bool* streamFailed, bool* writeFailed);
   void DirectoryStep(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r);
   void SingleFileStep(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r);
+  // The file entry and volume file steps: each reads its record into a
+  // result of its own (FileEntryRecord, VolumeFileRecord, which give the
+  // record's path inside the backup) and adds it to r, noting in the report
+  // an entry that is not in the backup or whose target failed.
   void FileEntryStep(CJyxStream* stream, const CString& folder, const CExtractOrders& orders, SStepResult& r);
+  void FileEntryRecord(CJyxStream* stream, const CString& folder, const CExtractOrders& orders, SStepResult& r,
+                       CString& devicePath);
+  void VolumeFileRecord(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r, CString& devicePath);
+  void MergeStep(SStepResult& r, const SStepResult& step, const CString& devicePath);
+  // The start of every public extraction call: temporary names and report
+  // forgotten.
+  void BeginRun();
   void WriteDirectory(const CString& target, SStepResult& r);
   // Creates the missing folder (and its missing parents) and notes it as
   // the fresh folder; false when it does not exist afterwards.
@@ -167,7 +198,7 @@ class CUnpacker : public IStreamProgressCallback {
   static bool FitsInStream(CJyxStream* stream, uint32_t n);
 
   CJyxEvent* m_pCancel;
-  bool m_bCopyCancelled = false;  // the last copy was stopped by OnProgress
+  bool m_bCopyCancelled = false;  // OnProgress stopped a copy, skip or read since the last copy began
   // The folder this extraction created last (empty: none yet): everything
   // in it was written by this extraction, so its files need no care for
   // read-only leftovers. Forgotten at the start of every walk.
@@ -179,6 +210,8 @@ class CUnpacker : public IStreamProgressCallback {
   // their folders' files are written under instead. Forgotten at the start
   // of every public extraction call.
   CExtractTempNames m_tempNames;
+  // What the current (or last) extraction call did not put on disk.
+  CExtractReport m_report;
 };
 
 // Creates every missing folder of path; results are ignored (existing

@@ -46,9 +46,14 @@ CUnpacker::EMapping CUnpacker::MapTarget(const CExtractOrders& orders, const CSt
   return EMapping::None;
 }
 
+void CUnpacker::BeginRun() {
+  m_tempNames.Reset();
+  m_report.Reset();
+}
+
 bool CUnpacker::ExtractVolumeStream(CJyxStream* stream, const CExtractOrders& orders, bool* streamFailed,
                                     bool* writeFailed) {
-  m_tempNames.Reset();
+  BeginRun();
   return WalkVolumeStream(stream, orders, streamFailed, writeFailed);
 }
 
@@ -77,6 +82,8 @@ bool CUnpacker::WalkVolumeStream(CJyxStream* stream, const CExtractOrders& order
       default: r.streamFailed = true; break;
     }
   }
+  // A cancel is no damage: the user is told nothing for it.
+  if (r.streamFailed && !IsCancelled()) m_report.NoteStreamUnreadable();
   if (streamFailed) *streamFailed = r.streamFailed;
   if (writeFailed) *writeFailed = r.writeFailed;
   return !r.streamFailed && !r.writeFailed;
@@ -117,8 +124,25 @@ void CUnpacker::SingleFileStep(CJyxStream* stream, const CExtractOrders& orders,
   FileEntryStep(stream, folder, orders, r);
 }
 
+void CUnpacker::MergeStep(SStepResult& r, const SStepResult& step, const CString& devicePath) {
+  if (step.missing)
+    m_report.Note(CExtractReport::EKind::NotInBackup, devicePath);
+  else if (step.writeFailed)
+    m_report.Note(CExtractReport::EKind::NotWritten, devicePath);
+  r.streamFailed = r.streamFailed || step.streamFailed;
+  r.writeFailed = r.writeFailed || step.writeFailed || step.missing;
+}
+
 void CUnpacker::FileEntryStep(CJyxStream* stream, const CString& folder, const CExtractOrders& orders,
                               SStepResult& r) {
+  SStepResult step;
+  CString devicePath;
+  FileEntryRecord(stream, folder, orders, step, devicePath);
+  MergeStep(r, step, devicePath);
+}
+
+void CUnpacker::FileEntryRecord(CJyxStream* stream, const CString& folder, const CExtractOrders& orders,
+                                SStepResult& r, CString& devicePath) {
   uint8_t find[kFindDataSize];
   CString name;
   bool present = false;
@@ -127,10 +151,16 @@ void CUnpacker::FileEntryStep(CJyxStream* stream, const CString& folder, const C
     r.streamFailed = true;
     return;
   }
-  if (!present) return;
-  const bool directory = (find[kFindDataAttributesOffset] & kFindAttrDirectory) != 0;
+  devicePath = AddBackslash(folder) + name;
   CString target;
-  EMapping mapping = MapTarget(orders, AddBackslash(folder) + name, target);
+  EMapping mapping = MapTarget(orders, devicePath, target);
+  // The device could not read the entry when the backup was made: no data
+  // follows, and a wanted one is missing, not extracted.
+  if (!present) {
+    r.missing = mapping != EMapping::None;
+    return;
+  }
+  const bool directory = (find[kFindDataAttributesOffset] & kFindAttrDirectory) != 0;
   // A name holding a separator would be split differently from the index's
   // view of the same entry; it is refused like any other bad component.
   if (mapping == EMapping::Target && !IsSafePathComponent(name)) mapping = EMapping::Refused;
@@ -146,7 +176,7 @@ void CUnpacker::FileEntryStep(CJyxStream* stream, const CString& folder, const C
   }
   if (mapping != EMapping::Target) {
     if (mapping == EMapping::Refused) r.writeFailed = true;
-    if (!stream->Skip(n)) r.streamFailed = true;
+    if (!stream->Skip(n, this)) r.streamFailed = true;
     return;
   }
   CString targetFolder;
@@ -156,7 +186,7 @@ void CUnpacker::FileEntryStep(CJyxStream* stream, const CString& folder, const C
   const char16_t* tempName = TakeTempName(targetFolder, targetName, kFileTempName, tempStorage);
   if (!tempName) {
     r.writeFailed = true;
-    if (!stream->Skip(n)) r.streamFailed = true;
+    if (!stream->Skip(n, this)) r.streamFailed = true;
     return;
   }
   // A folder's files come one after another: the folder is looked at for
@@ -206,7 +236,7 @@ bool CUnpacker::WriteStreamToFile(CJyxStream* source, uint32_t n, CTargetFile& f
   const uint32_t start = source->GetPosition();
   if (!file.IsOpen()) {
     r.writeFailed = true;
-    if (!source->Skip(n)) r.streamFailed = true;
+    if (!source->Skip(n, this)) r.streamFailed = true;
     return false;
   }
   m_bCopyCancelled = false;
@@ -221,14 +251,21 @@ bool CUnpacker::WriteStreamToFile(CJyxStream* source, uint32_t n, CTargetFile& f
     // The target failed: pass the rest of its data and go on.
     r.writeFailed = true;
     const uint32_t consumed = source->GetPosition() - start;
-    if (consumed > n || !source->Skip(n - consumed)) r.streamFailed = true;
+    if (consumed > n || !source->Skip(n - consumed, this)) r.streamFailed = true;
     return false;
   }
   return true;
 }
 
 void CUnpacker::VolumeFileStep(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r) {
+  SStepResult step;
   CString devicePath;
+  VolumeFileRecord(stream, orders, step, devicePath);
+  MergeStep(r, step, devicePath);
+}
+
+void CUnpacker::VolumeFileRecord(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r,
+                                 CString& devicePath) {
   uint32_t n = 0;
   if (IsCancelled() || !stream->ReadCountedString(devicePath) || !stream->ReadDWORD(&n) || !FitsInStream(stream, n)) {
     r.streamFailed = true;
@@ -239,7 +276,7 @@ void CUnpacker::VolumeFileStep(CJyxStream* stream, const CExtractOrders& orders,
   uint32_t complete = 0;
   if (mapping != EMapping::Target) {
     if (mapping == EMapping::Refused) r.writeFailed = true;
-    if (!stream->Skip(n) || !stream->ReadDWORD(&complete)) r.streamFailed = true;
+    if (!stream->Skip(n, this) || !stream->ReadDWORD(&complete)) r.streamFailed = true;
     return;
   }
   CString folder;
@@ -249,14 +286,19 @@ void CUnpacker::VolumeFileStep(CJyxStream* stream, const CExtractOrders& orders,
   const char16_t* tempName = TakeTempName(folder, name, kVolumeTempFileName, tempStorage);
   if (!tempName) {
     r.writeFailed = true;
-    if (!stream->Skip(n) || !stream->ReadDWORD(&complete)) r.streamFailed = true;
+    if (!stream->Skip(n, this) || !stream->ReadDWORD(&complete)) r.streamFailed = true;
     return;
   }
   CreateDirectoryPath(folder);
   CTargetFile file(target, tempName);
   const bool written = WriteStreamToFile(stream, n, file, r);
   if (!r.streamFailed && !stream->ReadDWORD(&complete)) r.streamFailed = true;
-  // An incomplete volume file leaves the old target as it was.
-  if (!written || r.streamFailed || complete == 0) return;
+  if (!written || r.streamFailed) return;
+  // An incomplete volume file is not in the backup: the old target stays as
+  // it was.
+  if (complete == 0) {
+    r.missing = true;
+    return;
+  }
   if (!file.Commit()) r.writeFailed = true;
 }

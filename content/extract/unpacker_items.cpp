@@ -62,6 +62,7 @@ bool CUnpacker::ExtractStreamImpl(CStorageFile& archive, uint32_t streamId, cons
   CStorageStream* stream = OpenVolumeStream(archive, streamId);
   if (!stream) {
     r.streamFailed = true;
+    m_report.NoteStreamUnreadable();
     return false;
   }
   bool streamFailed = false;
@@ -74,7 +75,7 @@ bool CUnpacker::ExtractStreamImpl(CStorageFile& archive, uint32_t streamId, cons
 }
 
 bool CUnpacker::ExtractStream(CStorageFile& archive, uint32_t streamId, const CExtractOrders& orders) {
-  m_tempNames.Reset();
+  BeginRun();
   SStepResult r;
   ExtractStreamImpl(archive, streamId, orders, r);
   return !r.streamFailed && !r.writeFailed;
@@ -82,17 +83,19 @@ bool CUnpacker::ExtractStream(CStorageFile& archive, uint32_t streamId, const CE
 
 bool CUnpacker::ExtractAllVolumes(CStorageFile& archive, const CStorageFileMetainformation& meta,
                                   const CExtractOrders& orders) {
-  m_tempNames.Reset();
+  BeginRun();
   SStepResult r;
   const bool walked = ForEachVolumeStream(archive, meta, [&](uint32_t volumeStreamId, uint32_t) {
     return ExtractStreamImpl(archive, volumeStreamId, orders, r);
   });
+  // A card list that cannot be read leaves its cards' streams unwalked.
+  if (!walked && !IsCancelled()) m_report.NoteStreamUnreadable();
   return walked && !r.streamFailed && !r.writeFailed;
 }
 
 bool CUnpacker::ExtractPositionedItems(CStorageFile& archive, const CItemsList& list, const CExtractOrders& orders,
                                        SStepResult& r) {
-  CVolumeStreamCursor cursor(archive);
+  CVolumeStreamCursor cursor(archive, this);
   for (int i = 0; i < list.GetItemCount(); ++i) {
     if (IsCancelled()) return false;
     const CItemsList::CItem* item = list.GetItem(i);
@@ -100,12 +103,16 @@ bool CUnpacker::ExtractPositionedItems(CStorageFile& archive, const CItemsList& 
     if (!entry || !list.ArePositionsKnown(item->GetVolumeStreamId())) continue;
     if (!AnyOrderContains(orders, entry->GetFullPath())) continue;
     CJyxStream* stream = cursor.At(item->GetVolumeStreamId(), item->GetRecordPosition());
-    if (!stream) return false;
-    if (item->GetType() == ITEM_FILE)
-      FileEntryStep(stream, entry->GetOwner()->GetPath(), orders, r);
-    else
-      VolumeFileStep(stream, orders, r);
-    if (r.streamFailed) return false;
+    if (stream) {
+      if (item->GetType() == ITEM_FILE)
+        FileEntryStep(stream, entry->GetOwner()->GetPath(), orders, r);
+      else
+        VolumeFileStep(stream, orders, r);
+    }
+    if (!stream || r.streamFailed) {
+      if (!IsCancelled()) m_report.NoteStreamUnreadable();
+      return false;
+    }
   }
   return true;
 }
@@ -128,7 +135,7 @@ bool CUnpacker::WalkStreamsWithoutPositions(CStorageFile& archive, const CItemsL
 }
 
 bool CUnpacker::ExtractItems(CStorageFile& archive, const CItemsList& list, const CExtractOrders& orders) {
-  m_tempNames.Reset();
+  BeginRun();
   m_freshFolder.Empty();
   m_knownFolder.Empty();
   SStepResult r;
@@ -144,14 +151,19 @@ bool CUnpacker::LoadVolumeFileRecord(CJyxStream* stream, const CVolumeOrders& or
   if (IsCancelled() || !stream->ReadCountedString(path) || !stream->ReadDWORD(&n) || !FitsInStream(stream, n))
     return false;
   CJyxBinaryBuffer* buffer = nullptr;
-  for (int i = 0; i < orders.count && !buffer; ++i)
-    if (orders[i].path.CompareNoCase(path) == 0) buffer = orders[i].buffer;
-  if (!buffer) return stream->Skip(n) && stream->ReadDWORD(&complete);
-  if (!ReadStreamBytes(stream, n, *buffer) || !stream->ReadDWORD(&complete)) {
+  bool* incomplete = nullptr;
+  for (int i = 0; i < orders.count && !buffer; ++i) {
+    if (orders[i].path.CompareNoCase(path) != 0) continue;
+    buffer = orders[i].buffer;
+    incomplete = orders[i].incomplete;
+  }
+  if (!buffer) return stream->Skip(n, this) && stream->ReadDWORD(&complete);
+  if (!ReadStreamBytes(stream, n, *buffer, this) || !stream->ReadDWORD(&complete)) {
     buffer->Free();
     return false;
   }
   if (complete == 0) buffer->Free();
+  if (incomplete) *incomplete = complete == 0;
   return true;
 }
 
@@ -185,7 +197,7 @@ bool CUnpacker::LoadVolumeImagesFromStream(CStorageFile& archive, uint32_t strea
 }
 
 bool CUnpacker::LoadVolumeImageItems(CStorageFile& archive, const CItemsList& list, const CVolumeOrders& orders) {
-  CVolumeStreamCursor cursor(archive);
+  CVolumeStreamCursor cursor(archive, this);
   for (int i = 0; i < list.GetItemCount(); ++i) {
     if (IsCancelled()) return false;
     const CItemsList::CItem* item = list.GetItem(i);

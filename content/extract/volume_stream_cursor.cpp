@@ -15,7 +15,7 @@ CJyxStream* CVolumeStreamCursor::At(uint32_t id, uint32_t position) {
     m_id = id;
     if (!m_pStream) return nullptr;
   }
-  if (!m_pStream->Skip(position - m_pStream->GetPosition())) return nullptr;
+  if (!m_pStream->Skip(position - m_pStream->GetPosition(), m_pProgress)) return nullptr;
   return m_pStream;
 }
 

@@ -6,13 +6,16 @@
 #include <cstdint>
 
 class CJyxStream;
+class IStreamProgressCallback;
 class CStorageFile;
 class CStorageStream;
 
 class CVolumeStreamCursor {
  public:
-  // archive must outlive the cursor.
-  explicit CVolumeStreamCursor(CStorageFile& archive) : m_archive(archive) {}
+  // archive must outlive the cursor. progress (may be null; not owned) is
+  // told how every move forward goes and may stop it (CJyxStream::Skip).
+  explicit CVolumeStreamCursor(CStorageFile& archive, IStreamProgressCallback* progress = nullptr)
+      : m_archive(archive), m_pProgress(progress) {}
   // Close.
   ~CVolumeStreamCursor();
   CVolumeStreamCursor(const CVolumeStreamCursor&) = delete;
@@ -20,14 +23,15 @@ class CVolumeStreamCursor {
 
   // The volume stream id (CUnpacker::OpenVolumeStream), moved forward to
   // position; reopened from its start when the position lies behind, or for
-  // another id. Null when it cannot be opened or reached. The stream stays
-  // the cursor's.
+  // another id. Null when it cannot be opened or reached, or the progress
+  // callback stopped the move. The stream stays the cursor's.
   CJyxStream* At(uint32_t id, uint32_t position);
   // Closes the open stream, if any.
   void Close();
 
  private:
   CStorageFile& m_archive;
+  IStreamProgressCallback* m_pProgress;
   CStorageStream* m_pStream = nullptr;
   uint32_t m_id = 0;
 };

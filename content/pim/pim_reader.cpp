@@ -49,18 +49,24 @@ void DeleteAll(CJyxArray<T*>& items) {
 }
 
 // The loader shared by the five tables: empties out, then appends one
-// filled record object per record of the table that decodes. A record
-// that memory runs out for would be missing as if it were damaged: then
-// out is emptied and *outOfMemory set.
+// filled record object per record of the table that decodes; *unreadable
+// counts those that do not. A record that memory runs out for would be
+// missing as if it were damaged: then out is emptied and *outOfMemory set.
 template <class T>
-bool LoadTable(const CEdbVol& volume, const char16_t* name, CJyxArray<T*>& out, bool* outOfMemory) {
+bool LoadTable(const CEdbVol& volume, const char16_t* name, CJyxArray<T*>& out, bool* outOfMemory,
+               uint32_t* unreadable) {
   DeleteAll(out);
+  *outOfMemory = false;
+  *unreadable = 0;
   const int table = volume.FindDatabase(name, outOfMemory);
   if (table < 0) return false;
   const int count = volume.GetRecordCount(table);
   CEdbVol::CRecord record;
   for (int index = 0; index < count && !*outOfMemory; ++index) {
-    if (!volume.ReadRecord(table, index, record, outOfMemory)) continue;
+    if (!volume.ReadRecord(table, index, record, outOfMemory)) {
+      if (!*outOfMemory) ++*unreadable;
+      continue;
+    }
     T* item = new (std::nothrow) T();
     if (!item || !item->Fill(record) || out.Add(item) < 0) {
       delete item;
@@ -198,24 +204,26 @@ bool CPimReader::CAppointment::Fill(const CDbCommon::CRecord& record) {
 CPimReader::~CPimReader() { ClearAll(); }
 
 bool CPimReader::LoadSpeedDial(const CEdbVol& volume) {
-  if (!LoadTable(volume, kSpeedDialTable, m_speedDials, &m_outOfMemory)) return false;
+  if (!LoadTable(volume, kSpeedDialTable, m_speedDials, &m_outOfMemory, &m_unreadable)) return false;
   std::stable_sort(m_speedDials.data, m_speedDials.data + m_speedDials.count,
                    [](const CSpeedDial* a, const CSpeedDial* b) { return a->m_index < b->m_index; });
   return true;
 }
 
 bool CPimReader::LoadContacts(const CEdbVol& volume) {
-  return LoadTable(volume, kContactsTable, m_contacts, &m_outOfMemory);
+  return LoadTable(volume, kContactsTable, m_contacts, &m_outOfMemory, &m_unreadable);
 }
 
-bool CPimReader::LoadTasks(const CEdbVol& volume) { return LoadTable(volume, kTasksTable, m_tasks, &m_outOfMemory); }
+bool CPimReader::LoadTasks(const CEdbVol& volume) {
+  return LoadTable(volume, kTasksTable, m_tasks, &m_outOfMemory, &m_unreadable);
+}
 
 bool CPimReader::LoadCallLog(const CEdbVol& volume) {
-  return LoadTable(volume, kCallLogTable, m_callLog, &m_outOfMemory);
+  return LoadTable(volume, kCallLogTable, m_callLog, &m_outOfMemory, &m_unreadable);
 }
 
 bool CPimReader::LoadAppointments(const CEdbVol& volume) {
-  return LoadTable(volume, kAppointmentsTable, m_appointments, &m_outOfMemory);
+  return LoadTable(volume, kAppointmentsTable, m_appointments, &m_outOfMemory, &m_unreadable);
 }
 
 void CPimReader::ClearSpeedDials() { DeleteAll(m_speedDials); }

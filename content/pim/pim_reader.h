@@ -184,7 +184,8 @@ class CPimReader {
 
   // Each loader empties its array, then reads its table from volume (an
   // opened CEdbVol; not kept): one record object per record that decodes,
-  // in table order; records that fail to decode are left out. true when the
+  // in table order; records that fail to decode are left out and counted
+  // (GetUnreadableRecordCount). true when the
   // table exists (even without records), false when the volume has no table
   // of that name or when memory runs out for a record, its object, a text
   // or its place (IsOutOfMemory); the array then stays empty. LoadSpeedDial
@@ -197,6 +198,10 @@ class CPimReader {
   // True when the last loader failed for lack of memory (each clears it
   // when it starts), as opposed to a table that is missing.
   bool IsOutOfMemory() const { return m_outOfMemory; }
+  // Records of its table that the last loader could not decode (damaged
+  // pages, broken chains, columns that do not decode) and so left out; 0
+  // when its table is missing. Each loader sets it.
+  uint32_t GetUnreadableRecordCount() const { return m_unreadable; }
 
   // Delete the records of one array and empty it. Pointers to them become
   // invalid.
@@ -218,4 +223,5 @@ class CPimReader {
 
  private:
   bool m_outOfMemory = false;
+  uint32_t m_unreadable = 0;
 };

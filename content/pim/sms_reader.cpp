@@ -113,6 +113,7 @@ CSmsReader::~CSmsReader() {
 
 uint32_t CSmsReader::FindSmsFolderId(const CCeDbVol& volume) {
   m_outOfMemory = false;
+  m_unreadableFolders = 0;
   const CCeDbVol::CDbInfo* db = volume.GetDatabase(volume.FindDatabase(kFoldersDatabase));
   if (!db) return 0;
   CCeDbVol::CRecord record;
@@ -124,7 +125,10 @@ uint32_t CSmsReader::FindSmsFolderId(const CCeDbVol& volume) {
     // account's: the messages would look absent.
     CString name;
     if (!volume.ReadRecord(id, record, &out_of_memory)) {
-      if (!out_of_memory) continue;
+      if (!out_of_memory) {
+        ++m_unreadableFolders;
+        continue;
+      }
       m_outOfMemory = true;
       return 0;
     }
@@ -140,6 +144,8 @@ uint32_t CSmsReader::FindSmsFolderId(const CCeDbVol& volume) {
 bool CSmsReader::LoadFolders(const CCeDbVol& volume, uint32_t account) {
   ClearFolders();
   m_outOfMemory = false;
+  // The walk below meets every record FindSmsFolderId met.
+  m_unreadableFolders = 0;
   const CCeDbVol::CDbInfo* db = volume.GetDatabase(volume.FindDatabase(kFoldersDatabase));
   if (!db) return false;
   CCeDbVol::CRecord record;
@@ -149,6 +155,7 @@ bool CSmsReader::LoadFolders(const CCeDbVol& volume, uint32_t account) {
     if (id == 0 || id == account) continue;
     if (!volume.ReadRecord(id, record, &out_of_memory)) {
       if (out_of_memory) return FailFolders();
+      ++m_unreadableFolders;
       continue;
     }
     uint32_t owner = 0;
@@ -262,10 +269,13 @@ bool CSmsReader::LoadMessages(const CCeDbVol& volume, uint32_t account) {
     if (id == 0) continue;
     if (!volume.ReadRecord(id, record, &out_of_memory)) {
       if (out_of_memory) return FailMessages();
+      ++m_unreadableMessages;
       continue;
     }
     uint32_t folder_id = 0;
-    CSmsMsg* message = LoadMessage(volume, record, account, &folder_id, &out_of_memory);
+    bool unreadable = false;
+    CSmsMsg* message = LoadMessage(volume, record, account, &folder_id, &out_of_memory, &unreadable);
+    if (unreadable) ++m_unreadableMessages;
     // A message that cannot be made, kept or placed would be missing from
     // its folder while the load looked complete.
     if (out_of_memory) return FailMessages();
@@ -282,15 +292,18 @@ bool CSmsReader::LoadMessages(const CCeDbVol& volume, uint32_t account) {
 // The message of one record of "pmailMsgs" when it belongs to account and
 // its property record reads; null otherwise. *folder_id gets its folder.
 CSmsReader::CSmsMsg* CSmsReader::LoadMessage(const CCeDbVol& volume, const CDbCommon::CRecord& record,
-                                             uint32_t account, uint32_t* folder_id,
-                                             bool* out_of_memory) const {
+                                             uint32_t account, uint32_t* folder_id, bool* out_of_memory,
+                                             bool* unreadable) const {
   uint32_t owner = 0;
   if (!ReadU32(record.FindProperty(kMessageAccount), &owner) || owner != account) return nullptr;
   *folder_id = U32Of(record, kParentFolder);
   uint32_t properties_id = 0;
   if (!ReadU32(record.FindProperty(kMessageProperties), &properties_id)) return nullptr;
   CCeDbVol::CRecord properties;
-  if (!volume.ReadRecord(properties_id, properties, out_of_memory)) return nullptr;
+  if (!volume.ReadRecord(properties_id, properties, out_of_memory)) {
+    *unreadable = !*out_of_memory;
+    return nullptr;
+  }
   CSmsMsg* message = new (std::nothrow) CSmsMsg();
   if (!message || !TextOf(properties, kText, message->m_text) ||
       !TextOf(properties, kAddress, message->m_address)) {
@@ -320,12 +333,14 @@ bool CSmsReader::PlaceMessage(CSmsMsg* message, uint32_t folder_id) {
 }
 
 void CSmsReader::ClearMessages() {
+  m_unreadableMessages = 0;
   // Folders only point at the messages; their lists go with them.
   for (int i = 0; i < m_folders.count; ++i) m_folders.data[i]->m_messages.RemoveAll();
   DeleteAll(m_messages);
 }
 
 void CSmsReader::ClearFolders() {
+  m_unreadableFolders = 0;
   DeleteAll(m_folders);
   ResetDbMap(m_folderById);
   m_root = nullptr;

@@ -110,6 +110,12 @@ class CSmsReader {
   // LoadMessages failed for lack of memory (each clears it when it starts),
   // as opposed to a database or an account that is missing.
   bool IsOutOfMemory() const { return m_outOfMemory; }
+  // Records that could not be decoded (damaged) and so were left out: those
+  // of "pmailFolders" met by the last LoadFolders (or, before it and when
+  // none followed, by FindSmsFolderId), and those of "pmailMsgs" met by the
+  // last LoadMessages, with the property records of the account's messages
+  // that do not decode. ClearFolders and ClearMessages forget their parts.
+  uint32_t GetUnreadableRecordCount() const { return m_unreadableFolders + m_unreadableMessages; }
 
   // Deletes the messages and empties the array and every folder's list.
   void ClearMessages();
@@ -136,9 +142,9 @@ class CSmsReader {
 
  private:
   // *out_of_memory is set when the message, its record or its texts could
-  // not be allocated.
+  // not be allocated, *unreadable when its property record does not decode.
   CSmsMsg* LoadMessage(const CCeDbVol& volume, const CDbCommon::CRecord& record, uint32_t account,
-                       uint32_t* folder_id, bool* out_of_memory) const;
+                       uint32_t* folder_id, bool* out_of_memory, bool* unreadable) const;
   // False when the folder list could not take the message.
   bool PlaceMessage(CSmsMsg* message, uint32_t folder_id);
   // Each marks the reader out of memory and returns false: FailFolders
@@ -154,6 +160,8 @@ class CSmsReader {
   CSmsFolder* m_repairedItems = nullptr;
   CString m_repairedItemsName;
   bool m_outOfMemory = false;
+  uint32_t m_unreadableFolders = 0;
+  uint32_t m_unreadableMessages = 0;
 };
 
 // The recipient of an outgoing message from its recipient block: u32 total

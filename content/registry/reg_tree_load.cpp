@@ -44,7 +44,7 @@ void ReadKeyBody(CUnpacker& unpacker, CJyxStream* stream, CRegTree::CNode& key, 
       case VREC_REG_OPAQUE_9:
       case VREC_REG_OPAQUE_11: ok = SkipString(stream); break;
       case VREC_REG_OPAQUE_12: ok = SkipString(stream) && SkipString(stream); break;
-      case VREC_REG_VALUE: ok = ReadRegValueRecord(stream, key); break;
+      case VREC_REG_VALUE: ok = ReadRegValueRecord(stream, key, &unpacker); break;
       default: ok = false; break;
     }
     if (!ok) {
@@ -95,7 +95,7 @@ const CItemsList::CTreeItem* ItemFolder(const CItemsList::CItem* item, const CIt
 }
 
 bool LoadPositionedItems(CUnpacker& unpacker, CStorageFile& archive, const CItemsList& list, CRegTree& tree) {
-  CVolumeStreamCursor cursor(archive);
+  CVolumeStreamCursor cursor(archive, &unpacker);
   const CItemsList::CTreeItem* lastFolder = nullptr;
   CRegTree::CNode* key = nullptr;
   for (int i = 0; i < list.GetItemCount(); ++i) {
@@ -110,7 +110,7 @@ bool LoadPositionedItems(CUnpacker& unpacker, CStorageFile& archive, const CItem
       if (!key) return false;
       lastFolder = folder;
     }
-    if (item->GetType() == ITEM_REG_VALUE && !ReadRegValueRecord(stream, *key)) return false;
+    if (item->GetType() == ITEM_REG_VALUE && !ReadRegValueRecord(stream, *key, &unpacker)) return false;
   }
   return true;
 }
@@ -127,14 +127,14 @@ bool HoldsRegistry(const CItemsList& list, uint32_t id) {
 
 }  // namespace
 
-bool ReadRegValueRecord(CJyxStream* stream, CRegTree::CNode& key) {
+bool ReadRegValueRecord(CJyxStream* stream, CRegTree::CNode& key, IStreamProgressCallback* progress) {
   CString name;
   uint32_t type = 0;
   uint32_t n = 0;
   if (!stream->ReadCountedString(name) || !stream->ReadDWORD(&type) || !stream->ReadDWORD(&n)) return false;
   if (stream->GetPosition() > stream->GetLength() || n > stream->GetLength() - stream->GetPosition()) return false;
   CJyxBinaryBuffer data;
-  if (!ReadStreamBytes(stream, n, data)) return false;
+  if (!ReadStreamBytes(stream, n, data, progress)) return false;
   return key.SetValue(name, type, data.data, n) != nullptr;
 }
 

@@ -37,5 +37,7 @@ bool LoadRegistryFromStream(CUnpacker& unpacker, CStorageFile& archive, uint32_t
 // value was stored.
 bool LoadRegistryStream(CUnpacker& unpacker, CJyxStream* stream, CRegTree& tree);
 // Reads one tag 10 payload (name, type, size, data) and stores it in key.
-// False on a short read, a size beyond the stream, or a failed store.
-bool ReadRegValueRecord(CJyxStream* stream, CRegTree::CNode& key);
+// progress (may be null) is told how the data's read goes and may stop it
+// (ReadStreamBytes). False on a short read, a size beyond the stream, a
+// stop, or a failed store.
+bool ReadRegValueRecord(CJyxStream* stream, CRegTree::CNode& key, IStreamProgressCallback* progress = nullptr);

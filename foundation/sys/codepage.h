@@ -22,6 +22,11 @@
 
 std::u16string JyxAnsiToUtf16(const char* text, size_t length);
 std::string JyxUtf16ToAnsi(const char16_t* text, size_t length);
+// As JyxUtf16ToAnsi; *lost (not null) is set when some character has no
+// byte of its own in the code page (it became the default character) or the
+// text could not be converted, and cleared otherwise: the result then does
+// not hold the text.
+std::string JyxUtf16ToAnsi(const char16_t* text, size_t length, bool* lost);
 std::u16string JyxUtf8ToUtf16(const char* text, size_t length);
 std::string JyxUtf16ToUtf8(const char16_t* text, size_t length);
 

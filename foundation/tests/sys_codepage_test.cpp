@@ -34,6 +34,32 @@ TEST(SysCodePageTest, CharactersMissingFromTheCodePageBecomeQuestionMarks) {
   EXPECT_EQ(JyxUtf16ToAnsi(u"\u0141\u03A9"), "??");  // no best-fit look-alikes
 }
 
+TEST(SysCodePageTest, LossIsToldForCharactersMissingFromTheCodePage) {
+  const struct {
+    std::u16string text;
+    const char* ansi;  // null: not pinned (Windows gives one '?' per unit of a pair)
+    bool lost;
+  } cases[] = {
+      {u"K\u00f6ln \u20ac \u00e9t\u00e9", "K\xf6ln \x80 \xe9t\xe9", false},
+      {u"what?", "what?", false},
+      {u"", "", false},
+      {u"a\u0416b", "a?b", true},
+      {u"\u0141", "?", true},  // no best-fit look-alike either
+      {u"x\U0001F600", nullptr, true},
+  };
+  for (const auto& c : cases) {
+    bool lost = !c.lost;
+    const std::string ansi = JyxUtf16ToAnsi(c.text.data(), c.text.size(), &lost);
+    if (c.ansi) {
+      EXPECT_EQ(ansi, c.ansi);
+    }
+    EXPECT_EQ(lost, c.lost) << ansi;
+  }
+  bool lost = true;
+  EXPECT_EQ(JyxUtf16ToAnsi(nullptr, 5, &lost), "");
+  EXPECT_FALSE(lost);
+}
+
 TEST(SysCodePageTest, EmptyAndNullTextsGiveEmptyResults) {
   EXPECT_EQ(JyxAnsiToUtf16(nullptr, 5), u"");
   EXPECT_EQ(JyxUtf16ToAnsi(nullptr, 5), "");

@@ -2,11 +2,13 @@
 // it was asked to do (ceappmgr_record.h) to the file that QOR_CEAPPMGR_LOG
 // names, as UTF-8 lines, and then, when QOR_CEAPPMGR_WAIT names an event,
 // waits until that event is set (at most a minute), so that a test can
-// watch the setup wait for it. Exit code 0; 2 when the record cannot be
-// written.
+// watch the setup wait for it. Exit code 0, or the decimal number that
+// QOR_CEAPPMGR_EXIT_CODE gives, so that a test can have it fail; 2 when
+// the record cannot be written.
 
 #include <windows.h>
 
+#include <cwchar>
 #include <string>
 
 #include "platform/ceappmgr/ceappmgr_record.h"
@@ -51,5 +53,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       CloseHandle(event);
     }
   }
-  return 0;
+  const std::wstring exitCode = Environment(L"QOR_CEAPPMGR_EXIT_CODE");
+  return exitCode.empty() ? 0 : int(wcstoul(exitCode.c_str(), nullptr, 10));
 }

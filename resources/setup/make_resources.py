@@ -142,7 +142,8 @@ def add_components(res, profile):
         return
     items = components["items"]
     types = components.get("screen_types", [])
-    res.file(126, "components.bin", tables.components_table(items))
+    check = not profile.get("test", {}).get("unchecked_components", False)
+    res.file(126, "components.bin", tables.components_table(items, check))
     if types:
         res.file(127, "screen_types.bin", tables.screen_type_names(types))
         res.file(128, "space.bin", tables.space_table(items, len(types)))

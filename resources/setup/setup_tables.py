@@ -171,7 +171,27 @@ def component_record(item):
     return bytes(record)
 
 
-def components_table(items):
+def check_component(item):
+    """Refuses a component the setup could not install: a package goes
+    with its ini file, and a device switch needs both its value name and a
+    registry path that the setup splits at its first backslash into a root
+    name and a key."""
+    name = item["name"]
+    if bool(item.get("package")) != bool(item.get("ini")):
+        raise ProfileError("component %s: a package needs its ini file and an ini file its package" % name)
+    path, value = item.get("registry_path", ""), item.get("registry_value", "")
+    if bool(path) != bool(value):
+        raise ProfileError("component %s: a device switch needs both registry_path and registry_value" % name)
+    if path and not path.partition("\\")[2]:
+        raise ProfileError("component %s: registry path %r has no backslash between its root and a key" % (name, path))
+
+
+def components_table(items, check=True):
+    """FILE 126; unless check is off (damaged test builds), every item must
+    be one the setup can install (check_component)."""
+    if check:
+        for item in items:
+            check_component(item)
     return struct.pack("<II", COMPONENT_RECORD_SIZE, len(items)) + b"".join(component_record(i) for i in items)
 
 

@@ -13,6 +13,7 @@
 #include <windows.h>
 // Needs the types of windows.h above it.
 #include <commctrl.h>
+#include <sddl.h>
 #include <shellapi.h>
 
 #include <algorithm>
@@ -24,11 +25,13 @@
 #include "resources/setup/resource.h"
 #include "setup/gui_tests/setup_gui_util.h"
 #include "setup/gui_tests/wizard_steps.h"
+#include "setup/setup_state.h"
 #include "setup/tests/memory_sink.h"
 #include "setup/win32/device_queries.h"
 #include "setup/win32/install_device.h"
 #include "setup/win32/page_downloads.h"
 #include "setup/win32/rapi_library.h"
+#include "setup/win32/run_folder.h"
 #include "setup/win32/startup.h"
 #include "testkit/win32/gui_test_util.h"
 
@@ -81,9 +84,26 @@ bool WriteTextFile(const std::wstring& path, const std::string& text) {
 
 const std::wstring kEntry = std::wstring(kUninstallKey) + L"\\QOR Test";
 
+// Makes the product's uninstall entry a key that refuses new values to
+// everyone (it can still be deleted); false when that cannot be set up.
+bool DenyValuesOfEntry() {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kEntry.c_str(), 0, nullptr, 0, WRITE_DAC, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return false;
+  // D: deny KEY_SET_VALUE and KEY_CREATE_SUB_KEY to everyone, allow the rest.
+  PSECURITY_DESCRIPTOR descriptor = nullptr;
+  const bool made = ConvertStringSecurityDescriptorToSecurityDescriptorW(
+      L"D:(D;;0x6;;;WD)(A;;KA;;;WD)", SDDL_REVISION_1, &descriptor, nullptr);
+  const bool set = made && RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, descriptor) == ERROR_SUCCESS;
+  if (descriptor) LocalFree(descriptor);
+  RegCloseKey(key);
+  return set;
+}
+
 // Starts the uninstaller with commandLine, answers its message box with
 // button (text: the box's text) and gives its exit code (99 when it did
-// not end within 10 seconds).
+// not end within 10 seconds; it is ended then).
 DWORD RunUninstaller(std::wstring commandLine, int button, std::wstring& text) {
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
@@ -95,7 +115,10 @@ DWORD RunUninstaller(std::wstring commandLine, int button, std::wstring& text) {
   text = box ? gui_test::WindowText(GetDlgItem(box, 0xFFFF)) : L"";
   if (box) PostMessageW(GetDlgItem(box, button), BM_CLICK, 0, 0);
   DWORD code = 99;
-  if (WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &code);
+  if (WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0)
+    GetExitCodeProcess(process.hProcess, &code);
+  else
+    TerminateProcess(process.hProcess, code);  // a box nobody answers: no process outlives the test
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return code;
@@ -130,6 +153,7 @@ class SetupInstall : public ComTest {
     SetEnvironmentVariableW(L"QOR_CEAPPMGR_LOG", nullptr);
     SetEnvironmentVariableW(L"QOR_RECORD_ARGS", nullptr);
     SetEnvironmentVariableW(L"QOR_RECORD_EXIT_CODE", nullptr);
+    SetEnvironmentVariableW(L"QOR_CEAPPMGR_EXIT_CODE", nullptr);
     if (m_oldManager.empty())
       RegDeleteKeyW(HKEY_LOCAL_MACHINE, kAppManagerKey);
     else
@@ -215,6 +239,151 @@ TEST_F(SetupInstall, TheUninstallerRefusesAnUnknownProduct) {
   EXPECT_EQ(RunUninstaller(L"\"" + setup_test::TestFolder() + L"..\\QorUninstall.exe\" \"No Such Product\"", IDOK, text),
             1u);
   EXPECT_NE(text.find(L"No Such Product"), std::wstring::npos);
+}
+
+// Writes the product's uninstall entry as given; a null value is left out.
+void WriteEntry(const wchar_t* location, const wchar_t* command, const std::vector<std::wstring>& files) {
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, kEntry.c_str());
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kEntry.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                            nullptr),
+            ERROR_SUCCESS);
+  const auto set = [key](const wchar_t* name, const std::wstring& text, DWORD type) {
+    RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
+                   DWORD((text.size() + 1) * sizeof(wchar_t)));
+  };
+  set(L"DisplayName", L"QOR Test", REG_SZ);
+  if (location) set(kUninstallFolderValue, location, REG_SZ);
+  if (command) set(L"UninstallString", command, REG_SZ);
+  std::wstring list;
+  for (const std::wstring& file : files) list += file + L'\0';
+  set(kUninstallFilesValue, list, REG_MULTI_SZ);
+  RegCloseKey(key);
+}
+
+// The names of the entry's InstalledFiles.
+std::vector<std::wstring> EntryFiles() {
+  wchar_t value[4096] = {};
+  DWORD size = sizeof(value) - 2 * sizeof(wchar_t);
+  std::vector<std::wstring> files;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, kEntry.c_str(), kUninstallFilesValue, RRF_RT_REG_MULTI_SZ, nullptr,
+                   value, &size) != ERROR_SUCCESS)
+    return files;
+  for (const wchar_t* name = value; *name; name += wcslen(name) + 1) files.push_back(name);
+  return files;
+}
+
+// The uninstaller removes only what its own entry names: an entry for
+// another folder (a stale one, or another installer's under the product's
+// name), or one whose command starts another program or product, is
+// refused without a question, and nothing is removed, neither files nor
+// the entry. Its own entry, however its folder is spelt, goes with its
+// files.
+TEST_F(SetupInstall, TheUninstallerRemovesOnlyWhatItsOwnEntryNames) {
+  const std::wstring other = m_folder.Path() + L"\\Other\\";
+  ASSERT_TRUE(CreateDirectoryW(m_installFolder.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryW(other.c_str(), nullptr));
+  const std::wstring uninstaller = m_installFolder + L"Uninstall.exe";
+  ASSERT_TRUE(
+      CopyFileW((setup_test::TestFolder() + L"..\\QorUninstall.exe").c_str(), uninstaller.c_str(), FALSE));
+  const std::wstring own = L"\"" + uninstaller + L"\" \"QOR Test\"";
+  const std::wstring foreign = L"\"" + other + L"Uninstall.exe\" \"QOR Test\"";
+  const std::wstring otherProduct = L"\"" + uninstaller + L"\" \"Other Product\"";
+  std::wstring upperFolder = m_installFolder.substr(0, m_installFolder.size() - 1);
+  for (wchar_t& c : upperFolder) c = wchar_t(towupper(c));
+  struct SCase {
+    const char* name;
+    std::wstring location;  // empty: none
+    std::wstring command;   // empty: none
+    DWORD exitCode;
+  };
+  const SCase cases[] = {
+      {"another folder", other, own, 4},
+      {"another program", m_installFolder, foreign, 4},
+      {"another product", m_installFolder, otherProduct, 4},
+      {"no command", m_installFolder, L"", 4},
+      {"no folder", L"", own, 4},
+      {"a relative folder", L".", own, 4},
+      {"its own, spelt otherwise", upperFolder, own, 0},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::wstring& folder : {m_installFolder, other})
+      ASSERT_TRUE(WriteTextFile(folder + L"victim.txt", "keep") || Exists(folder + L"victim.txt"));
+    WriteEntry(c.location.empty() ? nullptr : c.location.c_str(),
+               c.command.empty() ? nullptr : c.command.c_str(), {L"victim.txt"});
+    std::wstring text;
+    const bool accepted = c.exitCode == 0;
+    EXPECT_EQ(RunUninstaller(own, accepted ? IDYES : IDOK, text), c.exitCode);
+    if (accepted) {
+      EXPECT_EQ(text, L"Do you want to remove QOR Test from this computer?");
+      EXPECT_FALSE(Exists(m_installFolder + L"victim.txt"));
+      EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"DisplayName"), L"");
+    } else {
+      EXPECT_EQ(text,
+                L"The uninstall information of QOR Test belongs to another installation. Nothing has been "
+                L"removed.");
+      EXPECT_TRUE(Exists(m_installFolder + L"victim.txt"));
+      EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"DisplayName"), L"QOR Test");
+    }
+    EXPECT_TRUE(Exists(other + L"victim.txt"));
+  }
+}
+
+// A reinstallation into the folder of the product's entry keeps the files
+// the entry lists (an earlier run's components and downloads) beside the
+// ones written now, so that the uninstaller removes them too; an entry of
+// another folder or another uninstaller is replaced.
+TEST_F(SetupInstall, AReinstallationKeepsTheFilesOfEarlierRunsInTheEntry) {
+  GetSetupState().config.ProductName = u"QOR Test";
+  const std::wstring own = L"\"" + m_installFolder + L"Uninstall.exe\" \"QOR Test\"";
+  const std::wstring elsewhere = m_folder.Path() + L"\\Elsewhere\\";
+  const std::wstring foreign = L"\"" + elsewhere + L"Uninstall.exe\" \"QOR Test\"";
+  const std::vector<std::wstring> earlier = {L"Today.cab", L"Today.ini", L"maps.cab", L"..\\evil.cab"};
+  // This run's files; Today.cab again, in another case.
+  const std::vector<std::u16string> written = {u"QORTest.cab", u"install.ini", u"today.CAB",
+                                               u"uninstall.exe"};
+  const std::vector<std::wstring> now = {L"QORTest.cab", L"install.ini", L"today.CAB", L"uninstall.exe"};
+  struct SCase {
+    const char* name;
+    std::wstring location;
+    std::wstring command;
+    std::vector<std::wstring> files;
+  };
+  const SCase cases[] = {
+      {"the same folder",
+       m_installFolder,
+       own,
+       {L"Today.cab", L"Today.ini", L"maps.cab", L"QORTest.cab", L"install.ini", L"uninstall.exe"}},
+      {"another folder", elsewhere, L"\"" + elsewhere + L"Uninstall.exe\" \"QOR Test\"", now},
+      {"another uninstaller", m_installFolder, foreign, now},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteEntry(c.location.c_str(), c.command.c_str(), earlier);
+    EXPECT_TRUE(RegisterUninstall(m_installFolder, written));
+    EXPECT_EQ(EntryFiles(), c.files);
+    EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kEntry, kUninstallFolderValue), m_installFolder);
+    EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"UninstallString"), own);
+  }
+  EXPECT_TRUE(gui_test::Prompts().messages.empty());
+  // With no entry at all, the files written now.
+  RegDeleteKeyW(HKEY_LOCAL_MACHINE, kEntry.c_str());
+  EXPECT_TRUE(RegisterUninstall(m_installFolder, {u"QORTest.cab", u"install.ini"}));
+  EXPECT_EQ(EntryFiles(), (std::vector<std::wstring>{L"QORTest.cab", L"install.ini"}));
+
+  // The uninstaller then removes an earlier run's files with this run's.
+  ASSERT_TRUE(CreateDirectoryW(m_installFolder.c_str(), nullptr));
+  ASSERT_TRUE(CopyFileW((setup_test::TestFolder() + L"..\\QorUninstall.exe").c_str(),
+                        (m_installFolder + L"uninstall.exe").c_str(), FALSE));
+  for (const wchar_t* name : {L"Today.cab", L"QORTest.cab"})
+    ASSERT_TRUE(WriteTextFile(m_installFolder + name, "x"));
+  WriteEntry(m_installFolder.c_str(), own.c_str(), {L"Today.cab"});
+  EXPECT_TRUE(RegisterUninstall(m_installFolder, {u"QORTest.cab", u"uninstall.exe"}));
+  std::wstring text;
+  EXPECT_EQ(RunUninstaller(own, IDYES, text), 0u);
+  EXPECT_FALSE(Exists(m_installFolder + L"Today.cab"));
+  EXPECT_FALSE(Exists(m_installFolder + L"QORTest.cab"));
 }
 
 TEST_F(SetupInstall, ComponentsGoToTheManagerAndTheirSwitchesToTheDevice) {
@@ -334,8 +503,8 @@ TEST_F(SetupInstall, FailuresAreToldAndTheFinishPageAndTheExitCodeSaySo) {
             (std::vector<std::u16string>{
                 u"Could not create install directory. Setup cannot continue and will exit.",
                 u"GetLastError() returned 0x00000003"}));
-  // A file where the installation folder would be: neither the
-  // installation nor the downloads take it for the folder.
+  // A file where the installation folder would be: the installation does
+  // not take it for the folder; the downloads never go there.
   SetManager(m_manager);
   const std::wstring standIn = m_installFolder.substr(0, m_installFolder.size() - 1);
   ASSERT_TRUE(WriteTextFile(standIn, "not a folder"));
@@ -345,13 +514,15 @@ TEST_F(SetupInstall, FailuresAreToldAndTheFinishPageAndTheExitCodeSaySo) {
                 u"Could not create install directory. Setup cannot continue and will exit.",
                 u"GetLastError() returned 0x000000B7"}));
   std::u16string downloads;
-  EXPECT_FALSE(GetDownloadFolder(downloads));
-  EXPECT_EQ(downloads, u"");
-  ASSERT_TRUE(DeleteFileW(standIn.c_str()));
+  std::wstring run;
   ASSERT_TRUE(GetDownloadFolder(downloads));
-  EXPECT_EQ(downloads, std::u16string(m_installFolder.begin(), m_installFolder.end()));
+  ASSERT_TRUE(GetSetupRunFolder(run));
+  EXPECT_EQ(downloads, std::u16string(run.begin(), run.end()) + u"Downloads\\");
+  RemoveSetupRunFolder();
+  ASSERT_TRUE(DeleteFileW(standIn.c_str()));
   // A package that cannot be written: a folder is where it would be.
   const std::wstring package = m_installFolder + L"QORTest.cab";
+  ASSERT_TRUE(CreateDirectoryW(m_installFolder.c_str(), nullptr));
   ASSERT_TRUE(CreateDirectoryW(package.c_str(), nullptr));
   failed(u"Could not write " + std::u16string(package.begin(), package.end()) +
          u". Setup cannot continue and will exit.");
@@ -364,6 +535,51 @@ TEST_F(SetupInstall, FailuresAreToldAndTheFinishPageAndTheExitCodeSaySo) {
   SetManager(notAProgram);
   failed(u"Could not start ActiveSync to install the program onto your device.");
   EXPECT_TRUE(ManagerLog().empty());
+}
+
+// A manager that ends with an exit code other than 0 did not install: told
+// with its code, and the finish page and the exit code say that nothing
+// was installed.
+TEST_F(SetupInstall, AManagerThatFailsIsToldWithItsCodeAndNothingCountsAsInstalled) {
+  SetEnvironmentVariableW(L"QOR_CEAPPMGR_EXIT_CODE", L"2");
+  EXPECT_EQ(Install(L"wizard", L"", {}), kExitInstallFailed);
+  EXPECT_EQ(m_finishTitle, L"QOR Test has not been installed.");
+  EXPECT_EQ(gui_test::Prompts().messages,
+            std::vector<std::u16string>{
+                u"ActiveSync could not install the program onto your device (exit code 2)."});
+  EXPECT_EQ(gui_test::Prompts().messageTypes, std::vector<UINT>{MB_ICONERROR});
+  EXPECT_FALSE(ManagerLog().empty());
+}
+
+// Chosen components that the build's tables leave without a way to install
+// them (a damaged build: the generator refuses such tables) are told and
+// count as not installed; the rest is installed.
+TEST_F(SetupInstall, ChosenComponentsThatCannotBeInstalledAreToldAndCounted) {
+  Control("add a");
+  EXPECT_EQ(Install(L"left_out", L""), kExitInstallFailed);
+  EXPECT_EQ(m_finishTitle, L"QOR Test has been installed without some of the items you chose.");
+  EXPECT_EQ(gui_test::Prompts().messages,
+            std::vector<std::u16string>{u"These chosen components cannot be installed and will be left out:\n"
+                                        u"Half\nRootless"});
+  const std::vector<std::wstring> log = ManagerLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(Arguments(log[0].substr(8)), (std::vector<std::wstring>{m_manager, m_installFolder + L"Today.ini",
+                                                                    m_installFolder + L"install.ini"}));
+  EXPECT_FALSE(Exists(m_installFolder + L"Half.cab"));
+}
+
+// An uninstall entry that cannot be written (its key refuses values) is
+// told, and the installation, which went through, is not called a plain
+// success: the product cannot be removed through its entry.
+TEST_F(SetupInstall, AnUninstallEntryThatCannotBeWrittenIsToldAndTheOutcomeSaysSo) {
+  ASSERT_TRUE(DenyValuesOfEntry());
+  EXPECT_EQ(Install(L"wizard", L"", {}), kExitInstallFailed);
+  EXPECT_EQ(m_finishTitle,
+            L"QOR Test has been installed, but its uninstall information could not be written.");
+  EXPECT_EQ(gui_test::Prompts().messages,
+            std::vector<std::u16string>{u"Could not write uninstall information."});
+  EXPECT_FALSE(ManagerLog().empty());
+  EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"UninstallString"), L"");
 }
 
 // A package name that would leave the installation folder: told, nothing
@@ -397,18 +613,16 @@ TEST_F(SetupInstall, DownloadsThatCannotStartAreToldAndCountAsNotInstalled) {
             (std::vector<std::wstring>{m_manager, m_installFolder + L"install.ini"}));
 }
 
-// The downloads' folder cannot be made when the list is built (a file
-// stands where it would be, and is gone by the time the installation
-// makes the folder): told, and the chosen downloads count as not
-// installed while the rest is installed.
+// The downloads' folder in the run's own folder cannot be made when the
+// list is built (a file stands where it would be): told, and the chosen
+// downloads count as not installed while the rest is installed.
 TEST_F(SetupInstall, DownloadsWithoutTheirFolderAreToldAndCountAsNotInstalled) {
   Control("add a");
-  const std::wstring standIn = m_installFolder.substr(0, m_installFolder.size() - 1);
-  ASSERT_TRUE(WriteTextFile(standIn, "not a folder"));
-  gui_test::Prompts().whileMessage = [&standIn](HWND) { DeleteFileW(standIn.c_str()); };
+  std::wstring run;
+  ASSERT_TRUE(GetSetupRunFolder(run));
+  ASSERT_TRUE(WriteTextFile(run + L"Downloads", "not a folder"));
   EXPECT_EQ(Install(L"downloads", L"-language=de", {NextFrom(IDD_COMPONENTS), NextFrom(IDD_PRODUCTS)}),
             kExitInstallFailed);
-  gui_test::Prompts().whileMessage = nullptr;
   EXPECT_EQ(m_finishTitle, L"QOR Test has been installed without some of the items you chose.");
   EXPECT_EQ(
       gui_test::Prompts().messages,
@@ -489,10 +703,12 @@ class SetupDownloads : public SetupInstall {
     SetupInstall::TearDown();
   }
 
-  int Download(std::vector<std::function<bool()>> extra = {}) {
+  // The run with the product ticked (or not: Damaged is the last item then).
+  int Download(std::vector<std::function<bool()>> extra = {}, bool product = true) {
     std::vector<std::function<bool()>> middle = {
-        NextFrom(IDD_COMPONENTS),
-        OnPage(IDD_PRODUCTS, [](HWND, HWND page) { SendDlgItemMessageW(page, IDC_PRODUCT1_CHECK, BM_CLICK, 0, 0); }),
+        NextFrom(IDD_COMPONENTS), OnPage(IDD_PRODUCTS, [product](HWND, HWND page) {
+          if (product) SendDlgItemMessageW(page, IDC_PRODUCT1_CHECK, BM_CLICK, 0, 0);
+        }),
         NextFrom(IDD_PRODUCTS)};
     middle.insert(middle.end(), extra.begin(), extra.end());
     return Install(L"downloads", L"-language=de", middle);
@@ -560,19 +776,66 @@ TEST_F(SetupDownloads, WholeMatchingFilesReachTheManagerAndTheQuestionsDecideThe
                                        L"package notes.cab present"}));
 }
 
+// The names of the uninstall entry's files.
+std::vector<std::wstring> InstalledFiles(const std::wstring& key) {
+  wchar_t value[4096] = {};
+  DWORD size = sizeof(value) - 2 * sizeof(wchar_t);
+  std::vector<std::wstring> names;
+  if (RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), kUninstallFilesValue, RRF_RT_REG_MULTI_SZ, nullptr, value,
+                   &size) != ERROR_SUCCESS)
+    return names;
+  for (const wchar_t* name = value; *name; name += wcslen(name) + 1) names.emplace_back(name);
+  return names;
+}
+
+// A download never writes into the installation folder itself: the
+// installation moves each checked file in, never over a file there. A name
+// the server gives that a file of the installation has ("install.ini")
+// refuses that item alone, as does another file of its name in the folder
+// (which stays as it was); the very bytes there already count as in place.
+// The rest is installed, and the outcome says not everything was.
+TEST_F(SetupDownloads, ANameThatMeetsAnotherFileRefusesThatItemAlone) {
+  ASSERT_TRUE(CreateDirectoryW(m_installFolder.c_str(), nullptr));
+  ASSERT_TRUE(WriteTextFile(m_installFolder + L"taken.cab", "an earlier file"));
+  ASSERT_TRUE(WriteTextFile(m_installFolder + L"again.cab", setup_test::ServerBody(3000)));
+  ASSERT_EQ(Install(L"downloads_clash", L"-language=en"), kExitInstallFailed);
+  EXPECT_EQ(m_finishTitle, L"QOR Test has been installed without some of the items you chose.");
+  EXPECT_EQ(gui_test::Prompts().messages,
+            (std::vector<std::u16string>{u"These downloaded files have names that may not be used in the "
+                                         u"installation folder and will not be installed:\ninstall.ini",
+                                         u"The downloaded file\ntaken.cab\nhas the name of another file in the "
+                                         u"installation folder and will not be installed."}));
+  EXPECT_EQ(ReadBytes(m_installFolder + L"taken.cab"), "an earlier file");
+  EXPECT_TRUE(ReadBytes(m_installFolder + L"again.cab") == setup_test::ServerBody(3000));
+  EXPECT_TRUE(ReadBytes(m_installFolder + L"maps.cab") == setup_test::ServerBody(50000));
+  const std::vector<std::wstring> log = ManagerLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(Arguments(log[0].substr(8)),
+            (std::vector<std::wstring>{m_manager, m_installFolder + L"maps.ini", m_installFolder + L"again.ini",
+                                       m_installFolder + L"install.ini"}));
+  // The entry names the file found in place, not the other one.
+  const std::vector<std::wstring> files = InstalledFiles(kEntry);
+  for (const wchar_t* name : {L"maps.cab", L"maps.ini", L"again.cab", L"again.ini", L"install.ini"})
+    EXPECT_EQ(std::count(files.begin(), files.end(), name), 1) << name;
+  EXPECT_EQ(std::count(files.begin(), files.end(), L"taken.cab"), 0);
+}
+
 // Abort on a question, and a Cancel that comes while a box the thread
-// waits for is up (a question, or the damaged download's), all end the
-// wizard: the download thread stops (the page joins it before the sheet
-// closes), what it downloaded is removed and nothing is installed.
+// waits for is up (a question, or the damaged download's, also when it is
+// the last item's), all end the wizard: the download thread stops (the page
+// joins it before the sheet closes), what it downloaded is removed and
+// nothing is installed.
 TEST_F(SetupDownloads, AbortOrCancelAtABoxEndsBothThreadsAndLeavesNoDownload) {
   struct SCase {
     const char* name;
     std::vector<int> answers;
     size_t cancelAtBox;  // 0: none
+    bool product = true;
   };
   const SCase cases[] = {{"abort", {IDABORT}, 0},
                          {"cancel at a question", {IDRETRY}, 1},
-                         {"cancel at the damaged download", {IDRETRY, IDIGNORE}, 3}};
+                         {"cancel at the damaged download", {IDRETRY, IDIGNORE}, 3},
+                         {"cancel at the last item's box", {IDRETRY, IDIGNORE}, 3, false}};
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);
     gui_test::Prompts().Reset();
@@ -586,14 +849,40 @@ TEST_F(SetupDownloads, AbortOrCancelAtABoxEndsBothThreadsAndLeavesNoDownload) {
         EXPECT_EQ(setup_test::CurrentPageId(sheet), IDD_DOWNLOADING);
       };
     }
-    EXPECT_EQ(Download(), kExitDone);
+    EXPECT_EQ(Download({}, c.product), kExitDone);
     EXPECT_FALSE(m_finished);
     EXPECT_EQ(gui_test::Prompts().messages.size(), std::max<size_t>(c.cancelAtBox, 1));
     EXPECT_TRUE(ManagerLog().empty());
-    // Maps' package and ini were whole before the first question.
+    // Maps' package and ini were whole before the first question: deleted
+    // with the list when the sheet was cancelled.
+    EXPECT_TRUE(GetSetupState().Downloads.empty());
     for (const wchar_t* name : {L"maps.cab", L"maps.ini", L"resumed.cab"})
       EXPECT_FALSE(Exists(m_installFolder + name)) << name;
   }
+}
+
+// A file of the build that cannot be written after the downloads and some
+// of its files were moved in: the installation takes back every file it
+// made (not one that stood there before), and the rest of the run's
+// downloads go with the run's folder, so nothing is left without an entry.
+TEST_F(SetupDownloads, AWriteThatFailsMidwayTakesBackWhatTheInstallationMade) {
+  ASSERT_TRUE(CreateDirectoryW(m_installFolder.c_str(), nullptr));
+  ASSERT_TRUE(WriteTextFile(m_installFolder + L"install.ini", "an earlier installation's"));
+  const std::wstring blocked = m_installFolder + L"uninstall.exe";
+  ASSERT_TRUE(CreateDirectoryW(blocked.c_str(), nullptr));
+  gui_test::Prompts().messageAnswers = {IDRETRY, IDIGNORE};
+  EXPECT_EQ(Download(), kExitInstallFailed);
+  EXPECT_EQ(m_finishTitle, L"QOR Test has not been installed.");
+  ASSERT_FALSE(gui_test::Prompts().messages.empty());
+  EXPECT_EQ(gui_test::Prompts().messages.back(),
+            u"Could not write " + std::u16string(blocked.begin(), blocked.end()) +
+                u". Setup cannot continue and will exit.");
+  EXPECT_TRUE(ManagerLog().empty());
+  for (const wchar_t* name : {L"maps.cab", L"maps.ini", L"resumed.cab", L"resumed.ini", L"notes.cab", L"notes.ini",
+                              L"QORTest.cab"})
+    EXPECT_FALSE(Exists(m_installFolder + name)) << name;
+  EXPECT_TRUE(Exists(m_installFolder + L"install.ini"));
+  RemoveDirectoryW(blocked.c_str());
 }
 
 }  // namespace

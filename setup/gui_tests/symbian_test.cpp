@@ -1,10 +1,12 @@
 // The Symbian pages against the stand-in library's simulated phones, found
 // as the setup finds the real one (the prefix's HKLM key): one phone, several,
 // progress and completion, the progress page refusing to be left while it
-// works, cancel during the installation, a failed and an empty
-// installation, phones unplugged and plugged in between the pages, no
-// selection, no phone, a count beyond the bound and a failed read that
-// filled records, and the order of the library's calls.
+// works, cancel during the installation (also while the phone holds it), a
+// progress callback the library refuses, a package name that is no plain
+// file name, a failed and an empty installation, phones unplugged and
+// plugged in between the pages, no selection, no phone, a count beyond the
+// bound and a failed read that filled records, and the order of the
+// library's calls.
 
 #include <gtest/gtest.h>
 #include <windows.h>
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/connapi/connapi_values.h"
@@ -73,6 +76,19 @@ std::vector<std::wstring> ListTexts(HWND list) {
     texts.push_back(text);
   }
   return texts;
+}
+
+// Whether text fits control's one line in its font.
+bool FitsLine(HWND control, const std::wstring& text) {
+  RECT client{};
+  GetClientRect(control, &client);
+  HDC dc = GetDC(control);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(control, WM_GETFONT, 0, 0)));
+  RECT needed{0, 0, client.right, 0};
+  DrawTextW(dc, text.c_str(), int(text.size()), &needed, DT_CALCRECT | DT_SINGLELINE);
+  SelectObject(dc, old);
+  ReleaseDC(control, dc);
+  return needed.right <= client.right;
 }
 
 int BarPosition(HWND sheet) {
@@ -328,6 +344,105 @@ TEST_F(SetupSymbian, CancelDuringTheInstallationStopsItAndWaitsForTheWorker) {
   EXPECT_EQ(m_phones.Run("live"), Lines{"records=0 infos=0 dm=0 fs=0"});
 }
 
+// Cancel while the phone holds the installation (waiting for its user on
+// its own screen, or a stalled link) until its next progress report: the
+// sheet is not waited in, so its thread goes on (the steps below run on
+// it); it takes no input, says on one line that it is cancelling, and
+// closes once the phone has stopped. (A guard releases the phone should
+// the sheet's thread be held, so that a fault fails the test instead of
+// hanging it.)
+TEST_F(SetupSymbian, CancelWhileThePhoneWaitsKeepsTheSheetGoingUntilTheInstallationStops) {
+  m_phones.Script({"phone S1 name=E61 type=0x02000020", "install S1 steps=1 gate=g"});
+  SWizardRun run;
+  HANDLE answered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  bool guardReleased = false;
+  std::thread guard([&] {
+    if (WaitForSingleObject(answered, 10000) != WAIT_TIMEOUT) return;
+    guardReleased = true;
+    m_phones.Run("release g");
+  });
+  std::wstring text;
+  bool enabled = true, fits = false;
+  int page = 0;
+  const std::wstring cancelling =
+      L"Cancelling the installation. Setup closes as soon as the device has stopped.";
+  run.Run(L"symbian",
+          {run.WaitForPage(IDD_SYMBIAN_PROGRESS), run.Do([&] {
+             m_phones.Run("wait-gate g");
+             setup_test::CancelSheet(run.sheet);
+           }),
+           [&] { return gui_test::WindowText(PageControl(run.sheet, IDC_PROGRESS_FILE_TEXT)) == cancelling; },
+           run.Do([&] {
+             SetEvent(answered);
+             HWND line = PageControl(run.sheet, IDC_PROGRESS_FILE_TEXT);
+             text = gui_test::WindowText(line);
+             fits = FitsLine(line, text);
+             enabled = IsWindowEnabled(run.sheet) != FALSE;
+             page = CurrentPageId(run.sheet);
+             m_phones.Run("release g");
+           })});
+  SetEvent(answered);
+  guard.join();
+  CloseHandle(answered);
+  EXPECT_FALSE(guardReleased);
+  EXPECT_EQ(text, cancelling);
+  EXPECT_TRUE(fits);
+  EXPECT_FALSE(enabled);
+  EXPECT_EQ(page, IDD_SYMBIAN_PROGRESS);
+  EXPECT_EQ(run.exitCode, kExitDone);
+  EXPECT_TRUE(run.sheetClosed);
+  EXPECT_TRUE(Prompts().messages.empty());
+  EXPECT_TRUE(m_phones.Run("installed S1").empty());
+  const Lines log = m_phones.Run("log");
+  const auto install = std::find_if(log.begin(), log.end(), [](const std::string& line) {
+    return line.rfind("CONAInstallApplication", 0) == 0;
+  });
+  ASSERT_NE(install, log.end());
+  EXPECT_NE(install->find("-> 0x80100020"), std::string::npos) << *install;
+  EXPECT_EQ(Tail(m_phones.Run("calls"), 3), kShutDown);
+  EXPECT_EQ(m_phones.Run("live"), Lines{"records=0 infos=0 dm=0 fs=0"});
+}
+
+// A library that does not take the progress callback could neither show
+// the installation's progress nor stop it: nothing is installed, and that
+// is reported as a failed installation with the library's result.
+TEST_F(SetupSymbian, AProgressCallbackTheLibraryRefusesInstallsNothingAndIsReported) {
+  m_phones.Script(
+      {"phone S1 name=E61 type=0x02000020", "fault CONARegisterFSNotifyCallback result=0x80100011 count=1"});
+  SWizardRun run;
+  std::wstring text, finishTitle;
+  run.RunToFinish(L"symbian", text, finishTitle);
+  EXPECT_EQ(run.exitCode, kExitInstallFailed);
+  EXPECT_EQ(text, L"The installation onto the Symbian device failed (error 0x80100011).");
+  EXPECT_EQ(Prompts().messages.size(), 1u);
+  EXPECT_EQ(finishTitle, L"QOR Backup has not been installed.");
+  EXPECT_TRUE(m_phones.Run("installed S1").empty());
+  const Lines expected = {"FSAPI_Initialize", "CONAOpenFS",      "CONARegisterFSNotifyCallback",
+                          "CONACloseFS",      "FSAPI_Terminate", "CONAFreeDeviceStructure",
+                          "CONACloseDM",      "DMAPI_Terminate"};
+  EXPECT_EQ(Tail(m_phones.Run("calls"), expected.size()), expected);
+  EXPECT_EQ(m_phones.Run("live"), Lines{"records=0 infos=0 dm=0 fs=0"});
+}
+
+// A package name that is not a plain file name is refused, as the other
+// names the setup writes are, rather than cut to its last part: told, the
+// wizard closes, nothing reaches the phone.
+TEST_F(SetupSymbian, APackageNameThatIsNotAPlainFileNameIsRefused) {
+  m_phones.Script({"phone S1 name=E61 type=0x02000020"});
+  SWizardRun run;
+  // Should the page install after all, the wizard is cancelled at its end.
+  run.Run(L"symbian_path_package",
+          {run.WaitForInstallEnd(), run.Do([&] { setup_test::CancelSheet(run.sheet); })});
+  EXPECT_EQ(run.exitCode, kExitInstallFailed);
+  EXPECT_EQ(Prompts().messages,
+            std::vector<std::u16string>{u"The package name ..\\QORBackup.sis is not a plain file name. Setup "
+                                        u"cannot continue and will exit."});
+  const Lines calls = m_phones.Run("calls");
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "FSAPI_Initialize"), 0);
+  EXPECT_TRUE(m_phones.Run("installed S1").empty());
+  EXPECT_EQ(Tail(calls, 3), kShutDown);
+}
+
 // Next and Back reach the disabled buttons too (PSM_PRESSBUTTON): neither
 // may leave the page while the phone installs.
 TEST_F(SetupSymbian, TheProgressPageCannotBeLeftWhileItWorks) {
@@ -519,6 +634,60 @@ TEST_F(SetupSymbian, ChosenDownloadsAreNotFetchedForAPhoneAndCountAsNotInstalled
             std::vector<std::u16string>{u"The items chosen for download cannot be installed "
                                         u"onto a Symbian device and will not be downloaded."});
   EXPECT_EQ(finishTitle, L"QOR Backup has been installed without some of the items you chose.");
+  EXPECT_EQ(m_phones.Run("installed S1").size(), 1u);
+}
+
+// Back from the phones page to the components page and a download
+// unticked there: the downloading page builds its list again, so the
+// download told as not fetched the first time no longer counts, and the
+// installation ends as a whole one.
+TEST_F(SetupSymbian, ADownloadUntickedAfterBackNoLongerCountsAsNotInstalled) {
+  m_phones.Script({"phone S1 name=E61 type=0x02000020", "phone S2 name=E62 type=0x02000020"});
+  gui_test::InstallPromptHooks();
+  gui_test::Prompts().Reset();
+  setup_test::InstallStubs();
+  setup_test::DownloadStub().noWorker = true;
+  SetDeviceQueries(&kNoDevice);
+  std::wstring finishTitle;
+  int listed = 0;
+  const auto accept = [](HWND, HWND page) { SendDlgItemMessageW(page, IDC_LICENCE_ACCEPT, BM_CLICK, 0, 0); };
+  const auto untick = [](HWND, HWND page) {
+    HWND tree = GetDlgItem(page, IDC_COMPONENTS_TREE);
+    HTREEITEM maps = TreeView_GetChild(tree, TreeView_GetRoot(tree));
+    TreeView_SelectItem(tree, maps);
+    SendMessageW(tree, WM_KEYDOWN, VK_SPACE, 0);
+    SendMessageW(tree, WM_CHAR, L' ', 0);
+  };
+  // Back once the list is filled (Next enabled).
+  const auto back = [&listed] {
+    HWND sheet = setup_test::FindThreadSheet();
+    if (!sheet || setup_test::CurrentPageId(sheet) != IDD_SYMBIAN_DEVICES ||
+        !setup_test::IsSheetButtonEnabled(sheet, wizard::kSheetNextButton))
+      return false;
+    HWND list = GetDlgItem(setup_test::CurrentPage(sheet), IDC_SYMBIAN_DEVICE_LIST);
+    listed = int(SendMessageW(list, LB_GETCOUNT, 0, 0));
+    setup_test::PressSheetButton(sheet, PSBTN_BACK);
+    return true;
+  };
+  const auto finish = [&finishTitle](HWND sheet, HWND page) {
+    finishTitle = gui_test::WindowText(GetDlgItem(page, IDC_FINISH_TITLE));
+    setup_test::PressSheetButton(sheet, PSBTN_FINISH);
+  };
+  gui_test::RunScript({setup_test::NextFrom(IDD_WELCOME), setup_test::OnPage(IDD_LICENCE, accept),
+                       setup_test::NextFrom(IDD_LICENCE), setup_test::NextFrom(IDD_COMPONENTS),
+                       back, setup_test::OnPage(IDD_COMPONENTS, untick), setup_test::NextFrom(IDD_COMPONENTS),
+                       setup_test::NextFrom(IDD_SYMBIAN_DEVICES), setup_test::NextFrom(IDD_SYMBIAN_PROGRESS),
+                       setup_test::OnPage(IDD_FINISH, finish)});
+  EXPECT_EQ(setup_test::RunSetupWithProfile(L"symbian_downloads", L"-language=en"), kExitDone);
+  EXPECT_TRUE(gui_test::ScriptDone());
+  gui_test::StopScript();
+  SetDeviceQueries(nullptr);
+  setup_test::RemoveStubs();
+  EXPECT_EQ(listed, 2);
+  EXPECT_EQ(Prompts().messages,
+            std::vector<std::u16string>{u"The items chosen for download cannot be installed "
+                                        u"onto a Symbian device and will not be downloaded."});
+  EXPECT_EQ(finishTitle, L"QOR Backup has been installed successfully.");
   EXPECT_EQ(m_phones.Run("installed S1").size(), 1u);
 }
 

@@ -8,6 +8,9 @@ http://downloads.example/page/maps.cab, reach it. Bodies are body(n): byte i
 is (i * 7 + 3) % 251. /held/NAME answers only after /held-release/NAME;
 /held-arrived/NAME and /held-closed/NAME tell (waiting up to 20 s) whether
 the held request reached the server and whether its client closed it.
+/stall/NAME sends a part of the body and then nothing, holding the
+connection until /held-release/NAME (or 30 s); a Range request gets the
+rest. /stall-state/NAME tells at once whether it still holds it.
 """
 import http.server
 import os
@@ -26,7 +29,7 @@ HELD_LOCK = threading.Lock()
 
 def held(name, event):
     with HELD_LOCK:
-        events = HELD.setdefault(name, {key: threading.Event() for key in ("arrived", "released", "closed")})
+        events = HELD.setdefault(name, {key: threading.Event() for key in ("arrived", "released", "closed", "ended")})
     return events[event]
 
 
@@ -80,6 +83,9 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "/page/maps.ini": lambda: self.send_body(MAPS_INI),
             "/page/damaged.cab": lambda: self.send_body(FULL),
             "/page/de/qvga/notes.cab": lambda: self.send_body(body(3000)),
+            "/page/named-install.cab": lambda: self.send_body(body(2000), headers=[("Content-Disposition", "attachment; filename=install.ini")]),
+            "/page/taken.cab": lambda: self.send_body(body(3000)),
+            "/page/again.cab": lambda: self.send_body(body(3000)),
         }
         if path in routes:
             return routes[path]()
@@ -97,6 +103,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return
         if path.startswith("/held/"):
             return self.send_held(path[len("/held/"):])
+        if path.startswith("/stall/"):
+            return self.send_stalled(path[len("/stall/"):])
+        if path.startswith("/stall-state/"):
+            ended = held(path[len("/stall-state/"):], "ended").is_set()
+            return self.send_body(b"ended" if ended else b"holding")
         control = re.match(r"/held-(arrived|release|closed)/(\w+)$", path)
         if control:
             return self.answer_held(control.group(1), control.group(2))
@@ -129,6 +140,19 @@ class Handler(http.server.BaseHTTPRequestHandler):
             held(name, "closed").set()
         except OSError:
             pass
+        self.close_connection = True
+
+    def send_stalled(self, name):
+        # Stops sending after a part of the body, holding the connection open.
+        if "Range" in self.headers:
+            return self.send_ranged(FULL)
+        self.send_response(200)
+        self.send_header("Content-Length", str(len(FULL)))
+        self.end_headers()
+        self.wfile.write(FULL[:12345])
+        self.wfile.flush()
+        held(name, "released").wait(30)
+        held(name, "ended").set()
         self.close_connection = True
 
     def answer_held(self, control, name):

@@ -179,3 +179,45 @@ TEST_F(DownloadOverWinInet, AnOpenLeftByCancelHasTheHandleItDeliversLaterClosed)
 }
 
 }  // namespace
+
+namespace {
+
+// A short stall limit, so that a server that stops sending is given up
+// quickly; the server holds its connection far longer.
+constexpr DWORD kShortStallMs = 500;
+
+TEST_F(DownloadOverWinInet, ABodyThatStopsComingIsAskedAboutAndResumedOnRetry) {
+  CWinInetSource source(m_cancel, kShortStallMs);
+  Add("/stall/body", kFull);
+  std::string atQuestion;
+  m_sink.WhileAsking = [&atQuestion] { atQuestion = FetchText(Server("/stall-state/body")); };
+  m_sink.Answers = {EDownloadAnswer::kRetry};
+  const EDownloadsEnd end = RunDownloads(m_items, m_digests, source, m_sink);
+  EXPECT_EQ(FetchText(Server("/held-release/body")), "released");
+  ASSERT_EQ(end, EDownloadsEnd::kDone);
+  // Asked while the server still held the connection, not once it let go.
+  EXPECT_EQ(atQuestion, "holding");
+  EXPECT_EQ(m_sink.Questions, (std::vector<EDownloadQuestion>{EDownloadQuestion::kReadFailed}));
+  EXPECT_TRUE(m_sink.Files[u"D\\body"] == kFull);
+  // Resumed, not started again.
+  EXPECT_EQ(m_sink.Starts.size(), 1u);
+  EXPECT_EQ(m_sink.ProgressBytes, kFull.size());
+}
+
+TEST_F(DownloadOverWinInet, AnAnswerThatNeverComesIsGivenUpAndTheNextRequestGoesThrough) {
+  CWinInetSource source(m_cancel, kShortStallMs);
+  ASSERT_TRUE(source.Connect());
+  SHttpAnswer answer;
+  EXPECT_FALSE(source.Open(Server("/held/never"), 0, answer));
+  EXPECT_TRUE(answer.Stalled);
+  SHttpAnswer next;
+  ASSERT_TRUE(source.Open(Server("/files/pkg200.cab"), 0, next));
+  EXPECT_EQ(next.Status, 200u);
+  EXPECT_FALSE(next.Stalled);
+  source.CloseRequest();
+  // The handle the late answer delivers is closed when it comes.
+  EXPECT_EQ(FetchText(Server("/held-release/never")), "released");
+  EXPECT_EQ(FetchText(Server("/held-closed/never")), "closed");
+}
+
+}  // namespace

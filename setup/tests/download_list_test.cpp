@@ -114,6 +114,37 @@ TEST(DownloadList, CheckedComponentsWithAnAddress) {
   EXPECT_EQ(CountDownloadFiles(items), 3u);
 }
 
+// The list is built again after Back only when what it comes from changed:
+// a component's check state or a product's tick.
+TEST(DownloadList, TheSameChoicesGiveTheSameList) {
+  std::vector<SComponentRecord> records(2);
+  records[0].Name = u"a";
+  records[0].MayChange = true;
+  records[0].CheckedByDefault = true;
+  records[0].Address1 = u"http://h/a.cab";
+  records[1].Name = u"b";
+  records[1].MayChange = true;
+  SWizardChoices first;
+  first.components.Load(records, 0, nullptr);
+  first.hasProducts = true;
+  first.products.Count = 2;
+  SWizardChoices same = first;
+  EXPECT_TRUE(HaveSameDownloadChoices(first, same));
+  SWizardChoices unticked = first;
+  unticked.components.Toggle(0);
+  EXPECT_FALSE(HaveSameDownloadChoices(first, unticked));
+  SWizardChoices product = first;
+  product.products.Slots[1].Selected = true;
+  EXPECT_FALSE(HaveSameDownloadChoices(first, product));
+  SWizardChoices noProducts = first;
+  noProducts.hasProducts = false;
+  EXPECT_FALSE(HaveSameDownloadChoices(first, noProducts));
+  // A slot past the kept products does not count.
+  SWizardChoices beyond = first;
+  beyond.products.Slots[2].Selected = true;
+  EXPECT_TRUE(HaveSameDownloadChoices(first, beyond));
+}
+
 // One input and the name it should give (null: none).
 struct SNameCase {
   const char16_t* input;
@@ -146,6 +177,8 @@ TEST(DownloadList, ContentDispositionNames) {
                   {u"attachment; filename=\"a\x01.cab\"", nullptr},
                   {u"attachment; filename=\"\"", nullptr},
                   {u"attachment; filename=a.cab.", nullptr},
+                  {u"attachment; filename=QORBAC~1.CAB", nullptr},
+                  {u"attachment; filename=\"my~long name.cab\"", u"my~long name.cab"},
                   {u"filename=first.cab", nullptr},
                   {u"attachment", nullptr},
                   {u"", nullptr},
@@ -170,7 +203,21 @@ TEST(DownloadList, AddressNames) {
                                       {u"http://h/clock$.cab?x=1", nullptr},
                                       {u"http://h/a%2F..%2Fb.cab", nullptr},
                                       {u"http://h/%41.cab", u"%41.cab"},
+                                      {u"http://h/PROGRA~1", nullptr},
+                                      {u"http://h/a~b.cabinet", u"a~b.cabinet"},
                                   });
+}
+
+// A name Windows could take for another file's short name would open that
+// file: never a download's name.
+TEST(DownloadList, NamesInTheShortNameForm) {
+  const struct {
+    const char16_t* name;
+    bool shortForm;
+  } cases[] = {{u"QORBAC~1.CAB", true}, {u"qorbac~1.cab", true}, {u"PROGRA~1", true},  {u"A~1.C", true},
+               {u"~1", true},           {u"QORBACKUP.CAB", false}, {u"QORBA~12.CABX", false},
+               {u"QORBACK~1.CAB", false}, {u"a~b.c.d", false},     {u"my~long name.cab", false}};
+  for (const auto& c : cases) EXPECT_EQ(IsShortNameForm(c.name), c.shortForm) << std::u16string(c.name).size();
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ struct SRoute {
   size_t DropAt = 0;       // the first answer ends after these bytes (0: never)
   int OpenFailures = 0;    // requests that fail before one goes through
   int ReadFailures = 0;    // reads that fail (kFailed) after DropAt bytes, once
+  int OpenStalls = 0;      // requests the server does not answer before one goes through
+  size_t StallAt = 0;      // the first answer stops sending after these bytes (0: never)
 };
 
 class CFakeSource : public IDownloadSource {
@@ -56,6 +59,11 @@ class CFakeSource : public IDownloadSource {
       --route.OpenFailures;
       return false;
     }
+    if (route.OpenStalls > 0) {
+      --route.OpenStalls;
+      answer.Stalled = true;
+      return false;
+    }
     Offsets.push_back(offset);
     m_route = &route;
     m_at = 0;
@@ -75,6 +83,10 @@ class CFakeSource : public IDownloadSource {
     ++Reads;
     got = 0;
     if (m_route == nullptr) return EReadResult::kFailed;
+    if (m_route->StallAt != 0 && m_at >= m_route->StallAt) {
+      m_route->StallAt = 0;
+      return EReadResult::kStalled;
+    }
     if (m_route->DropAt != 0 && m_at >= m_route->DropAt) {
       m_route->DropAt = 0;
       if (m_route->ReadFailures > 0) {
@@ -86,6 +98,7 @@ class CFakeSource : public IDownloadSource {
     }
     size_t end = m_route->Body.size();
     if (m_route->DropAt != 0) end = std::min(end, m_route->DropAt);
+    if (m_route->StallAt != 0) end = std::min(end, m_route->StallAt);
     if (m_at >= end) return EReadResult::kEnd;
     got = std::min<size_t>({size, end - m_at, 7});
     std::copy(m_route->Body.begin() + static_cast<std::ptrdiff_t>(m_at),
@@ -272,6 +285,40 @@ TEST_F(DownloadRun, RetryResumesOrStartsAgainAsTheServerAnswers) {
   }
 }
 
+// A server that stops sending, before its answer or in the body: the
+// source gave up after its bound, and the user is asked at once (each
+// further try would wait as long again); Retry resumes the file.
+TEST_F(DownloadRun, AServerThatStopsSendingIsAskedAboutAtOnce) {
+  struct SCase {
+    const char* name;
+    int openStalls;
+    size_t stallAt;
+    EDownloadQuestion question;
+    std::vector<uint64_t> offsets;  // of the requests answered
+  };
+  const SCase cases[] = {{"before its answer", 1, 0, EDownloadQuestion::kOpenFailed, {0}},
+                         {"in the body", 0, 14, EDownloadQuestion::kReadFailed, {0, 14}}};
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_items.clear();
+    m_digests.clear();
+    m_source = CFakeSource();
+    m_sink = setup_test::CMemorySink();
+    SRoute route{kBody};
+    route.OpenStalls = c.openStalls;
+    route.StallAt = c.stallAt;
+    Route(u"http://h/s.cab", route);
+    AddItem(u"http://h/s.cab");
+    m_sink.Answers = {EDownloadAnswer::kRetry};
+    EXPECT_EQ(Run(), EDownloadsEnd::kDone);
+    EXPECT_EQ(m_sink.Questions, std::vector<EDownloadQuestion>{c.question});
+    EXPECT_EQ(m_source.Pauses, 0);
+    EXPECT_EQ(m_source.Opens, 2);
+    EXPECT_EQ(m_source.Offsets, c.offsets);
+    EXPECT_EQ(m_sink.Files[u"D\\s.cab"], kBody);
+  }
+}
+
 TEST_F(DownloadRun, AFileThatCannotBeCreatedOrCompletedIsNotDownloadedAndTold) {
   Route(u"http://h/a.cab", {kBody});
   for (bool create : {true, false}) {
@@ -383,6 +430,43 @@ TEST_F(DownloadRun, CancelDuringAQuestionEndsTheRun) {
   EXPECT_EQ(Run(), EDownloadsEnd::kCancelled);
   EXPECT_EQ(m_sink.Questions.size(), 1u);
   EXPECT_TRUE(m_sink.Files.empty());
+}
+
+// A cancel that comes at the last item (while its question or its refusal
+// is up, or while its file is flushed and checked) ends the run as
+// cancelled, with the files of the earlier items deleted too.
+TEST_F(DownloadRun, ACancelAtTheLastItemEndsTheRunAndRemovesItsFiles) {
+  struct SCase {
+    const char* name;
+    std::function<void(setup_test::CMemorySink&)> cancel;
+    SRoute last;
+    bool damaged;  // the last file's digest is not the build's
+  };
+  SRoute broken{kBody};
+  broken.DropAt = 14;
+  const SCase cases[] = {
+      {"at its question", [](setup_test::CMemorySink& sink) { sink.CancelAfterQuestions = 1; }, broken, false},
+      {"at its refusal", [](setup_test::CMemorySink& sink) { sink.CancelAfterRefusals = 1; }, SRoute{kBody}, true},
+      {"at its file's end", [](setup_test::CMemorySink& sink) { sink.CancelAfterCloses = 2; }, SRoute{kBody},
+       false},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    m_items.clear();
+    m_digests.clear();
+    m_source = CFakeSource();
+    m_sink = setup_test::CMemorySink();
+    Route(u"http://h/a.cab", {kBody});
+    Route(u"http://h/last.cab", c.last);
+    if (c.damaged) m_digests.back().Digest[0] ^= 1;
+    AddItem(u"http://h/a.cab");
+    AddItem(u"http://h/last.cab");
+    c.cancel(m_sink);
+    EXPECT_EQ(Run(), EDownloadsEnd::kCancelled);
+    EXPECT_TRUE(m_items.empty());
+    EXPECT_TRUE(m_sink.Files.empty());
+    EXPECT_EQ(std::count(m_sink.Deleted.begin(), m_sink.Deleted.end(), u"D\\a.cab"), 1);
+  }
 }
 
 TEST(DownloadContentRange, Checks) {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "foundation/endian.h"
@@ -195,6 +196,85 @@ TEST(SetupInstallPlan, CommandLinesQuoteEachArgumentWhole) {
   EXPECT_EQ(MakeAppManagerParameters(u"C:\\F\\", {}), u"");
 }
 
+// A chosen component that the tables leave without a way to install it is
+// listed, never dropped without a word; what else it gives stays, and an
+// unchosen one or one that is downloaded is not listed.
+TEST(SetupInstallPlan, ChosenComponentsThatCannotBeInstalledAreListed) {
+  struct SCase {
+    const char* name;
+    bool checked;
+    std::u16string package, ini, path, value, address;
+    bool leftOut;
+  };
+  const SCase cases[] = {
+      {"package without ini", true, u"a.cab", u"", u"", u"", u"", true},
+      {"ini without package", true, u"", u"a.ini", u"", u"", u"", true},
+      {"switch path without backslash", true, u"", u"", u"HKLM", u"V", u"", true},
+      {"switch path without key", true, u"", u"", u"HKLM\\", u"V", u"", true},
+      {"switch without value name", true, u"", u"", u"HKLM\\Software", u"", u"", true},
+      {"value name without path", true, u"", u"", u"", u"V", u"", true},
+      {"not chosen", false, u"a.cab", u"", u"HKLM", u"V", u"", false},
+      {"downloaded", true, u"a.cab", u"", u"", u"", u"http://h/a.cab", false},
+      {"whole package", true, u"a.cab", u"a.ini", u"", u"", u"", false},
+      {"whole switch", true, u"", u"", u"HKLM\\Software", u"V", u"", false},
+      {"nothing to install", true, u"", u"", u"", u"", u"", false},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<SComponentRecord> records = {Component(u"Program", 0), Component(u"Item")};
+    records[1].CheckedByDefault = c.checked;
+    records[1].PackageFile = c.package;
+    records[1].IniFile = c.ini;
+    records[1].RegistryPath = c.path;
+    records[1].RegistryValue = c.value;
+    records[1].Address1 = c.address;
+    CComponentsModel components;
+    components.Load(records, 0, nullptr);
+    const SInstallPlan plan = MakeInstallPlan(Config(), components, u"", nullptr);
+    EXPECT_EQ(plan.leftOut, c.leftOut ? std::vector<std::u16string>{u"Item"} : std::vector<std::u16string>{});
+    EXPECT_TRUE(plan.refused.empty());
+    EXPECT_EQ(plan.iniFiles.back(), u"install.ini");
+  }
+  // Half a package with a usable switch: the switch is written, the
+  // component still listed.
+  std::vector<SComponentRecord> records = {Component(u"Program", 0), Component(u"Item")};
+  records[1].CheckedByDefault = true;
+  records[1].PackageFile = u"a.cab";
+  records[1].RegistryPath = u"HKLM\\Software";
+  records[1].RegistryValue = u"V";
+  CComponentsModel components;
+  components.Load(records, 0, nullptr);
+  const SInstallPlan plan = MakeInstallPlan(Config(), components, u"", nullptr);
+  EXPECT_EQ(plan.leftOut, std::vector<std::u16string>{u"Item"});
+  ASSERT_EQ(plan.registry.size(), 1u);
+  EXPECT_EQ(plan.registry[0].dword, 1u);
+}
+
+// A reinstallation's entry lists what every run put into the folder: the
+// earlier names first, then the new ones not among them, each once.
+TEST(SetupInstallPlan, InstalledFilesOfAReinstallationAreTheUnionOfBothRuns) {
+  const struct {
+    const char* name;
+    std::vector<std::u16string> earlier;
+    std::vector<std::u16string> now;
+    std::vector<std::u16string> merged;
+  } cases[] = {
+      {"no earlier entry", {}, {u"a.cab", u"install.ini"}, {u"a.cab", u"install.ini"}},
+      {"an earlier run's component and download",
+       {u"Today.cab", u"Today.ini", u"install.ini", u"maps.cab"},
+       {u"QOR.cab", u"INSTALL.INI", u"uninstall.exe"},
+       {u"Today.cab", u"Today.ini", u"install.ini", u"maps.cab", u"QOR.cab", u"uninstall.exe"}},
+      {"unsafe or doubled earlier names are dropped",
+       {u"..\\evil.cab", u"", u"x.cab", u"X.CAB", u"sub\\y.cab", u"nul.txt"},
+       {u"x.cab"},
+       {u"x.cab"}},
+  };
+  for (const auto& test : cases) {
+    SCOPED_TRACE(test.name);
+    EXPECT_EQ(MergeInstalledFiles(test.earlier, test.now), test.merged);
+  }
+}
+
 }  // namespace
 
 namespace {
@@ -223,21 +303,29 @@ TEST(SetupInstallPlanDownloads, DownloadedIniFilesOrWrittenOnes) {
   EXPECT_EQ(FileNames(plan), (std::vector<std::u16string>{u"extra.cab", u"extra-setup.ini", u"plain.v2.cab",
                                                           u"plain.v2.ini", u"QORBackup.arm.cab", u"install.ini",
                                                           u"uninstall.exe"}));
-  EXPECT_TRUE(plan.files[0].downloaded);
-  EXPECT_TRUE(plan.files[1].downloaded);
+  // Each downloaded file is moved into place from where it waits; the ini
+  // written for a package is written beside it first.
+  const std::vector<std::u16string> sources = {u"C:\\m\\Q\\extra.cab", u"C:\\m\\Q\\extra-setup.ini",
+                                               u"C:\\m\\Q\\plain.v2.cab", u"C:\\m\\Q\\plain.v2.ini"};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_TRUE(plan.files[i].downloaded) << i;
+    EXPECT_EQ(plan.files[i].resourceId, 0u) << i;
+    EXPECT_EQ(plan.files[i].source, sources[i]);
+    EXPECT_EQ(plan.files[i].download, i / 2);
+  }
   EXPECT_FALSE(plan.files[1].iniFallback);
-  EXPECT_TRUE(plan.files[2].downloaded);
-  EXPECT_FALSE(plan.files[3].downloaded);
   EXPECT_TRUE(plan.files[3].iniFallback);
-  EXPECT_EQ(plan.files[3].resourceId, 0u);
   EXPECT_EQ(plan.files[3].iniComponent, u"Plain");
   EXPECT_EQ(plan.files[3].iniPackage, u"plain.v2.cab");
+  EXPECT_FALSE(plan.files[4].downloaded);
+  EXPECT_EQ(plan.files[4].download, kNoDownload);
 }
 
 // A name that is unsafe in the folder, or that another file of the plan
-// has, is refused, never silently left out: the installation then installs
-// nothing and says so. The downloads are checked against every file the
-// build writes, the components' too.
+// has, is refused, never silently left out: a name of the build's own
+// makes the installation install nothing and say so; a downloaded item's
+// refuses that item alone. The downloads are checked against every file
+// the build writes, the components' too.
 TEST(SetupInstallPlanDownloads, UnsafeOrClashingNamesAreRefused) {
   // What the build and the downloads give; each case changes some of it.
   struct SInputs {
@@ -252,6 +340,8 @@ TEST(SetupInstallPlanDownloads, UnsafeOrClashingNamesAreRefused) {
     const char* name;
     std::function<void(SInputs&)> change;
     std::vector<std::u16string> refused;
+    // The refused downloaded items: their indices and names.
+    std::vector<std::pair<size_t, std::vector<std::u16string>>> refusedDownloads = {};
   };
   const SCase cases[] = {
       {"device package leaving the folder",
@@ -278,24 +368,49 @@ TEST(SetupInstallPlanDownloads, UnsafeOrClashingNamesAreRefused) {
        [](SInputs& in) { in.componentPackage = u"Install.ini"; },
        {u"install.ini"}},
       {"download named as the device's ini",
-       [](SInputs& in) { in.downloads = {Downloaded(u"Clash", u"INSTALL.INI", u"")}; },
-       {u"INSTALL.INI", u"INSTALL.ini"}},
+       [](SInputs& in) {
+         in.downloads = {Downloaded(u"Good", u"good.cab", u"good.ini"), Downloaded(u"Clash", u"INSTALL.INI", u"")};
+       },
+       {},
+       {{1, {u"INSTALL.INI"}}}},
+      {"download named as the uninstaller",
+       [](SInputs& in) { in.downloads = {Downloaded(u"Clash", u"x.cab", u"Uninstall.exe")}; },
+       {},
+       {{0, {u"Uninstall.exe"}}}},
       {"download named as the device package",
        [](SInputs& in) { in.downloads = {Downloaded(u"Device", u"QORBackup.arm.cab", u"")}; },
-       {u"QORBackup.arm.cab"}},
+       {},
+       {{0, {u"QORBackup.arm.cab"}}}},
       {"download named as a checked component's package",
        [](SInputs& in) {
          in.componentPackage = u"Maps.cab";
          in.componentIni = u"Maps.ini";
          in.downloads = {Downloaded(u"Maps", u"maps.cab", u"")};
        },
-       {u"maps.cab", u"maps.ini"}},
+       {},
+       {{0, {u"maps.cab", u"maps.ini"}}}},
+      {"download in the short-name form",
+       [](SInputs& in) { in.downloads = {Downloaded(u"Short", u"QORBAC~1.CAB", u"")}; },
+       {},
+       {{0, {u"QORBAC~1.CAB", u"QORBAC~1.ini"}}}},
+      {"download whose written ini would be in the short-name form",
+       [](SInputs& in) { in.downloads = {Downloaded(u"Long", u"a~b.cabinet", u"")}; },
+       {},
+       {{0, {u"a~b.ini"}}}},
       {"two downloads of one name",
        [](SInputs& in) {
          in.downloads = {Downloaded(u"Extra", u"extra.cab", u""),
                          Downloaded(u"Twice", u"EXTRA.cab", u"x.ini")};
        },
-       {u"EXTRA.cab"}},
+       {},
+       {{1, {u"EXTRA.cab"}}}},
+      {"a build name refused and a download refused",
+       [](SInputs& in) {
+         in.cab = u"..\\evil.cab";
+         in.downloads = {Downloaded(u"Clash", u"install.ini", u"")};
+       },
+       {u"..\\evil.cab"},
+       {{0, {u"install.ini"}}}},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -318,6 +433,18 @@ TEST(SetupInstallPlanDownloads, UnsafeOrClashingNamesAreRefused) {
     }
     const SInstallPlan plan = MakeInstallPlan(config, components, u"", &products, &in.downloads);
     EXPECT_EQ(plan.refused, c.refused);
+    std::vector<std::pair<size_t, std::vector<std::u16string>>> refusedDownloads;
+    for (const SRefusedDownload& refused : plan.refusedDownloads)
+      refusedDownloads.emplace_back(refused.item, refused.names);
+    EXPECT_EQ(refusedDownloads, c.refusedDownloads);
+    // A refused download leaves the build's files planned, and none of its own.
+    const std::vector<std::u16string> names = FileNames(plan);
+    if (plan.refused.empty()) {
+      EXPECT_NE(std::find(names.begin(), names.end(), u"install.ini"), names.end());
+    }
+    for (const SPlannedFile& file : plan.files) {
+      for (const SRefusedDownload& refused : plan.refusedDownloads) EXPECT_NE(file.download, refused.item);
+    }
     // Nothing is handed to the manager twice.
     std::vector<std::u16string> inis = plan.iniFiles;
     std::sort(inis.begin(), inis.end());

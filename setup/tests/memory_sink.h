@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,13 +40,20 @@ class CMemorySink : public IDownloadSink {
   bool FailClose = false;
   int CancelAfterQuestions = -1;
   int CancelAfterDone = -1;
+  int CancelAfterRefusals = -1;
+  int CancelAfterCloses = -1;  // a cancel while a file is flushed and checked
+  int Closes = 0;
+  std::function<void()> WhileAsking;  // runs as each question is asked
 
   bool IsCancelled() override {
     return (CancelAfterQuestions >= 0 && static_cast<int>(Questions.size()) >= CancelAfterQuestions) ||
-           (CancelAfterDone >= 0 && Done >= CancelAfterDone);
+           (CancelAfterDone >= 0 && Done >= CancelAfterDone) ||
+           (CancelAfterRefusals >= 0 && static_cast<int>(Refusals.size()) >= CancelAfterRefusals) ||
+           (CancelAfterCloses >= 0 && Closes >= CancelAfterCloses);
   }
   EDownloadAnswer Ask(EDownloadQuestion question, const std::u16string&) override {
     Questions.push_back(question);
+    if (WhileAsking) WhileAsking();
     if (Answers.empty()) return EDownloadAnswer::kAbort;
     const EDownloadAnswer answer = Answers.front();
     Answers.pop_front();
@@ -74,7 +82,10 @@ class CMemorySink : public IDownloadSink {
     Files[m_open].clear();
     return true;
   }
-  bool CloseLocalFile() override { return !FailClose; }
+  bool CloseLocalFile() override {
+    ++Closes;
+    return !FailClose;
+  }
   void DeleteLocalFile(const std::u16string& path) override {
     Deleted.push_back(path);
     Files.erase(path);

@@ -1,10 +1,15 @@
 // The uninstaller the setup carries (FILE 115), started from the uninstall
 // entry as `"<folder>\Uninstall.exe" "<product name>"`. It refuses a
-// product without an uninstall entry; on the user's confirmation it removes
-// the files the entry names from the entry's folder (plain file names
-// only, so nothing outside that folder), the folder when it is then empty,
-// and the entry. Exit codes: 0 removed, 1 no such product, 2 declined,
-// 3 something could not be removed (the entry then stays).
+// product without an uninstall entry, and an entry that is not its own:
+// only an entry whose InstallLocation is this program's own folder and
+// whose UninstallString starts this program for that product was written
+// with it, so any other (a stale one of an installation elsewhere, one
+// another installer wrote under the product's name) is refused and nothing
+// is removed. On the user's confirmation it removes the files the entry
+// names from its own folder (plain file names only, so nothing outside
+// that folder), the folder when it is then empty, and the entry. Exit
+// codes: 0 removed, 1 no such product, 2 declined, 3 something could not
+// be removed (the entry then stays), 4 the entry is not this uninstaller's.
 
 #include <windows.h>
 // Needs the types of windows.h above it.
@@ -47,12 +52,58 @@ bool SamePath(const std::wstring& a, const std::wstring& b) {
   return CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE) == CSTR_EQUAL;
 }
 
-// Removes the named files; this program's own file, which cannot go while
-// it runs, is removed at the next start of the system. False when a file
-// that is there could not be removed.
-bool RemoveFiles(const std::wstring& folder, const std::vector<std::wstring>& names) {
-  wchar_t self[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, self, MAX_PATH);
+// path made absolute, with its short names made long, so that two
+// spellings of one file compare equal; empty for a path that is not
+// absolute (a relative one would depend on the current folder).
+std::wstring CanonicalPath(const std::wstring& path) {
+  const bool absolute =
+      (path.size() >= 3 && path[1] == L':' && path[2] == L'\\') || path.rfind(L"\\\\", 0) == 0;
+  if (!absolute) return std::wstring();
+  std::wstring full(32768, L'\0');
+  DWORD length = GetFullPathNameW(path.c_str(), DWORD(full.size()), full.data(), nullptr);
+  if (length == 0 || length >= full.size()) return std::wstring();
+  full.resize(length);
+  std::wstring longPath(32768, L'\0');
+  length = GetLongPathNameW(full.c_str(), longPath.data(), DWORD(longPath.size()));
+  if (length == 0 || length >= longPath.size()) return full;
+  longPath.resize(length);
+  return longPath;
+}
+
+std::wstring OwnPath() {
+  std::wstring path(32768, L'\0');
+  const DWORD length = GetModuleFileNameW(nullptr, path.data(), DWORD(path.size()));
+  path.resize(length < path.size() ? length : 0);
+  return CanonicalPath(path);
+}
+
+std::wstring WithBackslash(std::wstring folder) {
+  if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
+  return folder;
+}
+
+// Whether the entry of product was written with this program: its folder
+// is this program's own, and its command starts this program (by any
+// spelling of its path) for product and nothing else.
+bool IsOwnEntry(const std::wstring& self, const std::wstring& location, const std::wstring& command,
+                const std::wstring& product) {
+  const size_t slash = self.find_last_of(L'\\');
+  if (self.empty() || slash == std::wstring::npos || location.empty() || command.empty()) return false;
+  const std::wstring folder = CanonicalPath(WithBackslash(location));
+  if (folder.empty() || !SamePath(WithBackslash(folder), self.substr(0, slash + 1))) return false;
+  // An empty command line would give this program's own path: it was ruled out above.
+  int count = 0;
+  LPWSTR* argv = CommandLineToArgvW(command.c_str(), &count);
+  const bool own = argv && count == 2 && SamePath(CanonicalPath(argv[0]), self) && product == argv[1];
+  LocalFree(argv);
+  return own;
+}
+
+// Removes the named files from folder; this program's own file (self),
+// which cannot go while it runs, is removed at the next start of the
+// system. False when a file that is there could not be removed.
+bool RemoveFiles(const std::wstring& folder, const std::vector<std::wstring>& names,
+                 const std::wstring& self) {
   bool removed = true;
   for (const std::wstring& name : names) {
     if (!IsSafePathComponent(U(name.c_str()), int(name.size()))) continue;
@@ -67,25 +118,37 @@ bool RemoveFiles(const std::wstring& folder, const std::vector<std::wstring>& na
 int Uninstall(const std::wstring& product) {
   const std::wstring caption = product.empty() ? L"Uninstall" : product;
   HKEY key = nullptr;
-  if (product.empty() || product.find(L'\\') != std::wstring::npos ||
-      RegOpenKeyExW(HKEY_LOCAL_MACHINE, (kUninstallKey + product).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) {
+  if (product.empty() || !IsSafePathComponent(U(product.c_str()), int(product.size())) ||
+      RegOpenKeyExW(HKEY_LOCAL_MACHINE, (kUninstallKey + product).c_str(), 0, KEY_READ, &key) !=
+          ERROR_SUCCESS) {
     MessageBoxW(nullptr, (L"\"" + product + L"\" is not installed on this computer.").c_str(), caption.c_str(),
                 MB_ICONERROR);
     return 1;
   }
-  std::wstring folder = ReadString(key, L"InstallLocation", REG_SZ);
+  const std::wstring location = ReadString(key, L"InstallLocation", REG_SZ);
+  const std::wstring command = ReadString(key, L"UninstallString", REG_SZ);
   const std::vector<std::wstring> names = SplitList(ReadString(key, L"InstalledFiles", REG_MULTI_SZ));
   RegCloseKey(key);
+  const std::wstring self = OwnPath();
+  if (!IsOwnEntry(self, location, command, product)) {
+    MessageBoxW(nullptr,
+                (L"The uninstall information of " + product +
+                 L" belongs to another installation. Nothing has been removed.")
+                    .c_str(),
+                caption.c_str(), MB_ICONERROR);
+    return 4;
+  }
   if (MessageBoxW(nullptr, (L"Do you want to remove " + product + L" from this computer?").c_str(), caption.c_str(),
                   MB_ICONQUESTION | MB_YESNO) != IDYES)
     return 2;
-  if (!folder.empty() && folder.back() != L'\\') folder += L'\\';
-  if (!folder.empty() && !RemoveFiles(folder, names)) {
+  // The entry's folder is this program's own: the files go from there.
+  const std::wstring folder = self.substr(0, self.find_last_of(L'\\') + 1);
+  if (!RemoveFiles(folder, names, self)) {
     MessageBoxW(nullptr, (L"Some files of " + product + L" could not be removed.").c_str(), caption.c_str(),
                 MB_ICONERROR);
     return 3;
   }
-  if (!folder.empty()) RemoveDirectoryW(folder.c_str());
+  RemoveDirectoryW(folder.c_str());
   RegDeleteKeyW(HKEY_LOCAL_MACHINE, (kUninstallKey + product).c_str());
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -34,6 +35,26 @@ struct SSourceEntry {
 std::mutex g_sourcesLock;
 std::map<DWORD_PTR, SSourceEntry> g_sources;
 DWORD_PTR g_lastContext = 0;
+// Where the pending query for data of each request writes its count, under
+// the same lock. WinINet writes it when the query completes, which may be
+// after the source gave the query up (a stall, a cancel): so it lives
+// until the query is known to be done, or until the request's last
+// callback (INTERNET_STATUS_HANDLE_CLOSING).
+std::map<HINTERNET, std::shared_ptr<DWORD>> g_pendingCounts;
+
+std::shared_ptr<DWORD> KeepCount(HINTERNET request) {
+  auto count = std::make_shared<DWORD>(0);
+  std::lock_guard<std::mutex> lock(g_sourcesLock);
+  g_pendingCounts[request] = count;
+  return count;
+}
+
+// The query that writes count is done: it is not kept any longer.
+void DropCount(HINTERNET request, const std::shared_ptr<DWORD>& count) {
+  std::lock_guard<std::mutex> lock(g_sourcesLock);
+  const auto found = g_pendingCounts.find(request);
+  if (found != g_pendingCounts.end() && found->second == count) g_pendingCounts.erase(found);
+}
 
 // Closes the handle (null: none) that an open left behind delivered, then
 // the session of its source if that is gone. Outside the lock: closing a
@@ -54,7 +75,12 @@ void SettleLateOpen(DWORD_PTR context, HINTERNET late) {
   if (session) InternetCloseHandle(session);
 }
 
-void CALLBACK StatusCallback(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD infoLength) {
+void CALLBACK StatusCallback(HINTERNET handle, DWORD_PTR context, DWORD status, LPVOID info, DWORD infoLength) {
+  if (status == INTERNET_STATUS_HANDLE_CLOSING) {
+    std::lock_guard<std::mutex> lock(g_sourcesLock);
+    g_pendingCounts.erase(handle);
+    return;
+  }
   if (status != INTERNET_STATUS_REQUEST_COMPLETE || info == nullptr ||
       infoLength < sizeof(INTERNET_ASYNC_RESULT))
     return;
@@ -86,11 +112,24 @@ uint64_t ParseLength(const std::u16string& text, bool& valid) {
 
 }  // namespace
 
-CWinInetSource::CWinInetSource(HANDLE cancel) : m_cancel(cancel) {
+CWinInetSource::CWinInetSource(HANDLE cancel, DWORD stallLimitMs) : m_cancel(cancel), m_stallLimitMs(stallLimitMs) {
   m_done = CreateEventW(nullptr, FALSE, FALSE, nullptr);
   std::lock_guard<std::mutex> lock(g_sourcesLock);
   m_context = ++g_lastContext;
   g_sources[m_context].source = this;
+}
+
+HINTERNET CWinInetSource::LeaveEntryLocked(HINTERNET session) {
+  const auto found = g_sources.find(m_context);
+  if (found == g_sources.end()) return session;
+  if (found->second.open == EOpen::kNone) {
+    g_sources.erase(found);
+    return session;
+  }
+  // The open left behind closes its handle, then the session.
+  found->second.source = nullptr;
+  found->second.orphanSession = session;
+  return nullptr;
 }
 
 CWinInetSource::~CWinInetSource() {
@@ -99,20 +138,25 @@ CWinInetSource::~CWinInetSource() {
   {
     std::lock_guard<std::mutex> lock(g_sourcesLock);
     request = m_request.exchange(nullptr);
-    session = m_session.exchange(nullptr);
-    const auto found = g_sources.find(m_context);
-    if (found->second.open == EOpen::kNone) {
-      g_sources.erase(found);
-    } else {
-      // The open left behind closes its handle, then the session.
-      found->second.source = nullptr;
-      found->second.orphanSession = session;
-      session = nullptr;
-    }
+    session = LeaveEntryLocked(m_session.exchange(nullptr));
   }
   if (request) InternetCloseHandle(request);
   if (session) InternetCloseHandle(session);
   if (m_done) CloseHandle(m_done);
+}
+
+void CWinInetSource::StartOver() {
+  HINTERNET request = nullptr;
+  HINTERNET session = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(g_sourcesLock);
+    request = m_request.exchange(nullptr);
+    session = LeaveEntryLocked(m_session.exchange(nullptr));
+    m_context = ++g_lastContext;
+    g_sources[m_context].source = this;
+  }
+  if (request) InternetCloseHandle(request);
+  if (session) InternetCloseHandle(session);
 }
 
 void CWinInetSource::Close(std::atomic<HINTERNET>& handle) {
@@ -144,27 +188,31 @@ void CWinInetSource::OnCompletion(DWORD_PTR result) {
   SetEvent(m_done);
 }
 
-bool CWinInetSource::WaitForCompletion() {
+CWinInetSource::EWait CWinInetSource::WaitForCompletion() {
   const HANDLE waits[] = {m_done, m_cancel};
-  if (WaitForMultipleObjects(2, waits, FALSE, INFINITE) != WAIT_OBJECT_0) return false;
-  return m_result != 0;
+  switch (WaitForMultipleObjects(2, waits, FALSE, m_stallLimitMs)) {
+    case WAIT_OBJECT_0:
+      return EWait::kCompleted;
+    case WAIT_TIMEOUT:
+      return EWait::kStalled;
+    default:
+      return EWait::kCancelled;
+  }
 }
 
-bool CWinInetSource::WaitForOpen() {
-  const HANDLE waits[] = {m_done, m_cancel};
-  const bool completed = WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0;
+CWinInetSource::EWait CWinInetSource::WaitForOpen() {
+  const EWait wait = WaitForCompletion();
   std::lock_guard<std::mutex> lock(g_sourcesLock);
   SSourceEntry& entry = g_sources[m_context];
   if (entry.open == EOpen::kPending) {
     entry.open = EOpen::kAbandoned;
-    return false;
+    return wait == EWait::kCompleted ? EWait::kCancelled : wait;
   }
-  // Completed, also when cancel woke the wait as it did: the request is
-  // ours to close either way.
-  HINTERNET request = reinterpret_cast<HINTERNET>(m_result.load());
-  m_request = request;
+  // Completed, also when cancel or the limit woke the wait as it did: the
+  // request is ours to close either way.
+  m_request = reinterpret_cast<HINTERNET>(m_result.load());
   entry.open = EOpen::kNone;
-  return completed && request;
+  return wait == EWait::kStalled ? EWait::kCompleted : wait;
 }
 
 void CWinInetSource::EndOpen(HINTERNET request) {
@@ -185,6 +233,8 @@ bool CWinInetSource::Connect() {
 
 bool CWinInetSource::Open(const std::u16string& address, uint64_t offset, SHttpAnswer& answer) {
   CloseRequest();
+  // After a stall the source connects again.
+  if (!m_session && !Connect()) return false;
   HINTERNET session = m_session;
   if (!session) return false;
   std::wstring headers;
@@ -206,8 +256,13 @@ bool CWinInetSource::Open(const std::u16string& address, uint64_t offset, SHttpA
   if (request || GetLastError() != ERROR_IO_PENDING) {
     EndOpen(request);
     if (!request) return false;
-  } else if (!WaitForOpen()) {
-    return false;
+  } else {
+    const EWait wait = WaitForOpen();
+    if (wait == EWait::kStalled) {
+      answer.Stalled = true;
+      StartOver();
+    }
+    if (wait != EWait::kCompleted || !m_request) return false;
   }
   ReadAnswer(answer);
   return true;
@@ -235,6 +290,32 @@ void CWinInetSource::ReadAnswer(SHttpAnswer& answer) {
   QueryText(HTTP_QUERY_CONTENT_DISPOSITION, answer.Disposition);
 }
 
+EReadResult CWinInetSource::WaitForData(HINTERNET request, DWORD& available) {
+  const std::shared_ptr<DWORD> count = KeepCount(request);
+  ResetEvent(m_done);
+  m_result = 0;
+  if (!InternetQueryDataAvailable(request, count.get(), 0, m_context)) {
+    if (GetLastError() != ERROR_IO_PENDING) {
+      DropCount(request, count);
+      return EReadResult::kFailed;
+    }
+    // Given up, the query may still write its count: that stays kept.
+    const EWait wait = WaitForCompletion();
+    if (wait == EWait::kStalled) {
+      StartOver();
+      return EReadResult::kStalled;
+    }
+    if (wait != EWait::kCompleted) return EReadResult::kFailed;
+    if (m_result == 0 || !m_request || !InternetQueryDataAvailable(request, count.get(), 0, 0)) {
+      if (GetLastError() != ERROR_IO_PENDING) DropCount(request, count);
+      return EReadResult::kFailed;
+    }
+  }
+  available = *count;
+  DropCount(request, count);
+  return EReadResult::kData;
+}
+
 EReadResult CWinInetSource::Read(uint8_t* buffer, size_t size, size_t& got) {
   got = 0;
   HINTERNET request = m_request;
@@ -242,13 +323,8 @@ EReadResult CWinInetSource::Read(uint8_t* buffer, size_t size, size_t& got) {
   // Wait (with the cancel event) until data is there, then read only that
   // much, which does not block: a blocked read would not wake on cancel.
   DWORD available = 0;
-  ResetEvent(m_done);
-  m_result = 0;
-  if (!InternetQueryDataAvailable(request, &available, 0, m_context)) {
-    if (GetLastError() != ERROR_IO_PENDING || !WaitForCompletion()) return EReadResult::kFailed;
-    request = m_request;
-    if (!request || !InternetQueryDataAvailable(request, &available, 0, 0)) return EReadResult::kFailed;
-  }
+  const EReadResult waited = WaitForData(request, available);
+  if (waited != EReadResult::kData) return waited;
   if (available == 0) return EReadResult::kEnd;
   DWORD read = 0;
   if (!InternetReadFile(request, buffer, static_cast<DWORD>(std::min<size_t>(available, size)), &read))

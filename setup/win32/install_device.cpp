@@ -10,9 +10,9 @@
 #include "foundation/sys/win32/wide.h"
 #include "resources/setup/strings.h"
 #include "setup/device_registry.h"
-#include "setup/download_run.h"
 #include "setup/setup_state.h"
 #include "setup/setup_text.h"
+#include "setup/win32/install_files.h"
 #include "setup/win32/rapi_library.h"
 #include "setup/win32/setup_resources.h"
 
@@ -22,11 +22,6 @@ constexpr DWORD kConnectTimeoutMs = 10000;
 
 void ShowError(UINT id, UINT flags = MB_OK) {
   ShowSetupMessage(nullptr, LoadSetupString(id), flags);
-}
-
-void ShowFileError(const std::wstring& path) {
-  ShowSetupMessage(nullptr, FormatText(LoadSetupString(IDS_INSTALL_WRITE_FAILED).c_str(), U(path.c_str())),
-                   MB_ICONERROR);
 }
 
 bool ReadDword(HKEY key, const wchar_t* name, DWORD& value) {
@@ -55,32 +50,37 @@ bool ReadOldServiceFlag(const SSetupConfig& config, bool& old) {
 }
 
 // MakeInstallFolder, telling the user why it failed.
-bool MakeInstallFolderOrTell(const std::wstring& manager, const std::u16string& name, std::wstring& folder) {
+bool MakeInstallFolderOrTell(const std::wstring& manager, const std::u16string& name, std::wstring& folder,
+                             bool& made) {
   DWORD error = 0;
-  if (MakeInstallFolder(manager, name, folder, error)) return true;
+  if (MakeInstallFolder(manager, name, folder, error, &made)) return true;
   ShowError(IDS_INSTALL_DIR_FAILED);
   if (error != 0)
     ShowSetupMessage(nullptr, FormatText(TranslateSetupText(kErrorCodeText), unsigned(error)), MB_ICONERROR);
   return false;
 }
 
-bool WriteFileOfPlan(const SPlannedFile& file, const std::wstring& folder, bool oldService) {
-  const std::wstring path = folder + W(file.fileName.c_str());
-  if (file.downloaded) return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-  if (file.iniFallback && (file.resourceId == 0 || !HasFileResource(file.resourceId)))
-    return WriteCeAppMgrIni(path, file.iniComponent, file.iniPackage);
-  return ExtractFileResource(file.resourceId, path, file.package && oldService ? CheckCabHeader : nullptr);
-}
-
-// A plan with refused names installs nothing: the user is told which, and
-// the downloaded files are deleted, since no uninstall entry will name
-// them.
-void RefusePlan(const SInstallPlan& plan, std::vector<SDownloadItem>& downloads) {
+// A plan with refused names of the build's own installs nothing: the user
+// is told which. The downloads wait in the run's own folder, which goes at
+// the end of the run.
+void RefusePlan(const SInstallPlan& plan) {
   std::u16string names;
   for (const std::u16string& name : plan.refused) names += (names.empty() ? u"" : u"\n") + name;
   ShowSetupMessage(nullptr, FormatText(LoadSetupString(IDS_INSTALL_NAMES_REFUSED).c_str(), names.c_str()),
                    MB_ICONERROR);
-  RemoveDownloadedFiles(downloads, [](const std::u16string& path) { DeleteFileW(W(path.c_str())); });
+}
+
+// Downloaded items the plan left out for their names: told in one box, and
+// counted as chosen items not installed; the rest is installed.
+void TellRefusedDownloads(const SInstallPlan& plan) {
+  if (plan.refusedDownloads.empty()) return;
+  std::u16string names;
+  for (const SRefusedDownload& item : plan.refusedDownloads) {
+    for (const std::u16string& name : item.names) names += (names.empty() ? u"" : u"\n") + name;
+  }
+  GetSetupState().ChoicesNotInstalled += plan.refusedDownloads.size();
+  ShowSetupMessage(nullptr, FormatText(LoadSetupString(IDS_DOWNLOADS_NAMES_REFUSED).c_str(), names.c_str()),
+                   MB_ICONWARNING);
 }
 
 bool SetString(HKEY key, const wchar_t* name, const std::wstring& text, DWORD type = REG_SZ) {
@@ -88,28 +88,48 @@ bool SetString(HKEY key, const wchar_t* name, const std::wstring& text, DWORD ty
                         DWORD((text.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
 
-// The uninstall entry: its display name, its command, the folder and the
-// files written there. The user is told when it cannot be written; the
-// installation goes on.
-void RegisterUninstall(const std::wstring& folder, const std::vector<std::u16string>& files) {
-  const std::u16string& product = GetSetupState().config.ProductName;
-  HKEY key = nullptr;
-  const std::wstring path = std::wstring(kUninstallKey) + L"\\" + W(product.c_str());
-  bool written = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                                 nullptr) == ERROR_SUCCESS;
-  if (written) {
-    std::wstring list;
-    for (const std::u16string& file : files) list += std::wstring(W(file.c_str())) + L'\0';
-    written = SetString(key, L"DisplayName", W(product.c_str())) &&
-              SetString(key, L"UninstallString", W(MakeUninstallCommand(Utf16(folder), product).c_str())) &&
-              SetString(key, kUninstallFolderValue, folder) && SetString(key, kUninstallFilesValue, list, REG_MULTI_SZ);
-    RegCloseKey(key);
+// A text value of key (REG_SZ, or REG_MULTI_SZ with its NULs kept); empty
+// when it is missing or not of that type.
+std::wstring ReadText(HKEY key, const wchar_t* name, DWORD type) {
+  const DWORD flags = type == REG_MULTI_SZ ? RRF_RT_REG_MULTI_SZ : RRF_RT_REG_SZ;
+  DWORD size = 0;
+  if (RegGetValueW(key, nullptr, name, flags, nullptr, nullptr, &size) != ERROR_SUCCESS ||
+      size < sizeof(wchar_t))
+    return std::wstring();
+  std::wstring text(size / sizeof(wchar_t), L'\0');
+  if (RegGetValueW(key, nullptr, name, flags, nullptr, text.data(), &size) != ERROR_SUCCESS)
+    return std::wstring();
+  text.resize(size / sizeof(wchar_t));
+  while (!text.empty() && text.back() == L'\0') text.pop_back();
+  return text;
+}
+
+bool SameText(const std::wstring& a, const std::wstring& b) {
+  return CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+// The files an entry already at key lists, when it is this product's
+// entry for the same folder and uninstaller; none otherwise (an entry of
+// an installation elsewhere names files of another folder).
+std::vector<std::u16string> ReadEarlierFiles(HKEY key, const std::wstring& folder,
+                                             const std::wstring& command) {
+  std::vector<std::u16string> files;
+  if (!SameText(ReadText(key, kUninstallFolderValue, REG_SZ), folder) ||
+      !SameText(ReadText(key, L"UninstallString", REG_SZ), command))
+    return files;
+  const std::wstring list = ReadText(key, kUninstallFilesValue, REG_MULTI_SZ);
+  for (size_t start = 0; start < list.size();) {
+    size_t end = list.find(L'\0', start);
+    if (end == std::wstring::npos) end = list.size();
+    if (end > start) files.push_back(Utf16(list.substr(start, end - start)));
+    start = end + 1;
   }
-  if (!written) ShowError(IDS_UNINSTALL_WRITE_FAILED);
+  return files;
 }
 
 // Runs the manager with the ini files and waits for it to end; false (told)
-// when it cannot be started.
+// when it cannot be started or ends with an exit code other than 0, which
+// it gives when it did not install (told with the code).
 bool RunCeAppMgr(const std::wstring& folder, const std::vector<std::u16string>& iniFiles) {
   std::wstring manager;
   if (!ReadAppManagerPath(manager)) {
@@ -129,8 +149,22 @@ bool RunCeAppMgr(const std::wstring& folder, const std::vector<std::u16string>& 
     return false;
   }
   WaitForSingleObject(info.hProcess, INFINITE);
+  // An exit code that cannot be read tells nothing of success.
+  DWORD exitCode = 0;
+  if (!GetExitCodeProcess(info.hProcess, &exitCode)) exitCode = DWORD(-1);
   CloseHandle(info.hProcess);
-  return true;
+  if (exitCode == 0) return true;
+  ShowSetupMessage(nullptr, FormatText(LoadSetupString(IDS_APPMGR_FAILED).c_str(), unsigned(exitCode)),
+                   MB_ICONERROR);
+  return false;
+}
+
+// Tells the user which chosen components cannot be installed.
+void TellLeftOut(const std::vector<std::u16string>& components) {
+  std::u16string names;
+  for (const std::u16string& name : components) names += (names.empty() ? u"" : u"\n") + name;
+  ShowSetupMessage(nullptr, FormatText(LoadSetupString(IDS_COMPONENTS_LEFT_OUT).c_str(), names.c_str()),
+                   MB_ICONWARNING);
 }
 
 // The device's registry calls of a connected RAPI.dll.
@@ -172,9 +206,10 @@ bool ReadAppManagerPath(std::wstring& path) {
 }
 
 bool MakeInstallFolder(const std::wstring& manager, const std::u16string& name, std::wstring& folder,
-                       DWORD& error) {
+                       DWORD& error, bool* made) {
   folder.clear();
   error = 0;
+  if (made) *made = false;
   const size_t slash = manager.find_last_of(L'\\');
   if (slash == std::wstring::npos || !IsSafePathComponent(name.c_str(), int(name.size()))) return false;
   const std::wstring path = manager.substr(0, slash + 1) + W(name.c_str());
@@ -185,42 +220,70 @@ bool MakeInstallFolder(const std::wstring& manager, const std::u16string& name, 
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
     error = 0;
+  } else if (made) {
+    *made = true;
   }
   folder = path + L'\\';
   return true;
 }
 
-bool InstallToDevice(const SWizardChoices& choices, const std::u16string& languageCode, bool desktopPart) {
+bool RegisterUninstall(const std::wstring& folder, const std::vector<std::u16string>& files) {
+  const std::u16string& product = GetSetupState().config.ProductName;
+  const std::wstring command = W(MakeUninstallCommand(Utf16(folder), product).c_str());
+  const std::wstring path = std::wstring(kUninstallKey) + L"\\" + W(product.c_str());
+  HKEY key = nullptr;
+  bool written = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0,
+                                 KEY_SET_VALUE | KEY_QUERY_VALUE, nullptr, &key, nullptr) == ERROR_SUCCESS;
+  if (written) {
+    std::wstring list;
+    for (const std::u16string& file : MergeInstalledFiles(ReadEarlierFiles(key, folder, command), files))
+      list += std::wstring(W(file.c_str())) + L'\0';
+    written = SetString(key, L"DisplayName", W(product.c_str())) &&
+              SetString(key, L"UninstallString", command) && SetString(key, kUninstallFolderValue, folder) &&
+              SetString(key, kUninstallFilesValue, list, REG_MULTI_SZ);
+    RegCloseKey(key);
+  }
+  if (!written) ShowError(IDS_UNINSTALL_WRITE_FAILED);
+  return written;
+}
+
+SDeviceInstallEnd InstallToDevice(const SWizardChoices& choices, const std::u16string& languageCode,
+                                  bool desktopPart) {
   SSetupState& state = GetSetupState();
   const SSetupConfig& config = state.config;
+  SDeviceInstallEnd end;
   std::wstring manager;
   if (!ReadAppManagerPath(manager)) {
     ShowError(IDS_ACTIVESYNC_NOT_FOUND);
-    return false;
+    return end;
   }
   const SInstallPlan plan =
       MakeInstallPlan(config, choices.components, languageCode,
                       choices.hasProducts ? &choices.products : nullptr, &state.Downloads);
   if (!plan.refused.empty()) {
-    RefusePlan(plan, state.Downloads);
-    return false;
+    RefusePlan(plan);
+    return end;
   }
   bool oldService = false;
   std::wstring folder;
+  bool made = false;
   if (!ReadOldServiceFlag(config, oldService) ||
-      !MakeInstallFolderOrTell(manager, config.InstallFolderName, folder))
-    return false;
-  std::vector<std::u16string> written;
-  for (const SPlannedFile& file : plan.files) {
-    if (!WriteFileOfPlan(file, folder, oldService)) {
-      ShowFileError(folder + W(file.fileName.c_str()));
-      return false;
-    }
-    written.push_back(file.fileName);
+      !MakeInstallFolderOrTell(manager, config.InstallFolderName, folder, made))
+    return end;
+  TellRefusedDownloads(plan);
+  if (!plan.leftOut.empty()) TellLeftOut(plan.leftOut);
+  end.componentsLeftOut = plan.leftOut.size();
+  CInstallFiles files(folder, made);
+  if (!files.Write(plan, oldService)) {
+    // Without the uninstall entry nothing would ever remove them.
+    files.Undo();
+    return end;
   }
   WriteDeviceRegistryWithRetry(plan.registry);
-  if (!desktopPart) RegisterUninstall(folder, written);
-  return plan.iniFiles.empty() || RunCeAppMgr(folder, plan.iniFiles);
+  if (!desktopPart) end.uninstallEntryWritten = RegisterUninstall(folder, files.GetWritten());
+  const std::vector<std::u16string> iniFiles = files.GetIniFiles(plan);
+  end.wentThrough = iniFiles.empty() || RunCeAppMgr(folder, iniFiles);
+  return end;
 }
 
 bool WriteCeAppMgrIni(const std::wstring& path, const std::u16string& name, const std::u16string& packageName) {

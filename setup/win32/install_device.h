@@ -4,19 +4,25 @@
 // found through its App Paths key, the installation folder is made beside
 // it, the plan's files (install_plan.h) are written there, the device's
 // registry values are written over the Remote API, the uninstall entry is
-// recorded, and the manager is run with the ini files and waited for.
+// recorded, and the manager is run with the ini files and waited for (an
+// exit code other than 0 is told and counts as not installed).
 //
 // Every failure that stops the installation is told to the user in a
-// message box without an owner before the function returns false; nothing
-// it already wrote is removed (the uninstall entry, once written, names
-// it all). A plan with refused names (install_plan.h) stops it before
-// anything is written, and the downloaded files are deleted then.
+// message box without an owner before the function returns false. A file
+// that cannot be written takes back every file this run made in the
+// folder (and the folder it made); once the uninstall entry is written, it
+// names them all. A plan with refused names of the build's own
+// (install_plan.h) stops it before anything is written; downloaded items
+// with refused names, or that cannot be moved into the folder
+// (install_files.h), are left out alone, told and counted. The downloads
+// not moved in stay in the run's own folder, which goes at the run's end.
 
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
+#include "setup/install_outcome.h"
 #include "setup/install_plan.h"
 #include "setup/wizard_choices.h"
 
@@ -40,18 +46,35 @@ bool ReadAppManagerPath(std::wstring& path);
 
 // Makes the installation folder name (a single safe file name) beside the
 // manager at path manager, or takes the folder already there; folder gets
-// it with a final backslash. False when manager has no folder part, name
-// is not a safe file name, or the folder cannot be made (something other
-// than a folder standing there counts so); error then gets the system's
-// error code (0 for a bad path or name) and folder is empty.
+// it with a final backslash, and made (when given) whether it was made now.
+// False when manager has no folder part, name is not a safe file name, or
+// the folder cannot be made (something other than a folder standing there
+// counts so); error then gets the system's error code (0 for a bad path or
+// name) and folder is empty.
 bool MakeInstallFolder(const std::wstring& manager, const std::u16string& name, std::wstring& folder,
-                       DWORD& error);
+                       DWORD& error, bool* made = nullptr);
+
+// Records the uninstall entry of the product (HKLM kUninstallKey, a subkey
+// named ProductName): DisplayName, the uninstaller's command
+// (MakeUninstallCommand), the folder (with a final backslash) and the
+// names of the files written there. When the entry there is already this
+// product's for the same folder and command (a reinstallation), the files
+// it lists stay listed beside files (MergeInstalledFiles), so that the
+// uninstaller removes what every run put there; an entry for another
+// folder is replaced. False, after telling the user, when it cannot be
+// written (a value may then have been written and another not).
+bool RegisterUninstall(const std::wstring& folder, const std::vector<std::u16string>& files);
 
 // Installs choices onto the device; languageCode is the code to write
 // there (empty for none); desktopPart: the desktop part was installed (its
-// installer then records the uninstall entry, not this). True when every step went through (the device's
-// settings may have been skipped by the user).
-bool InstallToDevice(const SWizardChoices& choices, const std::u16string& languageCode, bool desktopPart);
+// installer then records the uninstall entry, not this). How it ended:
+// wentThrough when every step did (the device's settings may have been
+// skipped by the user) and the manager ended with exit code 0; chosen
+// components the build's tables leave without a way to install them are
+// told in one box, left out and counted; an uninstall entry that could
+// not be written is told and marked.
+SDeviceInstallEnd InstallToDevice(const SWizardChoices& choices, const std::u16string& languageCode,
+                                  bool desktopPart);
 
 // Writes an application-manager ini file for one package: section
 // "CEAppManager" with Version 1.0 and Component name, section name with

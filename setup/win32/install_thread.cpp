@@ -86,13 +86,13 @@ bool RunDesktopSetup() {
 
 }  // namespace
 
-bool RunInstallation(const SWorkerRequest& request) {
+SDeviceInstallEnd RunInstallation(const SWorkerRequest& request) {
   const SSetupState& state = GetSetupState();
   HCURSOR cursor = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
   RunCustomStep(GetParent(request.page));
   SetCursor(cursor);
   const bool desktopPart = state.config.HasDesktopPart && !state.DesktopPartSkipped;
-  if (desktopPart && !RunDesktopSetup()) return false;
+  if (desktopPart && !RunDesktopSetup()) return SDeviceInstallEnd();
   // Only a language the user picked among several goes to the device.
   const std::u16string code = state.OfferedLanguageCount > 1 ? state.SelectedLanguageCode : std::u16string();
   return InstallToDevice(request.choices, code, desktopPart);

@@ -4,7 +4,9 @@
 // part's installer (likewise), then the installation onto the device
 // (install_device.h). Worker thread.
 
+#include "setup/install_outcome.h"
 #include "setup/win32/page_workers.h"
 
-// Runs the steps for request; false when one failed (the user was told).
-bool RunInstallation(const SWorkerRequest& request);
+// Runs the steps for request; how it ended (InstallToDevice), not gone
+// through when a step failed (the user was told).
+SDeviceInstallEnd RunInstallation(const SWorkerRequest& request);

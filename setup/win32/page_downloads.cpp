@@ -16,6 +16,7 @@
 #include "setup/win32/install_device.h"
 #include "setup/win32/page_components.h"
 #include "setup/win32/page_products.h"
+#include "setup/win32/run_folder.h"
 #include "setup/win32/setup_resources.h"
 #include "setup/win32/wizard_messages.h"
 
@@ -43,13 +44,16 @@ std::u16string QueryScreenClass() {
 }
 
 // Chosen downloads that will not be fetched: told (string id, the sheet
-// as owner), counted as chosen items not installed, and the list emptied.
-void DropChosenDownloads(HWND sheet, UINT stringId) {
+// as owner), counted as chosen items not installed, and the list emptied;
+// answers how many were counted.
+size_t DropChosenDownloads(HWND sheet, UINT stringId) {
   SSetupState& state = GetSetupState();
-  if (state.Downloads.empty()) return;
+  const size_t dropped = state.Downloads.size();
+  if (dropped == 0) return 0;
   ShowSetupMessage(sheet, LoadSetupString(stringId), MB_ICONERROR);
-  state.ChoicesNotInstalled += state.Downloads.size();
+  state.ChoicesNotInstalled += dropped;
   state.Downloads.clear();
+  return dropped;
 }
 
 }  // namespace
@@ -67,12 +71,16 @@ SWizardChoices CollectWizardChoices(const CPropPageStep8& components, const CPro
 bool GetDownloadFolder(std::u16string& folder) {
   folder.clear();
   std::wstring manager;
-  std::wstring path;
-  DWORD error = 0;
-  if (!ReadAppManagerPath(manager) ||
-      !MakeInstallFolder(manager, GetSetupState().config.InstallFolderName, path, error))
-    return false;
-  folder = Utf16(path);
+  std::wstring run;
+  if (!ReadAppManagerPath(manager) || !GetSetupRunFolder(run)) return false;
+  // Apart from what the run itself writes into its folder (the custom
+  // step, the desktop installer), so that no download name meets theirs.
+  const std::wstring path = run + L"Downloads";
+  if (!CreateDirectoryW(path.c_str(), nullptr)) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) return false;
+  }
+  folder = Utf16(path + L"\\");
   return true;
 }
 
@@ -83,9 +91,15 @@ void SetDownloadFolderFinder(DownloadFolderFinder finder) {
 CPropPageStep10::CPropPageStep10(const CPropPageStep8& components, const CPropPageStep9& products)
     : CSetupPage(IDD_DOWNLOADING), m_components(components), m_products(products) {}
 
-void CPropPageStep10::BuildList() {
-  std::vector<SDownloadItem>& list = GetSetupState().Downloads;
-  const SWizardChoices choices = CollectWizardChoices(m_components, m_products);
+void CPropPageStep10::BuildList(const SWizardChoices& choices) {
+  SSetupState& state = GetSetupState();
+  std::vector<SDownloadItem>& list = state.Downloads;
+  // What the list built before downloaded or counted belongs to choices
+  // the user has changed since.
+  RemoveDownloadedFiles(list, [](const std::u16string& path) { ::DeleteFileW(W(path.c_str())); });
+  state.ChoicesNotInstalled -= m_notInstalled;
+  m_notInstalled = 0;
+  m_builtFrom = choices;
   list = GetComponentDownloads(u"", choices.components);
   if (choices.hasProducts) {
     for (SDownloadItem& item :
@@ -94,14 +108,15 @@ void CPropPageStep10::BuildList() {
     }
   }
   // Only the application manager installs what is downloaded: a phone gets
-  // the build's package alone, and without the manager's folder nothing
-  // downloaded could be installed. The folder is made only when something
-  // is to be downloaded.
+  // the build's package alone, and without the manager nothing downloaded
+  // could be installed. The files wait in the run's own folder until the
+  // installation moves them in; it is made only when something is to be
+  // downloaded.
   std::u16string folder;
-  if (IsSymbianTarget(GetSetupState().config))
-    DropChosenDownloads(GetPropertySheet(), IDS_DOWNLOADS_NOT_FOR_PHONE);
+  if (IsSymbianTarget(state.config))
+    m_notInstalled += DropChosenDownloads(GetPropertySheet(), IDS_DOWNLOADS_NOT_FOR_PHONE);
   else if (!list.empty() && !g_folderFinder(folder))
-    DropChosenDownloads(GetPropertySheet(), IDS_DOWNLOAD_FOLDER_FAILED);
+    m_notInstalled += DropChosenDownloads(GetPropertySheet(), IDS_DOWNLOAD_FOLDER_FAILED);
   for (SDownloadItem& item : list) {
     item.LocalPath1 = folder;
     if (!item.Address2.empty()) item.LocalPath2 = folder;
@@ -119,8 +134,10 @@ void CPropPageStep10::ShowCount() {
 
 LRESULT CPropPageStep10::OnSetActive() {
   ShowHeaderPage(0);
-  if (!m_built) {
-    BuildList();
+  // Back to the components or products page may have changed the choices.
+  const SWizardChoices choices = CollectWizardChoices(m_components, m_products);
+  if (!m_built || !HaveSameDownloadChoices(choices, m_builtFrom)) {
+    BuildList(choices);
     m_built = true;
   }
   m_done = 0;
@@ -138,7 +155,7 @@ LRESULT CPropPageStep10::OnSetActive() {
   if (started) return 0;
   // Nothing to download skips the page; chosen downloads that cannot start
   // are told and count as not installed.
-  DropChosenDownloads(GetPropertySheet(), IDS_DOWNLOADS_NOT_STARTED);
+  m_notInstalled += DropChosenDownloads(GetPropertySheet(), IDS_DOWNLOADS_NOT_STARTED);
   return -1;
 }
 
@@ -151,15 +168,20 @@ LRESULT CPropPageStep10::OnWizardNext() {
 }
 
 bool CPropPageStep10::OnQueryCancel() {
-  if (!m_worker.IsRunning()) return true;
-  m_cancel->Cancel();
-  // The thread waits for the question's answer: it cannot be joined from
-  // inside the box, so the cancel is pressed again once the box is gone.
-  if (m_asking) {
-    m_cancelAfterQuestion = true;
-    return false;
+  if (m_worker.IsRunning()) {
+    m_cancel->Cancel();
+    // The thread waits for the question's answer: it cannot be joined from
+    // inside the box, so the cancel is pressed again once the box is gone.
+    if (m_asking) {
+      m_cancelAfterQuestion = true;
+      return false;
+    }
+    m_worker.Join();
   }
-  m_worker.Join();
+  // Whatever the thread's end, nothing of a cancelled wizard's downloads
+  // stays.
+  RemoveDownloadedFiles(GetSetupState().Downloads,
+                        [](const std::u16string& path) { ::DeleteFileW(W(path.c_str())); });
   return true;
 }
 
@@ -198,9 +220,13 @@ int CPropPageStep10::ShowWhileThreadWaits(const std::u16string& text, UINT flags
   m_asking = false;
   if (m_cancelAfterQuestion) answer = IDABORT;
   m_cancelAfterQuestion = false;
-  // Pressing Cancel here would wait for the thread that waits for this
-  // box: it is pressed once the send has returned.
-  if (answer == IDABORT) ::PostMessageW(m_hWnd, WM_DOWNLOAD_PRESS_CANCEL, 0, 0);
+  // Abort ends the wizard: the thread sees it as soon as it has the
+  // answer. Pressing Cancel here would wait for the thread that waits for
+  // this box: it is pressed once the send has returned.
+  if (answer == IDABORT) {
+    m_cancel->Cancel();
+    ::PostMessageW(m_hWnd, WM_DOWNLOAD_PRESS_CANCEL, 0, 0);
+  }
   return answer;
 }
 
@@ -223,6 +249,7 @@ void CPropPageStep10::OnRefused(WPARAM why, const char16_t* address) {
                                                                           : IDS_DOWNLOAD_DAMAGED;
   // The user did not drop the item: the installation's outcome counts it.
   ++GetSetupState().ChoicesNotInstalled;
+  ++m_notInstalled;
   ShowWhileThreadWaits(FormatText(LoadSetupString(id).c_str(), address ? address : u""), MB_ICONWARNING);
 }
 

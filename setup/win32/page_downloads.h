@@ -2,18 +2,24 @@
 // The downloading page (dialog 132): fetches the packages of the checked
 // components and the ticked products that the build does not carry, with
 // a bar for the file and one for all. The download list is built when the
-// page is first shown, into the application manager's installation
-// folder; each activation starts the downloads (StartDownloads of
+// page is first shown, and again (with its counts) when it is shown after
+// the choices it came from changed (Back to the components or products
+// page), into a folder of the run's own (GetDownloadFolder),
+// from which the installation moves each checked file into the
+// application manager's installation folder; each activation starts the
+// downloads (StartDownloads of
 // page_workers.h) and the page moves on by itself when they end; with
 // nothing to download it skips itself in the direction of travel. Back
-// and Next are refused while the downloads run; Cancel stops them and
-// waits for the thread.
+// and Next are refused while the downloads run; Cancel stops them, waits
+// for the thread and deletes every file of the list, whatever the
+// thread's end.
 //
 // The thread's questions (no connection, an address that cannot be
 // opened, a failing read) are Abort/Retry/Ignore boxes owned by the sheet.
 // Abort cancels the wizard (pressed once the question's send returned);
 // Ignore drops the item, or without a connection goes on to the
-// installation with nothing downloaded. A file the thread refuses itself
+// installation with nothing downloaded (an Abort sets the cancel flag
+// before the thread gets its answer). A file the thread refuses itself
 // (damaged, no usable name, not written) is told in a box the same way and
 // counts as a chosen item not installed, as do the items of downloads
 // whose thread cannot start or whose folder cannot be made, and, in a
@@ -30,6 +36,7 @@
 #include "setup/win32/download_thread.h"
 #include "setup/win32/page_layout.h"
 #include "setup/win32/page_workers.h"
+#include "setup/wizard_choices.h"
 
 class CPropPageStep8;
 class CPropPageStep9;
@@ -47,7 +54,9 @@ class CPropPageStep10 : public CSetupPage {
   bool OnPageMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
 
  private:
-  void BuildList();
+  // Builds the list for choices anew: what the list before it downloaded
+  // is deleted and what it counted as not installed taken back.
+  void BuildList(const SWizardChoices& choices);
   void OnFileStart(WPARAM file, const SDownloadFileStart& start);
   void OnFileProgress(WPARAM file, size_t bytes);
   void OnFileDone();
@@ -66,6 +75,9 @@ class CPropPageStep10 : public CSetupPage {
   CPageWorker m_worker;
   std::shared_ptr<CDownloadCancel> m_cancel = std::make_shared<CDownloadCancel>();
   bool m_built = false;
+  SWizardChoices m_builtFrom;  // the choices the list was built from
+  // Chosen items this page counted as not installed for the list as built.
+  size_t m_notInstalled = 0;
   size_t m_files = 0;      // files in the list as built
   size_t m_done = 0;       // files done in this run
   uint64_t m_fileBytes = 0;
@@ -78,9 +90,9 @@ class CPropPageStep10 : public CSetupPage {
 // What the user chose on the components and products pages, copied.
 SWizardChoices CollectWizardChoices(const CPropPageStep8& components, const CPropPageStep9& products);
 
-// The folder downloads go to: the application manager's folder, the
-// build's installation folder name and "\" (created); false when there is
-// no application manager or the folder cannot be made.
+// The folder downloads go to: "Downloads\" in the run's own folder
+// (run_folder.h; made); false when there is no application manager, whose
+// folder alone could take them, or the folder cannot be made.
 bool GetDownloadFolder(std::u16string& folder);
 
 // Tests: what the downloading page asks for the folder in place of

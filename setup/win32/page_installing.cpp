@@ -61,7 +61,9 @@ void CPropPageStep5::OnInstallDone(WPARAM wParam, LPARAM lParam) {
   // when it happened; the finish page says it too, and the program ends
   // with a failing code.
   SSetupState& state = GetSetupState();
-  state.InstallOutcome = GetDeviceInstallOutcome(wParam == 1, state.ChoicesNotInstalled);
+  const SDeviceInstallEnd end = UnpackDeviceInstallEnd(uintptr_t(wParam));
+  state.ChoicesNotInstalled += end.componentsLeftOut;
+  state.InstallOutcome = GetDeviceInstallOutcome(end, state.ChoicesNotInstalled);
   SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
   ::PostMessageW(GetPropertySheet(), PSM_PRESSBUTTON, PSBTN_NEXT, 0);
 }

@@ -32,24 +32,24 @@ struct SSymbianInstallRequest {
   int32_t target = 0;
 };
 
-// Tells the user (string id, the sheet as owner) and closes the wizard:
-// nothing could be installed, which counts as a failed installation.
-LRESULT CloseWithMessage(HWND page, UINT stringId) {
+// Tells the user (the sheet as owner) and closes the wizard: nothing could
+// be installed, which counts as a failed installation.
+LRESULT CloseWithText(HWND page, const std::u16string& text) {
   HWND sheet = GetParent(page);
   GetSetupState().InstallOutcome = EInstallOutcome::kFailed;
-  ShowSetupMessage(sheet, LoadSetupString(stringId), MB_ICONERROR);
+  ShowSetupMessage(sheet, text, MB_ICONERROR);
   ::PostMessageW(sheet, WM_CLOSE, 0, 0);
   return 0;
 }
 
-// The file name part of the build's package name; empty when it is not a
-// plain file name.
-std::u16string PackageFileName() {
-  const std::u16string& name = GetSetupState().config.CabFileName;
-  const size_t slash = name.find_last_of(u"\\/");
-  std::u16string file = slash == std::u16string::npos ? name : name.substr(slash + 1);
-  if (!IsSafePathComponent(file.c_str(), int(file.size()))) file.clear();
-  return file;
+LRESULT CloseWithMessage(HWND page, UINT stringId) {
+  return CloseWithText(page, LoadSetupString(stringId));
+}
+
+// The build's package name, which is written into the run's folder under
+// that name: only a plain file name is taken, never a part of a path.
+bool IsPlainPackageName(const std::u16string& name) {
+  return IsSafePathComponent(name.c_str(), int(name.size()));
 }
 
 DWORD WINAPI SymbianInstallThreadProc(void* parameter) {
@@ -127,6 +127,10 @@ CPropPageSymbianProgress::CPropPageSymbianProgress(const CPropPageSymbianDevices
 
 LRESULT CPropPageSymbianProgress::OnSetActive() {
   ShowHeaderPage(0);
+  const std::u16string& package = GetSetupState().config.CabFileName;
+  if (!IsPlainPackageName(package))
+    return CloseWithText(m_hWnd,
+                         FormatText(LoadSetupString(IDS_PACKAGE_NAME_REFUSED).c_str(), package.c_str()));
   // Phones may have been unplugged or plugged in since the list was read:
   // the chosen one is looked for by its serial number, never by a position.
   CSymbianDeviceManager& manager = GetSymbianDeviceManager();
@@ -158,8 +162,8 @@ LRESULT CPropPageSymbianProgress::RefusePhone(UINT stringId) {
 
 bool CPropPageSymbianProgress::StartInstall() {
   std::wstring folder;
-  const std::u16string file = PackageFileName();
-  if (file.empty() || !GetSetupRunFolder(folder)) return false;
+  const std::u16string& file = GetSetupState().config.CabFileName;
+  if (!IsPlainPackageName(file) || !GetSetupRunFolder(folder)) return false;
   auto request = std::make_unique<SSymbianInstallRequest>();
   request->packagePath = folder + W(file.c_str());
   request->serial = m_serial;
@@ -192,6 +196,15 @@ bool CPropPageSymbianProgress::OnPageMessage(UINT message, WPARAM wParam, LPARAM
 void CPropPageSymbianProgress::OnInstallDone(WPARAM wParam, LPARAM lParam) {
   if (!m_worker.AcceptEnd(m_hWnd, lParam)) return;
   GetSymbianDeviceManager().SetProgressWindow(nullptr);
+  if (m_cancelling) {
+    // The worker has let go of the phone: the cancel the user asked for
+    // goes through now.
+    m_cancelling = false;
+    HWND sheet = GetPropertySheet();
+    ::EnableWindow(sheet, TRUE);
+    ::PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+    return;
+  }
   const DWORD result = DWORD(wParam);
   SSetupState& state = GetSetupState();
   state.InstallOutcome = GetSymbianInstallOutcome(result, state.config.Target, state.ChoicesNotInstalled);
@@ -220,10 +233,15 @@ LRESULT CPropPageSymbianProgress::OnWizardBack() {
 
 bool CPropPageSymbianProgress::OnQueryCancel() {
   if (!m_worker.IsRunning()) return true;
-  // The worker's next progress report asks the library to stop; the wizard
-  // closes once the worker has let go of the phone.
-  GetSymbianDeviceManager().SetCancel(true);
-  m_worker.Join();
-  GetSymbianDeviceManager().SetProgressWindow(nullptr);
-  return true;
+  // The worker's next progress report asks the library to stop, which may
+  // take long (the phone may wait for its user, or the link stall): the
+  // sheet is not waited in but stays drawn, takes no input, says that it
+  // is cancelling, and closes on the worker's end.
+  if (!m_cancelling) {
+    m_cancelling = true;
+    GetSymbianDeviceManager().SetCancel(true);
+    SetDlgItemText(IDC_PROGRESS_FILE_TEXT, W(LoadSetupString(IDS_SYMBIAN_CANCELLING).c_str()));
+    ::EnableWindow(GetPropertySheet(), FALSE);
+  }
+  return false;
 }

@@ -7,15 +7,17 @@
 // (without a selection Next stays). No phone, or a list that cannot be
 // read, is told and the wizard closes; no further library call is made.
 //
-// The installation (dialog 133): the phones are read again (a phone may
-// have been unplugged or plugged in since the list), the chosen phone is
-// found by its serial number, its platform checked against the build's
-// SymbianPlatforms, the package written to the run's folder and installed
-// on a worker thread that moves the bar. Its end is reported: a failure
-// with its result, a build that installs nothing as such; Next then goes
-// to the finish page, which says the same. Cancel during the installation
-// asks the library to stop and waits for the worker (handling the sends of
-// its progress reports) before the wizard closes.
+// The installation (dialog 133): a package name that is not a plain file
+// name is refused (told, the wizard closes); the phones are read again (a
+// phone may have been unplugged or plugged in since the list), the chosen
+// phone is found by its serial number, its platform checked against the
+// build's SymbianPlatforms, the package written to the run's folder and
+// installed on a worker thread that moves the bar. Its end is reported: a
+// failure with its result, a build that installs nothing as such; Next
+// then goes to the finish page, which says the same. Cancel during the
+// installation asks the library to stop at its next progress report; until
+// the worker has ended the sheet says that it is cancelling and takes no
+// input (it is never waited in, so it keeps being drawn), then it closes.
 
 #include <windows.h>
 
@@ -71,4 +73,7 @@ class CPropPageSymbianProgress : public CSetupPage {
   const CPropPageSymbianDevices& m_devices;
   std::u16string m_serial;
   CPageWorker m_worker;
+  // Cancel was pressed while the worker ran: the sheet is disabled until
+  // the worker's end, which presses Cancel again.
+  bool m_cancelling = false;
 };

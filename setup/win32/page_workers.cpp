@@ -15,8 +15,8 @@ WorkerStarter g_downloadStarter = StartDownloadThread;
 
 DWORD WINAPI InstallThreadProc(void* parameter) {
   std::unique_ptr<SWorkerRequest> request(static_cast<SWorkerRequest*>(parameter));
-  const bool installed = RunInstallation(*request);
-  PostMessageW(request->page, WM_INSTALL_DONE, installed ? 1 : 0, request->run);
+  const SDeviceInstallEnd end = RunInstallation(*request);
+  PostMessageW(request->page, WM_INSTALL_DONE, WPARAM(PackDeviceInstallEnd(end)), request->run);
   return 0;
 }
 

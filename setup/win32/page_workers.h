@@ -36,7 +36,7 @@ using WorkerStarter = HANDLE (*)(std::unique_ptr<SWorkerRequest> request);
 void SetInstallStarter(WorkerStarter starter);
 HANDLE StartInstallation(std::unique_ptr<SWorkerRequest> request);
 // The installation thread: runs the installation's steps, then posts
-// WM_INSTALL_DONE with wParam 1 when they went through.
+// WM_INSTALL_DONE with how they ended (PackDeviceInstallEnd).
 HANDLE StartInstallThread(std::unique_ptr<SWorkerRequest> request);
 
 // The downloads of the program-wide list: null when no worker runs.

@@ -47,15 +47,19 @@ DWORD InstallOnFileSystem(const std::wstring& path, const std::u16string& serial
   DWORD deviceId = 0;
   DWORD result = CONAOpenFS(W16(serial), &media, &fileSystem, &deviceId);
   if (result != kConnResultOk) return result;
-  CONARegisterFSNotifyCallback(fileSystem, kConnCallbackRegister, InstallProgressCallback);
-  if (target == 2 || target == 3) {
-    std::wstring folder;
-    std::wstring name;
-    SplitPackagePath(path, folder, name);
-    result = CONAInstallApplication(fileSystem, kConnApplicationSis, name.c_str(), kConnInstallOptions,
-                                    folder.c_str(), 0);
+  // Without its progress reports an installation could be neither followed
+  // nor cancelled: it is not started then, and the failure is the result.
+  result = CONARegisterFSNotifyCallback(fileSystem, kConnCallbackRegister, InstallProgressCallback);
+  if (result == kConnResultOk) {
+    if (target == 2 || target == 3) {
+      std::wstring folder;
+      std::wstring name;
+      SplitPackagePath(path, folder, name);
+      result = CONAInstallApplication(fileSystem, kConnApplicationSis, name.c_str(), kConnInstallOptions,
+                                      folder.c_str(), 0);
+    }
+    CONARegisterFSNotifyCallback(fileSystem, kConnCallbackUnregister, InstallProgressCallback);
   }
-  CONARegisterFSNotifyCallback(fileSystem, kConnCallbackUnregister, InstallProgressCallback);
   CONACloseFS(fileSystem);
   return result;
 }

@@ -92,8 +92,10 @@ DWORD GetSymbianPlatform(std::u16string& word, const CSymbianDeviceManager& mana
 // Installs the package at path (a full path) onto the phone serial on the
 // calling thread: the phone's file system is opened, the progress reports
 // are taken by InstallProgressCallback, and for Targets 2 and 3 the package
-// is installed; Target 1 installs nothing. The library's result: that of
-// starting the file system, of opening it, or of the installation.
+// is installed; Target 1 installs nothing. Nothing is installed when the
+// progress reports cannot be taken (the installation could not be
+// cancelled). The library's result: that of starting the file system, of
+// opening it, of taking the reports, or of the installation.
 DWORD InstallSymbianPackage(const std::wstring& path, const std::u16string& serial, int32_t target);
 
 // The library's progress report during an installation (installation

@@ -5,8 +5,9 @@
 #include <windows.h>
 
 // To the installing page, posted by the installation thread when it ends:
-// wParam 1 when the installation went through, lParam the page's number of
-// that run (a page ignores what another run or page posted).
+// wParam how it ended (PackDeviceInstallEnd of install_outcome.h; 1 when
+// it went through with nothing left out), lParam the page's number of that
+// run (a page ignores what another run or page posted).
 inline constexpr UINT WM_INSTALL_DONE = WM_APP + 1;
 // To the components page: answers its CFeaturesTree.
 inline constexpr UINT WM_GET_FEATURES_TREE = WM_APP + 2;

@@ -48,6 +48,18 @@ class ShellPanelsTest : public ShellTestBase {
     SendMessageW(Files().GetHwnd(), WM_NOTIFY, IDC_SYNCED_FILES_LIST, LPARAM(&click));
   }
   void RightClick(int row) { Click(row, NM_RCLICK); }
+
+  // The bytes of a finished backup.
+  static std::string BackupBytes() {
+    return "device bytes" + std::string("E25890B3-443B-4277-815B-F25FBBB86242");
+  }
+  // A backup copied whole: its finished bytes on the device (\Backups) and
+  // on the desktop as the engine checks it, and its item.
+  void AddCopiedBackup(const char16_t* name, const std::u16string& folder = u"C:\\My Backups") {
+    PutDeviceFile(u"\\Backups", name, BackupBytes(), Time("2009-01-01T10:00:00"));
+    m_desktop.PutFile(folder + u"\\" + name, BackupBytes(), 1);
+    AddItem(name, int64_t(BackupBytes().size()), int64_t(BackupBytes().size()), folder);
+  }
   void DoubleClick(int row) { Click(row, NM_DBLCLK); }
 
   // A connected device copied automatically from \Backups (holding the
@@ -139,16 +151,22 @@ TEST_F(ShellPanelsTest, ErrorTextAndRestoreResults) {
   CopyMemory(text, error, sizeof(error));
   SendMessageW(panel, WM_SYNC_ERROR_TEXT, 0, LPARAM(text));
   SendMessageW(panel, WM_SYNC_ERROR_TEXT, 0, 0);
+  // A notice (a device program that is late) is no error.
+  const wchar_t late[] = L"Not begun yet";
+  auto* notice = static_cast<wchar_t*>(LocalAlloc(LMEM_FIXED, sizeof(late)));
+  ASSERT_NE(notice, nullptr);
+  CopyMemory(notice, late, sizeof(late));
+  SendMessageW(panel, WM_SYNC_ERROR_TEXT, BACKUP_TEXT_NOTICE, LPARAM(notice));
   for (WPARAM result : {1, 2, 3, 4, 5, 6}) SendMessageW(panel, WM_SYNC_RESTORE_RESULT, result, 7);
   EXPECT_EQ(gui_test::Prompts().JoinedMessages(),
-            L"Unable to finish backup due to following error:\nStorage card full|"
+            L"Unable to finish backup due to following error:\nStorage card full|Not begun yet|"
             L"Please follow instructions on screen of your mobile device.|Failed to start restore.|"
             L"Unable to copy backup file to device.|"
             L"The restore was not started: the program or the device was not ready for it. Please try again "
             L"when the status is \"Synchronized\".|"
             L"The device of this backup is no longer the one connected. Nothing was done: please choose the "
             L"backup again.");
-  EXPECT_EQ(gui_test::Prompts().JoinedMessageTypes(), L"10,40,30,30,30,30");
+  EXPECT_EQ(gui_test::Prompts().JoinedMessageTypes(), L"10,40,40,30,30,30,30");
   EXPECT_EQ(gui_test::Prompts().messageOwners[0], panel);
 }
 
@@ -186,17 +204,20 @@ TEST_F(ShellPanelsTest, FileListRowsFollowTheEngine) {
 TEST_F(ShellPanelsTest, ContextMenuRulesAndTheViewer) {
   AddItem(u"Both.qorbkp", 10, 10);
   AddItem(u"Device Only.qorbkp", -1, 10);
+  AddItem(u"Not Finished.qorbkp", 7, 10);
   ASSERT_TRUE(MakeFrame());
   struct SCase {
     int row;
     int state;
     bool unpack, restore, del, delDevice;
   };
+  // Delete From Device only where the desktop has a finished copy.
   const SCase cases[] = {
       {0, SYNC_STATE_SYNCHRONIZED, true, true, true, true},
       {0, SYNC_STATE_PREPARING, true, false, true, true},
       {0, SYNC_STATE_SYNCHRONIZING, true, false, true, true},
-      {1, SYNC_STATE_NO_REMOTE_FOLDER, false, true, false, true},
+      {1, SYNC_STATE_NO_REMOTE_FOLDER, false, true, false, false},
+      {2, SYNC_STATE_SYNCHRONIZED, true, true, true, false},
       {0, SYNC_STATE_RESTORE_UPLOADING, true, false, false, false},
   };
   for (const SCase& c : cases) {
@@ -330,8 +351,7 @@ TEST_F(ShellPanelsTest, ErrorLinkOpensWhyABackupWasNotCopied) {
 TEST_F(ShellPanelsTest, DeletesAskFirstAndTellFailures) {
   AdoptDevice();
   Fixture("folder \\Backups");
-  PutDeviceFile(u"\\Backups", u"Both.qorbkp", "device bytes", Time("2009-01-01T10:00:00"));
-  AddItem(u"Both.qorbkp", 10, 12);
+  AddCopiedBackup(u"Both.qorbkp");
   AddItem(u"Missing.qorbkp", 10, -1);
   ASSERT_TRUE(MakeFrame());
   SetState(SYNC_STATE_SYNCHRONIZED);
@@ -341,7 +361,7 @@ TEST_F(ShellPanelsTest, DeletesAskFirstAndTellFailures) {
   MenuAnswers().push_back(ID_DELETE_FROM_DEVICE);
   RightClick(0);
   EXPECT_EQ(gui_test::Prompts().JoinedMessages(), L"Do you want to delete backup file?");
-  EXPECT_EQ(DeviceContent(u"\\Backups\\Both.qorbkp"), "device bytes");
+  EXPECT_EQ(DeviceContent(u"\\Backups\\Both.qorbkp"), BackupBytes());
 
   // Yes deletes only the device file; the row keeps its desktop file.
   gui_test::Prompts().ClearMessages();
@@ -370,8 +390,7 @@ TEST_F(ShellPanelsTest, DeletesAskFirstAndTellFailures) {
 TEST_F(ShellPanelsTest, DeleteOnAHangingDeviceKeepsTheWindowAnswering) {
   AdoptDevice();
   Fixture("folder \\Backups");
-  PutDeviceFile(u"\\Backups", u"Both.qorbkp", "device bytes", Time("2009-01-01T10:00:00"));
-  AddItem(u"Both.qorbkp", 10, 12);
+  AddCopiedBackup(u"Both.qorbkp");
   ASSERT_TRUE(MakeFrame());
   SetState(SYNC_STATE_SYNCHRONIZED);
   CWindowThreadWaiter waiter;
@@ -396,7 +415,7 @@ TEST_F(ShellPanelsTest, DeleteOnAHangingDeviceKeepsTheWindowAnswering) {
             L"Do you want to delete backup file?|Failed to delete file.");
   m_source.device->ClearFaults();
   ASSERT_TRUE(m_source.device->WaitForCall("CeRapiUninit", 10000));
-  EXPECT_EQ(DeviceContent(u"\\Backups\\Both.qorbkp"), "device bytes");
+  EXPECT_EQ(DeviceContent(u"\\Backups\\Both.qorbkp"), BackupBytes());
 }
 
 // The tray icon's right-click, sent as the shell sends it, while Delete From
@@ -407,8 +426,7 @@ TEST_F(ShellPanelsTest, DeleteOnAHangingDeviceKeepsTheWindowAnswering) {
 TEST_F(ShellPanelsTest, TrayCallbackDuringADeviceWaitIsHandledAfterTheWait) {
   AdoptDevice();
   Fixture("folder \\Backups");
-  PutDeviceFile(u"\\Backups", u"Both.qorbkp", "device bytes", Time("2009-01-01T10:00:00"));
-  AddItem(u"Both.qorbkp", 10, 12);
+  AddCopiedBackup(u"Both.qorbkp");
   ASSERT_TRUE(MakeFrame());
   SetState(SYNC_STATE_SYNCHRONIZED);
   CWindowThreadWaiter waiter;
@@ -442,7 +460,7 @@ TEST_F(ShellPanelsTest, TrayCallbackDuringADeviceWaitIsHandledAfterTheWait) {
   EXPECT_EQ(menus, (std::vector<std::wstring>{L"outside", L"outside"}));
   m_source.device->ClearFaults();
   ASSERT_TRUE(m_source.device->WaitForCall("CeRapiUninit", 10000));
-  EXPECT_EQ(DeviceContent(u"\\Backups\\Both.qorbkp"), "device bytes");
+  EXPECT_EQ(DeviceContent(u"\\Backups\\Both.qorbkp"), BackupBytes());
 }
 
 TEST_F(ShellPanelsTest, ConnectedDeviceShowsItsNameAndAsksToBeConfigured) {
@@ -478,8 +496,7 @@ class ShellChosenItemTest : public ShellPanelsTest {
       const HANDLE file = CreateFileW(W(path.c_str()), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
       ASSERT_NE(file, INVALID_HANDLE_VALUE);
       CloseHandle(file);
-      PutDeviceFile(u"\\Backups", name, "device bytes", Time("2009-01-01T10:00:00"));
-      AddItem(name, 12, 12, m_folder);
+      AddCopiedBackup(name, m_folder);
     }
     ASSERT_TRUE(MakeFrame());
     SetState(SYNC_STATE_SYNCHRONIZED);
@@ -546,7 +563,7 @@ TEST_F(ShellChosenItemTest, ChosenBackupGoneMeansNothingIsDone) {
     EXPECT_EQ(gui_test::Wide(CString(gui_test::Prompts().messages[1].c_str())), changed);
     EXPECT_EQ(gui_test::Prompts().messageTypes[1], UINT(MB_ICONWARNING));
     // Put back as it was for the next command.
-    AddItem(kNames[2], 12, 12, m_folder);
+    AddItem(kNames[2], int64_t(BackupBytes().size()), int64_t(BackupBytes().size()), m_folder);
   }
   for (const char16_t* name : kNames) {
     EXPECT_TRUE(OnDesktop(name));
@@ -561,6 +578,22 @@ TEST_F(ShellChosenItemTest, ChosenBackupGoneMeansNothingIsDone) {
   DuringMenu() = nullptr;
   EXPECT_TRUE(ProgramStarts().empty());
   EXPECT_EQ(gui_test::Prompts().JoinedMessages(), changed);
+}
+
+// The desktop copy is spoilt while the question is up: the device file,
+// now the only whole backup, stays, and the user is told.
+TEST_F(ShellChosenItemTest, DeleteFromDeviceWithoutAFinishedDesktopCopyIsRefused) {
+  gui_test::Prompts().ClearMessages();
+  gui_test::Prompts().messageAnswers.push_back(IDYES);
+  gui_test::Prompts().whileMessage = [&](HWND) { m_desktop.PutFile(m_folder + u"\\" + kNames[1], "cut", 1); };
+  MenuAnswers().push_back(ID_DELETE_FROM_DEVICE);
+  RightClick(1);
+  gui_test::Prompts().whileMessage = nullptr;
+  Pump();
+  EXPECT_EQ(gui_test::Prompts().JoinedMessages(),
+            L"Do you want to delete backup file?|The backup was not deleted from the device: the desktop has no "
+            L"finished copy of it, and it would be lost. Please synchronize, then try again.");
+  EXPECT_TRUE(OnDevice(kNames[1]));
 }
 
 // Another phone, with backups of the same paths, is swapped in while the

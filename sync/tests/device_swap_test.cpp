@@ -82,6 +82,8 @@ class DeviceSwapTest : public EngineTest, public ::testing::WithParamInterface<S
         return "list-changed";
       case ESyncedItemResult::kOtherDevice:
         return "other-device";
+      case ESyncedItemResult::kNoDesktopCopy:
+        return "no-desktop-copy";
     }
     return "?";
   }

@@ -88,6 +88,10 @@ void CScenarioHost::PostBackupErrorText(const CString* text) {
   statusPosts.push_back(text ? "text:" + JyxUtf16ToUtf8(text->GetString()) : "text:null");
 }
 
+void CScenarioHost::PostBackupNotice(const CString& text) {
+  statusPosts.push_back("notice:" + JyxUtf16ToUtf8(text.GetString()));
+}
+
 void CScenarioHost::PostRestoreResult(int result, int copyResult) {
   statusPosts.push_back("restore:" + std::to_string(result) + "," + std::to_string(copyResult));
 }

@@ -63,7 +63,8 @@ class CScenarioHost : public ISyncClock,
   // Called on every backup wait with its number (1 = the first).
   std::function<void(int wait)> onBackupWait;
   int backupWaits = 0;
-  // "text:<text>", "text:null", "restore:<result>,<copy>", in order.
+  // "text:<text>", "text:null", "notice:<text>", "restore:<result>,<copy>",
+  // in order.
   std::vector<std::string> statusPosts;
   std::vector<std::u16string> deletedDesktopFiles;
   bool failDesktopDeletes = false;
@@ -77,6 +78,7 @@ class CScenarioHost : public ISyncClock,
   bool IsStopping(ESyncWorker worker) override { return workers[int(worker)].stop; }
   bool WaitForStop(ESyncWorker worker, uint32_t ms) override;
   void PostBackupErrorText(const CString* text) override;
+  void PostBackupNotice(const CString& text) override;
   void PostRestoreResult(int result, int copyResult) override;
   bool DeleteDesktopFile(const CString& path) override;
 

@@ -151,7 +151,7 @@ bool CFakeDesktopFiles::CanMake(const std::u16string& path) const {
 
 std::unique_ptr<IDesktopFile> CFakeDesktopFiles::OpenRead(const CString& path) {
   auto found = m_entries.find(Key(Text(path)));
-  if (!Note(found != m_entries.end() && !found->second->folder)) return nullptr;
+  if (!Note(!failReads && found != m_entries.end() && !found->second->folder)) return nullptr;
   return Open(found->second, false);
 }
 

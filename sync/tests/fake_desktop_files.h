@@ -35,6 +35,9 @@ class CFakeDesktopFiles : public IDesktopFiles {
   // beyond stores what is left and fails.
   int64_t writeRoom = -1;
   bool failMoves = false;
+  // Opening a file for reading fails (as a file held by another program
+  // without sharing).
+  bool failReads = false;
   // Opening or making a file in a folder the fake does not hold fails, as
   // the system's calls do.
   bool needFolders = false;

@@ -133,6 +133,52 @@ TEST_F(FileCopierTest, FailedCopiesKeepTheirCauseAndTheSystemsWords) {
   if (CLocalFile* record = copier.Finish(&m_item, m_localFiles)) m_localFiles.Add(record);
 }
 
+// A download that reports done but leaves no finished backup on the desktop
+// is a failed copy with its reason: the device file was rewritten without
+// its completion marker since the scan, or the copy cannot be read back to
+// check it. Its record is not complete, and the next run copies it again.
+TEST_F(FileCopierTest, CopyWithoutItsCompletionMarkerIsAFailedCopy) {
+  struct SCase {
+    const char* name;
+    bool marker;     // the device file ends with the marker
+    bool failReads;  // the desktop cannot open the copy to check it
+    int failure;
+    const char16_t* reason;
+  };
+  const SCase cases[] = {
+      {"rewritten without marker", false, false, COPY_NOT_FINISHED,
+       u"Backup_1.exe was copied, but the copy is not a finished backup: the file on the device changed after it "
+       u"was listed. It will be copied again."},
+      {"copy unreadable", true, true, COPY_CHECK_FAILED,
+       u"Backup_1.exe was copied into the desktop folder D:\\B, but the copy could not be read to check that it "
+       u"is whole.\nThe fake desktop failed."},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fixture(c.marker ? "file \\Backups\\Backup_1.exe size=200000 marker=yes"
+                     : "file \\Backups\\Backup_1.exe size=200000");
+    m_desktop.Remove(u"D:\\B\\Backup_1.exe");
+    m_desktop.failReads = c.failReads;
+    CFileCopier copier(*m_link);
+    ASSERT_EQ(copier.Prepare(&m_item, u"D:\\B"), ECopyPlan::kReady);
+    EXPECT_FALSE(copier.Run(nullptr, 0));
+    EXPECT_EQ(copier.GetFailure(), c.failure);
+    EXPECT_EQ(
+        std::u16string(DescribeCopyFailure(copier.GetFailure(), copier.GetTargetPath(), copier.GetFailureText())
+                           .GetString()),
+        c.reason);
+    m_desktop.failReads = false;
+    CLocalFile* record = copier.Finish(&m_item, m_localFiles);
+    ASSERT_TRUE(record);
+    m_localFiles.Add(record);
+    EXPECT_EQ(record->findData.size, 200000u);
+    EXPECT_FALSE(record->complete);
+    EXPECT_EQ(GetSyncedItemStatusText(&m_item), LoadLocalizedString(165));
+    EXPECT_EQ(copier.Prepare(&m_item, u"D:\\B"), ECopyPlan::kReady);
+    if (CLocalFile* again = copier.Finish(&m_item, m_localFiles)) m_localFiles.Add(again);
+  }
+}
+
 TEST_F(FileCopierTest, CopyLeavesASynchronizedRecord) {
   Fixture("file \\Backups\\Backup_1.exe size=200000 marker=yes");
   CLocalFile* old = new CLocalFile;

@@ -79,16 +79,20 @@ TEST(ShellRulesTest, ContextMenuItems) {
     int state;
     SSyncedItemMenu expected;  // unpack, restore, delete, delete from device
   };
+  // Facts: desktop file, device file, copying, finished desktop copy.
   const SCase cases[] = {
-      {"both files, synchronised", {true, true, false}, 9, {true, true, true, true}},
-      {"device only", {false, true, false}, 9, {false, true, false, true}},
-      {"desktop only", {true, false, false}, 11, {true, true, true, false}},
-      {"being copied", {true, true, true}, 10, {true, true, true, false}},
-      {"preparing: no restore", {true, true, false}, 7, {true, false, true, true}},
-      {"synchronising: no restore", {true, true, false}, 8, {true, false, true, true}},
-      {"restoring: nothing deletes", {true, true, false}, 17, {true, false, false, false}},
-      {"restore starting", {true, true, false}, 16, {true, false, false, false}},
-      {"no device", {true, false, false}, 1, {true, false, true, false}},
+      {"both files, synchronised", {true, true, false, true}, 9, {true, true, true, true}},
+      // The device file is the only whole backup: it is not offered for
+      // deletion from the device.
+      {"device only", {false, true, false, false}, 9, {false, true, false, false}},
+      {"desktop copy not finished", {true, true, false, false}, 9, {true, true, true, false}},
+      {"desktop only", {true, false, false, false}, 11, {true, true, true, false}},
+      {"being copied", {true, true, true, false}, 10, {true, true, true, false}},
+      {"preparing: no restore", {true, true, false, true}, 7, {true, false, true, true}},
+      {"synchronising: no restore", {true, true, false, true}, 8, {true, false, true, true}},
+      {"restoring: nothing deletes", {true, true, false, true}, 17, {true, false, false, false}},
+      {"restore starting", {true, true, false, true}, 16, {true, false, false, false}},
+      {"no device", {true, false, false, false}, 1, {true, false, true, false}},
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);

@@ -31,7 +31,8 @@ void CopyFindData(const SSimFindData& from, SFileFindData* to) {
 
 class CSimDeviceRef : public IDeviceRef {
  public:
-  explicit CSimDeviceRef(std::shared_ptr<CSimDevice> device) : m_device(std::move(device)) {}
+  CSimDeviceRef(std::shared_ptr<CSimDevice> device, const SimRegReadFault* regReadFault)
+      : m_device(std::move(device)), m_regReadFault(regReadFault) {}
   int GetConnectionStatus() override { return m_device->ConnectionStatus(); }
   bool GetIdentity(CDeviceInfo& out) override {
     SSimFacts facts;
@@ -46,11 +47,12 @@ class CSimDeviceRef : public IDeviceRef {
   std::unique_ptr<IDeviceSession> OpenSession() override {
     std::unique_ptr<CSimSession> session = m_device->CreateSession();
     if (!session || session->CeRapiInit() != kSimHrOk) return nullptr;
-    return std::make_unique<CSimDeviceSession>(std::move(session));
+    return std::make_unique<CSimDeviceSession>(std::move(session), m_regReadFault);
   }
 
  private:
   std::shared_ptr<CSimDevice> m_device;
+  const SimRegReadFault* m_regReadFault;
 };
 
 }  // namespace
@@ -64,6 +66,8 @@ long CSimDeviceSession::CeRegOpenKeyEx(uint32_t root, const char16_t* subKey, ui
 
 long CSimDeviceSession::CeRegQueryValueEx(uintptr_t key, const char16_t* name, uint32_t* type, uint8_t* data,
                                           uint32_t* size) {
+  constexpr long kErrorNotReady = 21;
+  if (m_regReadFault && *m_regReadFault && (*m_regReadFault)(name ? name : u"")) return kErrorNotReady;
   return long(m_session->CeRegQueryValueEx(uint32_t(key), name, type, data, size));
 }
 
@@ -164,7 +168,7 @@ bool CSimDeviceSession::CeCreateProcess(const char16_t* application, const char1
 std::unique_ptr<IDeviceRef> CSimDeviceSource::TakeDeviceRef(bool* connected) {
   *connected = held && connectedFlag;
   if (!held || !device) return nullptr;
-  return std::make_unique<CSimDeviceRef>(device);
+  return std::make_unique<CSimDeviceRef>(device, &regReadFault);
 }
 
 bool CRecordingCallback::OnProgress(int percent, int context) {

@@ -19,10 +19,17 @@
 #include "sync/link_callbacks.h"
 #include "sync/tests/fake_desktop_files.h"
 
+// Asked before every registry value read of a session with the value's
+// name: true fails the read (ERROR_NOT_READY), as a device that stops
+// answering between two reads does.
+using SimRegReadFault = std::function<bool(const std::u16string& name)>;
+
 // IDeviceSession over a simulated device's session.
 class CSimDeviceSession : public IDeviceSession {
  public:
-  explicit CSimDeviceSession(std::unique_ptr<CSimSession> session) : m_session(std::move(session)) {}
+  // regReadFault (may be null, or hold no function) must outlive the session.
+  explicit CSimDeviceSession(std::unique_ptr<CSimSession> session, const SimRegReadFault* regReadFault = nullptr)
+      : m_session(std::move(session)), m_regReadFault(regReadFault) {}
   ~CSimDeviceSession() override { m_session->CeRapiUninit(); }
 
   uint32_t CeGetLastError() override { return m_session->CeGetLastError(); }
@@ -56,6 +63,7 @@ class CSimDeviceSession : public IDeviceSession {
 
  private:
   std::unique_ptr<CSimSession> m_session;
+  const SimRegReadFault* m_regReadFault;
 };
 
 // The device holder of the tests: whether a device is held and the
@@ -65,6 +73,8 @@ class CSimDeviceSource : public IDeviceSource {
   std::shared_ptr<CSimDevice> device;
   bool held = true;
   bool connectedFlag = true;
+  // For the sessions of the references it gives (SimRegReadFault).
+  SimRegReadFault regReadFault;
 
   std::unique_ptr<IDeviceRef> TakeDeviceRef(bool* connected) override;
 };

@@ -150,6 +150,69 @@ TEST_F(EngineTest, LastSyncThatCannotBeStoredIsTold) {
   EXPECT_TRUE(m_engine->GetSyncErrorText().IsEmpty());
 }
 
+// The device file is rewritten without its completion marker between the
+// scan and the copy: the copy is a failed one with its reason (state 10, no
+// LastSync), and once the device has finished it, the next run copies it
+// again.
+TEST_F(EngineTest, CopyThatEndsWithoutItsMarkerIsAFailedCopy) {
+  Configure(DEVICE_MODE_AUTOMATIC, u"\\Backups", kDesktopFolder, LocalTime("2009-12-01T00:00:00"));
+  PutRemoteBackup("\\Backups\\Backup_20091230.exe", 150000);
+  EXPECT_EQ(Run("connect"), "3 7 8");
+  Fixture("file \\Backups\\Backup_20091230.exe size=150000");
+  EXPECT_EQ(Run("copy"), "10");
+  EXPECT_EQ(m_store.records[kDeviceKey].lastSync, LocalTime("2009-12-01T00:00:00"));
+  EXPECT_EQ(JyxUtf16ToUtf8(m_engine->GetSyncErrorText().GetString()),
+            "Backup_20091230.exe was copied, but the copy is not a finished backup: the file on the device "
+            "changed after it was listed. It will be copied again.");
+  PutRemoteBackup("\\Backups\\Backup_20091230.exe", 150000);
+  m_host.now += 30 * kSecond;
+  EXPECT_EQ(Run("tick copy"), "7 8 9");
+  EXPECT_EQ(m_store.records[kDeviceKey].lastSync, m_host.now);
+  EXPECT_TRUE(m_engine->GetSyncErrorText().IsEmpty());
+}
+
+// While the copy worker runs, the user deletes the backup it has just
+// copied: the items behind it move up the list, and the run still copies
+// every backup it planned.
+TEST_F(EngineTest, CopyRunCopiesEveryPlannedBackupWhenTheListShrinks) {
+  Configure(DEVICE_MODE_AUTOMATIC);
+  for (const char* name : {"Backup_20091201.exe", "Backup_20091202.exe", "Backup_20091203.exe"}) {
+    PutRemoteBackup((std::string("\\Backups\\") + name).c_str(), 2000);
+  }
+  ASSERT_EQ(Run("connect"), "3 7 8");
+  // Deletes the first backup once its copy has finished.
+  class CDeleteWhenCopied : public CSyncEngine::ISyncCallBack {
+   public:
+    explicit CDeleteWhenCopied(CSyncEngine& engine) : m_engine(engine) {}
+    void OnStateChanged(int) override {}
+    void OnFilesChanged() override {
+      if (m_deleted) return;
+      SSyncedItemIdentity copied;
+      {
+        CJyxLockGuard guard(m_engine.GetLock());
+        const CSyncedFile* item = FindSyncedFile(m_engine.GetSyncedFiles(), u"Backup_20091201.exe");
+        if (!item || !HasFinishedDesktopCopy(item) || item->copier) return;
+        copied = m_engine.IdentityOf(item);
+      }
+      m_deleted = true;
+      result = m_engine.DeleteSyncedFiles(copied);
+    }
+    ESyncedItemResult result = ESyncedItemResult::kFailed;
+
+   private:
+    CSyncEngine& m_engine;
+    bool m_deleted = false;
+  };
+  CDeleteWhenCopied deleter(*m_engine);
+  m_engine->AddSyncCallBack(&deleter);
+  EXPECT_EQ(Run("copy"), "9");
+  m_engine->RemoveSyncCallBack(&deleter);
+  EXPECT_EQ(deleter.result, ESyncedItemResult::kDone);
+  EXPECT_FALSE(m_desktop.Has(u"D:\\B\\Backup_20091201.exe"));
+  EXPECT_TRUE(m_desktop.Has(u"D:\\B\\Backup_20091202.exe"));
+  EXPECT_TRUE(m_desktop.Has(u"D:\\B\\Backup_20091203.exe"));
+}
+
 // A backup that can never be copied (its desktop path would be too long,
 // or its name cannot be a desktop file name) ends the run in the error state
 // with the reason, like a failed copy; the others are copied all the same.

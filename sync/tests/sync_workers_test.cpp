@@ -22,9 +22,12 @@ std::string Joined(const std::vector<std::string>& items) {
   return text;
 }
 
-// The status window's post of string id.
+// The status window's post of string id, as an outcome / as a notice.
 std::string TextPost(uint32_t id) {
   return "text:" + JyxUtf16ToUtf8(LoadLocalizedString(id).GetString());
+}
+std::string NoticePost(uint32_t id) {
+  return "notice:" + JyxUtf16ToUtf8(LoadLocalizedString(id).GetString());
 }
 
 enum class EWait { ProgramEnds, StopAt40, VanishAfterHeld, CriticalErrorAt2, Nothing };
@@ -146,15 +149,103 @@ TEST_F(BackupTest, DeviceThatStopsAnsweringDuringTheWaitIsTold) {
 }
 
 // A program that never begins (a program file without a script starts and
-// ends at once) is given the start limit, a few polls, and the user is told.
-TEST_F(BackupTest, ProgramThatNeverBeginsIsToldAfterTheStartLimit) {
+// ends at once) is told late after the start limit, followed on, and given
+// up only after the give-up limit, when the user is told so.
+TEST_F(BackupTest, ProgramThatNeverBeginsIsToldLateThenGivenUp) {
   Fixture("file \"\\Program Files\\Qor Backup\\QORBackup.exe\" size=10");
+  int toldLateAt = 0;
+  m_host.onBackupWait = [&](int wait) {
+    if (!toldLateAt && !m_host.statusPosts.empty()) toldLateAt = wait;
+  };
   EXPECT_EQ(Run("backup-now backup copy"), "12 13 7 8 9");
-  EXPECT_EQ(m_host.backupWaits, int(kBackupStartLimitMs / kBackupPollMs));
-  EXPECT_LE(m_host.backupWaits, 3);
-  EXPECT_EQ(Joined(m_host.statusPosts), TextPost(213));
+  EXPECT_EQ(toldLateAt, int(kBackupStartLimitMs / kBackupPollMs) + 1);
+  EXPECT_EQ(m_host.backupWaits, int(kBackupGiveUpMs / kBackupPollMs));
+  EXPECT_EQ(Joined(m_host.statusPosts), NoticePost(234) + " " + TextPost(213));
   EXPECT_FALSE(m_desktop.Has(kNewBackup));
 }
+
+// A slow device whose program begins only after the start limit: the user
+// is told it is late, not that it failed, and its backup is still fetched.
+TEST_F(BackupTest, SlowProgramIsFollowedAfterTheStartLimit) {
+  Fixture("file \"\\Program Files\\Qor Backup\\QORBackup.exe\" size=10");
+  const int beginsAt = int(kBackupStartLimitMs / kBackupPollMs) + 3;
+  m_host.onBackupWait = [&](int wait) {
+    if (wait == 1) PutBackupProgram("");
+    if (wait == beginsAt) {
+      uint32_t run = 0;
+      ASSERT_EQ(m_source.device->RunProgram(u"\\Program Files\\Qor Backup\\QORBackup.exe",
+                                            u"/full_backup \"\\Backups\\Backup_20091231.exe\"", &run),
+                kSimOk);
+      ASSERT_TRUE(m_source.device->WaitProgramEnded(run, 10000));
+    }
+  };
+  EXPECT_EQ(Run("backup-now backup copy"), "12 13 14 7 8 9");
+  EXPECT_EQ(m_host.backupWaits, beginsAt);
+  EXPECT_EQ(Joined(m_host.statusPosts), NoticePost(234) + " text:null");
+  ASSERT_TRUE(m_desktop.Has(kNewBackup));
+  EXPECT_EQ(m_desktop.Get(kNewBackup)->bytes.size(), 262144u);
+}
+
+// A failure the wait has seen ("CriticalError" set) is told, whatever the
+// device answers afterwards: a read of "CriticalError" or "ErrorText" that
+// fails then, or an empty "ErrorText", gives the unknown-error text at
+// worst, never no word at all.
+struct SSeenFailureRow {
+  const char* name;
+  const char* program;    // script options of the backup program
+  const char16_t* fails;  // the registry value whose reads fail once the wait has seen the failure
+  bool emptyText;         // an empty "ErrorText" is there
+  const char* post;       // "#N": the text of string N
+};
+
+class BackupFailureSeenTest : public EngineTest, public ::testing::WithParamInterface<SSeenFailureRow> {
+ protected:
+  void SetUp() override {
+    EngineTest::SetUp();
+    Configure(DEVICE_MODE_AUTOMATIC);
+    ASSERT_EQ(Run("connect copy"), "3 7 8 9");
+  }
+};
+
+TEST_P(BackupFailureSeenTest, IsTold) {
+  const SSeenFailureRow& row = GetParam();
+  PutBackupProgram(row.program);
+  bool seen = false;
+  m_host.onBackupWait = [&](int wait) {
+    if (wait == 1) {
+      ASSERT_TRUE(m_source.device->WaitProgramsIdle(10000));
+    }
+    if (wait == 1 && row.emptyText) {
+      m_source.device->PutRegValue(kSimHkeyLocalMachine, kExternalKey, u"ErrorText", kSimRegSz,
+                                   std::string("\0\0", 2));
+    }
+  };
+  // The first read of "CriticalError" is the wait's; from then on the value
+  // named by the row no longer reads.
+  m_source.regReadFault = [&](const std::u16string& name) {
+    if (name == u"CriticalError" && !seen) {
+      seen = true;
+      return false;
+    }
+    return seen && row.fails && name == row.fails;
+  };
+  EXPECT_EQ(Run("backup-now backup copy"), "12 13 7 8 9");
+  m_source.regReadFault = nullptr;
+  std::string post = row.post;
+  if (post[0] == '#') post = TextPost(uint32_t(std::stoul(post.substr(1))));
+  EXPECT_EQ(Joined(m_host.statusPosts), post);
+  EXPECT_FALSE(m_desktop.Has(kNewBackup));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Workers, BackupFailureSeenTest,
+    ::testing::Values(
+        SSeenFailureRow{"CriticalErrorNoLongerReads", "outcome=error text=\"Not enough memory\"", u"CriticalError",
+                        false, "text:Not enough memory"},
+        SSeenFailureRow{"ErrorTextDoesNotRead", "outcome=error text=\"Not enough memory\"", u"ErrorText", false,
+                        "#192"},
+        SSeenFailureRow{"ErrorTextEmpty", "outcome=error-silent", nullptr, true, "#192"}),
+    testkit::SParamName());
 
 // The device's unfinished file is the device's: it is left alone.
 TEST_F(BackupTest, UnfinishedFileOfAVanishedProgramStays) {
@@ -577,5 +668,55 @@ TEST_F(DeleteTest, FromDeviceOnly) {
   EXPECT_EQ(m_engine->DeleteFromDevice(Identity(u"Backup_20091230.exe")), ESyncedItemResult::kDone);
   EXPECT_EQ(Run("deliver copy"), "7 8 9");
 }
+
+// Delete From Device never deletes the only whole backup: the desktop must
+// hold a finished copy of the device file, in the lists and on the desktop
+// as it is now, and the device file must still be the one copied.
+enum class ECopySpoil { CopyCutShort, DesktopFileCut, DesktopFileGone, DeviceFileRewritten };
+
+struct SOnlyCopyRow {
+  const char* name;
+  ECopySpoil spoil;
+  size_t deviceSize;  // what the device file holds afterwards
+};
+
+class DeleteOnlyCopyTest : public DeleteTest, public ::testing::WithParamInterface<SOnlyCopyRow> {};
+
+TEST_P(DeleteOnlyCopyTest, DeviceFileStays) {
+  const SOnlyCopyRow& row = GetParam();
+  constexpr char16_t kDesktopCopy[] = u"D:\\B\\Backup_20091230.exe";
+  PutRemoteBackup("\\Backups\\Backup_20091230.exe", 200000);
+  switch (row.spoil) {
+    case ECopySpoil::CopyCutShort:
+      // The desktop disk fills at 70 KB: the row says "Not finished".
+      m_desktop.writeRoom = 70000;
+      ASSERT_EQ(Run("connect copy"), "3 7 8 10");
+      break;
+    case ECopySpoil::DesktopFileCut:
+      ASSERT_EQ(Run("connect copy"), "3 7 8 9");
+      m_desktop.PutFile(kDesktopCopy, std::string(200000, 'x'), 1);
+      break;
+    case ECopySpoil::DesktopFileGone:
+      ASSERT_EQ(Run("connect copy"), "3 7 8 9");
+      ASSERT_TRUE(m_desktop.Remove(kDesktopCopy));
+      break;
+    case ECopySpoil::DeviceFileRewritten:
+      ASSERT_EQ(Run("connect copy"), "3 7 8 9");
+      PutRemoteBackup("\\Backups\\Backup_20091230.exe", 300000);
+      break;
+  }
+  const SSyncedItemIdentity chosen = Identity(u"Backup_20091230.exe");
+  ASSERT_FALSE(chosen.localPath.IsEmpty());
+  EXPECT_EQ(m_engine->DeleteFromDevice(chosen), ESyncedItemResult::kNoDesktopCopy);
+  EXPECT_EQ(DeviceContent(u"\\Backups\\Backup_20091230.exe").size(), row.deviceSize);
+}
+
+INSTANTIATE_TEST_SUITE_P(Spoils, DeleteOnlyCopyTest,
+                         ::testing::Values(SOnlyCopyRow{"CopyCutShort", ECopySpoil::CopyCutShort, 200000},
+                                           SOnlyCopyRow{"DesktopFileCut", ECopySpoil::DesktopFileCut, 200000},
+                                           SOnlyCopyRow{"DesktopFileGone", ECopySpoil::DesktopFileGone, 200000},
+                                           SOnlyCopyRow{"DeviceFileRewritten", ECopySpoil::DeviceFileRewritten,
+                                                        300000}),
+                         testkit::SParamName());
 
 }  // namespace

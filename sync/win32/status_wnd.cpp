@@ -179,11 +179,16 @@ void CStatusWnd::OnShowSyncError() {
   if (!reasons.IsEmpty()) ShowMessageBox(hwnd, reasons, LoadLocalizedString(IDS_APP_TITLE), MB_ICONWARNING);
 }
 
-void CStatusWnd::OnErrorText(LPARAM text) {
+void CStatusWnd::OnErrorText(WPARAM kind, LPARAM text) {
   if (!text) return;
-  CString message;
-  message.Format(LoadLocalizedString(IDS_BACKUP_ERROR), U(reinterpret_cast<const wchar_t*>(text)));
+  const CString words(U(reinterpret_cast<const wchar_t*>(text)));
   LocalFree(HLOCAL(text));
+  if (kind == BACKUP_TEXT_NOTICE) {
+    ShowMessageBox(hwnd, words, LoadLocalizedString(IDS_APP_TITLE), MB_ICONINFORMATION);
+    return;
+  }
+  CString message;
+  message.Format(LoadLocalizedString(IDS_BACKUP_ERROR), words.GetString());
   ShowMessageBox(hwnd, message, LoadLocalizedString(IDS_APP_TITLE), MB_ICONERROR);
 }
 
@@ -242,7 +247,7 @@ LRESULT CStatusWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       UpdateState();
       return 0;
     case WM_SYNC_ERROR_TEXT:
-      OnErrorText(lParam);
+      OnErrorText(wParam, lParam);
       return 0;
     case WM_SYNC_RESTORE_RESULT:
       OnRestoreResult(wParam);

@@ -55,7 +55,9 @@ class CStatusWnd : public CJyxWnd, public CSyncEngine::ISyncCallBack {
   void OnToggleDetails();
   void OnConfigure();
   void OnShowSyncError();
-  void OnErrorText(LPARAM text);
+  // The backup text lParam (freed here) of kind wParam (BACKUP_TEXT_*): an
+  // outcome is shown as an error, a notice as information.
+  void OnErrorText(WPARAM kind, LPARAM text);
   void OnRestoreResult(WPARAM result);
   void OnTextBackground(HWND text, HDC dc);
   HWND GetFrame() const;

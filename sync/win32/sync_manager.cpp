@@ -238,6 +238,14 @@ bool CSyncManager::WaitForStop(ESyncWorker kind, uint32_t ms) {
 }
 
 void CSyncManager::PostBackupErrorText(const CString* text) {
+  PostBackupText(text, BACKUP_TEXT_OUTCOME);
+}
+
+void CSyncManager::PostBackupNotice(const CString& text) {
+  PostBackupText(&text, BACKUP_TEXT_NOTICE);
+}
+
+void CSyncManager::PostBackupText(const CString* text, int kind) {
   CJyxLockGuard guard(m_statusLock);
   if (!m_statusWindow) return;
   wchar_t* copy = nullptr;
@@ -248,7 +256,7 @@ void CSyncManager::PostBackupErrorText(const CString* text) {
     std::memcpy(copy, W(*text), bytes);
   }
   // The receiver frees the text; one that never arrives is freed here.
-  if (!PostMessageW(m_statusWindow, m_errorTextMessage, 0, LPARAM(copy)) && copy) LocalFree(copy);
+  if (!PostMessageW(m_statusWindow, m_errorTextMessage, WPARAM(kind), LPARAM(copy)) && copy) LocalFree(copy);
 }
 
 void CSyncManager::PostRestoreResult(int result, int copyResult) {

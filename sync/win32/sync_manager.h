@@ -117,6 +117,10 @@ class CSyncManager : public CSyncEngine,
   bool IsStopping(ESyncWorker worker) override;
   bool WaitForStop(ESyncWorker worker, uint32_t ms) override;
   void PostBackupErrorText(const CString* text) override;
+  void PostBackupNotice(const CString& text) override;
+  // Posts the status window's backup text of kind (BACKUP_TEXT_*): a copy of
+  // text, or null.
+  void PostBackupText(const CString* text, int kind);
   void PostRestoreResult(int result, int copyResult) override;
   bool DeleteDesktopFile(const CString& path) override;
 

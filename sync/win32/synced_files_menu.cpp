@@ -47,6 +47,7 @@ void CSyncedFilesView::OnContextMenu(int index) {
     facts.hasDesktopFile = items[index]->local != nullptr;
     facts.hasDeviceFile = items[index]->remote != nullptr;
     facts.copying = items[index]->copier != nullptr;
+    facts.finishedDesktopCopy = HasFinishedDesktopCopy(items[index]);
     // What the user sees and chooses now; the list may change under the menu
     // and the questions.
     chosen = m_shell.engine.IdentityOf(items[index]);
@@ -94,6 +95,7 @@ void CSyncedFilesView::TellResult(ESyncedItemResult result) {
   if (result == ESyncedItemResult::kFailed) Ask(IDS_DELETE_FAILED, MB_ICONWARNING);
   if (result == ESyncedItemResult::kListChanged) Ask(IDS_LIST_CHANGED, MB_ICONWARNING);
   if (result == ESyncedItemResult::kOtherDevice) Ask(IDS_ITEM_DEVICE_GONE, MB_ICONWARNING);
+  if (result == ESyncedItemResult::kNoDesktopCopy) Ask(IDS_NO_DESKTOP_COPY, MB_ICONWARNING);
 }
 
 void CSyncedFilesView::OnRestore(const SSyncedItemIdentity& item) {

@@ -428,8 +428,13 @@ TEST_F(ExtractFlowsTest, ExtractAllSummarizesFailuresUnlessCancelled) {
     EXPECT_EQ(gui_test::ScriptDone(), c.holdAt != 0);
     EXPECT_EQ(gate.started, c.jobs);  // nothing runs after a cancelled job
     if (c.summary) {
+      // The summary names what failed: the volume file a folder stands in
+      // the way of.
+      CString failed;
+      failed.Format(LoadLocalizedString(IDS_EXTRACT_NOT_WRITTEN).GetString(), 1u);
       ASSERT_EQ(Prompts().messages.size(), 1u);
-      EXPECT_EQ(Prompts().messages[0], Text(IDS_EXTRACT_ALL_ERRORS));
+      EXPECT_EQ(Prompts().messages[0],
+                Text(IDS_EXTRACT_ALL_ERRORS) + u"\n\n" + std::u16string(failed.GetString()) + u"\n\\cemail.vol");
       EXPECT_EQ(Prompts().messageOwners[0], window->GetHwnd());
     } else {
       EXPECT_TRUE(Prompts().messages.empty());
@@ -456,8 +461,12 @@ TEST_F(ExtractFlowsTest, ExtractAllSummarizesStepsThatCouldNotStart) {
   window->OnExtractAll();
   EXPECT_EQ(gate.started, 1);  // no step's job started
   document.StopJob();
+  // The hives that were not written are named; the files step, whose job
+  // did not start, has nothing to name.
+  CString hives;
+  hives.Format(LoadLocalizedString(IDS_EXTRACT_HIVES_FAILED).GetString(), u"hkcu.reg, hklm.reg");
   ASSERT_EQ(Prompts().messages.size(), 1u);
-  EXPECT_EQ(Prompts().messages[0], Text(IDS_EXTRACT_ALL_ERRORS));
+  EXPECT_EQ(Prompts().messages[0], Text(IDS_EXTRACT_ALL_ERRORS) + u"\n\n" + std::u16string(hives.GetString()));
   EXPECT_FALSE(document.WasCancelled());
 }
 
@@ -702,6 +711,46 @@ TEST_F(ExportFlowsTest, ExporterFailuresShowTheirText) {
     EXPECT_EQ(Prompts().messageOwners[0], window->GetHwnd());
   }
   EXPECT_FALSE(JyxIsFolder(missing.c_str()));
+}
+
+// Every export runs as a document job behind the wait dialog: Cancel while
+// it runs stops it before its first item, silently, and the window is
+// usable again.
+TEST_F(ExportFlowsTest, CancelStopsAnExportJob) {
+  const SFailureCase cases[] = {
+      {"contacts", ID_EXPORT_CONTACTS_VCARDS, ERoot::Pim, L"Contacts", nullptr, false, 0},
+      {"messages", ID_EXPORT_SMS_EMLS, ERoot::Messages, L"Inbox", nullptr, false, 0},
+      {"appointments", ID_EXPORT_APPOINTMENTS_ICALENDAR, ERoot::Pim, L"Appointments", nullptr, false, 0},
+      {"messages CSV", ID_EXPORT_SMS_CSV, ERoot::Messages, L"Inbox", nullptr, true, 0},
+  };
+  int n = 0;
+  for (const SFailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Prompts().Reset();
+    ASSERT_NE(SelectFor(c.root, c.node, c.row), nullptr);
+    const std::u16string folder = out + u"\\cancel" + std::u16string(1, char16_t(u'a' + n++));
+    ASSERT_TRUE(JyxCreateFolder(folder.c_str()));
+    (c.save ? Prompts().saveAnswers : Prompts().browseAnswers).push_back(folder + (c.save ? u"\\x.csv" : u""));
+    SJobGate gate;
+    gate.holdAt = 1;
+    window->GetDocument().SetJobHook(GateJob, &gate);
+    RunScript({[&gate] {
+      if (!gate.holding || !CWaitDialog::GetActive()) return false;
+      CWaitDialog::GetActive()->Cancel();
+      return true;
+    }});
+    Command(c.command);
+    window->GetDocument().SetJobHook(nullptr, nullptr);
+    EXPECT_TRUE(gui_test::ScriptDone());
+    EXPECT_EQ(gate.started, 1);
+    EXPECT_TRUE(window->GetDocument().WasCancelled());
+    EXPECT_TRUE(Prompts().messages.empty());
+    std::vector<SJyxFolderEntry> entries;
+    ASSERT_TRUE(JyxListFolder(folder.c_str(), entries));
+    EXPECT_TRUE(entries.empty());
+    EXPECT_TRUE(IsWindowEnabled(window->GetHwnd()));
+    RunScript({});
+  }
 }
 
 TEST_F(ExtractFlowsTest, BrowserOpensOnTheLastFolderOrTheDocumentsFolder) {

@@ -28,6 +28,7 @@
 #include "viewer/main_layout.h"
 #include "viewer/win32/app.h"
 #include "viewer/win32/main_wnd.h"
+#include "viewer/win32/open_safety.h"
 #include "viewer/win32/wait_dialog.h"
 
 namespace {
@@ -200,6 +201,40 @@ TEST_F(MainWindowTest, ProgramFromTheBackupIsOpenedOnlyAfterTheUserAgreed) {
   window->OpenFileFromBackup(CString(u"\\Windows\\startup.ini"));
   EXPECT_EQ(Prompts().messages.size(), 2u);
   EXPECT_EQ(Prompts().shellOpens.size(), 2u);
+}
+
+// The types the system calls dangerous are asked about too, with the
+// extension as the system knows it; the types of the viewer's own list are
+// asked about whatever the system says.
+std::vector<std::u16string> g_askedTypes;
+
+bool DangerousXyz(const CString& extension) {
+  g_askedTypes.emplace_back(extension.GetString());
+  return extension.CompareNoCase(u".xyz") == 0;
+}
+
+TEST_F(MainWindowTest, TypesTheSystemCallsDangerousAreAskedAboutToo) {
+  testkit::SSampleBackupOptions options;
+  options.windowsFiles = {{u"data.XYZ", std::vector<uint8_t>(8, 0x41)},
+                          {u"readme.vbe", std::vector<uint8_t>(8, 0x41)},
+                          {u"notes.abc", std::vector<uint8_t>(8, 0x41)}};
+  const std::wstring path = folder.Write(L"types.qorbkp", testkit::BuildSampleBackup(options));
+  window->SetFileToOpen(CString(U(path.c_str())));
+  ASSERT_TRUE(PumpUntil([&] { return window->GetDocument().IsOpen(); }));
+  Prompts().Reset();
+  g_askedTypes.clear();
+  SetDangerousTypeQuery(DangerousXyz);
+  Prompts().messageAnswers = {IDNO, IDNO};
+  window->OpenFileFromBackup(CString(u"\\Windows\\data.XYZ"));
+  window->OpenFileFromBackup(CString(u"\\Windows\\readme.vbe"));
+  window->OpenFileFromBackup(CString(u"\\Windows\\notes.abc"));
+  SetDangerousTypeQuery(nullptr);
+  ASSERT_EQ(Prompts().messages.size(), 2u);
+  EXPECT_NE(Prompts().messages[0].find(u"\"data.XYZ\""), std::u16string::npos);
+  EXPECT_NE(Prompts().messages[1].find(u"\"readme.vbe\""), std::u16string::npos);
+  EXPECT_EQ(g_askedTypes, (std::vector<std::u16string>{u".XYZ", u".abc"}));
+  ASSERT_EQ(Prompts().shellOpens.size(), 1u);
+  EXPECT_EQ(Prompts().shellOpens[0].file, std::u16string(window->GetViewTempFolder().GetString()) + u"\\notes.abc");
 }
 
 TEST_F(MainWindowTest, CommentButtonShowsForABackupWithAComment) {

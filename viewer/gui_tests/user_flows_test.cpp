@@ -104,6 +104,12 @@ class UserFlowsTest : public ::testing::Test {
     testkit::SSampleBackupOptions options;
     testkit::UseStandardPimAndMessages(options);
     Open(options);
+    // The standard volumes hold damaged records on purpose, which the open
+    // tells (failure_report_test.cpp); what a flow tells comes after it.
+    ASSERT_EQ(Prompts().messages.size(), 1u);
+    Prompts().messages.clear();
+    Prompts().messageOwners.clear();
+    Prompts().messageCaptions.clear();
   }
   HTREEITEM SelectPath(const std::vector<std::wstring>& texts) {
     return gui_test::SelectTreePath(window->GetTree(), texts);

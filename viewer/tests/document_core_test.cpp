@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "resources/viewer/resource.h"
 #include "resources/viewer/strings.h"
 #include "testkit/archive_writer.h"
 #include "testkit/cedb_builder.h"
 #include "testkit/sample_backup.h"
 #include "viewer/document_core.h"
+#include "viewer/export_commands.h"
 #include "viewer/password_wipe.h"
 #include "viewer/tests/viewer_test_util.h"
 
@@ -182,6 +184,36 @@ TEST_F(DocumentCoreTest, ExtractJobWritesTheOrderedFiles) {
   EXPECT_TRUE(JyxFileExists((target + u"\\notes.txt").c_str()));
   EXPECT_TRUE(JyxFileExists((target + u"\\Photos\\trip.jpg").c_str()));
   EXPECT_FALSE(JyxFileExists((target + u"\\startup.ini").c_str()));
+}
+
+// The export commands run as document jobs: the command's writer with the
+// document's stop event, its failure text when it fails, none when stopped.
+TEST_F(DocumentCoreTest, ExportJobWritesTheItemsAndNamesItsFailure) {
+  CSmsReader::CSmsMsg messages[3];
+  SExportItems items;
+  for (CSmsReader::CSmsMsg& m : messages) {
+    m.m_text = u"Same text";
+    m.m_address = u"+4917012345";
+    ASSERT_GE(items.messages.Add(&m), 0);
+  }
+  const SExportCommand* command = FindExportCommand(ID_EXPORT_SMS_EMLS);
+  ASSERT_NE(command, nullptr);
+  const std::u16string out = folder.Sub(u"out");
+  ASSERT_TRUE(JyxCreateFolderPath(out.c_str()));
+  ASSERT_TRUE(doc.RunJob(CFileInfoCore::MakeExportJob(*command, items, CString(out.c_str()))));
+  EXPECT_EQ(doc.GetErrorTextId(), 0u);
+  for (const char16_t* name : {u"\\Same text.eml", u"\\Same text (1).eml", u"\\Same text (2).eml"})
+    EXPECT_TRUE(JyxFileExists((out + name).c_str()));
+  EXPECT_FALSE(doc.RunJob(CFileInfoCore::MakeExportJob(*command, items, CString(folder.Sub(u"missing").c_str()))));
+  EXPECT_EQ(doc.GetErrorTextId(), uint32_t(IDS_EXPORT_SMS_ERRORS));
+  // Stopped before its first message: nothing written, nothing to tell.
+  const std::u16string stopped = folder.Sub(u"stopped");
+  ASSERT_TRUE(JyxCreateFolderPath(stopped.c_str()));
+  doc.RequestStop();
+  EXPECT_FALSE(doc.RunJob(CFileInfoCore::MakeExportJob(*command, items, CString(stopped.c_str()))));
+  EXPECT_EQ(doc.GetErrorTextId(), 0u);
+  EXPECT_FALSE(JyxFileExists((stopped + u"\\Same text.eml").c_str()));
+  doc.ResetStop();
 }
 
 TEST_F(DocumentCoreTest, DamagedStreamFailsTheLoadAsCorrupted) {

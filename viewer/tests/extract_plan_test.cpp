@@ -205,11 +205,34 @@ TEST(ProgramFileNameTest, ProgramAndScriptTypesAreKnownWhateverTheirCase) {
       {u"run.Cmd", true},     {u"saver.scr", true},     {u"old.pif", true},    {u"package.msi", true},
       {u"Word.lnk", true},    {u"macro.vbs", true},     {u"page.js", true},    {u"job.wsf", true},
       {u"task.ps1", true},    {u"app.hta", true},       {u"panel.cpl", true},  {u"a.exe. ", true},
+      {u"readme.vbe", true},  {u"run.JSE", true},       {u"job.wsh", true},    {u"fix.msp", true},
+      {u"keys.reg", true},    {u"explorer.scf", true},  {u"site.url", true},   {u"help.chm", true},
+      {u"tool.jar", true},    {u"console.msc", true},   {u"old.hlp", true},    {u"mod.psm1", true},
+      {u"app.application", true}, {u"app.appref-ms", true}, {u"clock.gadget", true}, {u"x.vb", true},
+      {u"readme.vbe.", true}, {u"part.scf  ", true},
       {u"notes.txt", false},  {u"trip.jpg", false},     {u"report.doc", false}, {u"exe", false},
       {u"archive.exe.txt", false}, {u"script.json", false}, {u"", false},      {u"noextension", false},
+      {u"notes.regx", false}, {u"data.jars", false},    {u"url", false},       {u"a.vbe.txt", false},
   };
   for (size_t i = 0; i < sizeof(cases) / sizeof(cases[0]); ++i)
     EXPECT_EQ(IsProgramFileName(CString(cases[i].name)), cases[i].program) << "case " << i;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(OpenedExtensionTest, IsThePartAfterTheLastDotOfTheNameAsWindowsKeepsIt) {
+  const struct {
+    const char16_t* name;
+    const char16_t* extension;
+  } cases[] = {
+      {u"a.txt", u"txt"}, {u"a.b.EXE", u"EXE"}, {u"a.exe. .", u"exe"}, {u"a.exe  ", u"exe"},
+      {u"noextension", u""}, {u"", u""}, {u"...", u""}, {u"a.", u""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(std::u16string(GetOpenedExtension(CString(c.name)).GetString()), std::u16string(c.extension))
+        << std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name));
 }
 
 }  // namespace

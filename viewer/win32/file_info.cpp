@@ -29,6 +29,7 @@ bool CFileInfo::StartJob(const SDocumentJob& newJob) {
     return false;
   jobResult = false;
   errorTextId = 0;
+  errorDetail.Empty();
   cancelPending = false;
   job = newJob;
   ResetStop();
@@ -75,6 +76,7 @@ bool CFileInfo::RunJobWithProgress(const SDocumentJob& newJob, HWND owner, bool 
   // The outcome is this run's own: a stop event left set by an earlier
   // cancelled job says nothing about a run that fails before it starts.
   cancelled = false;
+  runJoined = false;
   CWaitDialog wait;
   if (!StartJob(newJob)) return false;
   if (cancelPending || !wait.RunUntilSignalled(owner, doneEvent.Get(), LoadLocalizedString(waitTextId))) {
@@ -82,9 +84,11 @@ bool CFileInfo::RunJobWithProgress(const SDocumentJob& newJob, HWND owner, bool 
     StopJob();
     return false;
   }
-  if (WaitJob()) return true;
+  const bool done = WaitJob();
+  runJoined = true;
+  if (done) return true;
   if (errorTextId == 0) errorTextId = IDS_UNKNOWN_ERROR;
-  if (showErrors) ShowViewerMessageId(owner, errorTextId);
+  if (showErrors) ShowViewerMessage(owner, GetErrorText());
   return false;
 }
 
@@ -124,6 +128,11 @@ bool CFileInfo::ExtractFiles(HWND owner, bool showErrors, const CUnpacker::CExtr
   // The orders stay the caller's: the job ends before this returns. A
   // running job makes StartJob refuse.
   return RunJobWithProgress(MakeExtractJob(orders), owner, showErrors, IDS_WAIT_EXTRACTING);
+}
+
+bool CFileInfo::ExportItems(HWND owner, const SExportCommand& command, const SExportItems& items,
+                            const CString& target) {
+  return RunJobWithProgress(MakeExportJob(command, items, target), owner, true, IDS_WAIT_EXPORTING_ITEMS);
 }
 
 bool CFileInfo::ExportRegistry(HWND owner, bool showErrors, const CString& keyPath,

@@ -34,6 +34,10 @@ class CFileInfo : public CFileInfoCore {
   // Exports the registry key keyPath (empty: the whole tree) to the file
   // targetFile through the export job.
   bool ExportRegistry(HWND owner, bool showErrors, const CString& keyPath, const CString& targetFile);
+  // Writes items to target by command through the export job; a failure
+  // shows the command's failure text, Cancel stops it between items. The
+  // items' records must not change until it returns.
+  bool ExportItems(HWND owner, const SExportCommand& command, const SExportItems& items, const CString& target);
 
   // Starts a copy of job on a new worker; false while a worker exists,
   // without the events, or when the thread cannot be made.
@@ -45,6 +49,11 @@ class CFileInfo : public CFileInfoCore {
   // StartJob, the wait dialog until the done event, then WaitJob (or
   // StopJob after Cancel). With showErrors a failed job shows its text.
   bool RunJobWithProgress(const SDocumentJob& job, HWND owner, bool showErrors, uint32_t waitTextId);
+  // What the job of the last RunJobWithProgress left out, by name
+  // (GetErrorDetail), when that job ran to its end; empty when it was
+  // cancelled or did not start (another job's worker may then still own the
+  // document).
+  CString GetRunErrorDetail() const { return runJoined ? errorDetail : CString(); }
   // True from StartJob until the worker is joined.
   bool IsJobRunning() const { return bool(workerThread); }
   // Whether the last job operation ended because the user cancelled it (the
@@ -74,6 +83,8 @@ class CFileInfo : public CFileInfoCore {
   SDocumentJob job;  // the running job's own copy
   bool jobResult = false;
   bool cancelled = false;
+  // The last RunJobWithProgress joined a job of its own that ran to its end.
+  bool runJoined = false;
   // Set by a cancel that came before the job's wait dialog was up.
   bool cancelPending = false;
   HWND closeAfterJob = nullptr;

@@ -191,12 +191,6 @@ class CMainWnd : public CJyxWnd {
   void ShowListContent(const SListContent& content);
   // What the Extract action and the context menus look at for focus.
   SActionContext GetActionContext(HWND focus) const;
-  // Empties both readers, then fills the message reader from the document's
-  // mail volume (when asked) and the PIM reader from its PIM volume (when
-  // asked). Volumes without that content leave them empty. False when the
-  // message reader or the PIM reader ran out of memory (what it holds then
-  // is not the volume's whole content).
-  bool RefillReaders(bool messages, bool pim);
 
   CScopedIcon icon;
   CFixedTreeView treeView;

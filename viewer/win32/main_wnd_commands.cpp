@@ -12,6 +12,7 @@
 #include "resources/viewer/resource.h"
 #include "resources/viewer/strings.h"
 #include "viewer/actions.h"
+#include "viewer/reader_refill.h"
 #include "viewer/win32/about_dialog.h"
 #include "viewer/win32/main_wnd.h"
 #include "viewer/win32/view_dialogs.h"
@@ -269,37 +270,11 @@ void CMainWnd::ShowSummary(bool backup) {
   summary.SetPlatform(text);
 }
 
-bool CMainWnd::RefillReaders(bool messages, bool pim) {
-  smsReader.ClearMessages();
-  smsReader.ClearFolders();
-  pimReader.ClearAll();
-  // A volume without the databases simply shows no messages or PIM
-  // entries; a message reader that ran out of memory would show a tree
-  // with folders or messages missing, so it fails the open.
-  // The repaired-items folder is named when the messages are placed.
-  smsReader.SetRepairedItemsName(LoadLocalizedString(IDS_REPAIRED_ITEMS));
-  if (messages) {
-    const uint32_t account = smsReader.FindSmsFolderId(document.cedbVolume);
-    const bool loaded = account == 0 ? !smsReader.IsOutOfMemory()
-                                     : smsReader.LoadFolders(document.cedbVolume, account) &&
-                                           smsReader.LinkFolders() &&
-                                           smsReader.LoadMessages(document.cedbVolume, account);
-    // Without "pmailMsgs" the folders still show, without messages.
-    if (!loaded && smsReader.IsOutOfMemory()) return false;
-  }
-  if (!pim) return true;
-  // A table without a record it got no memory for would look whole.
-  using Loader = bool (CPimReader::*)(const CEdbVol&);
-  for (const Loader load : {&CPimReader::LoadSpeedDial, &CPimReader::LoadContacts, &CPimReader::LoadTasks,
-                            &CPimReader::LoadCallLog, &CPimReader::LoadAppointments})
-    if (!(pimReader.*load)(document.edbVolume) && pimReader.IsOutOfMemory()) return false;
-  return true;
-}
-
 // The panes after an open: readers refilled, summary and Extract All only for
 // a whole backup, the tree filled.
 bool CMainWnd::ShowOpenedDocument(bool sms, bool pim, bool backup) {
-  if (!RefillReaders(sms, pim)) {
+  SVolumeProblems problems;
+  if (!RefillReaders(document, sms, pim, smsReader, pimReader, problems)) {
     CloseFile();
     ShowViewerMessageId(hwnd, IDS_OUT_OF_MEMORY);
     return false;
@@ -311,6 +286,10 @@ bool CMainWnd::ShowOpenedDocument(bool sms, bool pim, bool backup) {
   FillTree();
   FillList(nullptr);
   UpdateExtractButton();
+  // The backup is open; what of it cannot be shown is told, so that missing
+  // messages or PIM entries do not pass for never backed up.
+  const CString warning = DescribeVolumeProblems(problems);
+  if (!warning.IsEmpty()) ShowViewerMessage(hwnd, warning);
   return true;
 }
 

@@ -18,8 +18,10 @@
 #include "resources/viewer/strings.h"
 #include "viewer/export_commands.h"
 #include "viewer/extract_plan.h"
+#include "viewer/failure_text.h"
 #include "viewer/view_temp_folder.h"
 #include "viewer/win32/main_wnd.h"
+#include "viewer/win32/open_safety.h"
 #include "viewer/win32/viewer_message.h"
 
 namespace {
@@ -178,20 +180,29 @@ void CMainWnd::OnExtractAll() {
     return;
   }
   bool ok = true;
+  // What failed, named for the summary.
+  CString filesDetail;
+  CString failedHives;
   for (int i = 0; i < plan.count; ++i) {
     const SExtractAllStep& step = plan[i];
     if (step.files) {
       CUnpacker::CExtractOrders orders;
       ok = MakeSingleOrder(CString(u"\\"), step.target, orders) && document.ExtractFiles(hwnd, false, orders);
-    } else {
-      ok = document.ExportRegistry(hwnd, false, step.keyPath, step.target) && ok;
+      if (!ok) filesDetail = document.GetRunErrorDetail();
+    } else if (!document.ExportRegistry(hwnd, false, step.keyPath, step.target)) {
+      ok = false;
+      CString folder;
+      CString name;
+      SplitPath(step.target, folder, name);
+      if (!failedHives.IsEmpty()) failedHives.Append(u", ");
+      failedHives.Append(name);
     }
     // A cancelled step ends the run without the summary, whatever failed
     // before it; a step that failed before its job started was not
     // cancelled, whatever an earlier job left in the stop event.
     if (document.WasCancelled() || !hwnd) return;
   }
-  if (!ok) ShowViewerMessageId(hwnd, IDS_EXTRACT_ALL_ERRORS);
+  if (!ok) ShowViewerMessage(hwnd, DescribeExtractAllFailures(filesDetail, failedHives));
 }
 
 // A program or script from a backup runs with the user's rights when it is
@@ -200,7 +211,7 @@ bool CMainWnd::MayOpenFromBackup(const CString& path) {
   CString folder;
   CString name;
   SplitPath(path, folder, name);
-  if (!IsProgramFileName(name)) return true;
+  if (!IsDangerousToOpen(name)) return true;
   CString question;
   question.Format(LoadLocalizedString(IDS_RUN_PROGRAM_QUESTION).GetString(), name.GetString());
   return AskViewerQuestion(hwnd, question);
@@ -259,5 +270,7 @@ void CMainWnd::RunExportCommand(const SExportCommand& command) {
                                                             LoadLocalizedString(command.titleId),
                                                             CString(command.extension));
   if (target.IsEmpty()) return;
-  if (!command.write(items, target)) ShowViewerMessageId(hwnd, command.failedId);
+  // A folder of thousands of messages takes a while: the export is a job
+  // behind the wait dialog, with Cancel.
+  document.ExportItems(hwnd, command, items, target);
 }

@@ -16,6 +16,7 @@
 #include "content/extract/unpacker.h"
 #include "content/registry/reg_tree.h"
 #include "content/tests/content_test_util.h"
+#include "foundation/sys/sync.h"
 #include "testkit/alloc/allocation_probe.h"
 
 namespace {
@@ -85,8 +86,9 @@ std::vector<SExportCase> ExportCases() {
        [&r](const char16_t* p) { return ExportAppointmentToICalendar(&r.appointment, p); },
        "BEGIN:VCALENDAR"},
       {"Mail", u"m.eml", [&r](const char16_t* p) { return ExportSmsToEml(&r.message, p); }, "Subject: "},
+      // The message holds characters outside the ANSI code page: UTF-8.
       {"MessagesCsv", u"m.csv", [&r](const char16_t* p) { return ExportSmsToCsv(r.messages, p); },
-       "Address;Sent Date;"},
+       "\xEF\xBB\xBF" "Address;Sent Date;"},
       {"Registry", u"r.reg",
        [&r](const char16_t* p) {
          CUnpacker unpacker;
@@ -166,5 +168,40 @@ TEST_P(ExportOverFile, ExportWhenMemoryRunsOutIsWholeOrLeavesTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(Exporters, ExportOverFile, ::testing::ValuesIn(ExportCases()),
                          [](const ::testing::TestParamInfo<SExportCase>& info) { return info.param.label; });
+
+// An export whose stop event is set before it begins writes nothing: a CSV
+// file leaves the file that was there, a batch leaves its folder empty.
+TEST(StoppedExport, WritesNothing) {
+  const SRecords& r = Records();
+  CJyxArray<CPimReader::CAppointment*> appointments;
+  appointments.Add(const_cast<CPimReader::CAppointment*>(&r.appointment));
+  const CJyxEvent stop(true);
+  const struct {
+    const char* label;
+    bool file;
+    std::function<bool(const char16_t* target)> run;
+  } cases[] = {
+      {"ContactsCsv", true, [&](const char16_t* t) { return ExportContactsToCsv(r.contacts, t, &stop); }},
+      {"MessagesCsv", true, [&](const char16_t* t) { return ExportSmsToCsv(r.messages, t, &stop); }},
+      {"VCards", false, [&](const char16_t* t) { return ExportContactsToVCards(r.contacts, t, &stop); }},
+      {"Mails", false, [&](const char16_t* t) { return ExportSmsFolderToEml(r.messages, t, &stop); }},
+      {"ICalendars", false,
+       [&](const char16_t* t) { return ExportAppointmentsToICalendar(appointments, t, &stop); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    CTempFolder temp;
+    ASSERT_TRUE(temp.ok());
+    const std::u16string path = temp.Sub(u"old.csv");
+    if (c.file) {
+      ASSERT_TRUE(WriteWholeFile(path, kOldBytes));
+    }
+    EXPECT_FALSE(c.run(c.file ? path.c_str() : temp.path().c_str()));
+    EXPECT_EQ(Entries(temp), c.file ? std::vector<std::string>{"old.csv"} : std::vector<std::string>{});
+    if (c.file) {
+      EXPECT_EQ(ReadWholeFile(path), kOldBytes);
+    }
+  }
+}
 
 }  // namespace

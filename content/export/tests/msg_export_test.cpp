@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -272,7 +273,7 @@ TEST(MessagesCsvExport, RowsAreReadBackByCsv) {
   const std::u16string path = temp.Sub(u"sms.csv");
   ASSERT_TRUE(ExportSmsToCsv(messages, path.c_str()));
   const std::string text = FileText(path);
-  EXPECT_EQ(text.substr(0, 39), "Address;Sent Date;Received Date;Text\r\n\"");
+  EXPECT_EQ(text.substr(0, 42), "\xEF\xBB\xBF" "Address;Sent Date;Received Date;Text\r\n\"");
   SKIP_WITHOUT_READERS();
   auto row = [](std::vector<std::u16string> fields) {
     std::vector<std::string> items;
@@ -281,11 +282,57 @@ TEST(MessagesCsvExport, RowsAreReadBackByCsv) {
   };
   const std::string expected =
       JsonArray({row({u"Address", u"Sent Date", u"Received Date", u"Text"}),
-                 row({u"\"Ann\" <+491>", u"3/5/2024 1:30:09 PM", u"", u"two\r\nlines; \"quoted\", \u00e9 ?"}),
+                 row({u"\"Ann\" <+491>", u"3/5/2024 1:30:09 PM", u"", u"two\r\nlines; \"quoted\", \u00e9 \u0416"}),
                  row({u"+492", u"", u"7/1/2024 8:00:00 AM", u"plain"})});
   bool ok = false;
   EXPECT_EQ(RunReader("csv_dump.py", path, &ok), expected);
   EXPECT_TRUE(ok);
 }
+
+// The messages CSV keeps every character: in the ANSI code page when that
+// holds the whole file, else the whole file in UTF-8 after its mark.
+struct SCsvEncodingCase {
+  const char* label;
+  std::vector<std::u16string> texts;  // one message each
+  bool utf8;                          // the file begins with the UTF-8 mark
+  std::string bytes;                  // the file's bytes after the header row
+};
+
+const SCsvEncodingCase kCsvEncodingCases[] = {
+    {"CodePageHoldsAll", {u"K\u00f6ln \u20ac", u"what?"}, false, "1;;;K\xf6ln \x80\r\n1;;;what?\r\n"},
+    {"CyrillicEmojiAndChinese", {u"\u041f\u0440\u0438\u0432\u0435\u0442 \U0001F600 \u4f60\u597d"}, true,
+     "1;;;\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82 \xF0\x9F\x98\x80 \xE4\xBD\xA0\xE5\xA5\xBD\r\n"},
+    {"OneRecordMakesTheWholeFileUtf8", {u"\u00e9t\u00e9", u"\u0416"}, true, "1;;;\xC3\xA9t\xC3\xA9\r\n1;;;\xD0\x96\r\n"},
+};
+
+void PrintTo(const SCsvEncodingCase& c, std::ostream* os) { *os << c.label; }
+
+class MessagesCsvEncoding : public testing::TestWithParam<SCsvEncodingCase> {};
+
+TEST_P(MessagesCsvEncoding, KeepsEveryCharacter) {
+  const SCsvEncodingCase& c = GetParam();
+  CTempFolder temp;
+  ASSERT_TRUE(temp.ok());
+  std::vector<std::unique_ptr<CSmsMsg>> owned;
+  CJyxArray<CSmsMsg*> messages;
+  for (const std::u16string& text : c.texts) {
+    owned.push_back(MakeMessage(text, u"1", 0, 0, 0));
+    messages.Add(owned.back().get());
+  }
+  const std::u16string path = temp.Sub(u"sms.csv");
+  ASSERT_TRUE(ExportSmsToCsv(messages, path.c_str()));
+  const std::string header = std::string(c.utf8 ? "\xEF\xBB\xBF" : "") + "Address;Sent Date;Received Date;Text\r\n";
+  EXPECT_EQ(FileText(path), header + c.bytes);
+  SKIP_WITHOUT_READERS();
+  std::vector<std::string> rows = {JsonArray({Json(u"Address"), Json(u"Sent Date"), Json(u"Received Date"),
+                                              Json(u"Text")})};
+  for (const std::u16string& text : c.texts) rows.push_back(JsonArray({Json(u"1"), Json(u""), Json(u""), Json(text)}));
+  bool ok = false;
+  EXPECT_EQ(RunReader("csv_dump.py", path, &ok), JsonArray(rows));
+  EXPECT_TRUE(ok);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MessagesCsvEncoding, testing::ValuesIn(kCsvEncodingCases),
+                         [](const testing::TestParamInfo<SCsvEncodingCase>& info) { return info.param.label; });
 
 }  // namespace

@@ -214,9 +214,11 @@ TEST(ContactsCsvExport, HeaderAndHostileRowAreReadBackByCsv) {
   contacts.Add(hostile.get());
   const std::u16string path = temp.Sub(u"contacts.csv");
   ASSERT_TRUE(ExportContactsToCsv(contacts, path.c_str()));
+  // The code page has no Cyrillic: the file is UTF-8 with its mark.
   const std::string text = FileText(path);
-  EXPECT_EQ(text.substr(0, 39), "Name;E-mail;Street;City;ZIP;State;Count");
-  EXPECT_NE(text.find("\"Say \"\"hi\"\"; ok\";a,b@c.example;\"Line 1\r\nLine 2\";K\xf6ln \x80 ?;"), std::string::npos);
+  EXPECT_EQ(text.substr(0, 42), "\xEF\xBB\xBFName;E-mail;Street;City;ZIP;State;Count");
+  EXPECT_NE(text.find("\"Say \"\"hi\"\"; ok\";a,b@c.example;\"Line 1\r\nLine 2\";K\xC3\xB6ln \xE2\x82\xAC \xD0\x96;"),
+            std::string::npos);
   SKIP_WITHOUT_READERS();
   auto row = [](std::vector<std::u16string> fields) {
     std::vector<std::string> items;
@@ -230,8 +232,7 @@ TEST(ContactsCsvExport, HeaderAndHostileRowAreReadBackByCsv) {
        row({u"Dr. John Q Doe Jr.", u"j@a.example", u"2 Home Rd", u"Hamburg", u"20095", u"HH", u"DE", u"+49 40 1",
             u"+49 40 9", u"+49 170 1", u"1 Work St", u"Berlin", u"10115", u"BE", u"Germany", u"+49 30 1",
             u"+49 30 9", u"Acme", u"Engineer"}),
-       // The ANSI code page has no Cyrillic: its default character stands in.
-       row({u"Say \"hi\"; ok", u"a,b@c.example", u"Line 1\r\nLine 2", u"K\u00f6ln \u20ac ?", u"", u"", u"", u"",
+       row({u"Say \"hi\"; ok", u"a,b@c.example", u"Line 1\r\nLine 2", u"K\u00f6ln \u20ac \u0416", u"", u"", u"", u"",
             u"", u"", u"", u"", u"", u"", u"", u"", u"", u"", u""})});
   bool ok = false;
   EXPECT_EQ(RunReader("csv_dump.py", path, &ok), expected);
@@ -410,6 +411,31 @@ TEST_P(MakeUniqueFileNameTest, MakesASafeName) {
 
 INSTANTIATE_TEST_SUITE_P(Names, MakeUniqueFileNameTest, testing::ValuesIn(kNameCases),
                          [](const testing::TestParamInfo<SNameCase>& info) { return info.param.label; });
+
+// A batch export names its files one after another, each created before
+// the next is named: every name of a title costs one look at the folder,
+// plus one for each file that was there before.
+TEST(UniqueFileNames, EachNameLooksAtTheFolderOnce) {
+  CTempFolder temp;
+  ASSERT_TRUE(temp.ok());
+  ASSERT_TRUE(content_test::WriteWholeFile(temp.Sub(u"b.eml"), {1}));
+  ASSERT_TRUE(content_test::WriteWholeFile(temp.Sub(u"b (1).eml"), {1}));
+  CUniqueFileNames names(temp.path().c_str());
+  constexpr int kCount = 300;
+  for (int i = 0; i < kCount; ++i) {
+    for (const char16_t* title : {u"a", u"b"}) {
+      const CString name = names.Make(CString(title), u"eml");
+      const int suffix = title[0] == u'a' ? i : i + 2;
+      const std::u16string expected = std::u16string(title) +
+                                      (suffix == 0 ? u"" : u" (" + content_test::Wide(std::to_string(suffix)) + u")");
+      ASSERT_EQ(std::u16string(name.GetString()), temp.Sub(expected + u".eml")) << i;
+      ASSERT_TRUE(content_test::WriteWholeFile(std::u16string(name.GetString()), {1}));
+    }
+  }
+  // Another extension is another family of names.
+  EXPECT_EQ(std::u16string(names.Make(CString(u"a"), u"vcf").GetString()), temp.Sub(u"a.vcf"));
+  EXPECT_EQ(names.GetProbeCount(), uint64_t(2 * kCount + 2 + 1));
+}
 
 TEST(MakeUniqueFileName, CountsUpPastExistingFiles) {
   CTempFolder temp;

@@ -16,6 +16,7 @@
 #include "content/index/items_list.h"
 #include "content/stream_ids.h"
 #include "content/tests/content_test_util.h"
+#include "foundation/sys/temp.h"
 #include "testkit/archive_writer.h"
 #include "testkit/backup_builder.h"
 #include "testkit/param_name.h"
@@ -368,6 +369,62 @@ TEST(UnpackerItemsTest, PositionsGoingBackwardsReopenTheStreamAndBadPositionsFai
     }
   }
 }
+
+// A small file behind a large one in a stream without checkpoints: item
+// mode decodes the large one to leap over it, and a cancel that comes
+// meanwhile ends the call there instead of at the small file.
+class UnpackerLeapCancelTest : public testing::TestWithParam<testkit::ECompression> {};
+
+std::string CodecName(const testing::TestParamInfo<testkit::ECompression>& info) {
+  switch (info.param) {
+    case testkit::ECompression::None: return "Stored";
+    case testkit::ECompression::Zlib: return "Zlib";
+    case testkit::ECompression::Bzip2: return "Bzip2";
+  }
+  return "Unknown";
+}
+
+TEST_P(UnpackerLeapCancelTest, CancelWhileLeapingOverALargeFileEndsTheCall) {
+  CTempFolder temp;
+  ASSERT_TRUE(temp.ok());
+  testkit::SStreamOptions options;
+  options.compression = GetParam();
+  options.checkpointInterval = 0;
+  CBackupBuilder builder;
+  builder.SetStreamOptions(2, options);
+  builder.AddSingleFile(2, u"\\Docs", u"big.bin", Pattern(1024 * 1024, 3));
+  builder.AddSingleFile(2, u"\\Docs", u"small.txt", Bytes("small"));
+  testkit::CArchiveWriter writer;
+  builder.AddTo(writer);
+  const std::u16string path = temp.Sub(u"backup.qbk");
+  ASSERT_TRUE(content_test::WriteWholeFile(path, writer.Build().bytes));
+  SOpenedArchive opened;
+  ASSERT_TRUE(opened.Open(path, u""));
+  CItemsList list;
+  ASSERT_TRUE(LoadIndex(opened.archive, list));
+  ASSERT_TRUE(list.ArePositionsKnown(2));
+  const std::u16string root = temp.Sub(u"T");
+  CUnpacker::CExtractOrders orders;
+  AddOrder(orders, u"\\Docs\\small.txt", root + u"\\small.txt");
+  {
+    // Without a cancel the small file is extracted.
+    CUnpacker unpacker(new CJyxEvent());
+    ASSERT_TRUE(unpacker.ExtractItems(opened.archive, list, orders));
+    EXPECT_EQ(ReadWholeFile(root + u"\\small.txt"), Bytes("small"));
+  }
+  ASSERT_TRUE(JyxRemoveTree(root.c_str()));
+  // Set once the leap has passed 300 KiB of the large file.
+  CCancelAt unpacker(300 * 1024);
+  EXPECT_FALSE(unpacker.ExtractItems(opened.archive, list, orders));
+  EXPECT_TRUE(unpacker.IsCancelled());
+  EXPECT_EQ(Listing(temp.path()), std::vector<std::string>{"backup.qbk"});
+  EXPECT_TRUE(NoStreamOpen(opened.archive));
+}
+
+INSTANTIATE_TEST_SUITE_P(Codecs, UnpackerLeapCancelTest,
+                         testing::Values(testkit::ECompression::None, testkit::ECompression::Zlib,
+                                         testkit::ECompression::Bzip2),
+                         CodecName);
 
 // A device file named like the extraction's temporary file in stream 2,
 // and files of the same folder in stream 3 (with positions) and stream 4

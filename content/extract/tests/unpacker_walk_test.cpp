@@ -221,7 +221,9 @@ TEST(UnpackerWalkTest, CompleteFlagZeroLeavesTargetUntouched) {
   AddOrder(orders, u"\\cemail.vol", target);
   testkit::CMemoryStream stream(w.Bytes());
   CUnpacker unpacker;
-  EXPECT_TRUE(unpacker.ExtractVolumeStream(&stream, orders));
+  // The volume file is not in the backup: not extracted, and told.
+  EXPECT_FALSE(unpacker.ExtractVolumeStream(&stream, orders));
+  EXPECT_EQ(unpacker.GetReport().GetCount(CExtractReport::EKind::NotInBackup), 1u);
   EXPECT_EQ(ReadWholeFile(target), Bytes("OLD"));
   EXPECT_EQ(Listing(temp.path()), (std::vector<std::string>{"mail.vol"}));
 }
@@ -418,7 +420,13 @@ TEST(UnpackerWalkTest, SkipsEveryOtherRecordKind) {
   AddOrder(orders, u"\\skip\\present-false.txt", temp.Sub(u"absent.txt"));
   testkit::CMemoryStream stream(w.Bytes());
   CUnpacker unpacker;
-  EXPECT_TRUE(unpacker.ExtractVolumeStream(&stream, orders));
+  // The entry that is not in the backup is the one failure; the records
+  // around it are skipped or extracted.
+  bool streamFailed = true;
+  EXPECT_FALSE(unpacker.ExtractVolumeStream(&stream, orders, &streamFailed));
+  EXPECT_FALSE(streamFailed);
+  ASSERT_EQ(unpacker.GetReport().GetNameCount(CExtractReport::EKind::NotInBackup), 1);
+  EXPECT_EQ(Narrow(unpacker.GetReport().GetName(CExtractReport::EKind::NotInBackup, 0)), "\\skip\\present-false.txt");
   EXPECT_EQ(Listing(temp.path()), (std::vector<std::string>{"after.txt", "dir\\"}));
   // The same records pass the skip operations one by one.
   testkit::CMemoryStream again(w.Bytes());

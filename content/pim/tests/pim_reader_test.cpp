@@ -451,6 +451,23 @@ TEST(PimReader, UndecodableRecordIsLeftOut) {
   ASSERT_EQ(reader.m_tasks.count, 2);
   EXPECT_EQ(Narrow(reader.m_tasks.data[0]->GetSubject()), "first");
   EXPECT_EQ(Narrow(reader.m_tasks.data[1]->GetSubject()), "second");
+  // Left out, but counted: the user is told how many could not be read.
+  EXPECT_EQ(reader.GetUnreadableRecordCount(), 2u);
+}
+
+TEST(PimReader, EachLoaderCountsTheRecordsOfItsTableThatDoNotDecode) {
+  CEdbVol volume;
+  ASSERT_TRUE(OpenVolume(volume, testkit::BuildPimVolume(testkit::StandardPimTables(false))));
+  CPimReader reader;
+  // The standard tasks hold one damaged record; the other tables none, and
+  // a missing table (here the call log) has nothing to count.
+  ASSERT_TRUE(reader.LoadTasks(volume));
+  EXPECT_EQ(reader.GetUnreadableRecordCount(), 1u);
+  ASSERT_TRUE(reader.LoadContacts(volume));
+  EXPECT_EQ(reader.GetUnreadableRecordCount(), 0u);
+  ASSERT_TRUE(reader.LoadTasks(volume));
+  EXPECT_FALSE(reader.LoadCallLog(volume));
+  EXPECT_EQ(reader.GetUnreadableRecordCount(), 0u);
 }
 
 TEST(PimReader, LoadsReplaceAndClearsEmpty) {

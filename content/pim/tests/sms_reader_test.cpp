@@ -151,6 +151,21 @@ TEST_F(SmsReaderStandard, LoadsTheAccountsTreeAndMessages) {
   EXPECT_TRUE(reader.HasFolders());
 }
 
+TEST_F(SmsReaderStandard, RecordsThatDoNotDecodeAreCountedOnce) {
+  CSmsReader reader;
+  // One damaged record in "pmailFolders" (met by the search for the account
+  // and again by the folder load); in "pmailMsgs" one damaged record and
+  // one message whose property record is not in the volume.
+  ASSERT_NE(reader.FindSmsFolderId(volume_), 0u);
+  EXPECT_EQ(reader.GetUnreadableRecordCount(), 1u);
+  LoadAll(reader, volume_);
+  EXPECT_EQ(reader.GetUnreadableRecordCount(), 3u);
+  reader.ClearMessages();
+  EXPECT_EQ(reader.GetUnreadableRecordCount(), 1u);
+  reader.ClearFolders();
+  EXPECT_EQ(reader.GetUnreadableRecordCount(), 0u);
+}
+
 TEST_F(SmsReaderStandard, RepairedItemsFolderIsLastAndHangsUnderTheRoot) {
   CSmsReader reader;
   LoadAll(reader, volume_);

@@ -36,15 +36,20 @@ std::u16string JyxAnsiToUtf16(const char* text, size_t length) {
   return out;
 }
 
-std::string JyxUtf16ToAnsi(const char16_t* text, size_t length) {
+std::string JyxUtf16ToAnsi(const char16_t* text, size_t length) { return JyxUtf16ToAnsi(text, length, nullptr); }
+
+std::string JyxUtf16ToAnsi(const char16_t* text, size_t length, bool* lost) {
   std::string out;
+  if (lost) *lost = false;
   if (!text) return out;
   out.reserve(length);
   for (size_t i = 0; i < length; ++i) {
     const char16_t c = text[i];
     const bool pair = c >= 0xD800 && c <= 0xDBFF && i + 1 < length && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF;
     if (pair) ++i;  // one character, one '?'
-    out += pair ? '?' : Utf16ToByte(c);
+    const char byte = pair ? '?' : Utf16ToByte(c);
+    if (lost && byte == '?' && (pair || c != u'?')) *lost = true;
+    out += byte;
   }
   return out;
 }

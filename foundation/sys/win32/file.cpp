@@ -2,6 +2,7 @@
 
 #include "foundation/sys/file.h"
 
+#include "foundation/sys/win32/long_path.h"
 #include "foundation/sys/win32/win32_util.h"
 
 namespace {
@@ -42,7 +43,8 @@ bool CJyxFile::OpenWith(const char16_t* path, int mode) {
   const DWORD access = mode == kModeRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
   const DWORD share = FILE_SHARE_READ;  // others may read, as on POSIX
   const DWORD disposition = mode == kModeCreate ? CREATE_ALWAYS : OPEN_EXISTING;
-  HANDLE h = CreateFileW(W(path), access, share, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE h = CreateFileW(jyx_win32::CSysPath(path).Get(), access, share, nullptr, disposition,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return Fail(jyx_win32::ErrorFromCode(GetLastError()));
   handle_ = reinterpret_cast<intptr_t>(h);
   lastError_ = EJyxSysError::Ok;

@@ -3,9 +3,11 @@
 #include <string>
 
 #include "foundation/sys/file.h"
+#include "foundation/sys/win32/long_path.h"
 #include "foundation/sys/win32/win32_util.h"
 
 using jyx_win32::CheckPath;
+using jyx_win32::CSysPath;
 using jyx_win32::FailWithLastError;
 
 namespace {
@@ -44,7 +46,7 @@ uint64_t FromFileTime(const FILETIME& ft) { return (uint64_t(ft.dwHighDateTime) 
 
 // A handle for reading or writing the times of a file or a folder.
 HANDLE OpenForTimes(const char16_t* path, DWORD access) {
-  return CreateFileW(W(path), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+  return CreateFileW(CSysPath(path).Get(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
@@ -52,26 +54,27 @@ HANDLE OpenForTimes(const char16_t* path, DWORD access) {
 
 bool JyxDeleteFile(const char16_t* path, EJyxSysError* error) {
   if (!CheckPath(path, error)) return false;
-  if (!DeleteFileW(W(path))) return FailWithLastError(error);
+  if (!DeleteFileW(CSysPath(path).Get())) return FailWithLastError(error);
   return Succeed(error);
 }
 
 bool JyxMoveFileReplace(const char16_t* from, const char16_t* to, EJyxSysError* error) {
   if (!CheckPath(from, error) || !CheckPath(to, error)) return false;
-  const DWORD fromAttributes = GetFileAttributesW(W(from));
+  const DWORD fromAttributes = GetFileAttributesW(CSysPath(from).Get());
   if (fromAttributes != INVALID_FILE_ATTRIBUTES && (fromAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
-      GetFileAttributesW(W(to)) != INVALID_FILE_ATTRIBUTES) {
+      GetFileAttributesW(CSysPath(to).Get()) != INVALID_FILE_ATTRIBUTES) {
     // Some systems let a folder replace a file; a folder replaces nothing here.
     JyxSetSysError(error, EJyxSysError::AccessDenied);
     return false;
   }
-  if (!MoveFileExW(W(from), W(to), MOVEFILE_REPLACE_EXISTING)) return FailWithLastError(error);
+  if (!MoveFileExW(CSysPath(from).Get(), CSysPath(to).Get(), MOVEFILE_REPLACE_EXISTING))
+    return FailWithLastError(error);
   return Succeed(error);
 }
 
 bool JyxCreateFolder(const char16_t* path, EJyxSysError* error) {
   if (!CheckPath(path, error)) return false;
-  if (!CreateDirectoryW(W(path), nullptr)) return FailWithLastError(error);
+  if (!CreateDirectoryW(CSysPath(path).Get(), nullptr)) return FailWithLastError(error);
   return Succeed(error);
 }
 
@@ -82,13 +85,13 @@ bool JyxCreateFolderPath(const char16_t* path, EJyxSysError* error) {
     if (i < whole.size() && !IsSeparator(whole[i])) continue;
     if (i == 0 || IsSeparator(whole[i - 1])) continue;  // doubled or final separator
     const std::u16string prefix = whole.substr(0, i);
-    const DWORD attributes = GetFileAttributesW(W(prefix.c_str()));
+    const DWORD attributes = GetFileAttributesW(CSysPath(prefix.c_str()).Get());
     if (attributes != INVALID_FILE_ATTRIBUTES) {
       if (attributes & FILE_ATTRIBUTE_DIRECTORY) continue;
       JyxSetSysError(error, EJyxSysError::Exists);
       return false;
     }
-    if (!CreateDirectoryW(W(prefix.c_str()), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
+    if (!CreateDirectoryW(CSysPath(prefix.c_str()).Get(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) {
       return FailWithLastError(error);
     }
   }
@@ -97,19 +100,19 @@ bool JyxCreateFolderPath(const char16_t* path, EJyxSysError* error) {
 
 bool JyxRemoveFolder(const char16_t* path, EJyxSysError* error) {
   if (!CheckPath(path, error)) return false;
-  if (!RemoveDirectoryW(W(path))) return FailWithLastError(error);
+  if (!RemoveDirectoryW(CSysPath(path).Get())) return FailWithLastError(error);
   return Succeed(error);
 }
 
 bool JyxFileExists(const char16_t* path) {
   if (!CheckPath(path, nullptr)) return false;
-  const DWORD attributes = GetFileAttributesW(W(path));
+  const DWORD attributes = GetFileAttributesW(CSysPath(path).Get());
   return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
 bool JyxIsFolder(const char16_t* path) {
   if (!CheckPath(path, nullptr)) return false;
-  const DWORD attributes = GetFileAttributesW(W(path));
+  const DWORD attributes = GetFileAttributesW(CSysPath(path).Get());
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
@@ -119,7 +122,7 @@ bool JyxGetFileAttributes(const char16_t* path, uint32_t* attributes, EJyxSysErr
     return false;
   }
   if (!CheckPath(path, error)) return false;
-  const DWORD value = GetFileAttributesW(W(path));
+  const DWORD value = GetFileAttributesW(CSysPath(path).Get());
   if (value == INVALID_FILE_ATTRIBUTES) return FailWithLastError(error);
   *attributes = value;
   return Succeed(error);
@@ -127,7 +130,7 @@ bool JyxGetFileAttributes(const char16_t* path, uint32_t* attributes, EJyxSysErr
 
 bool JyxSetFileAttributes(const char16_t* path, uint32_t attributes, EJyxSysError* error) {
   if (!CheckPath(path, error)) return false;
-  if (!SetFileAttributesW(W(path), attributes)) return FailWithLastError(error);
+  if (!SetFileAttributesW(CSysPath(path).Get(), attributes)) return FailWithLastError(error);
   return Succeed(error);
 }
 
@@ -135,7 +138,7 @@ bool JyxGetFileTimes(const char16_t* path, uint64_t* creation, uint64_t* lastAcc
                      EJyxSysError* error) {
   if (!CheckPath(path, error)) return false;
   WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExW(W(path), GetFileExInfoStandard, &data)) return FailWithLastError(error);
+  if (!GetFileAttributesExW(CSysPath(path).Get(), GetFileExInfoStandard, &data)) return FailWithLastError(error);
   if (creation) *creation = FromFileTime(data.ftCreationTime);
   if (lastAccess) *lastAccess = FromFileTime(data.ftLastAccessTime);
   if (lastWrite) *lastWrite = FromFileTime(data.ftLastWriteTime);
@@ -172,7 +175,7 @@ bool JyxListFolder(const char16_t* path, std::vector<SJyxFolderEntry>& out, EJyx
   if (!IsSeparator(pattern.back())) pattern += u'\\';
   pattern += u'*';
   WIN32_FIND_DATAW found;
-  HANDLE h = FindFirstFileW(W(pattern.c_str()), &found);
+  HANDLE h = FindFirstFileW(CSysPath(pattern.c_str()).Get(), &found);
   if (h == INVALID_HANDLE_VALUE) return FailWithLastError(error);
   do {
     const char16_t* name = U(found.cFileName);

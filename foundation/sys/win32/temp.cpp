@@ -5,6 +5,7 @@
 #include <atomic>
 #include <vector>
 
+#include "foundation/sys/win32/long_path.h"
 #include "foundation/sys/win32/win32_util.h"
 
 namespace {
@@ -24,7 +25,8 @@ bool RemoveEntry(const std::u16string& path, EJyxSysError* error);
 
 bool RemoveFolderContent(const std::u16string& path, EJyxSysError* error) {
   WIN32_FIND_DATAW found;
-  HANDLE h = FindFirstFileW(W((path + u"\\*").c_str()), &found);
+  const std::u16string pattern = path + u"\\*";
+  HANDLE h = FindFirstFileW(jyx_win32::CSysPath(pattern.c_str()).Get(), &found);
   if (h == INVALID_HANDLE_VALUE) return jyx_win32::FailWithLastError(error);
   std::vector<std::u16string> names;
   do {
@@ -39,7 +41,8 @@ bool RemoveFolderContent(const std::u16string& path, EJyxSysError* error) {
 }
 
 bool RemoveEntry(const std::u16string& path, EJyxSysError* error) {
-  const wchar_t* wide = W(path.c_str());
+  const jyx_win32::CSysPath sysPath(path.c_str());
+  const wchar_t* wide = sysPath.Get();
   const DWORD attributes = GetFileAttributesW(wide);
   if (attributes == INVALID_FILE_ATTRIBUTES) return jyx_win32::FailWithLastError(error);
   if (attributes & FILE_ATTRIBUTE_READONLY) SetFileAttributesW(wide, attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));

@@ -1,0 +1,214 @@
+// What the document tells of a failed extraction: the items that are missing
+// by name, below the failure's headline.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/sys/localized_string.h"
+#include "resources/viewer/strings.h"
+#include "testkit/pim_fixture.h"
+#include "testkit/sample_backup.h"
+#include "viewer/document_core.h"
+#include "viewer/failure_text.h"
+#include "viewer/reader_refill.h"
+#include "viewer/tests/viewer_test_util.h"
+
+namespace {
+
+using testkit::BuildSampleBackup;
+using testkit::SSampleBackupOptions;
+using viewer_test::CTempFolder;
+using viewer_test::WriteFileBytes;
+
+std::u16string Text(uint32_t id) { return std::u16string(LoadLocalizedString(id).GetString()); }
+
+std::u16string Formatted(uint32_t id, unsigned n) {
+  CString text;
+  text.Format(LoadLocalizedString(id).GetString(), n);
+  return std::u16string(text.GetString());
+}
+
+class DocumentFailureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    viewer_test::UseViewerStrings();
+    ASSERT_TRUE(folder.ok());
+  }
+  void TearDown() override {
+    doc.Close();
+    viewer_test::ForgetViewerStrings();
+  }
+  // Opens and loads a sample backup made with options.
+  void Load(const SSampleBackupOptions& options) {
+    const std::u16string path = folder.Sub(u"backup.qorbkp");
+    ASSERT_TRUE(WriteFileBytes(path, BuildSampleBackup(options)));
+    ASSERT_TRUE(doc.OpenArchive(CString(path.c_str()), nullptr).ok);
+    ASSERT_TRUE(doc.RunJob(CFileInfoCore::MakeLoadJob()));
+  }
+  bool Extract(const char16_t* source, const std::u16string& target) {
+    CUnpacker::SExtractFileInfo order;
+    order.source = source;
+    order.target = target.c_str();
+    CUnpacker::CExtractOrders orders;
+    EXPECT_GE(orders.Add(order), 0);
+    return doc.RunJob(CFileInfoCore::MakeExtractJob(orders));
+  }
+
+  CTempFolder folder;
+  CFileInfoCore doc;
+};
+
+TEST_F(DocumentFailureTest, FilesThatAreNotInTheBackupAreNamedAndTheRestIsExtracted) {
+  SSampleBackupOptions options;
+  options.absentWindowsFiles = {u"gone.dll", u"lost.txt"};
+  Load(options);
+  const std::u16string out = folder.Sub(u"out");
+  EXPECT_FALSE(Extract(u"\\", out));
+  EXPECT_EQ(doc.GetErrorTextId(), uint32_t(IDS_EXTRACT_ERRORS));
+  const std::u16string detail =
+      Formatted(IDS_EXTRACT_NOT_IN_BACKUP, 2) + u"\n\\Windows\\gone.dll\n\\Windows\\lost.txt";
+  EXPECT_EQ(std::u16string(doc.GetErrorDetail().GetString()), detail);
+  EXPECT_EQ(std::u16string(doc.GetErrorText().GetString()), Text(IDS_EXTRACT_ERRORS) + u"\n\n" + detail);
+  EXPECT_TRUE(JyxFileExists((out + u"\\Windows\\startup.ini").c_str()));
+  EXPECT_TRUE(JyxFileExists((out + u"\\My Documents\\notes.txt").c_str()));
+  EXPECT_FALSE(JyxFileExists((out + u"\\Windows\\gone.dll").c_str()));
+
+  // One of them alone, as a double-click views it: no file, and told.
+  const std::u16string view = folder.Sub(u"view.txt");
+  EXPECT_FALSE(Extract(u"\\Windows\\lost.txt", view));
+  EXPECT_EQ(std::u16string(doc.GetErrorDetail().GetString()),
+            Formatted(IDS_EXTRACT_NOT_IN_BACKUP, 1) + u"\n\\Windows\\lost.txt");
+  EXPECT_FALSE(JyxFileExists(view.c_str()));
+
+  // The next job that succeeds leaves no text behind.
+  EXPECT_TRUE(Extract(u"\\Windows\\startup.ini", folder.Sub(u"startup.ini")));
+  EXPECT_EQ(doc.GetErrorTextId(), 0u);
+  EXPECT_TRUE(doc.GetErrorDetail().IsEmpty());
+  EXPECT_TRUE(doc.GetErrorText().IsEmpty());
+}
+
+TEST_F(DocumentFailureTest, ManyMissingFilesNameTheFirstAndCountTheRest) {
+  SSampleBackupOptions options;
+  for (int i = 0; i < CExtractReport::kKeptNames + 3; ++i)
+    options.absentWindowsFiles.push_back(u"f" + std::u16string(1, char16_t(u'a' + i)));
+  Load(options);
+  EXPECT_FALSE(Extract(u"\\Windows", folder.Sub(u"out")));
+  const std::u16string detail(doc.GetErrorDetail().GetString());
+  EXPECT_EQ(detail.rfind(Formatted(IDS_EXTRACT_NOT_IN_BACKUP, CExtractReport::kKeptNames + 3), 0), 0u);
+  EXPECT_NE(detail.find(u"\n\\Windows\\fj\n"), std::u16string::npos);
+  EXPECT_EQ(detail.find(u"\\Windows\\fk"), std::u16string::npos);
+  const std::u16string more = Formatted(IDS_EXTRACT_MORE_ITEMS, 3);
+  ASSERT_GE(detail.size(), more.size());
+  EXPECT_EQ(detail.substr(detail.size() - more.size()), more);
+}
+
+TEST_F(DocumentFailureTest, TargetsThatCouldNotBeWrittenAreNamedBesideTheMissingOnes) {
+  SSampleBackupOptions options;
+  options.absentWindowsFiles = {u"gone.dll"};
+  Load(options);
+  const std::u16string out = folder.Sub(u"out");
+  // A folder stands where a file of the backup should go.
+  ASSERT_TRUE(JyxCreateFolderPath((out + u"\\Windows\\startup.ini").c_str()));
+  EXPECT_FALSE(Extract(u"\\", out));
+  EXPECT_EQ(std::u16string(doc.GetErrorDetail().GetString()),
+            Formatted(IDS_EXTRACT_NOT_IN_BACKUP, 1) + u"\n\\Windows\\gone.dll\n\n" +
+                Formatted(IDS_EXTRACT_NOT_WRITTEN, 1) + u"\n\\Windows\\startup.ini");
+  EXPECT_TRUE(JyxFileExists((out + u"\\My Documents\\notes.txt").c_str()));
+}
+
+TEST(FailureText, ExtractAllNamesWhatTheFilesLeftOutAndTheHivesNotWritten) {
+  viewer_test::UseViewerStrings();
+  CExtractReport report;
+  report.Note(CExtractReport::EKind::NotWritten, CString(u"\\a.txt"));
+  report.NoteStreamUnreadable();
+  const CString files = DescribeExtractReport(report);
+  EXPECT_EQ(std::u16string(files.GetString()),
+            Formatted(IDS_EXTRACT_NOT_WRITTEN, 1) + u"\n\\a.txt\n\n" + Text(IDS_EXTRACT_STREAM_DAMAGED));
+  CString hives;
+  hives.Format(LoadLocalizedString(IDS_EXTRACT_HIVES_FAILED).GetString(), u"hkcu.reg, hku.reg");
+  EXPECT_EQ(std::u16string(DescribeExtractAllFailures(files, CString(u"hkcu.reg, hku.reg")).GetString()),
+            Text(IDS_EXTRACT_ALL_ERRORS) + u"\n\n" + std::u16string(files.GetString()) + u"\n\n" +
+                std::u16string(hives.GetString()));
+  // Nothing to name: the headline alone, as before.
+  EXPECT_EQ(std::u16string(DescribeExtractAllFailures(CString(), CString()).GetString()),
+            Text(IDS_EXTRACT_ALL_ERRORS));
+  viewer_test::ForgetViewerStrings();
+}
+
+// What an open tells of its database volumes: the backup opens, and a
+// volume that is damaged, not in the backup, or has records that could not
+// be read, is told with the count.
+struct SVolumeCase {
+  const char* name;
+  void (*setUp)(SSampleBackupOptions& options);
+  EVolumeLoad messages;
+  EVolumeLoad pim;
+  std::vector<std::pair<uint32_t, unsigned>> paragraphs;  // string id, count (for the "%u" texts)
+};
+
+void Standard(SSampleBackupOptions& o) { testkit::UseStandardPimAndMessages(o); }
+void CleanPim(SSampleBackupOptions& o) {
+  testkit::SPimTable tasks{u"Tasks Database", 0, {{0x0020001F, testkit::kEdbText}}, {}, {}};
+  tasks.records = {{{0x0020001F, testkit::PimText(u"fine")}}};
+  o.pimVolume = testkit::BuildPimVolume({tasks});
+}
+void GarbagePim(SSampleBackupOptions& o) { o.pimVolume.assign(8192, 0x55); }
+void Incomplete(SSampleBackupOptions& o) {
+  testkit::UseStandardPimAndMessages(o);
+  o.volumesIncomplete = true;
+}
+void OldDevice(SSampleBackupOptions& o) {
+  testkit::UseStandardPimAndMessages(o);
+  o.osMajor = 4;
+}
+
+const SVolumeCase kVolumeCases[] = {
+    // The standard volumes hold damaged records on purpose: three of the
+    // messages' records and one task.
+    {"StandardVolumes", Standard, EVolumeLoad::Loaded, EVolumeLoad::Loaded,
+     {{IDS_SMS_RECORDS_UNREADABLE, 3}, {IDS_PIM_RECORDS_UNREADABLE, 1}}},
+    {"CleanPimWithoutMessages", CleanPim, EVolumeLoad::None, EVolumeLoad::Loaded, {}},
+    {"PimVolumeThatDoesNotOpen", GarbagePim, EVolumeLoad::None, EVolumeLoad::Unreadable,
+     {{IDS_PIM_VOLUME_UNREADABLE, 0}}},
+    {"VolumesTheDeviceCouldNotRead", Incomplete, EVolumeLoad::Incomplete, EVolumeLoad::Incomplete,
+     {{IDS_SMS_VOLUME_INCOMPLETE, 0}, {IDS_PIM_VOLUME_INCOMPLETE, 0}}},
+    // Such devices keep their messages and PIM data elsewhere: nothing to tell.
+    {"DeviceBeforeOs5", OldDevice, EVolumeLoad::None, EVolumeLoad::None, {}},
+};
+
+class DocumentVolumeTest : public DocumentFailureTest, public testing::WithParamInterface<SVolumeCase> {};
+
+TEST_P(DocumentVolumeTest, OpensAndTellsWhatOfItsVolumesCannotBeShown) {
+  const SVolumeCase& c = GetParam();
+  SSampleBackupOptions options;
+  c.setUp(options);
+  Load(options);
+  EXPECT_TRUE(doc.IsOpen());
+  EXPECT_EQ(doc.cedbLoad, c.messages);
+  EXPECT_EQ(doc.edbLoad, c.pim);
+  CSmsReader sms;
+  CPimReader pim;
+  SVolumeProblems problems;
+  ASSERT_TRUE(RefillReaders(doc, true, true, sms, pim, problems));
+  std::u16string expected;
+  for (const auto& [id, count] : c.paragraphs) {
+    if (!expected.empty()) expected += u"\n\n";
+    expected += count ? Formatted(id, count) : Text(id);
+  }
+  EXPECT_EQ(std::u16string(DescribeVolumeProblems(problems).GetString()), expected);
+  // What could be read is shown as ever.
+  if (c.pim == EVolumeLoad::Loaded) {
+    EXPECT_GT(pim.m_tasks.count, 0);
+  }
+  // Close forgets what the load made of the volumes.
+  doc.Close();
+  EXPECT_EQ(doc.cedbLoad, EVolumeLoad::None);
+  EXPECT_EQ(doc.edbLoad, EVolumeLoad::None);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DocumentVolumeTest, testing::ValuesIn(kVolumeCases),
+                         [](const testing::TestParamInfo<SVolumeCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
