@@ -1,20 +1,39 @@
-// Device calls on a thread of their own, waited for within a limit.
+// Device calls on threads of their own, waited for within a limit: single
+// calls (Run), and the threads of bounded sessions (OpenSession).
 
 #include "sync/device_calls.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
-// The calls that were given up on and have not ended yet; shared with
-// their threads, which may outlive the caller.
-struct CBoundedDeviceCalls::SPending {
-  std::mutex mutex;
-  int givenUp = 0;
-};
+#include "sync/bounded_session.h"
 
 namespace {
+
+// How often a thread that waits for a bounded session's call asks whether
+// it is to stop.
+constexpr uint32_t kStopPollMs = 50;
+// Session threads kept between sessions, and for how long: longer than the
+// engine's quiet interval, so that its scans find one.
+constexpr size_t kIdleSessionThreads = 2;
+constexpr uint32_t kSessionThreadIdleMs = 60000;
+
+// The calling thread's test of whether it is to stop (CDeviceCallStopScope).
+thread_local bool (*t_stopping)(void*) = nullptr;
+thread_local void* t_stoppingContext = nullptr;
+
+// Counts job among the calls given up on, once; the job's lock is held. A
+// thread that has ended already waits for nothing.
+void GiveUpJob(SSessionJob& job) {
+  if (job.givenUp) return;
+  job.givenUp = true;
+  if (job.ended) return;
+  std::lock_guard<std::mutex> pending(job.pending->mutex);
+  ++job.pending->givenUp;
+}
 
 // One call, shared by the caller and its thread. Its mutex is taken before
 // the pending one.
@@ -59,6 +78,11 @@ CBoundedDeviceCalls::CBoundedDeviceCalls() : m_pending(std::make_shared<SPending
 
 CBoundedDeviceCalls::~CBoundedDeviceCalls() = default;
 
+bool CBoundedDeviceCalls::HasCallsGivenUp() const {
+  std::lock_guard<std::mutex> lock(m_pending->mutex);
+  return m_pending->givenUp > 0;
+}
+
 EDeviceAnswer CBoundedDeviceCalls::Run(std::unique_ptr<IDeviceRef> device, DeviceWork work, uint32_t limitMs,
                                        DeviceThreadScope scope, IDeviceCallWaiter* waiter) {
   if (!device || !work || !m_pending) return EDeviceAnswer::Failed;
@@ -98,4 +122,177 @@ EDeviceAnswer CBoundedDeviceCalls::Run(std::unique_ptr<IDeviceRef> device, Devic
   std::lock_guard<std::mutex> pendingLock(m_pending->mutex);
   ++m_pending->givenUp;
   return EDeviceAnswer::NoAnswer;
+}
+
+CDeviceCallStopScope::CDeviceCallStopScope(bool (*stopping)(void* context), void* context)
+    : m_previous(t_stopping), m_previousContext(t_stoppingContext) {
+  t_stopping = stopping;
+  t_stoppingContext = context;
+}
+
+CDeviceCallStopScope::~CDeviceCallStopScope() {
+  t_stopping = m_previous;
+  t_stoppingContext = m_previousContext;
+}
+
+bool CDeviceCallStopScope::IsStopRequested() {
+  return t_stopping && t_stopping(t_stoppingContext);
+}
+
+void RunSessionThread(const std::shared_ptr<SSessionJob>& job, std::shared_ptr<IDeviceRef>& device) {
+  std::unique_ptr<IDeviceSession> session = device->OpenSession();
+  // The session holds what it needs of the device, as one opened by the
+  // caller itself would.
+  device.reset();
+  std::unique_lock<std::mutex> lock(job->mutex);
+  job->opened = true;
+  job->hasSession = session != nullptr;
+  job->changed.notify_all();
+  // Given up on while it opened: nothing is done with the session.
+  while (session && !job->givenUp) {
+    job->changed.wait(lock, [&] { return job->call || job->closing || job->givenUp; });
+    if (!job->call) break;
+    std::function<void(IDeviceSession&)> call = std::move(job->call);
+    job->call = nullptr;
+    lock.unlock();
+    call(*session);
+    call = nullptr;
+    lock.lock();
+    ++job->callsDone;
+    job->changed.notify_all();
+  }
+  lock.unlock();
+  // Released where it was used, before the thread leaves its apartment.
+  session.reset();
+  lock.lock();
+  job->ended = true;
+  if (job->givenUp) {
+    std::lock_guard<std::mutex> pending(job->pending->mutex);
+    --job->pending->givenUp;
+  }
+  job->changed.notify_all();
+}
+
+void ServeSessions(std::shared_ptr<SSessionJob> job, std::shared_ptr<IDeviceRef> device) {
+  const std::shared_ptr<CBoundedDeviceCalls::SPending> pending = job->pending;
+  for (;;) {
+    RunSessionThread(job, device);
+    {
+      // It waited for a device that did not answer: a thread of its own
+      // is left to such a device no longer.
+      std::lock_guard<std::mutex> lock(job->mutex);
+      if (job->givenUp) return;
+    }
+    job.reset();
+    auto idle = std::make_shared<SIdleSessionThread>();
+    {
+      std::lock_guard<std::mutex> lock(pending->mutex);
+      if (pending->idle.size() >= kIdleSessionThreads) return;
+      pending->idle.push_back(idle);
+    }
+    std::unique_lock<std::mutex> lock(idle->mutex);
+    if (!idle->handed.wait_for(lock, std::chrono::milliseconds(kSessionThreadIdleMs), [&] { return idle->job != nullptr; })) {
+      lock.unlock();
+      {
+        // Taken meanwhile, its session is on the way.
+        std::lock_guard<std::mutex> listLock(pending->mutex);
+        auto found = std::find(pending->idle.begin(), pending->idle.end(), idle);
+        if (found != pending->idle.end()) {
+          pending->idle.erase(found);
+          return;
+        }
+      }
+      lock.lock();
+      idle->handed.wait(lock, [&] { return idle->job != nullptr; });
+    }
+    job = std::move(idle->job);
+    device = std::move(idle->device);
+  }
+}
+
+bool HandToIdleSessionThread(CBoundedDeviceCalls::SPending& pending, const std::shared_ptr<SSessionJob>& job,
+                             std::shared_ptr<IDeviceRef>& device) {
+  std::shared_ptr<SIdleSessionThread> idle;
+  {
+    std::lock_guard<std::mutex> lock(pending.mutex);
+    if (pending.idle.empty()) return false;
+    idle = pending.idle.back();
+    pending.idle.pop_back();
+  }
+  std::lock_guard<std::mutex> lock(idle->mutex);
+  idle->job = job;
+  idle->device = std::move(device);
+  idle->handed.notify_one();
+  return true;
+}
+
+bool WaitForSessionJob(SSessionJob& job, const std::function<bool()>& done, uint32_t limitMs,
+                       IDeviceCallWaiter* waiter) {
+  using Clock = std::chrono::steady_clock;
+  if (waiter && waiter->WaitsOnThisThread()) {
+    // The user-interface thread keeps its windows answering meanwhile.
+    waiter->WaitFor(
+        [&] {
+          std::lock_guard<std::mutex> lock(job.mutex);
+          return done();
+        },
+        limitMs);
+  } else {
+    Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(limitMs);
+    bool stopSeen = false;
+    std::unique_lock<std::mutex> lock(job.mutex);
+    while (!done()) {
+      const Clock::time_point now = Clock::now();
+      if (!stopSeen && CDeviceCallStopScope::IsStopRequested()) {
+        stopSeen = true;
+        deadline = std::min(deadline, now + std::chrono::milliseconds(kDeviceStopGraceMs));
+      }
+      if (now >= deadline) break;
+      const Clock::duration slice = std::min<Clock::duration>(deadline - now, std::chrono::milliseconds(kStopPollMs));
+      job.changed.wait_for(lock, slice);
+    }
+  }
+  std::lock_guard<std::mutex> lock(job.mutex);
+  if (done()) return true;
+  GiveUpJob(job);
+  return false;
+}
+
+std::unique_ptr<IBoundedSession> CBoundedDeviceCalls::OpenSession(std::unique_ptr<IDeviceRef> device, uint32_t limitMs,
+                                                                  DeviceThreadScope scope, IDeviceCallWaiter* waiter,
+                                                                  EDeviceAnswer* answer) {
+  EDeviceAnswer ignored;
+  EDeviceAnswer& told = answer ? *answer : ignored;
+  told = EDeviceAnswer::Failed;
+  if (!device || !m_pending) return nullptr;
+  if (HasCallsGivenUp()) {
+    // No second thread behind one that waits for the device already.
+    told = EDeviceAnswer::NoAnswer;
+    return nullptr;
+  }
+  auto job = std::make_shared<SSessionJob>();
+  job->pending = m_pending;
+  std::shared_ptr<IDeviceRef> shared(std::move(device));
+  if (!HandToIdleSessionThread(*m_pending, job, shared)) {
+    try {
+      std::thread([job, shared = std::move(shared), scope]() mutable {
+        if (scope) scope(true);
+        ServeSessions(std::move(job), std::move(shared));
+        if (scope) scope(false);
+      }).detach();
+    } catch (...) {
+      return nullptr;
+    }
+  }
+  if (!WaitForSessionJob(*job, [&job] { return job->opened; }, limitMs, waiter)) {
+    told = EDeviceAnswer::NoAnswer;
+    return nullptr;
+  }
+  {
+    // Without a session the thread has ended by itself.
+    std::lock_guard<std::mutex> lock(job->mutex);
+    if (!job->hasSession) return nullptr;
+  }
+  told = EDeviceAnswer::Done;
+  return std::make_unique<CBoundedSession>(job, limitMs, waiter);
 }

@@ -5,6 +5,14 @@
 // session is made) must not freeze the window: such a call runs on a thread
 // of its own and the caller waits for it at most the limit.
 //
+// The engine's threads reach the device through sessions whose every call
+// is bounded (OpenSession): the session's calls run on a thread of the
+// session's own, and each is waited for at most its limit, so that a device
+// that stops answering in the middle of a scan or a copy holds no thread of
+// the engine, and the engine tells it as a connection problem. A thread
+// that is asked to stop (CDeviceCallStopScope) waits for a call only a
+// little longer.
+//
 // A call that was given up on goes on in the background until the device
 // answers or goes; a session it gets after that does nothing with the
 // device, so that what the caller told the user stays true (only work
@@ -25,6 +33,17 @@ using DeviceThreadScope = void (*)(bool enter);
 
 // The default limit of one device call from the user-interface thread.
 inline constexpr uint32_t kDeviceCallLimitMs = 5000;
+// The default limit of each call of a bounded session (its opening too):
+// the engine tells a device that does not answer as a connection problem
+// within 30 seconds of the call that hung.
+inline constexpr uint32_t kDeviceSessionCallLimitMs = 20000;
+// How much longer a call of a bounded session is waited for once the
+// waiting thread has been asked to stop: a device that answers finishes the
+// call, one that hangs is given up on.
+inline constexpr uint32_t kDeviceStopGraceMs = 500;
+// What CeGetLastError gives after a call of a session that was given up on
+// (the Win32 ERROR_TIMEOUT).
+inline constexpr uint32_t kDeviceErrTimeout = 1460;
 
 // How a call within the limit ended.
 enum class EDeviceAnswer {
@@ -52,6 +71,35 @@ class IDeviceCallWaiter {
 // have stopped waiting for it. True when it succeeded.
 using DeviceWork = std::function<bool(IDeviceSession& session)>;
 
+// Names, for the thread that makes it, what tells that thread it has been
+// asked to stop (the engine's threads, for as long as they run); a call of
+// a bounded session it waits for is then given up on after
+// kDeviceStopGraceMs. stopping is asked from that thread only.
+class CDeviceCallStopScope {
+ public:
+  CDeviceCallStopScope(bool (*stopping)(void* context), void* context);
+  // Puts back what the thread had before.
+  ~CDeviceCallStopScope();
+  CDeviceCallStopScope(const CDeviceCallStopScope&) = delete;
+  CDeviceCallStopScope& operator=(const CDeviceCallStopScope&) = delete;
+
+  // Whether the calling thread has named a test and it says stop.
+  static bool IsStopRequested();
+
+ private:
+  bool (*m_previous)(void*);
+  void* m_previousContext;
+};
+
+// A session of CBoundedDeviceCalls::OpenSession.
+class IBoundedSession : public IDeviceSession {
+ public:
+  // Whether a call of this session was given up on: that call and every
+  // later one failed at once, as calls on a device that is gone do (with
+  // CeGetLastError kDeviceErrTimeout).
+  virtual bool WasGivenUp() const = 0;
+};
+
 class CBoundedDeviceCalls {
  public:
   CBoundedDeviceCalls();
@@ -66,6 +114,26 @@ class CBoundedDeviceCalls {
   // waiter (may be null) is how the calling thread waits, when it says so.
   EDeviceAnswer Run(std::unique_ptr<IDeviceRef> device, DeviceWork work, uint32_t limitMs,
                     DeviceThreadScope scope, IDeviceCallWaiter* waiter = nullptr);
+
+  // Opens a session on device (the caller's own reference) whose opening and
+  // every call run on a thread of the session's own, each waited for at most
+  // limitMs (kDeviceStopGraceMs once the waiting thread is asked to stop).
+  // A call that is not answered in time is given up on (IBoundedSession::
+  // WasGivenUp): the session's thread then waits on for the device, counted
+  // among the calls given up on, and releases the session and the device
+  // when the device answers or goes. Null without a device, without a
+  // session, or when the opening was not answered in time, and at once while
+  // a call given up on still waits for its device; *answer (may be null)
+  // says which (Failed or NoAnswer). Destroying the session ends it, waiting
+  // as for a call. waiter (may be null) is how the calling thread waits,
+  // when it says so. The session is used by one thread at a time.
+  std::unique_ptr<IBoundedSession> OpenSession(std::unique_ptr<IDeviceRef> device, uint32_t limitMs,
+                                               DeviceThreadScope scope, IDeviceCallWaiter* waiter = nullptr,
+                                               EDeviceAnswer* answer = nullptr);
+
+  // Whether a call that was given up on still waits for its device (its
+  // thread lives on). Any thread.
+  bool HasCallsGivenUp() const;
 
   // The calls given up on that still wait for their device (shared with
   // their threads).

@@ -4,11 +4,30 @@
 
 #include "foundation/file_name.h"
 #include "foundation/path.h"
+#include "foundation/sys/localized_string.h"
+#include "resources/sync/strings.h"
+#include "sync/sync_reasons.h"
 
 namespace {
 
 bool DevicePathExists(const CString& path, void* context) {
   return static_cast<IDeviceSession*>(context)->CeGetFileAttributes(path) != kDeviceInvalidValue;
+}
+
+// What a call's work found out, shared with the call's thread: whether it
+// ran at all (it runs only with a session) and the device's error when the
+// device refused.
+struct SWorkOutcome {
+  bool ran = false;
+  uint32_t error = 0;
+};
+
+// answer's refusal into refusal (when given): read only once the call has
+// ended, as every answer but NoAnswer says.
+void TellRefusal(EDeviceAnswer answer, const SWorkOutcome& outcome, SDeviceRefusal* refusal) {
+  if (!refusal || answer != EDeviceAnswer::Failed) return;
+  refusal->noSession = !outcome.ran;
+  refusal->error = outcome.ran ? outcome.error : 0;
 }
 
 }  // namespace
@@ -24,12 +43,15 @@ bool IsRemoteDirectory(CDeviceLink& link, const CString& path) {
   return CheckRemoteDirectory(link, path) == EDeviceAnswer::Done;
 }
 
-EDeviceAnswer ListDeviceFolders(CDeviceLink& link, const CString& folder, std::vector<CString>& names) {
+EDeviceAnswer ListDeviceFolders(CDeviceLink& link, const CString& folder, std::vector<CString>& names,
+                                SDeviceRefusal* refusal) {
   names.clear();
   // Filled on the call's thread; read here only once it has ended.
   auto found = std::make_shared<std::vector<CString>>();
+  auto outcome = std::make_shared<SWorkOutcome>();
   const CString pattern = JoinDevicePath(folder, u"*");
-  const EDeviceAnswer answer = link.RunWithinLimit([found, pattern](IDeviceSession& session) {
+  const EDeviceAnswer answer = link.RunWithinLimit([found, outcome, pattern](IDeviceSession& session) {
+    outcome->ran = true;
     SFileFindData entry;
     const DeviceHandle find = session.CeFindFirstFile(pattern, &entry);
     if (find == kDeviceInvalidHandle) return true;
@@ -43,6 +65,7 @@ EDeviceAnswer ListDeviceFolders(CDeviceLink& link, const CString& folder, std::v
     return true;
   });
   if (answer == EDeviceAnswer::Done) names = std::move(*found);
+  TellRefusal(answer, *outcome, refusal);
   return answer;
 }
 
@@ -100,23 +123,43 @@ CString MakeNewFolderName(const CString& parent, bool (*exists)(const CString& p
   return name;
 }
 
-EDeviceAnswer CreateNewDeviceFolder(CDeviceLink& link, const CString& parent, CString& name) {
+EDeviceAnswer CreateNewDeviceFolder(CDeviceLink& link, const CString& parent, CString& name,
+                                    SDeviceRefusal* refusal) {
   name.Empty();
   auto made = std::make_shared<CString>();
-  const EDeviceAnswer answer = link.RunWithinLimit([made, parent](IDeviceSession& session) {
+  auto outcome = std::make_shared<SWorkOutcome>();
+  const EDeviceAnswer answer = link.RunWithinLimit([made, outcome, parent](IDeviceSession& session) {
+    outcome->ran = true;
     const CString candidate = MakeNewFolderName(parent, DevicePathExists, &session);
-    if (!session.CeCreateDirectory(JoinDevicePath(parent, candidate))) return false;
+    if (!session.CeCreateDirectory(JoinDevicePath(parent, candidate))) {
+      outcome->error = session.CeGetLastError();
+      return false;
+    }
     *made = candidate;
     return true;
   });
   if (answer == EDeviceAnswer::Done) name = *made;
+  TellRefusal(answer, *outcome, refusal);
   return answer;
 }
 
 EDeviceAnswer RenameDeviceFolder(CDeviceLink& link, const CString& parent, const CString& oldName,
-                                 const CString& newName) {
+                                 const CString& newName, SDeviceRefusal* refusal) {
   if (!IsValidDeviceFolderName(newName) || newName.CompareNoCase(oldName) == 0) return EDeviceAnswer::Failed;
   const CString from = JoinDevicePath(parent, oldName);
   const CString to = JoinDevicePath(parent, newName);
-  return link.RunWithinLimit([from, to](IDeviceSession& session) { return session.CeMoveFile(from, to); });
+  auto outcome = std::make_shared<SWorkOutcome>();
+  const EDeviceAnswer answer = link.RunWithinLimit([outcome, from, to](IDeviceSession& session) {
+    outcome->ran = true;
+    if (session.CeMoveFile(from, to)) return true;
+    outcome->error = session.CeGetLastError();
+    return false;
+  });
+  TellRefusal(answer, *outcome, refusal);
+  return answer;
+}
+
+CString DescribeDeviceRefusal(CDeviceLink& link, const SDeviceRefusal& refusal) {
+  if (refusal.noSession) return LoadLocalizedString(IDS_DEVICE_NOT_REACHED);
+  return DescribeDeviceError(refusal.error, link.DeviceErrorWords(refusal.error));
 }

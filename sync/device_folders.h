@@ -13,6 +13,7 @@
 // could not be one component of a device path is left out, so that no item
 // of the dialog's tree stands for a path other than its own.
 
+#include <cstdint>
 #include <vector>
 
 #include "foundation/string.h"
@@ -23,6 +24,13 @@ inline constexpr char16_t kNewDeviceFolderName[] = u"New Folder";
 // The highest number tried for "New Folder (n)".
 inline constexpr int kNewDeviceFolderLastNumber = 32767;
 
+// Why a folder call that reached for the device failed (Failed): no session
+// could be had, or the device refused with error (0 when it gave none).
+struct SDeviceRefusal {
+  bool noSession = false;
+  uint32_t error = 0;
+};
+
 // Done only when a session opens and path is an existing folder on the
 // device; Failed when it is not one or there is no session.
 EDeviceAnswer CheckRemoteDirectory(CDeviceLink& link, const CString& path);
@@ -31,9 +39,11 @@ bool IsRemoteDirectory(CDeviceLink& link, const CString& path);
 
 // The names of the folders directly in the device folder (files are left
 // out, and so are names that are no valid folder names), in the device's
-// order. Done with the names; Failed without a session, NoAnswer, names
-// empty either way.
-EDeviceAnswer ListDeviceFolders(CDeviceLink& link, const CString& folder, std::vector<CString>& names);
+// order. Done with the names (none for a folder that is missing or
+// empty); Failed without a session (refusal->noSession), NoAnswer, names
+// empty either way. refusal may be null.
+EDeviceAnswer ListDeviceFolders(CDeviceLink& link, const CString& folder, std::vector<CString>& names,
+                                SDeviceRefusal* refusal = nullptr);
 
 // True for a character that no folder name may hold, on the device or on the
 // PC: a control character, '\', '/', ':', '*', '?', '"', '<', '>' or '|'.
@@ -61,12 +71,20 @@ CString MakeNewFolderName(const CString& parent, bool (*exists)(const CString& p
 
 // Creates the folder MakeNewFolderName gives in parent on the device: Done
 // with its name in name; Failed when there is no session or the device
-// refuses, NoAnswer, name empty either way.
-EDeviceAnswer CreateNewDeviceFolder(CDeviceLink& link, const CString& parent, CString& name);
+// refuses (refusal says which, with the device's error), NoAnswer, name
+// empty either way. refusal may be null.
+EDeviceAnswer CreateNewDeviceFolder(CDeviceLink& link, const CString& parent, CString& name,
+                                    SDeviceRefusal* refusal = nullptr);
 
 // Renames the folder parent\oldName to parent\newName on the device. Failed,
-// without asking the device, when newName is no valid folder name or equals
-// oldName ignoring case; Failed when there is no session or the device
-// refuses (a name that exists already, for one); Done, or NoAnswer.
+// without asking the device (refusal untouched), when newName is no valid
+// folder name or equals oldName ignoring case; Failed when there is no
+// session or the device refuses (a name that exists already, for one),
+// refusal saying which; Done, or NoAnswer. refusal may be null.
 EDeviceAnswer RenameDeviceFolder(CDeviceLink& link, const CString& parent, const CString& oldName,
-                                 const CString& newName);
+                                 const CString& newName, SDeviceRefusal* refusal = nullptr);
+
+// What the user is told of a refusal: noSession's text (string
+// IDS_DEVICE_NOT_REACHED), else the device's error with the link's words
+// for it (DescribeDeviceError; empty for error 0).
+CString DescribeDeviceRefusal(CDeviceLink& link, const SDeviceRefusal& refusal);

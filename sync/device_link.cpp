@@ -46,9 +46,14 @@ std::unique_ptr<IDeviceRef> CDeviceLink::TakeDevice(EDeviceNeed need) {
   return device;
 }
 
+std::unique_ptr<IBoundedSession> CDeviceLink::OpenBoundedSession(std::unique_ptr<IDeviceRef> device) {
+  if (!device) return nullptr;
+  return m_shared.m_calls.OpenSession(std::move(device), m_shared.m_sessionCallLimitMs, m_shared.m_threadScope,
+                                      m_shared.m_callWaiter);
+}
+
 std::unique_ptr<IDeviceSession> CDeviceLink::OpenDeviceSession(EDeviceNeed need) {
-  std::unique_ptr<IDeviceRef> device = TakeDevice(need);
-  return device ? device->OpenSession() : nullptr;
+  return OpenBoundedSession(TakeDevice(need));
 }
 
 bool CDeviceLink::IsDeviceConnected() {
@@ -62,10 +67,11 @@ bool CDeviceLink::HoldsConnectedDevice() {
 bool CDeviceLink::GetDeviceInfo(CDeviceInfo& out) {
   std::unique_ptr<IDeviceRef> device = TakeDevice(EDeviceNeed::Connected);
   if (!device || !device->GetIdentity(out)) return false;
-  std::unique_ptr<IDeviceSession> session = device->OpenSession();
+  std::unique_ptr<IBoundedSession> session = OpenBoundedSession(std::move(device));
   if (!session) return false;
   ReadDeviceFacts(*session, out);
-  return true;
+  // Facts the device stopped answering about are no reading of the device.
+  return !session->WasGivenUp();
 }
 
 CString CDeviceLink::GetDeviceInstallDir() {
@@ -163,10 +169,11 @@ EDeviceAnswer CDeviceLink::RunWithinLimit(DeviceWork work) {
 
 bool CDeviceLink::ScanRemoteFolder(CJyxLock& lock, CRemoteFilesArray& files, const CString& folder,
                                    std::vector<CString>* refused) {
-  std::unique_ptr<IDeviceSession> session = OpenDeviceSession(EDeviceNeed::Connected);
+  std::unique_ptr<IBoundedSession> session = OpenBoundedSession(TakeDevice(EDeviceNeed::Connected));
   if (!session) return false;
   ScanRemoteFolderOn(*session, lock, files, folder, refused);
-  return true;
+  // A scan the device stopped answering in saw only part of the folder.
+  return !session->WasGivenUp();
 }
 
 int CDeviceLink::DownloadFile(const CString& devicePath, const CString& desktopPath, int context,

@@ -6,8 +6,12 @@
 //
 // Every operation takes its own reference to the device, opens its own
 // session and releases both before it returns, so operations may run on any
-// thread at the same time and never use a released device. What an
-// operation needs before its session:
+// thread at the same time and never use a released device. Each session is
+// bounded (CBoundedDeviceCalls::OpenSession): its opening and each of its
+// calls is waited for at most the session call limit, so that a device that
+// stops answering holds no thread; an operation whose session was given up
+// on reports failure as without a device. What an operation needs before
+// its session:
 //   Held:         a device is held (OpenDeviceSession, RunWithinLimit,
 //                 RemoteFileExists, StartFullBackup, StartExternalOpen,
 //                 DeleteDeviceFile, the registry operations);
@@ -105,6 +109,15 @@ class CDeviceLink {
   // interface thread reaches the device, so that a device that hangs cannot
   // freeze a window. Any thread.
   EDeviceAnswer RunWithinLimit(DeviceWork work);
+  // Whether a call given up on (a session's too) still waits for its device
+  // on a thread of its own: the device has stopped answering, and until it
+  // answers again every further call gives up at once (the process ends
+  // without waiting for it). Any thread.
+  bool HasCallsWaitingForTheDevice() const { return m_shared.m_calls.HasCallsGivenUp(); }
+  // The limit of each call of the operations' sessions
+  // (kDeviceSessionCallLimitMs unless set). Before the link is used from
+  // other threads.
+  void SetSessionCallLimit(uint32_t ms) { m_shared.m_sessionCallLimitMs = ms; }
   // The limit of RunWithinLimit and DeleteDeviceFile (kDeviceCallLimitMs
   // unless set). Before the link is used from other threads.
   void SetCallLimit(uint32_t ms) { m_shared.m_callLimitMs = ms; }
@@ -134,9 +147,8 @@ class CDeviceLink {
   void ForgetDesktopTimeChecks() { m_shared.m_timeChecks.Forget(); }
   IDesktopFiles& GetDesktopFiles() { return m_desktop; }
 
-  // An initialised session on the current device when need is met, else
-  // null; the caller's own, for single operations of its own (the dialogs'
-  // device folders).
+  // An initialised, bounded session on the current device when need is met,
+  // else null; the caller's own, for single operations of its own.
   std::unique_ptr<IDeviceSession> OpenDeviceSession(EDeviceNeed need);
 
  protected:
@@ -151,6 +163,8 @@ class CDeviceLink {
   void SetThreadScope(DeviceThreadScope scope) { m_shared.m_threadScope = scope; }
 
  private:
+  // A bounded session on device (null without one).
+  std::unique_ptr<IBoundedSession> OpenBoundedSession(std::unique_ptr<IDeviceRef> device);
   bool StartProgram(const CString& program, const char16_t* sw, const CString& devicePath);
   int RunCopy(bool download, const CString& from, const CString& to, int context, ICopyFileCallBack* callback);
 
@@ -164,6 +178,7 @@ class CDeviceLink {
   CDesktopTimeChecks m_timeChecks;
   CBoundedDeviceCalls m_calls;
   uint32_t m_callLimitMs = kDeviceCallLimitMs;
+  uint32_t m_sessionCallLimitMs = kDeviceSessionCallLimitMs;
   IDeviceCallWaiter* m_callWaiter = nullptr;
   DeviceThreadScope m_threadScope = nullptr;
 };

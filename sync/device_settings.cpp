@@ -11,9 +11,13 @@ bool IsDriveLetter(char16_t c) {
   return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
 }
 
-// Sets the choice into record and saves it.
-void ApplyChoice(CKnownDevice& record, bool autoCopy, const CString& remoteFolder,
-                 const CString& localFolder) {
+// Sets the choice into record and saves it; a record that could not be
+// saved gets its settings back, so that it says what is stored.
+SKnownDeviceWrite ApplyChoice(CKnownDevice& record, bool autoCopy, const CString& remoteFolder,
+                              const CString& localFolder) {
+  const CString oldLocal = record.LocalFolder;
+  const CString oldRemote = record.RemoteFolder;
+  const int oldMode = record.Mode;
   if (autoCopy) {
     record.LocalFolder = localFolder;
     record.RemoteFolder = remoteFolder;
@@ -21,7 +25,13 @@ void ApplyChoice(CKnownDevice& record, bool autoCopy, const CString& remoteFolde
   } else {
     record.Mode = DEVICE_MODE_IGNORED;
   }
-  record.Save();
+  const SKnownDeviceWrite saved = record.Save();
+  if (!saved.ok) {
+    record.LocalFolder = oldLocal;
+    record.RemoteFolder = oldRemote;
+    record.Mode = oldMode;
+  }
+  return saved;
 }
 
 }  // namespace
@@ -39,24 +49,27 @@ SDeviceSettings ReadDeviceSettings(ISyncSettingsHost& host) {
   return settings;
 }
 
-void StoreDeviceSettings(ISyncSettingsHost& host, const SDeviceSettings& opened, bool autoCopy,
-                         const CString& remoteFolder, const CString& localFolder) {
+SKnownDeviceWrite StoreDeviceSettings(ISyncSettingsHost& host, const SDeviceSettings& opened, bool autoCopy,
+                                      const CString& remoteFolder, const CString& localFolder) {
   bool storedInCurrent = false;
+  SKnownDeviceWrite saved;
   if (opened.hasDevice) {
     CJyxLockGuard guard(host.GetSettingsLock());
     CKnownDevice* current = host.GetCurrentKnownDevice();
     if (current && IsEqualGuid(current->DeviceId, opened.device.DeviceId)) {
-      ApplyChoice(*current, autoCopy, remoteFolder, localFolder);
+      saved = ApplyChoice(*current, autoCopy, remoteFolder, localFolder);
       storedInCurrent = true;
     } else {
       CKnownDevice record(opened.device, host.GetKnownDeviceStore());
-      ApplyChoice(record, autoCopy, remoteFolder, localFolder);
+      saved = ApplyChoice(record, autoCopy, remoteFolder, localFolder);
     }
   }
+  if (!saved.ok) return saved;
   if (storedInCurrent && host.GetSyncState() == kSyncStateSynchronizing) {
     host.PostSyncMessage(kSyncMessageConfigured);
   }
   host.PostSyncMessage(kSyncMessageSettingsChanged);
+  return saved;
 }
 
 CString MakeSafeFolderName(const CString& deviceName, const CString& fallback) {

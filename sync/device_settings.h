@@ -64,8 +64,10 @@ SDeviceSettings ReadDeviceSettings(ISyncSettingsHost& host);
 // changed and saved, and the current record stays as it is. Then, when the
 // current record was changed and the engine copies (state 8), the engine is
 // told kSyncMessageConfigured; in every case kSyncMessageSettingsChanged.
-void StoreDeviceSettings(ISyncSettingsHost& host, const SDeviceSettings& opened, bool autoCopy,
-                         const CString& remoteFolder, const CString& localFolder);
+// When the save fails, the record keeps its earlier settings, the engine is
+// told nothing, and the failure is the result (the caller tells the user).
+SKnownDeviceWrite StoreDeviceSettings(ISyncSettingsHost& host, const SDeviceSettings& opened, bool autoCopy,
+                                      const CString& remoteFolder, const CString& localFolder);
 
 // deviceName made into one folder name on the PC: each '\', '/', ':', '*',
 // '?', '"', '<', '>', '|' and control character becomes '_', trailing dots

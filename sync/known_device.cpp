@@ -16,7 +16,7 @@ void CKnownDevice::Load() {
   LocalFolder = values.localFolder;
 }
 
-void CKnownDevice::Save() {
+SKnownDeviceWrite CKnownDevice::Save() {
   SKnownDeviceValues values;
   values.hasLastSync = true;
   values.lastSync = LastSync;
@@ -24,12 +24,13 @@ void CKnownDevice::Save() {
   values.status = uint32_t(Mode);
   values.remoteFolder = RemoteFolder;
   values.localFolder = LocalFolder;
-  m_store.WriteSettings(GetKeyName(), values);
-  SaveIdentity();
+  const SKnownDeviceWrite settings = m_store.WriteSettings(GetKeyName(), values);
+  const SKnownDeviceWrite identity = SaveIdentity();
+  return settings.ok ? identity : settings;
 }
 
-void CKnownDevice::SaveIdentity() {
-  m_store.WriteIdentity(GetKeyName(), *this);
+SKnownDeviceWrite CKnownDevice::SaveIdentity() {
+  return m_store.WriteIdentity(GetKeyName(), *this);
 }
 
 int CKnownDevice::GetMode() {

@@ -6,10 +6,10 @@
 // "Software\Velmora\Qor Backup\KnownDevices", one subkey per device named by
 // GuidToString (DeviceId) (sync/win32/known_device_registry.h).
 //
-// Store failures are silent: a record that cannot be read changes nothing, one
-// that cannot be written is not written. A value counts only in its exact
-// form (LastSync 8 bytes of binary, Status a 4-byte DWORD); others read as
-// missing.
+// A record that cannot be read changes nothing; a write that fails says so,
+// with the system's words for why, and the caller tells the user. A value
+// counts only in its exact form (LastSync 8 bytes of binary, Status a 4-byte
+// DWORD); others read as missing.
 //
 // Threads: a record and the holder are guarded by the engine's lock; the
 // store opens and closes its own keys for every call.
@@ -39,17 +39,24 @@ struct SKnownDeviceValues {
   CString localFolder;
 };
 
+// How a write of the store ended.
+struct SKnownDeviceWrite {
+  bool ok = true;
+  CString reason;  // when it failed: the system's words for why (may be empty)
+};
+
 class IKnownDeviceStore {
  public:
   virtual ~IKnownDeviceStore() = default;
   // Reads the record named keyName; false (out untouched) when there is none.
   virtual bool ReadDevice(const CString& keyName, SKnownDeviceValues& out) = 0;
   // Creates the record when needed and writes LastSync, Status, RemoteFolder
-  // and LocalFolder, in that order.
-  virtual void WriteSettings(const CString& keyName, const SKnownDeviceValues& values) = 0;
+  // and LocalFolder, in that order, stopping at the first that fails; ok
+  // only when every value was written and kept.
+  virtual SKnownDeviceWrite WriteSettings(const CString& keyName, const SKnownDeviceValues& values) = 0;
   // Creates the record when needed and writes DeviceId, VersionMajor,
-  // VersionMinor, Name and Platform.
-  virtual void WriteIdentity(const CString& keyName, const CDeviceInfo& info) = 0;
+  // VersionMinor, Name and Platform, as WriteSettings does.
+  virtual SKnownDeviceWrite WriteIdentity(const CString& keyName, const CDeviceInfo& info) = 0;
   // Calls visit with the LastSync of every record that holds a valid one.
   virtual void VisitLastSyncs(void (*visit)(uint64_t lastSync, void* context), void* context) = 0;
 };
@@ -67,9 +74,9 @@ class CKnownDevice : public CDeviceInfo {
   // stored record.
   void Load();
   // Writes LastSync, Status (Mode), RemoteFolder and LocalFolder, then the
-  // identity (SaveIdentity).
-  void Save();
-  void SaveIdentity();
+  // identity (SaveIdentity, also after a failure); the first failure.
+  SKnownDeviceWrite Save();
+  SKnownDeviceWrite SaveIdentity();
   // The mode: 3 when ignored; else 2 when the device programs are not
   // installed (Mode untouched); else, while Mode is 0, the stored Status, or
   // 1 (not configured) without a record or a valid non-zero Status, kept in

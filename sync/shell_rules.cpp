@@ -35,8 +35,9 @@ SStatusPanelView GetStatusPanelView(int state, bool hasSyncError) {
   SStatusPanelView view;
   view.showInstallLink = state == SYNC_STATE_NOT_INSTALLED;
   view.showConfigureLink = state == SYNC_STATE_NOT_CONFIGURED && !view.showInstallLink;
-  view.showErrorLink =
-      hasSyncError && (state == SYNC_STATE_SYNC_ERROR || state == SYNC_STATE_NO_REMOTE_FOLDER);
+  // In 9 the backups were copied but something else of the run failed (its
+  // time was not stored).
+  view.showErrorLink = hasSyncError && IsSynchronizedState(state);
   view.buttonsEnabled = IsSynchronizedState(state);
   return view;
 }

@@ -25,7 +25,7 @@ bool IsPopUpState(int state);
 struct SStatusPanelView {
   bool showConfigureLink = false;  // state 5
   bool showInstallLink = false;    // state 15; never together with the other
-  bool showErrorLink = false;      // states 10 and 11 while the last sync has reasons to tell
+  bool showErrorLink = false;      // states 9 to 11 while the last sync has reasons to tell
   bool buttonsEnabled = false;     // Sync and Backup: states 9 to 11
 };
 // hasSyncError: the engine has reasons why backups were not copied

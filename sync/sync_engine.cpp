@@ -460,6 +460,12 @@ void CSyncEngine::OnCopyFinished(bool allCopied) {
   const SDevicePaths paths = TakeDevicePaths();
   CDeviceOf device(m_seams.link, paths.deviceId);
   if (!paths.hasDevice || !device.RemoteFileExists(paths.remoteFolder)) {
+    // A device that stopped answering during the run is a connection
+    // problem, not a missing folder; the tick reads it again.
+    if (m_seams.link.HasCallsWaitingForTheDevice()) {
+      ForceState(SYNC_STATE_CONNECTION_ERROR);
+      return;
+    }
     SetState(SYNC_STATE_NO_REMOTE_FOLDER);
     return;
   }
@@ -467,13 +473,17 @@ void CSyncEngine::OnCopyFinished(bool allCopied) {
     SetState(SYNC_STATE_SYNC_ERROR);
     return;
   }
+  SKnownDeviceWrite saved;
   {
     CJyxLockGuard guard(m_lock);
     if (m_current) {
       m_current->LastSync = m_seams.clock.LocalFileTimeNow();
-      m_current->Save();
+      saved = m_current->Save();
     }
   }
+  // The backups were copied all the same: the state says so, and the error
+  // link tells what was not stored.
+  if (!saved.ok) AddSyncError(DescribeWithReason(IDS_LAST_SYNC_NOT_SAVED, saved.reason));
   SetState(SYNC_STATE_SYNCHRONIZED);
 }
 

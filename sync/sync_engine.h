@@ -227,7 +227,8 @@ class CSyncEngine : public ICopyFileCallBack {
   ESyncedItemResult DeleteFromDevice(const SSyncedItemIdentity& item);
   // Why the last synchronisation did not copy every backup it should have
   // (refused by the scan or the copier, or failed): one paragraph per backup
-  // (sync_reasons.h), empty when nothing failed. Takes the lock.
+  // (sync_reasons.h), and one when its time could not be stored; empty when
+  // nothing failed. Takes the lock.
   CString GetSyncErrorText();
   // Why the last restore's upload failed (DescribeUploadFailure), for the
   // restore-result message that tells it; empty after any other outcome.
@@ -263,7 +264,7 @@ class CSyncEngine : public ICopyFileCallBack {
     bool hasDevice = false;
     SJyxGuid deviceId;  // of the current device, when there is one
   };
-  enum class EBackupWait { Finished, Failed, Stopped, NeverBegan, Vanished };
+  enum class EBackupWait { Finished, Failed, Stopped, NeverBegan, Vanished, NoAnswer };
 
   void ChangeState(int state);
   void StopWorkerForState(int state);

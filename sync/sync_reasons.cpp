@@ -63,6 +63,10 @@ CString DescribeCopyFailure(int result, const CString& desktopPath, const CStrin
   return WithReason(FormatText(IDS_COPY_DEVICE_FAILED, name), reasonText);
 }
 
+CString DescribeWithReason(uint32_t stringId, const CString& reason) {
+  return WithReason(LoadLocalizedString(stringId), reason);
+}
+
 CString DescribeDeviceError(uint32_t error, const CString& words) {
   if (error == 0) return CString();
   CString text;

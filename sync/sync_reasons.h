@@ -18,6 +18,9 @@ CString DescribeCopyRefusal(ECopyPlan plan, const CString& name, const CString& 
 // its own, by reasonText (the system's words, or DescribeDeviceError) when
 // there is one.
 CString DescribeCopyFailure(int result, const CString& desktopPath, const CString& reasonText);
+// The text of stringId followed, on a line of its own, by reason when there
+// is one (the system's words for a failure).
+CString DescribeWithReason(uint32_t stringId, const CString& reason);
 // The device's error for the user: its number with words (the system's for
 // that number, may be empty); empty for 0 (the device gave none).
 CString DescribeDeviceError(uint32_t error, const CString& words);

@@ -180,7 +180,9 @@ void CSyncEngine::AddSyncError(const CString& reason) {
 void CSyncEngine::TellNoBackup(uint32_t stringId) {
   // A stopped worker tells nothing: what stopped it is told otherwise.
   if (m_seams.workers.IsStopping(ESyncWorker::Backup)) return;
-  const CString text = LoadLocalizedString(stringId);
+  // A device that stopped answering is the reason, whatever came of it.
+  const bool noAnswer = m_seams.link.HasCallsWaitingForTheDevice();
+  const CString text = LoadLocalizedString(noAnswer ? IDS_BACKUP_NO_ANSWER : stringId);
   m_seams.status.PostBackupErrorText(&text);
 }
 
@@ -236,6 +238,12 @@ void CSyncEngine::BackupWorker(uint32_t run) {
   }
   Post(WM_SYNC_BACKUP_CREATING, run);
   const EBackupWait outcome = WaitForBackup(link, devicePath);
+  if (outcome == EBackupWait::NoAnswer) {
+    // Told as a connection problem: the device is examined again.
+    TellNoBackup(IDS_BACKUP_NO_ANSWER);
+    Post(WM_SYNC_CONNECTED, run);
+    return;
+  }
   const bool stopping = m_seams.workers.IsStopping(ESyncWorker::Backup);
   if (outcome == EBackupWait::Finished || outcome == EBackupWait::Failed) ReportBackupOutcome(link, outcome);
   // The half-written file is the device's: it is left where it is.
@@ -256,7 +264,8 @@ void CSyncEngine::BackupWorker(uint32_t run) {
 // polls in a row (a finishing program releases the lock just before it
 // writes "Finished"), or it has shown no sign of itself within
 // kBackupGiveUpMs. One without a sign after kBackupStartLimitMs is told
-// late, once. Finished with "CriticalError" set counts as Failed.
+// late, once. Finished with "CriticalError" set counts as Failed; a device
+// that stops answering the polls ends the wait with NoAnswer.
 CSyncEngine::EBackupWait CSyncEngine::WaitForBackup(CDeviceLink& link, const CString& devicePath) {
   const CString key = kDeviceExternalBackupKey;
   bool begun = false;
@@ -273,6 +282,8 @@ CSyncEngine::EBackupWait CSyncEngine::WaitForBackup(CDeviceLink& link, const CSt
       return failed ? EBackupWait::Failed : EBackupWait::Finished;
     }
     if (failed) return EBackupWait::Failed;
+    // Polls the device does not answer tell nothing of the program.
+    if (link.HasCallsWaitingForTheDevice()) return EBackupWait::NoAnswer;
     if (!idle) {
       begun = true;
       releasedPolls = 0;

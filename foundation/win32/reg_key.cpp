@@ -39,10 +39,16 @@ void CJyxRegKey::Close() {
   key = nullptr;
 }
 
+bool CJyxRegKey::Flush() const {
+  lastResult = key ? RegFlushKey(key) : ERROR_INVALID_HANDLE;
+  return lastResult == ERROR_SUCCESS;
+}
+
 bool CJyxRegKey::OpenWithAccess(HKEY root, const wchar_t* subkey, REGSAM access) {
   Close();
   HKEY opened = nullptr;
-  if (RegOpenKeyExW(root, subkey, 0, access, &opened) != ERROR_SUCCESS) return false;
+  lastResult = RegOpenKeyExW(root, subkey, 0, access, &opened);
+  if (lastResult != ERROR_SUCCESS) return false;
   key = opened;
   return true;
 }
@@ -58,9 +64,9 @@ bool CJyxRegKey::OpenForWriting(HKEY root, const wchar_t* subkey) {
 bool CJyxRegKey::Create(HKEY root, const wchar_t* subkey) {
   Close();
   HKEY created = nullptr;
-  if (RegCreateKeyExW(root, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, kWriteAccess, nullptr, &created,
-                      nullptr) != ERROR_SUCCESS)
-    return false;
+  lastResult = RegCreateKeyExW(root, subkey, 0, nullptr, REG_OPTION_NON_VOLATILE, kWriteAccess, nullptr, &created,
+                               nullptr);
+  if (lastResult != ERROR_SUCCESS) return false;
   key = created;
   return true;
 }
@@ -172,10 +178,9 @@ bool CJyxRegKey::EnumSubKey(DWORD index, CString& name, DWORD guess) const {
 }
 
 bool CJyxRegKey::SetString(const wchar_t* name, const wchar_t* value) const {
-  if (!key) return false;
   const wchar_t* text = value ? value : L"";
   const DWORD bytes = DWORD((wcslen(text) + 1) * sizeof(wchar_t));
-  return RegSetValueExW(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text), bytes) == ERROR_SUCCESS;
+  return SetBinary(name, text, bytes, REG_SZ);
 }
 
 bool CJyxRegKey::SetDword(const wchar_t* name, DWORD value) const {
@@ -183,6 +188,6 @@ bool CJyxRegKey::SetDword(const wchar_t* name, DWORD value) const {
 }
 
 bool CJyxRegKey::SetBinary(const wchar_t* name, const void* data, DWORD size, DWORD type) const {
-  if (!key) return false;
-  return RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
+  lastResult = key ? RegSetValueExW(key, name, 0, type, static_cast<const BYTE*>(data), size) : ERROR_INVALID_HANDLE;
+  return lastResult == ERROR_SUCCESS;
 }

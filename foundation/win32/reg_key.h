@@ -30,6 +30,9 @@ class CJyxRegKey {
   bool Create(HKEY root, const wchar_t* subkey);
   // Flushes when asked, closes, and forgets the key; nothing when closed.
   void Close();
+  // Writes the held key's changes to the disk now (RegFlushKey); false when
+  // no key is held or the flush fails.
+  bool Flush() const;
 
   bool IsOpen() const { return key != nullptr; }
   // The held key for RegSetValueExW and friends; null while closed. Owned
@@ -69,10 +72,15 @@ class CJyxRegKey {
   bool SetString(const wchar_t* name, const wchar_t* value) const;
   bool SetDword(const wchar_t* name, DWORD value) const;
   bool SetBinary(const wchar_t* name, const void* data, DWORD size, DWORD type = REG_BINARY) const;
+  // The system's result of the last open, create, write or flush:
+  // ERROR_SUCCESS, or why it failed (ERROR_INVALID_HANDLE when no key was
+  // held), for telling the user.
+  LONG GetLastResult() const { return lastResult; }
 
  private:
   bool OpenWithAccess(HKEY root, const wchar_t* subkey, REGSAM access);
 
   HKEY key = nullptr;
   bool flushOnClose;
+  mutable LONG lastResult = ERROR_SUCCESS;
 };

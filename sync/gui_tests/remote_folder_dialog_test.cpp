@@ -210,7 +210,9 @@ TEST_F(RemoteFolderDialogTest, RenamesRefusedLeaveTheLabelAndTheDevice) {
       L"A folder name cannot be \".\" or \"..\" and cannot contain any of the following characters:\n\\ / : "
       L"* ? \" "
       L"< > |";
-  EXPECT_EQ(messages, refused + L";" + refused + L";;;;");
+  // A name the device refuses (one that exists) is told with its error.
+  EXPECT_EQ(messages, refused + L";" + refused + L";;" +
+                          L"The folder could not be renamed on the device.\nThe device reported error 183.;;");
   EXPECT_EQ(rootEdit, L"refused");
   EXPECT_TRUE(IsRemoteDirectory(*m_link, u"\\Storage Card\\Kept"));
   EXPECT_FALSE(IsRemoteDirectory(*m_link, u"\\Storage Card\\Backup"));
@@ -275,18 +277,50 @@ TEST_F(RemoteFolderDialogTest, HangingDeviceIsToldAndALateAnswerChangesNothing) 
   EXPECT_TRUE(IsRemoteDirectory(*m_link, u"\\Storage Card\\Archive"));
 }
 
-TEST_F(RemoteFolderDialogTest, WithoutADeviceTheRootHasNoChildren) {
+// Without a device nothing can be read: the user is told, at the opening
+// and again at New Folder, and the root stays closed to be tried again.
+TEST_F(RemoteFolderDialogTest, WithoutADeviceTheRootStaysClosedAndTheUserIsTold) {
   m_source.held = false;
-  std::wstring top;
-  std::wstring afterNewFolder;
-  RunDialog(u"\\Storage Card", [&](HWND dialog, HWND tree) {
+  std::wstring top, toldAtOpen, afterNewFolder, toldAtNewFolder;
+  std::vector<Step> steps;
+  steps.push_back([&](HWND dialog, HWND tree) {
     top = ChildTexts(tree, TreeView_GetRoot(tree));
+    toldAtOpen = gui_test::Prompts().JoinedMessages();
+    gui_test::Prompts().ClearMessages();
     TreeView_SelectItem(tree, TreeView_GetRoot(tree));
     Press(dialog, IDC_NEW_FOLDER);
-    afterNewFolder = ChildTexts(tree, TreeView_GetRoot(tree));
   });
-  EXPECT_EQ(top, L"");
-  EXPECT_EQ(afterNewFolder, L"");
+  steps.push_back([&](HWND, HWND tree) {
+    afterNewFolder = ChildTexts(tree, TreeView_GetRoot(tree));
+    toldAtNewFolder = gui_test::Prompts().JoinedMessages();
+  });
+  RunDialog(u"\\Storage Card", steps);
+  const std::wstring notRead =
+      L"The folders on the device could not be read.\nThe device could not be reached. Please check its "
+      L"connection and try again.";
+  EXPECT_EQ(top, L"__TEMP__");
+  EXPECT_EQ(toldAtOpen, notRead);
+  EXPECT_EQ(afterNewFolder, L"__TEMP__");
+  EXPECT_EQ(toldAtNewFolder, notRead);
+}
+
+// A new folder the device refuses (its parent went meanwhile) is told with
+// the device's error, and no item is added.
+TEST_F(RemoteFolderDialogTest, NewFolderTheDeviceRefusesIsTold) {
+  std::wstring told, children;
+  std::vector<Step> steps;
+  steps.push_back([&](HWND dialog, HWND) {
+    gui_test::Prompts().ClearMessages();
+    ASSERT_EQ(RenameDeviceFolder(*m_link, u"\\Storage Card", u"Backup", u"Moved"), EDeviceAnswer::Done);
+    Press(dialog, IDC_NEW_FOLDER);
+  });
+  steps.push_back([&](HWND, HWND tree) {
+    told = gui_test::Prompts().JoinedMessages();
+    children = ChildTexts(tree, TreeView_GetSelection(tree));
+  });
+  RunDialog(u"\\Storage Card\\Backup", steps);
+  EXPECT_EQ(told, L"The new folder could not be made on the device.\nThe device reported error 3.");
+  EXPECT_EQ(children, L"");
 }
 
 }  // namespace

@@ -10,9 +10,11 @@
 // After windows.h, which it needs.
 #include <commctrl.h>
 
+#include <atomic>
 #include <functional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/sys/win32/wide.h"
@@ -23,6 +25,7 @@
 #include "sync/tests/memory_store.h"
 #include "sync/tests/test_settings_host.h"
 #include "sync/win32/configure_dlg.h"
+#include "sync/win32/window_wait.h"
 #include "testkit/win32/gui_test_util.h"
 
 namespace {
@@ -198,6 +201,89 @@ TEST_F(SettingsDialogTest, OKOnAHangingDeviceTellsAndStoresNothing) {
   EXPECT_EQ(second, L"");
   EXPECT_EQ(Wide(m_store.records[KeyOf(m_a)].remoteFolder), L"\\Backups");
   EXPECT_EQ(m_host.posted, (std::vector<uint32_t>{kSyncMessageSettingsChanged}));
+}
+
+// OK whose choice cannot be stored tells why and keeps the dialog open,
+// with nothing changed and the engine told nothing; a second OK that is
+// stored closes it.
+TEST_F(SettingsDialogTest, SettingsThatCannotBeSavedAreToldAndTheDialogStaysOpen) {
+  m_store.records[KeyOf(m_a)] = StoredSettings(DEVICE_MODE_AUTOMATIC, u"\\Backups", u"D:\\Stored");
+  CKnownDevice a(m_a, m_store);
+  m_host.current = &a;
+  CConfigureDlg dialog(m_host, *m_link, m_documents);
+  std::wstring told, types, second;
+  bool open = false;
+  int modeAfterFailure = -1;
+  RunScript({FindDialog(IDC_AUTO_COPY, &m_dialog), [&] {
+               SendMessageW(GetDlgItem(m_dialog, IDC_IGNORE_DEVICE), BM_CLICK, 0, 0);
+               m_store.failWrites = u"Access is denied.";
+               told = PressOK();
+               types = gui_test::Prompts().JoinedMessageTypes();
+               open = IsWindow(m_dialog) && IsWindowVisible(m_dialog);
+               modeAfterFailure = a.Mode;
+               m_store.failWrites.clear();
+               second = PressOK();
+               return true;
+             }});
+  EXPECT_EQ(dialog.Run(nullptr), IDOK);
+  EXPECT_EQ(told, L"The settings could not be saved. Please try again.\nAccess is denied.");
+  EXPECT_EQ(types, L"10");
+  EXPECT_TRUE(open);
+  EXPECT_EQ(modeAfterFailure, DEVICE_MODE_AUTOMATIC);
+  EXPECT_EQ(second, L"");
+  EXPECT_EQ(m_store.records[KeyOf(m_a)].status, uint32_t(DEVICE_MODE_IGNORED));
+  EXPECT_EQ(m_host.posted, (std::vector<uint32_t>{kSyncMessageSettingsChanged}));
+}
+
+// OK sent from another thread while OK's own check waits for a device that
+// hangs waits its turn: it is handled after the first has told that the
+// device did not answer (and finds it still not answering), instead of
+// storing the settings and ending the dialog inside the wait.
+TEST_F(SettingsDialogTest, OKSentDuringTheWaitOfOKIsHandledAfterIt) {
+  CKnownDevice a(m_a, m_store);
+  m_host.current = &a;
+  const std::wstring local = Wide(CString(m_temp.c_str()));
+  CWindowThreadWaiter waiter;
+  m_link->SetCallWaiter(&waiter);
+  CConfigureDlg dialog(m_host, *m_link, m_documents);
+  std::wstring toldByFirst, toldInAll;
+  std::atomic<int> answered{-1};
+  bool open = false;
+  RunScript({FindDialog(IDC_AUTO_COPY, &m_dialog),
+             [&] {
+               SendMessageW(GetDlgItem(m_dialog, IDC_AUTO_COPY), BM_CLICK, 0, 0);
+               SetText(IDC_REMOTE_FOLDER, L"\\Backups");
+               SetText(IDC_LOCAL_FOLDER, local);
+               HangNextSession();
+               const HWND window = m_dialog;
+               std::thread other([&, window] {
+                 if (!m_source.device->WaitForCall("fault", 10000)) return;
+                 DWORD_PTR result = 0;
+                 answered = SendMessageTimeoutW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                                                LPARAM(GetDlgItem(window, IDOK)), SMTO_BLOCK, 5000, &result) != 0;
+               });
+               toldByFirst = PressOK();
+               other.join();
+               return true;
+             },
+             [&] {
+               toldInAll = gui_test::Prompts().JoinedMessages();
+               open = IsWindow(m_dialog) && IsWindowVisible(m_dialog);
+               AnswerAgain();
+               Press(m_dialog, IDCANCEL);
+               return true;
+             }});
+  EXPECT_EQ(dialog.Run(nullptr), IDCANCEL);
+  m_link->SetCallWaiter(nullptr);
+  const std::wstring noAnswer =
+      L"The device did not answer in time. Nothing was changed on the device; please check its "
+      L"connection and try again.";
+  EXPECT_EQ(answered, 1);
+  EXPECT_EQ(toldByFirst, noAnswer);
+  EXPECT_EQ(toldInAll, noAnswer + L"|" + noAnswer);
+  EXPECT_TRUE(open);
+  EXPECT_TRUE(m_store.records.empty());
+  EXPECT_TRUE(m_host.posted.empty());
 }
 
 TEST_F(SettingsDialogTest, IgnoredDeviceOpensWithTheFoldersDisabled) {

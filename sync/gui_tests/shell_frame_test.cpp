@@ -281,11 +281,20 @@ TEST_F(ShellFrameTest, BackupAsksFirstAndAboutShowsTheVersion) {
   EXPECT_EQ(focus, ok);
 
   // The device setup program of the install folder.
+  gui_test::Prompts().ClearMessages();
   SendMessageW(frame, WM_INSTALL_DEVICE_PROGRAM, 0, 0);
   ASSERT_EQ(ProgramStarts().size(), 1u);
   const std::wstring& program = ProgramStarts()[0].first;
   EXPECT_NE(program.find(L"\\QORBackup2_device_setup.exe"), std::wstring::npos) << program;
   EXPECT_EQ(ProgramStarts()[0].second, L"");
+  EXPECT_TRUE(gui_test::Prompts().messages.empty());
+
+  // A setup program that cannot be started is named with the reason.
+  ProgramStartFailure() = L"The system cannot find the file specified.";
+  SendMessageW(frame, WM_INSTALL_DEVICE_PROGRAM, 0, 0);
+  EXPECT_EQ(gui_test::Prompts().JoinedMessages(),
+            program + L" could not be started.\nThe system cannot find the file specified.");
+  EXPECT_EQ(gui_test::Prompts().JoinedMessageTypes(), L"10");
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "resources/sync/resource.h"
 #include "sync/gui_tests/shell_test_util.h"
 #include "sync/sync_engine.h"
+#include "sync/win32/desktop_files_win32.h"
 #include "sync/win32/program_instance.h"
 #include "sync/win32/window_wait.h"
 #include "testkit/win32/gui_test_util.h"
@@ -248,6 +249,12 @@ TEST_F(ShellPanelsTest, ContextMenuRulesAndTheViewer) {
   EXPECT_EQ(ProgramStarts()[0].second, L"\"C:\\My Backups\\Both.qorbkp\"");
   DoubleClick(0);
   EXPECT_EQ(ProgramStarts().size(), 2u);
+  // A viewer that cannot be started is named with the reason.
+  gui_test::Prompts().ClearMessages();
+  ProgramStartFailure() = L"Access denied.";
+  DoubleClick(0);
+  EXPECT_EQ(gui_test::Prompts().JoinedMessages(), ProgramStarts()[0].first + L" could not be started.\nAccess denied.");
+  ProgramStartFailure().clear();
 
   // Restore asks first; No leaves the engine alone.
   SetState(SYNC_STATE_SYNCHRONIZED);
@@ -406,6 +413,51 @@ TEST_F(ShellPanelsTest, DeleteOnAHangingDeviceKeepsTheWindowAnswering) {
   EXPECT_EQ(answered, 1) << "the window did not answer while the delete waited";
   EXPECT_EQ(gui_test::Prompts().JoinedMessages(),
             L"Do you want to delete backup file?|Failed to delete file.");
+  m_source.device->ClearFaults();
+  ASSERT_TRUE(m_source.device->WaitForCall("CeRapiUninit", 10000));
+  EXPECT_EQ(DeviceContent(u"\\Backups\\Both.qorbkp"), BackupBytes());
+}
+
+// The tray icon's right-click, sent as the shell sends it, while Delete From
+// Device waits for a device that hangs while a session is made: it is
+// answered at once, and the tray menu comes only after the wait, once the
+// failure has been told (a menu inside the wait would run its own loop over
+// windows that a queued Exit may destroy).
+TEST_F(ShellPanelsTest, TrayCallbackDuringADeviceWaitIsHandledAfterTheWait) {
+  AdoptDevice();
+  Fixture("folder \\Backups");
+  AddCopiedBackup(u"Both.qorbkp");
+  ASSERT_TRUE(MakeFrame());
+  SetState(SYNC_STATE_SYNCHRONIZED);
+  CWindowThreadWaiter waiter;
+  m_link->SetCallWaiter(&waiter);
+  m_link->SetCallLimit(1000);
+  Fixture("fault session-hang count=1");
+  const HWND frame = m_frame->GetHwnd();
+  std::atomic<bool> waiting{false};
+  std::atomic<int> answered{-1};
+  std::vector<std::wstring> menus;
+  DuringMenu() = [&] { menus.push_back(waiting ? L"inside the wait" : L"outside"); };
+  std::thread shell([&] {
+    if (!m_source.device->WaitForCall("fault", 10000)) return;
+    waiting = true;
+    DWORD_PTR result = 0;
+    answered = SendMessageTimeoutW(frame, WM_TRAY_NOTIFY, kTrayIconId, WM_RBUTTONUP, SMTO_BLOCK, 5000, &result) != 0;
+  });
+  gui_test::Prompts().messageAnswers.push_back(IDYES);
+  MenuAnswers() = {ID_DELETE_FROM_DEVICE, 0};
+  RightClick(0);
+  waiting = false;
+  shell.join();
+  m_link->SetCallWaiter(nullptr);
+  EXPECT_EQ(answered, 1) << "the tray callback was not answered during the wait";
+  EXPECT_EQ(gui_test::Prompts().JoinedMessages(), L"Do you want to delete backup file?|Failed to delete file.");
+  // Put off, not lost.
+  EXPECT_TRUE(gui_test::PumpUntil([&] { return MenusSeen().size() == 2; }));
+  ASSERT_EQ(MenusSeen().size(), 2u);
+  EXPECT_EQ(MenusSeen()[0].id, UINT(IDR_SYNCED_FILE_MENU));
+  EXPECT_EQ(MenusSeen()[1].id, UINT(IDR_TRAY_MENU));
+  EXPECT_EQ(menus, (std::vector<std::wstring>{L"outside", L"outside"}));
   m_source.device->ClearFaults();
   ASSERT_TRUE(m_source.device->WaitForCall("CeRapiUninit", 10000));
   EXPECT_EQ(DeviceContent(u"\\Backups\\Both.qorbkp"), BackupBytes());
@@ -679,6 +731,20 @@ TEST_F(ShellViewerTest, DoubleClickStartsTheInstalledViewerWithTheBackup) {
             gui_test::Wide(NormalizeProgramPath(CString(U((m_install + L"\\QorBackupUnpack.exe").c_str())))));
   // One argument, blanks and all.
   EXPECT_EQ(args[1], L"C:\\My Backups\\2009-01-01 Backup.qorbkp");
+  EXPECT_TRUE(gui_test::Prompts().messages.empty());
+}
+
+// No viewer in the install folder: the double-click names the program that
+// could not be started and the system's reason.
+TEST_F(ShellViewerTest, ViewerThatCannotBeStartedIsTold) {
+  ASSERT_TRUE(DeleteFileW((m_install + L"\\QorBackupUnpack.exe").c_str()));
+  AddItem(u"2009-01-01 Backup.qorbkp", 10, 10);
+  ASSERT_TRUE(MakeFrame());
+  gui_test::Prompts().ClearMessages();
+  DoubleClick(0);
+  EXPECT_EQ(gui_test::Prompts().JoinedMessages(),
+            m_install + L"\\QorBackupUnpack.exe could not be started.\n" +
+                gui_test::Wide(SystemErrorText(ERROR_FILE_NOT_FOUND)));
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // QorBackupSync.exe as a process: a second start shows the first one's
 // window and ends with 0, "/quit" ends it as Exit does, and the same two
-// messages from another program are dropped.
+// messages from another program are dropped; Exit on a device that stops
+// answering ends the process in time, and a start meanwhile waits for it.
 
 #include <windows.h>
 
@@ -8,6 +9,8 @@
 
 #include <string>
 
+#include "platform/rapi/com/tests/com_test_util.h"
+#include "resources/sync/resource.h"
 #include "sync/win32/main_frame.h"
 
 namespace {
@@ -115,6 +118,43 @@ TEST(ShellProcessTest, OnlyAnotherInstanceShowsOrEndsTheFirst) {
   ASSERT_NE(alone.hProcess, nullptr);
   EXPECT_EQ(WaitForExit(alone), 0u);
   Close(alone);
+}
+
+// The program served a device (by this test's device host) that hangs
+// while a session is made, so that its engine's threads wait for the
+// device: Exit still ends the process within 10 seconds (the threads are
+// told to stop, and the process's end releases what they hold). A start
+// while it ends, its window gone, waits until it has ended instead of
+// running beside it.
+class ShellProcessDeviceTest : public ComTest {};
+
+TEST_F(ShellProcessDeviceTest, ExitOnAHangingDeviceEndsTheProgramAndAStartWaitsForIt) {
+  Control("add a");
+  Control("@a device name=Phone id={A1B2C3D4-0000-4000-8000-000000000048}");
+  Control("@a fault session-hang");
+  PROCESS_INFORMATION first = Start(L"/minimized");
+  ASSERT_NE(first.hProcess, nullptr) << GetLastError();
+  const HWND frame = WaitForFrame(first.dwProcessId);
+  ASSERT_NE(frame, nullptr);
+  Control("@a wait-call fault");
+  const ULONGLONG exitAt = GetTickCount64();
+  ASSERT_TRUE(PostMessageW(frame, WM_COMMAND, ID_APP_EXIT, 0));
+  ASSERT_TRUE(WaitUntil([](HWND window) { return IsWindow(window) == FALSE; }, frame));
+  PROCESS_INFORMATION second = Start(L"/minimized");
+  ASSERT_NE(second.hProcess, nullptr);
+  const HWND secondFrame = WaitForFrame(second.dwProcessId);
+  const bool firstEndedBeforeTheSecondRan = !IsRunning(first);
+  const ULONGLONG waited = GetTickCount64() - exitAt;
+  const DWORD left = waited < 10000 ? DWORD(10000 - waited) : 0;
+  EXPECT_EQ(WaitForSingleObject(first.hProcess, left), WAIT_OBJECT_0) << "the program lingered after Exit";
+  EXPECT_NE(secondFrame, nullptr);
+  EXPECT_TRUE(firstEndedBeforeTheSecondRan) << "the second start ran beside the ending first one";
+  Control("@a clear-faults");
+  EXPECT_EQ(WaitForExit(first), 0u);
+  if (secondFrame) PostMessageW(secondFrame, WM_COMMAND, ID_APP_EXIT, 0);
+  EXPECT_EQ(WaitForExit(second), 0u);
+  Close(second);
+  Close(first);
 }
 
 }  // namespace

@@ -34,8 +34,12 @@ UINT RecordMenu(UINT menuId, HMENU popup) {
   return answer;
 }
 
-void RecordStart(const CString& program, const CString& parameters) {
+SProgramStart RecordStart(const CString& program, const CString& parameters) {
   ProgramStarts().emplace_back(gui_test::Wide(program), gui_test::Wide(parameters));
+  SProgramStart start;
+  start.started = ProgramStartFailure().empty();
+  start.reason = U(ProgramStartFailure().c_str());
+  return start;
 }
 
 }  // namespace
@@ -70,6 +74,11 @@ std::vector<std::pair<std::wstring, std::wstring>>& ProgramStarts() {
   return starts;
 }
 
+std::wstring& ProgramStartFailure() {
+  static std::wstring reason;
+  return reason;
+}
+
 bool SMenuSeen::Has(UINT command) const {
   for (UINT item : items) {
     if (item == command) return true;
@@ -92,6 +101,7 @@ void ShellTestBase::SetUp() {
   MenuAnswers().clear();
   DuringMenu() = nullptr;
   ProgramStarts().clear();
+  ProgramStartFailure().clear();
   SetTrayNotifyHook(RecordTrayCall);
   SetPopupMenuHook(RecordMenu);
   SetProgramStartHook(RecordStart);

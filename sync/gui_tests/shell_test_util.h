@@ -68,6 +68,8 @@ std::function<void()>& DuringMenu();
 
 // Every program start: program and parameters.
 std::vector<std::pair<std::wstring, std::wstring>>& ProgramStarts();
+// When not empty, every recorded start fails with this reason.
+std::wstring& ProgramStartFailure();
 
 // The settings dialog as a command ran it: its caption and owner (empty and
 // null when no dialog came).

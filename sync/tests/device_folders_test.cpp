@@ -11,13 +11,23 @@
 #include <vector>
 
 #include "foundation/sys/codepage.h"
+#include "resources/sync/strings.h"
 #include "sync/device_folders.h"
 #include "sync/tests/sim_link.h"
+#include "sync/tests/sync_strings.h"
 
 namespace {
 
 class DeviceFoldersTest : public SimLinkTest {
  protected:
+  void SetUp() override {
+    SimLinkTest::SetUp();
+    UseSyncStrings();
+  }
+  void TearDown() override {
+    ForgetSyncStrings();
+    SimLinkTest::TearDown();
+  }
   std::string Listed(const char16_t* folder) {
     std::vector<CString> names;
     if (ListDeviceFolders(*m_link, folder, names) != EDeviceAnswer::Done) return "<no session>";
@@ -128,6 +138,42 @@ TEST_F(DeviceFoldersTest, NewFolderTakesTheFirstFreeNumber) {
   EXPECT_TRUE(NewFolder(u"\\Missing").empty());
   m_source.held = false;
   EXPECT_TRUE(NewFolder(u"\\Backups").empty());
+}
+
+// What the device refused is told with its error; without a session the
+// refusal says so (and no error is made up).
+TEST_F(DeviceFoldersTest, RefusalsSayWhy) {
+  Fixture("folder \\Backups\\Old\nfolder \\Backups\\Taken");
+  CString name;
+  SDeviceRefusal refusal;
+  EXPECT_EQ(CreateNewDeviceFolder(*m_link, u"\\Missing", name, &refusal), EDeviceAnswer::Failed);
+  EXPECT_FALSE(refusal.noSession);
+  EXPECT_EQ(refusal.error, kDeviceErrPathNotFound);
+  EXPECT_EQ(JyxUtf16ToUtf8(DescribeDeviceRefusal(*m_link, refusal).GetString()), "The device reported error 3.");
+  refusal = SDeviceRefusal();
+  EXPECT_EQ(RenameDeviceFolder(*m_link, u"\\Backups", u"Old", u"Taken", &refusal), EDeviceAnswer::Failed);
+  EXPECT_FALSE(refusal.noSession);
+  EXPECT_EQ(refusal.error, kDeviceErrAlreadyExists);
+  std::vector<CString> names;
+  m_source.held = false;
+  for (int call = 0; call < 3; ++call) {
+    SCOPED_TRACE(call);
+    refusal = SDeviceRefusal();
+    refusal.error = 99;
+    EDeviceAnswer answer = EDeviceAnswer::Done;
+    if (call == 0) answer = ListDeviceFolders(*m_link, u"\\Backups", names, &refusal);
+    if (call == 1) answer = CreateNewDeviceFolder(*m_link, u"\\Backups", name, &refusal);
+    if (call == 2) answer = RenameDeviceFolder(*m_link, u"\\Backups", u"Old", u"New", &refusal);
+    EXPECT_EQ(answer, EDeviceAnswer::Failed);
+    EXPECT_TRUE(refusal.noSession);
+    EXPECT_EQ(refusal.error, 0u);
+    EXPECT_EQ(DescribeDeviceRefusal(*m_link, refusal), LoadLocalizedString(IDS_DEVICE_NOT_REACHED));
+  }
+  m_source.held = true;
+  Fixture("fault refuse-session count=1");
+  refusal = SDeviceRefusal();
+  EXPECT_EQ(ListDeviceFolders(*m_link, u"\\Backups", names, &refusal), EDeviceAnswer::Failed);
+  EXPECT_TRUE(refusal.noSession);
 }
 
 TEST(NewFolderNameTest, StopsAtTheLastNumber) {

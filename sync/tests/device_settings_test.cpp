@@ -241,6 +241,31 @@ TEST_F(StoreSettingsTest, OpenedForAThenBConnectedLeavesBAlone) {
   EXPECT_EQ(m_store.records[KeyOf(m_a)].status, uint32_t(DEVICE_MODE_IGNORED));
 }
 
+// A choice that cannot be stored leaves the record as it was and tells the
+// engine nothing; the failure goes back to the dialog.
+TEST_F(StoreSettingsTest, SaveThatFailsChangesNothing) {
+  m_store.records[KeyOf(m_a)] = StoredFolders(u"\\Old", u"D:\\Old", DEVICE_MODE_IGNORED);
+  CKnownDevice a(m_a, m_store);
+  m_host.current = &a;
+  m_host.state = kSyncStateSynchronizing;
+  const SDeviceSettings opened = ReadDeviceSettings(m_host);
+  m_store.failWrites = u"Access is denied.";
+  const SKnownDeviceWrite saved = StoreDeviceSettings(m_host, opened, true, u"\\New", u"E:\\A");
+  EXPECT_FALSE(saved.ok);
+  EXPECT_EQ(Utf8(saved.reason), "Access is denied.");
+  EXPECT_EQ(a.Mode, DEVICE_MODE_IGNORED);
+  EXPECT_EQ(Utf8(a.RemoteFolder), "\\Old");
+  EXPECT_EQ(Utf8(a.LocalFolder), "D:\\Old");
+  EXPECT_TRUE(m_host.posted.empty());
+  // The same for a device no longer current.
+  m_host.current = nullptr;
+  EXPECT_FALSE(StoreDeviceSettings(m_host, opened, false, u"", u"").ok);
+  EXPECT_TRUE(m_host.posted.empty());
+  m_store.failWrites.clear();
+  EXPECT_TRUE(StoreDeviceSettings(m_host, opened, false, u"", u"").ok);
+  EXPECT_EQ(m_host.posted, (std::vector<uint32_t>{kSyncMessageSettingsChanged}));
+}
+
 TEST_F(StoreSettingsTest, NothingStoredWithoutADevice) {
   StoreDeviceSettings(m_host, SDeviceSettings(), true, u"\\B", u"C:\\B");
   EXPECT_TRUE(m_store.records.empty());

@@ -14,11 +14,25 @@ bool CMemoryKnownDevices::ReadDevice(const CString& keyName, SKnownDeviceValues&
   return true;
 }
 
-void CMemoryKnownDevices::WriteSettings(const CString& keyName, const SKnownDeviceValues& values) {
-  records[keyName.GetString()] = values;
+namespace {
+
+SKnownDeviceWrite WriteResult(const std::u16string& failure) {
+  SKnownDeviceWrite result;
+  result.ok = failure.empty();
+  result.reason = failure.c_str();
+  return result;
 }
 
-void CMemoryKnownDevices::WriteIdentity(const CString&, const CDeviceInfo&) {}
+}  // namespace
+
+SKnownDeviceWrite CMemoryKnownDevices::WriteSettings(const CString& keyName, const SKnownDeviceValues& values) {
+  if (failWrites.empty()) records[keyName.GetString()] = values;
+  return WriteResult(failWrites);
+}
+
+SKnownDeviceWrite CMemoryKnownDevices::WriteIdentity(const CString&, const CDeviceInfo&) {
+  return WriteResult(failWrites);
+}
 
 void CMemoryKnownDevices::VisitLastSyncs(void (*visit)(uint64_t, void*), void* context) {
   for (const auto& [name, values] : records) {

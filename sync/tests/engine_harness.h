@@ -28,10 +28,12 @@
 class CMemoryKnownDevices : public IKnownDeviceStore {
  public:
   std::map<std::u16string, SKnownDeviceValues> records;
+  // When not empty, every write fails with this reason and stores nothing.
+  std::u16string failWrites;
 
   bool ReadDevice(const CString& keyName, SKnownDeviceValues& out) override;
-  void WriteSettings(const CString& keyName, const SKnownDeviceValues& values) override;
-  void WriteIdentity(const CString& keyName, const CDeviceInfo& info) override;
+  SKnownDeviceWrite WriteSettings(const CString& keyName, const SKnownDeviceValues& values) override;
+  SKnownDeviceWrite WriteIdentity(const CString& keyName, const CDeviceInfo& info) override;
   void VisitLastSyncs(void (*visit)(uint64_t, void*), void* context) override;
 };
 

@@ -108,6 +108,21 @@ TEST(KnownDeviceTest, LoadAndSaveMoveTheFourValues) {
   EXPECT_EQ(device.LastSync, 5u);
 }
 
+// A save that fails says so with the store's reason; the identity is still
+// tried, and the first failure is the one told.
+TEST(KnownDeviceTest, SaveTellsAWriteThatFailed) {
+  CMemoryStore store;
+  CKnownDevice device(Device(7), store);
+  EXPECT_TRUE(device.Save().ok);
+  store.failWrites = u"The disk is full.";
+  store.writes.clear();
+  const SKnownDeviceWrite saved = device.Save();
+  EXPECT_FALSE(saved.ok);
+  EXPECT_EQ(saved.reason, CString(u"The disk is full."));
+  EXPECT_EQ(store.writes, (std::vector<std::string>{"settings", "identity"}));
+  EXPECT_FALSE(device.SaveIdentity().ok);
+}
+
 TEST(KnownDeviceTest, HolderKeepsTheSameDeviceAndReplacesAnother) {
   CMemoryStore store;
   CKnownDevice* holder = nullptr;

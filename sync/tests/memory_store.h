@@ -14,6 +14,8 @@ class CMemoryStore : public IKnownDeviceStore {
   std::map<std::u16string, CDeviceInfo> identities;
   std::vector<std::string> writes;  // "settings" or "identity", in order
   int reads = 0;
+  // When not empty, every write fails with this reason and stores nothing.
+  std::u16string failWrites;
 
   bool ReadDevice(const CString& keyName, SKnownDeviceValues& out) override {
     ++reads;
@@ -22,13 +24,23 @@ class CMemoryStore : public IKnownDeviceStore {
     out = found->second;
     return true;
   }
-  void WriteSettings(const CString& keyName, const SKnownDeviceValues& values) override {
-    records[keyName.GetString()] = values;
+  SKnownDeviceWrite WriteSettings(const CString& keyName, const SKnownDeviceValues& values) override {
     writes.push_back("settings");
+    if (!failWrites.empty()) return Failed();
+    records[keyName.GetString()] = values;
+    return SKnownDeviceWrite();
   }
-  void WriteIdentity(const CString& keyName, const CDeviceInfo& info) override {
-    identities[keyName.GetString()] = info;
+  SKnownDeviceWrite WriteIdentity(const CString& keyName, const CDeviceInfo& info) override {
     writes.push_back("identity");
+    if (!failWrites.empty()) return Failed();
+    identities[keyName.GetString()] = info;
+    return SKnownDeviceWrite();
+  }
+  SKnownDeviceWrite Failed() const {
+    SKnownDeviceWrite failed;
+    failed.ok = false;
+    failed.reason = failWrites.c_str();
+    return failed;
   }
   void VisitLastSyncs(void (*visit)(uint64_t, void*), void* context) override {
     for (const auto& [name, values] : records) {

@@ -46,7 +46,7 @@ TEST(ShellRulesTest, StatusPanelPerState) {
       {2, false, false, false, false, true, false},   {3, false, false, false, false, false, false},
       {4, false, false, false, false, false, false},  {5, true, false, false, false, true, false},
       {6, false, false, false, false, false, false},  {7, false, false, false, false, false, false},
-      {8, false, false, false, false, false, false},  {9, false, false, true, false, false, true},
+      {8, false, false, false, false, false, false},  {9, false, false, true, true, false, true},  
       {10, false, false, true, true, false, false},   {11, false, false, true, true, false, false},
       {12, false, false, false, false, false, false}, {13, false, false, false, false, false, false},
       {14, false, false, false, false, false, false}, {15, false, true, false, false, true, false},

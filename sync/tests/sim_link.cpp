@@ -216,6 +216,23 @@ int CallBesideTheTest(const std::function<int()>& call, const std::function<void
   return returned;
 }
 
+CDeviceHangGuard::CDeviceHangGuard(CSimDevice& device) {
+  m_watch = std::thread([this, &device] {
+    for (int waited = 0; !m_ended && waited < 10000; waited += 10) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (m_ended) return;
+    m_froze = true;
+    device.ClearFaults();
+    device.ReleaseGate("g");
+  });
+}
+
+CDeviceHangGuard::~CDeviceHangGuard() {
+  m_ended = true;
+  m_watch.join();
+}
+
 void SimLinkTest::SetUp() {
   ASSERT_TRUE(JyxCreateTempFolder(m_temp));
   std::string error;

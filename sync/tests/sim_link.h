@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/rapi/sim/sim_device.h"
@@ -106,6 +108,23 @@ int DeleteBesideTheTest(CDeviceLink& link, const char16_t* path, const std::func
 // not returned 10 s later.
 int CallBesideTheTest(const std::function<int()>& call, const std::function<void()>& untilHung,
                       const std::function<void()>& release);
+
+// Lets a device that hangs (its faults, gate "g") go on after 10 s, so that
+// a test that waits for it fails instead of hanging; Froze says whether it
+// had to. Ends with its scope.
+class CDeviceHangGuard {
+ public:
+  explicit CDeviceHangGuard(CSimDevice& device);
+  ~CDeviceHangGuard();
+  CDeviceHangGuard(const CDeviceHangGuard&) = delete;
+  CDeviceHangGuard& operator=(const CDeviceHangGuard&) = delete;
+  bool Froze() const { return m_froze; }
+
+ private:
+  std::atomic<bool> m_froze{false};
+  std::atomic<bool> m_ended{false};
+  std::thread m_watch;
+};
 
 // A test with a simulated device in a temporary folder, the fake desktop and
 // a link over both.

@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "foundation/sys/codepage.h"
 #include "foundation/sys/localized_string.h"
 #include "platform/rapi/sim/sim_script.h"
+#include "resources/sync/strings.h"
 #include "sync/tests/engine_harness.h"
 #include "testkit/param_name.h"
 
@@ -127,6 +130,24 @@ TEST_F(EngineTest, FailedCopyIsRetriedByTheTick) {
   EXPECT_EQ(Run("start copy"), "7 8 10");
   m_desktop.writeRoom = -1;
   EXPECT_EQ(Run("start copy"), "7 8 9");
+}
+
+// A synchronisation whose time cannot be stored has still copied the
+// backups: state 9, and the error link tells the system's reason.
+TEST_F(EngineTest, LastSyncThatCannotBeStoredIsTold) {
+  Configure(DEVICE_MODE_AUTOMATIC, u"\\Backups", kDesktopFolder, LocalTime("2009-12-01T00:00:00"));
+  PutRemoteBackup("\\Backups\\Backup_20091230.exe", 5000);
+  m_store.failWrites = u"Access is denied.";
+  EXPECT_EQ(Run("connect copy"), "3 7 8 9");
+  EXPECT_EQ(m_desktop.Get(u"D:\\B\\Backup_20091230.exe")->bytes.size(), 5000u);
+  EXPECT_EQ(m_store.records[kDeviceKey].lastSync, LocalTime("2009-12-01T00:00:00"));
+  EXPECT_EQ(JyxUtf16ToUtf8(m_engine->GetSyncErrorText().GetString()),
+            JyxUtf16ToUtf8(LoadLocalizedString(IDS_LAST_SYNC_NOT_SAVED).GetString()) + "\nAccess is denied.");
+  // Stored at the next run: nothing more to tell.
+  m_store.failWrites.clear();
+  EXPECT_EQ(Run("tick copy"), "7 8 9");
+  EXPECT_EQ(m_store.records[kDeviceKey].lastSync, m_host.now);
+  EXPECT_TRUE(m_engine->GetSyncErrorText().IsEmpty());
 }
 
 // The device file is rewritten without its completion marker between the
@@ -278,6 +299,56 @@ TEST_F(EngineTest, DisconnectInTheMiddleOfACopy) {
   EXPECT_EQ(m_engine->GetSyncedFiles().GetCount(), 0);
   EXPECT_EQ(m_engine->GetCurrentDevice(), nullptr);
   EXPECT_FALSE(m_store.records[kDeviceKey].hasLastSync);
+}
+
+// Waits until no call given up on waits for the device any more.
+bool WaitUntilAnswering(CDeviceLink& link) {
+  for (int i = 0; i < 1000 && link.HasCallsWaitingForTheDevice(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return !link.HasCallsWaitingForTheDevice();
+}
+
+// A device that hangs while its session is made, at the connection: told as
+// a connection error at the session call limit; once the device answers
+// again, the tick reads it and synchronises.
+TEST_F(EngineTest, DeviceThatHangsAtTheConnectionIsAConnectionError) {
+  Configure(DEVICE_MODE_AUTOMATIC);
+  PutRemoteBackup("\\Backups\\Backup_20091230.exe", 5000);
+  m_link->SetSessionCallLimit(200);
+  Fixture("fault session-hang count=1");
+  {
+    const CDeviceHangGuard guard(*m_source.device);
+    EXPECT_EQ(Run("connect"), "3 4");
+    EXPECT_FALSE(guard.Froze()) << "the engine waited for the hanging device";
+  }
+  // Still not answering: the tick tells the same at once.
+  EXPECT_EQ(Run("tick"), "3 4");
+  m_source.device->ClearFaults();
+  ASSERT_TRUE(WaitUntilAnswering(*m_link));
+  EXPECT_EQ(Run("tick copy"), "3 7 8 9");
+  EXPECT_EQ(m_desktop.Get(u"D:\\B\\Backup_20091230.exe")->bytes.size(), 5000u);
+}
+
+// A device that stops answering in the middle of a copy: the run ends as a
+// connection error (not as a missing device folder); once the device
+// answers again the tick copies the rest.
+TEST_F(EngineTest, DeviceThatStopsAnsweringDuringACopyIsAConnectionError) {
+  Configure(DEVICE_MODE_AUTOMATIC);
+  PutRemoteBackup("\\Backups\\Backup_20091230.exe", 300000);
+  m_link->SetSessionCallLimit(200);
+  EXPECT_EQ(Run("connect"), "3 7 8");
+  Fixture("fault gate gate=g block=2");
+  {
+    const CDeviceHangGuard guard(*m_source.device);
+    EXPECT_EQ(Run("copy"), "4");
+    EXPECT_FALSE(guard.Froze()) << "the copy waited for the hanging device";
+  }
+  EXPECT_FALSE(m_store.records[kDeviceKey].hasLastSync);
+  m_source.device->ReleaseGate("g");
+  ASSERT_TRUE(WaitUntilAnswering(*m_link));
+  EXPECT_EQ(Run("tick copy"), "3 7 8 9");
+  EXPECT_EQ(m_desktop.Get(u"D:\\B\\Backup_20091230.exe")->bytes.size(), 300000u);
 }
 
 // A worker's request to read the device again that comes after the

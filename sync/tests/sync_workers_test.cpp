@@ -7,6 +7,7 @@
 
 #include "foundation/sys/codepage.h"
 #include "foundation/sys/localized_string.h"
+#include "resources/sync/strings.h"
 #include "sync/tests/engine_harness.h"
 #include "testkit/param_name.h"
 
@@ -119,6 +120,33 @@ const SBackupRow kBackupRows[] = {
 
 INSTANTIATE_TEST_SUITE_P(Workers, BackupTest, ::testing::ValuesIn(kBackupRows),
                          testkit::SParamName());
+
+// The device stops answering while the backup program runs: the wait ends
+// at the next poll, the user is told so, and the device is examined again
+// (a connection error while it does not answer).
+TEST_F(BackupTest, DeviceThatStopsAnsweringDuringTheWaitIsTold) {
+  PutBackupProgram("outcome=hang gate=g gate-block=1");
+  m_link->SetSessionCallLimit(200);
+  m_host.onBackupWait = [&](int wait) {
+    if (wait == 1) {
+      ASSERT_TRUE(m_source.device->WaitGateHeld("g", 10000));
+      Fixture("fault session-hang");
+    }
+    // A wait that goes on for the device that does not answer.
+    if (wait == 40) m_host.workers[int(ESyncWorker::Backup)].stop = true;
+  };
+  {
+    const CDeviceHangGuard guard(*m_source.device);
+    EXPECT_EQ(Run("backup-now backup"), "12 13 3 4");
+    EXPECT_FALSE(guard.Froze()) << "the backup waited for the hanging device";
+  }
+  EXPECT_EQ(m_host.backupWaits, 1);
+  EXPECT_EQ(Joined(m_host.statusPosts), TextPost(IDS_BACKUP_NO_ANSWER));
+  EXPECT_FALSE(m_desktop.Has(kNewBackup));
+  m_source.device->ClearFaults();
+  m_source.device->ReleaseGate("g");
+  m_source.device->StopPrograms();
+}
 
 // A program that never begins (a program file without a script starts and
 // ends at once) is told late after the start limit, followed on, and given

@@ -16,7 +16,9 @@
 #include "resources/sync/resource.h"
 #include "resources/sync/strings.h"
 #include "sync/device_folders.h"
+#include "sync/sync_reasons.h"
 #include "sync/win32/remote_select_folder_dlg.h"
+#include "sync/win32/window_wait.h"
 
 namespace {
 
@@ -27,7 +29,13 @@ class CDialogSettingsChecks : public ISettingsChecks {
   CDialogSettingsChecks(HWND dialog, CDeviceLink& link) : m_dialog(dialog), m_link(link) {}
 
   EDeviceAnswer CheckRemoteDirectory(const CString& path) override {
-    return ::CheckRemoteDirectory(m_link, path);
+    const EDeviceAnswer answer = ::CheckRemoteDirectory(m_link, path);
+    // Gone during the wait: the checks stop, and nothing is shown over it.
+    if (!IsWindow(m_dialog)) {
+      m_gone = true;
+      return EDeviceAnswer::NoAnswer;
+    }
+    return answer;
   }
   bool LocalExists(const CString& path, bool* isFolder) override {
     const DWORD attributes = GetFileAttributesW(W(path));
@@ -37,6 +45,7 @@ class CDialogSettingsChecks : public ISettingsChecks {
   }
   bool CreateLocalFolder(const CString& path) override { return CreateDirectoryW(W(path), nullptr) != FALSE; }
   void Tell(uint32_t stringId, bool error) override {
+    if (m_gone) return;
     ShowMessageBox(m_dialog, LoadLocalizedString(stringId), LoadLocalizedString(IDS_APP_TITLE),
                    MB_OK | (error ? MB_ICONERROR : MB_ICONWARNING));
   }
@@ -48,6 +57,7 @@ class CDialogSettingsChecks : public ISettingsChecks {
  private:
   HWND m_dialog;
   CDeviceLink& m_link;
+  bool m_gone = false;
 };
 
 void SetChecked(HWND button, bool checked) {
@@ -69,12 +79,14 @@ INT_PTR CConfigureDlg::Run(HWND owner) {
   return DoModal(IDD_CONFIGURE, owner);
 }
 
-INT_PTR CConfigureDlg::DialogProc(UINT message, WPARAM wParam, LPARAM) {
+INT_PTR CConfigureDlg::DialogProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
       OnInitDialog();
       return TRUE;
     case WM_COMMAND:
+      // OK sent from elsewhere during OK's own device wait waits its turn.
+      if (DeferDuringDeviceWait(hwnd, message, wParam, lParam)) return TRUE;
       OnCommand(LOWORD(wParam), HIWORD(wParam));
       return FALSE;
     default:
@@ -135,8 +147,17 @@ void CConfigureDlg::OnOK(UINT id) {
   if (autoCopy) {
     CDialogSettingsChecks checks(hwnd, m_link);
     if (!CheckAutoCopySettings(remote, local, checks)) return;
+    // The check of the device folder waited: a dialog gone meanwhile stores
+    // nothing.
+    if (!hwnd) return;
   }
-  StoreDeviceSettings(m_host, m_opened, autoCopy, remote, local);
+  const SKnownDeviceWrite saved = StoreDeviceSettings(m_host, m_opened, autoCopy, remote, local);
+  if (!saved.ok) {
+    // Nothing was changed: the user may try again or cancel.
+    ShowMessageBox(hwnd, DescribeWithReason(IDS_SETTINGS_NOT_SAVED, saved.reason), LoadLocalizedString(IDS_APP_TITLE),
+                   MB_OK | MB_ICONERROR);
+    return;
+  }
   EndDialog(hwnd, IDOK);
 }
 

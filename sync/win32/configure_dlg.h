@@ -27,7 +27,8 @@ class CConfigureDlg : public CJyxDialog {
       : m_host(host), m_link(link), m_documents(documents) {}
 
   // Runs dialog 204 modally over owner: IDOK once the choice is stored,
-  // IDCANCEL, or -1 when the dialog cannot be shown.
+  // IDCANCEL, or -1 when the dialog cannot be shown. A choice that could not
+  // be stored is told (with the system's reason) and the dialog stays open.
   INT_PTR Run(HWND owner);
 
   INT_PTR DialogProc(UINT message, WPARAM wParam, LPARAM lParam) override;

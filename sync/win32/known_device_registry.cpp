@@ -8,6 +8,7 @@
 #include "foundation/sys/win32/wide.h"
 #include "foundation/win32/localizer.h"
 #include "foundation/win32/reg_key.h"
+#include "sync/win32/desktop_files_win32.h"
 #include "sync/win32/rapi_session.h"
 
 CRegistryKnownDeviceStore::CRegistryKnownDeviceStore(HKEY root, const wchar_t* base) : m_root(root), m_base(U(base)) {}
@@ -30,26 +31,44 @@ bool CRegistryKnownDeviceStore::ReadDevice(const CString& keyName, SKnownDeviceV
   return true;
 }
 
-void CRegistryKnownDeviceStore::WriteSettings(const CString& keyName, const SKnownDeviceValues& values) {
-  CJyxRegKey key(true);
-  if (!key.Create(m_root, W(DevicePath(keyName)))) return;
-  const FILETIME lastSync = ToFileTimeStruct(values.lastSync);
-  key.SetBinary(L"LastSync", &lastSync, sizeof(lastSync));
-  key.SetDword(L"Status", values.status);
-  key.SetString(L"RemoteFolder", W(values.remoteFolder));
-  key.SetString(L"LocalFolder", W(values.localFolder));
+namespace {
+
+// The outcome of key's last call: ok, or the system's words for why not.
+SKnownDeviceWrite WriteOutcome(const CJyxRegKey& key) {
+  SKnownDeviceWrite outcome;
+  const LONG result = key.GetLastResult();
+  outcome.ok = result == ERROR_SUCCESS;
+  if (!outcome.ok) outcome.reason = SystemErrorText(DWORD(result));
+  return outcome;
 }
 
-void CRegistryKnownDeviceStore::WriteIdentity(const CString& keyName, const CDeviceInfo& info) {
-  CJyxRegKey key(true);
-  if (!key.Create(m_root, W(DevicePath(keyName)))) return;
+}  // namespace
+
+SKnownDeviceWrite CRegistryKnownDeviceStore::WriteSettings(const CString& keyName,
+                                                           const SKnownDeviceValues& values) {
+  CJyxRegKey key;
+  if (!key.Create(m_root, W(DevicePath(keyName)))) return WriteOutcome(key);
+  const FILETIME lastSync = ToFileTimeStruct(values.lastSync);
+  // The first failure stops the writes and is what the key reports; what is
+  // told as stored is flushed to the disk.
+  if (key.SetBinary(L"LastSync", &lastSync, sizeof(lastSync)) && key.SetDword(L"Status", values.status) &&
+      key.SetString(L"RemoteFolder", W(values.remoteFolder)) && key.SetString(L"LocalFolder", W(values.localFolder))) {
+    key.Flush();
+  }
+  return WriteOutcome(key);
+}
+
+SKnownDeviceWrite CRegistryKnownDeviceStore::WriteIdentity(const CString& keyName, const CDeviceInfo& info) {
+  CJyxRegKey key;
+  if (!key.Create(m_root, W(DevicePath(keyName)))) return WriteOutcome(key);
   uint8_t id[16];
   WriteGuidLe(id, info.DeviceId);
-  key.SetBinary(L"DeviceId", id, sizeof(id));
-  key.SetDword(L"VersionMajor", info.VersionMajor);
-  key.SetDword(L"VersionMinor", info.VersionMinor);
-  key.SetString(L"Name", W(info.Name));
-  key.SetString(L"Platform", W(info.Platform));
+  if (key.SetBinary(L"DeviceId", id, sizeof(id)) && key.SetDword(L"VersionMajor", info.VersionMajor) &&
+      key.SetDword(L"VersionMinor", info.VersionMinor) && key.SetString(L"Name", W(info.Name)) &&
+      key.SetString(L"Platform", W(info.Platform))) {
+    key.Flush();
+  }
+  return WriteOutcome(key);
 }
 
 void CRegistryKnownDeviceStore::VisitLastSyncs(void (*visit)(uint64_t, void*), void* context) {

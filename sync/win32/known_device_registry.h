@@ -13,9 +13,9 @@ inline constexpr wchar_t kKnownDevicesKey[] = L"Software\\Velmora\\Qor Backup\\K
 // DeviceId (REG_BINARY, 16 bytes), VersionMajor, VersionMinor (REG_DWORD),
 // Name, Platform (REG_SZ), LastSync (REG_BINARY, 8 bytes), Status
 // (REG_DWORD), RemoteFolder, LocalFolder (REG_SZ). Strings are written with
-// their NUL, also when empty. Reads open the keys with read access, writes
-// create them with read and write access and flush when they close. Failures
-// are silent.
+// their NUL, also when empty. Reads open the keys with read access; writes
+// create them with read and write access and flush them before they report,
+// and a write that fails reports the system's words for why.
 class CRegistryKnownDeviceStore : public IKnownDeviceStore {
  public:
   // The program's store: HKEY_CURRENT_USER\kKnownDevicesKey. Tests give
@@ -23,8 +23,8 @@ class CRegistryKnownDeviceStore : public IKnownDeviceStore {
   explicit CRegistryKnownDeviceStore(HKEY root = HKEY_CURRENT_USER, const wchar_t* base = kKnownDevicesKey);
 
   bool ReadDevice(const CString& keyName, SKnownDeviceValues& out) override;
-  void WriteSettings(const CString& keyName, const SKnownDeviceValues& values) override;
-  void WriteIdentity(const CString& keyName, const CDeviceInfo& info) override;
+  SKnownDeviceWrite WriteSettings(const CString& keyName, const SKnownDeviceValues& values) override;
+  SKnownDeviceWrite WriteIdentity(const CString& keyName, const CDeviceInfo& info) override;
   // Enumerates the subkeys from index 0 until the enumeration ends; a
   // subkey that does not open or has no valid LastSync is skipped.
   void VisitLastSyncs(void (*visit)(uint64_t lastSync, void* context), void* context) override;

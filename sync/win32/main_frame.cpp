@@ -10,6 +10,7 @@
 #include "resources/sync/strings.h"
 #include "sync/shell_rules.h"
 #include "sync/win32/program_instance.h"
+#include "sync/win32/window_wait.h"
 
 namespace {
 
@@ -223,7 +224,24 @@ bool CMainFrame::OnRegisteredMessage(UINT message, WPARAM wParam) {
   return false;
 }
 
+bool CMainFrame::IsPutOffDuringDeviceWait(UINT message) {
+  switch (message) {
+    case WM_CLOSE:
+    case WM_COMMAND:
+    case WM_SYSCOMMAND:
+    case WM_TRAY_NOTIFY:
+    case WM_INSTALL_DEVICE_PROGRAM:
+      return true;
+    default:
+      return false;
+  }
+}
+
 LRESULT CMainFrame::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  // Sent from other threads (the shell's tray callbacks among them) while a
+  // device call of this thread waits: a menu, a box or Exit now would run
+  // inside the wait, over windows that may go.
+  if (IsPutOffDuringDeviceWait(message) && DeferDuringDeviceWait(hwnd, message, wParam, lParam)) return 0;
   switch (message) {
     case WM_CREATE:
       return OnCreate();

@@ -93,6 +93,8 @@ class CMainFrame : public CJyxWnd, public CSyncEngine::ISyncCallBack {
   void OnAbout();
   void PlaceView();
   void PostToEngine(UINT message);
+  // The messages handled only once no device wait runs on this thread.
+  static bool IsPutOffDuringDeviceWait(UINT message);
 
   SSyncShell& m_shell;
   HICON m_icon = nullptr;

@@ -96,7 +96,7 @@ void CMainFrame::OnSyncSettings() {
 void CMainFrame::OnInstallDeviceProgram() {
   CString path;
   path.Format(u"%s\\QORBackup%i_device_setup.exe", static_cast<const char16_t*>(GetDesktopInstallDir()), 2);
-  StartProgram(path, CString());
+  StartProgramOrTell(hwnd, path, CString());
 }
 
 void CMainFrame::OnAbout() {

@@ -39,3 +39,25 @@ bool IsAnotherInstanceOfThisProgram(DWORD processId) {
 LRESULT SendToOtherInstance(HWND window, UINT message) {
   return SendMessageW(window, message, WPARAM(GetCurrentProcessId()), 0);
 }
+
+EInstanceTurn TakeInstanceTurn(const wchar_t* mutexName, DWORD limitMs, bool (*lookForAnother)()) {
+  constexpr DWORD kLookEveryMs = 100;
+  // Never closed: the process's end gives the mark back.
+  const HANDLE mark = CreateMutexW(nullptr, FALSE, mutexName);
+  if (!mark) return EInstanceTurn::kOurs;
+  const ULONGLONG start = GetTickCount64();
+  for (;;) {
+    const DWORD taken = WaitForSingleObject(mark, kLookEveryMs);
+    if (taken == WAIT_OBJECT_0 || taken == WAIT_ABANDONED) return EInstanceTurn::kOurs;
+    if (taken != WAIT_TIMEOUT) break;
+    // An instance that is starting holds the mark too: once its window is
+    // up it is the one to show.
+    if (lookForAnother && lookForAnother()) {
+      CloseHandle(mark);
+      return EInstanceTurn::kAnotherRuns;
+    }
+    if (GetTickCount64() - start >= limitMs) break;
+  }
+  CloseHandle(mark);
+  return EInstanceTurn::kNoTurn;
+}

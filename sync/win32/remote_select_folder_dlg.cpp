@@ -15,6 +15,8 @@
 #include "resources/sync/resource.h"
 #include "resources/sync/strings.h"
 #include "sync/device_folders.h"
+#include "sync/sync_reasons.h"
+#include "sync/win32/window_wait.h"
 
 namespace {
 
@@ -23,8 +25,8 @@ constexpr int kMinItemHeight = 18;
 constexpr COLORREF kPictureMask = RGB(255, 0, 255);
 // Posted to show the warning about a refused folder name.
 constexpr UINT kShowNameWarning = WM_APP + 1;
-// Posted to tell that the device did not answer.
-constexpr UINT kShowNoAnswer = WM_APP + 2;
+// Posted to show the errors told for later.
+constexpr UINT kShowToldLater = WM_APP + 2;
 
 }  // namespace
 
@@ -38,7 +40,7 @@ INT_PTR CRemoteSelectFolderDlg::DialogProc(UINT message, WPARAM wParam, LPARAM l
       OnInitDialog();
       return TRUE;
     case WM_COMMAND:
-      OnCommand(LOWORD(wParam), HIWORD(wParam));
+      if (!DeferDuringDeviceWait(hwnd, message, wParam, lParam)) OnCommand(LOWORD(wParam), HIWORD(wParam));
       return TRUE;
     case WM_NOTIFY:
       SetMessageResult(OnNotify(reinterpret_cast<const NMHDR*>(lParam)));
@@ -48,10 +50,8 @@ INT_PTR CRemoteSelectFolderDlg::DialogProc(UINT message, WPARAM wParam, LPARAM l
       ShowMessageBox(hwnd, LoadLocalizedString(IDS_INVALID_FOLDER_NAME), LoadLocalizedString(IDS_APP_TITLE),
                      MB_OK | MB_ICONWARNING);
       return TRUE;
-    case kShowNoAnswer:
-      m_noAnswerPending = false;
-      ShowMessageBox(hwnd, LoadLocalizedString(IDS_DEVICE_NO_ANSWER), LoadLocalizedString(IDS_APP_TITLE),
-                     MB_OK | MB_ICONERROR);
+    case kShowToldLater:
+      ShowToldLater();
       return TRUE;
     case WM_DESTROY:
       if (imageList) ImageList_Destroy(imageList);
@@ -115,9 +115,12 @@ CString CRemoteSelectFolderDlg::GetItemPath(HTREEITEM item) const {
 
 EDeviceAnswer CRemoteSelectFolderDlg::FillChildren(HTREEITEM item) {
   std::vector<CString> names;
-  const EDeviceAnswer answer = ListDeviceFolders(m_link, GetItemPath(item), names);
-  if (answer == EDeviceAnswer::NoAnswer) {
-    TellNoAnswer();
+  SDeviceRefusal refusal;
+  const EDeviceAnswer answer = ListDeviceFolders(m_link, GetItemPath(item), names, &refusal);
+  // Gone during the wait: nothing of it is touched, nothing is told.
+  if (!hwnd) return EDeviceAnswer::NoAnswer;
+  if (answer != EDeviceAnswer::Done) {
+    TellDeviceFailure(answer, IDS_FOLDERS_NOT_READ, refusal);
     return answer;
   }
   while (HTREEITEM child = TreeView_GetChild(tree, item)) {
@@ -127,10 +130,30 @@ EDeviceAnswer CRemoteSelectFolderDlg::FillChildren(HTREEITEM item) {
   return answer;
 }
 
-void CRemoteSelectFolderDlg::TellNoAnswer() {
-  // Told once the present message is handled: a message box now would run
-  // inside the tree's own notification.
-  if (!m_noAnswerPending) m_noAnswerPending = PostMessageW(hwnd, kShowNoAnswer, 0, 0) != FALSE;
+void CRemoteSelectFolderDlg::TellDeviceFailure(EDeviceAnswer answer, uint32_t failedId,
+                                               const SDeviceRefusal& refusal) {
+  if (answer == EDeviceAnswer::NoAnswer) {
+    TellLater(LoadLocalizedString(IDS_DEVICE_NO_ANSWER));
+  } else if (answer == EDeviceAnswer::Failed) {
+    TellLater(DescribeWithReason(failedId, DescribeDeviceRefusal(m_link, refusal)));
+  }
+}
+
+void CRemoteSelectFolderDlg::TellLater(const CString& text) {
+  for (const CString& waiting : m_toldLater) {
+    if (waiting == text) return;
+  }
+  if (m_toldLater.empty() && !PostMessageW(hwnd, kShowToldLater, 0, 0)) return;
+  m_toldLater.push_back(text);
+}
+
+void CRemoteSelectFolderDlg::ShowToldLater() {
+  // Taken first: a text told while a box is up waits for a message of its own.
+  const std::vector<CString> texts = std::move(m_toldLater);
+  m_toldLater.clear();
+  for (const CString& text : texts) {
+    ShowMessageBox(hwnd, text, LoadLocalizedString(IDS_APP_TITLE), MB_OK | MB_ICONERROR);
+  }
 }
 
 HTREEITEM CRemoteSelectFolderDlg::FindChild(HTREEITEM parent, const CString& name) const {
@@ -148,7 +171,7 @@ void CRemoteSelectFolderDlg::SelectPath(const CString& path) {
   for (const CString& part : parts) {
     item = part.IsEmpty() ? nullptr : FindChild(item, part);
     if (!item) break;
-    if (FillChildren(item) == EDeviceAnswer::NoAnswer) {
+    if (FillChildren(item) != EDeviceAnswer::Done) {
       item = nullptr;
       break;
     }
@@ -174,10 +197,13 @@ LRESULT CRemoteSelectFolderDlg::OnNotify(const NMHDR* header) {
 
 LRESULT CRemoteSelectFolderDlg::OnItemExpanding(const NMTREEVIEWW* notice) {
   CWaitCursor wait;
+  // An expansion asked for from elsewhere while a device call of this
+  // thread waits is refused: the item stays closed, to be opened again.
+  if (IsDeviceWaitRunning()) return TRUE;
   const UINT action = notice->action & ~TVE_EXPANDPARTIAL;
   if (action != TVE_COLLAPSE && (notice->action & TVE_COLLAPSERESET) == 0 && !selecting) {
     // Not read: the item stays closed, to be tried again.
-    if (FillChildren(notice->itemNew.hItem) == EDeviceAnswer::NoAnswer) return TRUE;
+    if (FillChildren(notice->itemNew.hItem) != EDeviceAnswer::Done) return TRUE;
   }
   return 0;
 }
@@ -199,9 +225,11 @@ LRESULT CRemoteSelectFolderDlg::OnEndLabelEdit(const NMTVDISPINFOW* notice) {
     if (!m_nameWarningPending) m_nameWarningPending = PostMessageW(hwnd, kShowNameWarning, 0, 0) != FALSE;
     return FALSE;
   }
+  SDeviceRefusal refusal;
   const EDeviceAnswer answer =
-      RenameDeviceFolder(m_link, GetItemPath(TreeView_GetParent(tree, item)), oldName, newName);
-  if (answer == EDeviceAnswer::NoAnswer) TellNoAnswer();
+      RenameDeviceFolder(m_link, GetItemPath(TreeView_GetParent(tree, item)), oldName, newName, &refusal);
+  if (!hwnd) return FALSE;
+  TellDeviceFailure(answer, IDS_RENAME_REFUSED, refusal);
   return answer == EDeviceAnswer::Done ? TRUE : FALSE;
 }
 
@@ -227,14 +255,16 @@ void CRemoteSelectFolderDlg::OnNewFolder() {
   if ((TreeView_GetItemState(tree, selected, TVIS_EXPANDED) & TVIS_EXPANDED) == 0) {
     // Read here: the tree tells an expansion by TVM_EXPAND only the first
     // time an item is expanded.
-    if (FillChildren(selected) == EDeviceAnswer::NoAnswer) return;
+    if (FillChildren(selected) != EDeviceAnswer::Done) return;
     selecting = true;
     TreeView_Expand(tree, selected, TVE_EXPAND);
     selecting = false;
   }
   CString name;
-  const EDeviceAnswer answer = CreateNewDeviceFolder(m_link, parent, name);
-  if (answer == EDeviceAnswer::NoAnswer) TellNoAnswer();
+  SDeviceRefusal refusal;
+  const EDeviceAnswer answer = CreateNewDeviceFolder(m_link, parent, name, &refusal);
+  if (!hwnd) return;
+  TellDeviceFailure(answer, IDS_NEW_FOLDER_REFUSED, refusal);
   if (answer != EDeviceAnswer::Done) return;
   HTREEITEM item = InsertFolderItem(selected, name, TVI_FIRST, false);
   if (!item) return;

@@ -9,9 +9,9 @@
 // every expansion reads the folder from the device again. Without a device
 // items have no children, and New Folder and renames do nothing. Every
 // device call runs within the link's call limit: when the device does not
-// answer in time the user is told, nothing is changed, and an item whose
-// folders could not be read stays closed with its expand button, so that it
-// can be tried again.
+// answer in time, or refuses (no session, or the device's error), the user
+// is told why, nothing is changed, and an item whose folders could not be
+// read stays closed with its expand button, so that it can be tried again.
 //
 // User-interface thread; a modal object on the caller's stack.
 
@@ -19,9 +19,13 @@
 // After windows.h, which it needs.
 #include <commctrl.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "foundation/string.h"
 #include "foundation/win32/dialog.h"
 #include "sync/device_calls.h"
+#include "sync/device_folders.h"
 #include "sync/device_link.h"
 
 inline constexpr wchar_t kTreePlaceholderText[] = L"__TEMP__";
@@ -52,12 +56,18 @@ class CRemoteSelectFolderDlg : public CJyxDialog {
   LRESULT OnEndLabelEdit(const NMTVDISPINFOW* notice);
   void OnNewFolder();
   // Reads item's folders from the device in place of its children. When
-  // the device does not answer, the children stay as they were and the
-  // user is told.
+  // they cannot be read (no answer, no session), the children stay as they
+  // were and the user is told.
   EDeviceAnswer FillChildren(HTREEITEM item);
-  // Tells the user, once the present message is handled, that the device
-  // did not answer (once for several calls in a row).
-  void TellNoAnswer();
+  // Tells the user, once the present message is handled, why a device call
+  // did not succeed: answer NoAnswer, or Failed with refusal after the text
+  // of failedId. Nothing for Done.
+  void TellDeviceFailure(EDeviceAnswer answer, uint32_t failedId, const SDeviceRefusal& refusal);
+  // Shows text (an error) once the present message is handled: a message box
+  // now could run inside the tree's own notification. A text already
+  // waiting is not added again (several calls in a row, one message).
+  void TellLater(const CString& text);
+  void ShowToldLater();
   // Expands and selects the folder of path as far as it exists; selects
   // nothing when a component is missing (names compared with case).
   void SelectPath(const CString& path);
@@ -70,6 +80,6 @@ class CRemoteSelectFolderDlg : public CJyxDialog {
   HIMAGELIST imageList = nullptr;
   bool selecting = false;  // the dialog selects an item itself: no reload
   bool m_nameWarningPending = false;
-  bool m_noAnswerPending = false;
+  std::vector<CString> m_toldLater;  // errors waiting to be shown
   CDeviceLink& m_link;
 };

@@ -12,6 +12,7 @@
 #include "sync/win32/configure_dlg.h"
 #include "sync/win32/main_frame.h"
 #include "sync/win32/sync_view.h"
+#include "sync/win32/window_wait.h"
 
 namespace {
 
@@ -237,6 +238,8 @@ LRESULT CStatusWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       OnDestroy();
       return 0;
     case WM_COMMAND:
+      // Not in the middle of a device wait: it may open a dialog or a box.
+      if (DeferDuringDeviceWait(hwnd, message, wParam, lParam)) return 0;
       if (LOWORD(wParam) >= IDC_SYNC_BUTTON && LOWORD(wParam) <= IDC_SYNC_ERROR_LINK)
         OnCommand(LOWORD(wParam));
       return 0;

@@ -6,7 +6,10 @@
 #include <objbase.h>
 
 #include "foundation/sys/win32/instance.h"
+#include "foundation/sys/localized_string.h"
 #include "foundation/sys/win32/wide.h"
+#include "foundation/win32/ui_hooks.h"
+#include "resources/sync/strings.h"
 #include "foundation/win32/localizer.h"
 #include "foundation/win32/system_paths.h"
 #include "sync/shell_rules.h"
@@ -16,6 +19,10 @@
 #include "sync/win32/sync_manager.h"
 
 namespace {
+
+// How long a start waits for an instance that is ending (which takes at most
+// the engine's shutdown limit and the frame's way down).
+constexpr DWORD kInstanceTurnLimitMs = 15000;
 
 // Whether window belongs to another running instance of this program, by
 // the rule the receiving frame applies (same .exe): a window of another
@@ -102,9 +109,22 @@ int RunSyncProgram(HINSTANCE instance, const wchar_t* commandLine) {
   }
   if (ActivateRunningInstance()) return 0;
   LoadLocalizationFromModuleFolder();
+  // An instance that is ending has no window any more: it is waited for.
+  const EInstanceTurn turn = TakeInstanceTurn(kInstanceMutexName, kInstanceTurnLimitMs, ActivateRunningInstance);
+  if (turn == EInstanceTurn::kAnotherRuns) return 0;
+  if (turn == EInstanceTurn::kNoTurn) {
+    ShowMessageBox(nullptr, LoadLocalizedString(IDS_STILL_RUNNING), LoadLocalizedString(IDS_APP_TITLE),
+                   MB_OK | MB_ICONWARNING);
+    return 1;
+  }
   InitApplication();
   const int result = RunMainFrame(GetProgramSyncShell(), commandLine);
-  GetSyncManager().Shutdown();
+  // Threads that wait for a device that does not answer were told to stop;
+  // rather than wait for them, the process ends, which releases what they
+  // hold.
+  if (!GetSyncManager().Shutdown() || GetRAPIManager().HasCallsWaitingForTheDevice()) {
+    TerminateProcess(GetCurrentProcess(), UINT(result));
+  }
   GetRAPIManager().Uninit();
   CoUninitialize();
   return result;

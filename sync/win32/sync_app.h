@@ -24,5 +24,7 @@ int RunMainFrame(SSyncShell& shell, const wchar_t* commandLine);
 // or 1 when GetMessageW fails.
 int RunMessageLoop();
 // The whole program: wWinMain's body. The command line "/quit" only ends a
-// running instance and starts nothing.
+// running instance and starts nothing. A start while an instance is ending
+// waits for it to end (TakeInstanceTurn); Exit ends the process within the
+// engine's shutdown limit, whatever the device does.
 int RunSyncProgram(HINSTANCE instance, const wchar_t* commandLine);

@@ -42,10 +42,12 @@ class CThreadCom {
 
 }  // namespace
 
-CSyncManager::CSyncManager(CDeviceLink& link, IKnownDeviceStore& store, CRAPIManager* notices, DWORD tickMs)
+CSyncManager::CSyncManager(CDeviceLink& link, IKnownDeviceStore& store, CRAPIManager* notices, DWORD tickMs,
+                           DWORD shutdownLimitMs)
     : CSyncEngine(SSeams{link, store, *this, *this, *this, *this, *this}),
       m_notices(notices),
-      m_tickMs(tickMs) {
+      m_tickMs(tickMs),
+      m_shutdownLimitMs(shutdownLimitMs) {
   m_started = MakeEvent();
   m_stop = MakeEvent();
   for (int i = 0; i < 3; ++i) {
@@ -56,14 +58,15 @@ CSyncManager::CSyncManager(CDeviceLink& link, IKnownDeviceStore& store, CRAPIMan
 }
 
 CSyncManager::~CSyncManager() {
-  Shutdown();
+  // A thread that lives on still uses the events.
+  if (!Shutdown()) return;
   CloseIf(m_started);
   CloseIf(m_stop);
   for (SWorkerThread& worker : m_workers) CloseIf(worker.stop);
 }
 
 bool CSyncManager::StartSyncThread() {
-  StopSyncThread();
+  StopSyncThread(INFINITE);
   if (!m_started || !m_stop) return false;
   ResetEvent(m_started);
   ResetEvent(m_stop);
@@ -74,25 +77,51 @@ bool CSyncManager::StartSyncThread() {
   return true;
 }
 
-void CSyncManager::Shutdown() {
+bool CSyncManager::Shutdown() {
   if (m_notices) m_notices->RemoveDeviceCallBack(this);
+  const ULONGLONG deadline = GetTickCount64() + m_shutdownLimitMs;
+  auto left = [deadline] {
+    const ULONGLONG now = GetTickCount64();
+    return DWORD(now < deadline ? deadline - now : 0);
+  };
   // Only the sync thread starts and stops workers: it goes first, and its
   // end stops the worker of its state.
-  StopSyncThread();
-  for (SWorkerThread& worker : m_workers) JoinWorker(worker);
+  if (!StopSyncThread(left())) {
+    // It may still start or join a worker: their threads are left to it,
+    // and only told to stop.
+    for (SWorkerThread& worker : m_workers) {
+      if (worker.stop) SetEvent(worker.stop);
+    }
+    return false;
+  }
+  bool ended = true;
+  for (SWorkerThread& worker : m_workers) ended = JoinWorker(worker, left()) && ended;
+  return ended;
 }
 
-void CSyncManager::StopSyncThread() {
-  if (!m_thread) return;
+bool CSyncManager::StopSyncThread(DWORD ms) {
+  if (!m_thread) return true;
   SetEvent(m_stop);
-  WaitForSingleObject(m_thread, INFINITE);
+  if (WaitForSingleObject(m_thread, ms) != WAIT_OBJECT_0) return false;
   CloseIf(m_thread);
   m_threadId = 0;
+  return true;
 }
 
 DWORD WINAPI CSyncManager::SyncThreadProc(void* self) {
+  // A device call this thread waits for is given up on once it is to stop.
+  const CDeviceCallStopScope stop(IsSyncThreadStopping, self);
   static_cast<CSyncManager*>(self)->RunLoop();
   return 0;
+}
+
+bool CSyncManager::IsSyncThreadStopping(void* self) {
+  return IsSet(static_cast<CSyncManager*>(self)->m_stop);
+}
+
+bool CSyncManager::IsWorkerStopping(void* worker) {
+  const SWorkerThread& thread = *static_cast<SWorkerThread*>(worker);
+  return thread.owner->IsStopping(thread.kind);
 }
 
 void CSyncManager::RunLoop() {
@@ -171,7 +200,7 @@ void CSyncManager::DropQueuedMessage(uint32_t message) {
 
 bool CSyncManager::StartWorker(ESyncWorker kind, uint32_t run) {
   SWorkerThread& worker = m_workers[int(kind)];
-  JoinWorker(worker);
+  JoinWorker(worker, INFINITE);
   if (!worker.stop) return false;
   ResetEvent(worker.stop);
   worker.run = run;
@@ -181,20 +210,22 @@ bool CSyncManager::StartWorker(ESyncWorker kind, uint32_t run) {
 
 DWORD WINAPI CSyncManager::WorkerThreadProc(void* param) {
   const SWorkerThread& worker = *static_cast<SWorkerThread*>(param);
+  const CDeviceCallStopScope stop(IsWorkerStopping, param);
   CThreadCom com;
   worker.owner->RunWorker(worker.kind, worker.run);
   return 0;
 }
 
 void CSyncManager::StopWorker(ESyncWorker kind) {
-  JoinWorker(m_workers[int(kind)]);
+  JoinWorker(m_workers[int(kind)], INFINITE);
 }
 
-void CSyncManager::JoinWorker(SWorkerThread& worker) {
-  if (!worker.thread) return;
+bool CSyncManager::JoinWorker(SWorkerThread& worker, DWORD ms) {
+  if (!worker.thread) return true;
   SetEvent(worker.stop);
-  WaitForSingleObject(worker.thread, INFINITE);
+  if (WaitForSingleObject(worker.thread, ms) != WAIT_OBJECT_0) return false;
   CloseIf(worker.thread);
+  return true;
 }
 
 bool CSyncManager::IsStopping(ESyncWorker kind) {

@@ -37,13 +37,18 @@ class CSyncManager : public CSyncEngine,
  public:
   // The tick of the sync thread comes after tickMs without messages.
   static constexpr DWORD kDefaultTickMs = 30000;
+  // How long Shutdown waits for the engine's threads, in all: the program
+  // ends within 10 seconds of Exit whatever the device does.
+  static constexpr DWORD kDefaultShutdownLimitMs = 8000;
 
   // An engine over link and store (both outlive it). notices, when given, is
   // the device link that Shutdown unregisters this manager from. The events
   // and the lock are made here; no thread runs yet.
   CSyncManager(CDeviceLink& link, IKnownDeviceStore& store, CRAPIManager* notices,
-               DWORD tickMs = kDefaultTickMs);
-  // Shuts down when that was not done, then closes the events.
+               DWORD tickMs = kDefaultTickMs, DWORD shutdownLimitMs = kDefaultShutdownLimitMs);
+  // Shuts down when that was not done, then closes the events (left open
+  // when a thread is still alive; the program ends its process at once when
+  // Shutdown fails, before this runs).
   ~CSyncManager() override;
 
   // (Re)starts the sync thread and returns once its queue exists, so that
@@ -51,9 +56,12 @@ class CSyncManager : public CSyncEngine,
   // made.
   bool StartSyncThread();
   // Unregisters from the device link, stops the sync thread (which stops the
-  // worker of the present state as it ends), then any worker still alive.
-  // Returns when every thread of the engine has ended.
-  void Shutdown();
+  // worker of the present state as it ends), then any worker still alive,
+  // waiting at most the shutdown limit in all. True once every thread of the
+  // engine has ended; false when one had not within the limit: each was told
+  // to stop, and the caller ends the process, which releases what they hold.
+  // May be called again.
+  bool Shutdown();
 
   // The sync thread's id, 0 while there is none.
   DWORD GetSyncThreadId() const { return m_threadId.load(); }
@@ -91,10 +99,14 @@ class CSyncManager : public CSyncEngine,
 
   static DWORD WINAPI SyncThreadProc(void* self);
   static DWORD WINAPI WorkerThreadProc(void* worker);
+  // The threads' tests of whether they are to stop (CDeviceCallStopScope).
+  static bool IsSyncThreadStopping(void* self);
+  static bool IsWorkerStopping(void* worker);
   void RunLoop();
   void DrainQueue();
-  void StopSyncThread();
-  void JoinWorker(SWorkerThread& worker);
+  // Tells the thread to stop and waits for it up to ms; whether it ended.
+  bool StopSyncThread(DWORD ms);
+  bool JoinWorker(SWorkerThread& worker, DWORD ms);
 
   // The seams.
   uint64_t LocalFileTimeNow() override;
@@ -114,6 +126,7 @@ class CSyncManager : public CSyncEngine,
 
   CRAPIManager* m_notices;
   DWORD m_tickMs;
+  DWORD m_shutdownLimitMs;
   HANDLE m_thread = nullptr;
   std::atomic<DWORD> m_threadId{0};
   HANDLE m_started = nullptr;

@@ -51,10 +51,23 @@ void SetTrayNotifyHook(TrayNotifyHook hook);
 // Shell_NotifyIconW through the hook.
 BOOL NotifyTrayIcon(DWORD message, NOTIFYICONDATAW* data);
 
+// How the start of a program ended: started, or not with the system's
+// words for why.
+struct SProgramStart {
+  bool started = true;
+  CString reason;
+};
+
 // Replaces the start of program with parameters (ShellExecuteW "open",
 // SW_SHOW). Null restores the real start.
-using ProgramStartHook = void (*)(const CString& program, const CString& parameters);
+using ProgramStartHook = SProgramStart (*)(const CString& program, const CString& parameters);
 void SetProgramStartHook(ProgramStartHook hook);
-// Starts program with parameters (may be empty) through the hook; the result
-// is not looked at.
-void StartProgram(const CString& program, const CString& parameters);
+// Starts program with parameters (may be empty) through the hook.
+SProgramStart StartProgram(const CString& program, const CString& parameters);
+// StartProgram; when the program does not start, a message box over owner
+// names it and says why (string IDS_PROGRAM_NOT_STARTED). Whether it
+// started.
+bool StartProgramOrTell(HWND owner, const CString& program, const CString& parameters);
+// The system error that a failed ShellExecuteW result (32 or less) stands
+// for, so that its words can be told.
+DWORD ShellExecuteError(INT_PTR result);

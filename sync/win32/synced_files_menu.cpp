@@ -86,10 +86,12 @@ void CSyncedFilesView::OpenBackup(const SSyncedItemIdentity& item) {
     TellResult(ESyncedItemResult::kListChanged);
     return;
   }
-  if (!parameters.IsEmpty()) StartProgram(program, parameters);
+  if (!parameters.IsEmpty()) StartProgramOrTell(hwnd, program, parameters);
 }
 
 void CSyncedFilesView::TellResult(ESyncedItemResult result) {
+  // The deletes wait for the device: the window may have gone meanwhile.
+  if (!hwnd) return;
   if (result == ESyncedItemResult::kFailed) Ask(IDS_DELETE_FAILED, MB_ICONWARNING);
   if (result == ESyncedItemResult::kListChanged) Ask(IDS_LIST_CHANGED, MB_ICONWARNING);
   if (result == ESyncedItemResult::kOtherDevice) Ask(IDS_ITEM_DEVICE_GONE, MB_ICONWARNING);

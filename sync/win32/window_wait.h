@@ -5,6 +5,12 @@
 // answers messages sent from other threads, so the windows stay painted and
 // are not taken for hung; input and posted messages stay queued until the
 // call has ended, so that no command starts in the middle of another.
+//
+// A message sent from another thread during the wait runs at once, so the
+// windows put off what could open a menu, a box or a command, or close a
+// window (the tray icon's callbacks, commands, closing): DeferDuringDeviceWait
+// posts it back to be handled once the wait is over. Code that goes on after
+// a wait checks that its window still exists.
 
 #include <windows.h>
 
@@ -12,6 +18,16 @@
 #include <functional>
 
 #include "sync/device_calls.h"
+
+// Whether the calling thread is inside CWindowThreadWaiter::WaitFor.
+bool IsDeviceWaitRunning();
+
+// While a device wait runs on the calling thread (window's), posts message
+// with its parameters back to window and returns true: the caller returns
+// at once without acting, and the message is handled after the wait. False
+// otherwise: the caller handles it now. Only for messages whose parameters
+// are plain values.
+bool DeferDuringDeviceWait(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 class CWindowThreadWaiter : public IDeviceCallWaiter {
  public:

@@ -169,6 +169,33 @@ TEST_F(RegKeyTest, ReadAccessCannotWriteWriteAccessCan) {
   EXPECT_FALSE(missing.QueryString(L"Name", out));
 }
 
+// Each failure keeps the system's reason, for telling the user; a success
+// clears it.
+TEST_F(RegKeyTest, LastResultSaysWhyAnOpenOrWriteFailed) {
+  CJyxRegKey reader;
+  ASSERT_TRUE(reader.Open(HKEY_CURRENT_USER, path_.c_str()));
+  EXPECT_FALSE(reader.SetDword(L"Status", 4));
+  EXPECT_EQ(reader.GetLastResult(), LONG(ERROR_ACCESS_DENIED));
+  // A key that lives only in memory takes no key that is kept.
+  HKEY volatileKey = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, (path_ + L"\\Volatile").c_str(), 0, nullptr, REG_OPTION_VOLATILE,
+                            KEY_ALL_ACCESS, nullptr, &volatileKey, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(volatileKey);
+  CJyxRegKey writer(true);
+  EXPECT_FALSE(writer.Create(HKEY_CURRENT_USER, (path_ + L"\\Volatile\\Kept").c_str()));
+  EXPECT_EQ(writer.GetLastResult(), LONG(ERROR_CHILD_MUST_BE_VOLATILE));
+  EXPECT_FALSE(writer.SetString(L"Name", L"x"));
+  EXPECT_FALSE(writer.Flush());
+  EXPECT_EQ(writer.GetLastResult(), LONG(ERROR_INVALID_HANDLE));
+  EXPECT_FALSE(writer.Open(HKEY_CURRENT_USER, (path_ + L"\\Missing").c_str()));
+  EXPECT_EQ(writer.GetLastResult(), LONG(ERROR_FILE_NOT_FOUND));
+  ASSERT_TRUE(writer.Create(HKEY_CURRENT_USER, path_.c_str()));
+  EXPECT_TRUE(writer.SetString(L"Name", L"x"));
+  EXPECT_TRUE(writer.Flush());
+  EXPECT_EQ(writer.GetLastResult(), LONG(ERROR_SUCCESS));
+}
+
 TEST_F(RegKeyTest, EnumSubKeyGrowsFromSmallGuess) {
   const std::wstring longName(200, L'k');
   CJyxRegKey child;

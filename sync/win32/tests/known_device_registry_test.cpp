@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/sys/win32/wide.h"
+#include "sync/win32/desktop_files_win32.h"
 #include "sync/win32/known_device_registry.h"
 #include "sync/win32/rapi_session.h"
 #include "testkit/param_name.h"
@@ -72,7 +73,7 @@ TEST_F(KnownDeviceRegistryTest, SaveWritesEveryValueInItsForm) {
   device.LastSync = 0x01D5112233445566ull;
   device.Mode = DEVICE_MODE_AUTOMATIC;
   device.RemoteFolder = u"\\Storage Card\\Backups";
-  device.Save();
+  EXPECT_TRUE(device.Save().ok);
 
   const uint64_t lastSync = 0x01D5112233445566ull;
   EXPECT_EQ(GetValue(info, L"LastSync"), std::make_pair(DWORD(REG_BINARY), Bytes(&lastSync, 8)));
@@ -97,6 +98,24 @@ TEST_F(KnownDeviceRegistryTest, SaveWritesEveryValueInItsForm) {
   EXPECT_EQ(again.RemoteFolder, device.RemoteFolder);
   EXPECT_TRUE(again.LocalFolder.IsEmpty());
   EXPECT_EQ(again.GetMode(), DEVICE_MODE_AUTOMATIC);
+}
+
+// A record that cannot be made (its parent key lives only in memory, which
+// takes no key that is kept) is a failed write with the system's words.
+TEST_F(KnownDeviceRegistryTest, WriteThatFailsSaysWhy) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, m_base.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(key);
+  CKnownDevice device(Device(3), *m_store);
+  device.Mode = DEVICE_MODE_AUTOMATIC;
+  const SKnownDeviceWrite saved = device.Save();
+  EXPECT_FALSE(saved.ok);
+  EXPECT_EQ(saved.reason, SystemErrorText(ERROR_CHILD_MUST_BE_VOLATILE));
+  EXPECT_FALSE(saved.reason.IsEmpty());
+  EXPECT_FALSE(device.SaveIdentity().ok);
+  EXPECT_EQ(GetValue(Device(3), L"Status").first, 0u);
 }
 
 TEST_F(KnownDeviceRegistryTest, FirstSeenDeviceLeavesNoTrace) {

@@ -6,6 +6,9 @@
 
 #include <windows.h>
 
+#include <string>
+#include <thread>
+
 #include "foundation/sys/win32/wide.h"
 #include "foundation/win32/system_paths.h"
 #include "sync/win32/program_instance.h"
@@ -58,6 +61,31 @@ TEST(ProgramInstanceTest, NeitherThisProcessNorAnEndedOneIsAnotherInstance) {
   EXPECT_TRUE(GetProcessImagePath(child.dwProcessId).IsEmpty());
   CloseHandle(child.hThread);
   CloseHandle(child.hProcess);
+}
+
+// The mark of a running instance: held by another (a thread standing for
+// an instance that is ending, its window gone), a start gets no turn within
+// its limit, or gives way to a window that has come up; once the holder has
+// ended without giving the mark back, the start's turn comes.
+TEST(ProgramInstanceTest, InstanceTurnWaitsForAnInstanceThatIsEnding) {
+  const std::wstring name = L"Local\\QorBackupSyncTest." + std::to_wstring(GetCurrentProcessId());
+  const HANDLE end = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  const HANDLE holding = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  EInstanceTurn holderTurn = EInstanceTurn::kNoTurn;
+  std::thread holder([&] {
+    holderTurn = TakeInstanceTurn(name.c_str(), 1000, nullptr);
+    SetEvent(holding);
+    WaitForSingleObject(end, INFINITE);
+  });
+  ASSERT_EQ(WaitForSingleObject(holding, 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(holderTurn, EInstanceTurn::kOurs);
+  EXPECT_EQ(TakeInstanceTurn(name.c_str(), 200, nullptr), EInstanceTurn::kNoTurn);
+  EXPECT_EQ(TakeInstanceTurn(name.c_str(), 10000, [] { return true; }), EInstanceTurn::kAnotherRuns);
+  SetEvent(end);
+  holder.join();
+  EXPECT_EQ(TakeInstanceTurn(name.c_str(), 10000, [] { return false; }), EInstanceTurn::kOurs);
+  CloseHandle(end);
+  CloseHandle(holding);
 }
 
 }  // namespace

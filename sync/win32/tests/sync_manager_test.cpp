@@ -265,6 +265,80 @@ TEST_F(SyncManagerTest, DisconnectWhileACopyIsGated) {
   manager->Shutdown();
 }
 
+// A sync thread that does not see its stop event until the test lets it go
+// on, as one held by a call that does not answer.
+class CStuckSyncManager : public CSyncManager {
+ public:
+  using CSyncManager::CSyncManager;
+  ~CStuckSyncManager() override {
+    SetEvent(m_goOn);
+    Shutdown();
+    CloseHandle(m_goOn);
+  }
+  void GoOn() { SetEvent(m_goOn); }
+
+ protected:
+  DWORD WaitForWork(HANDLE, DWORD) override {
+    WaitForSingleObject(m_goOn, INFINITE);
+    return WAIT_OBJECT_0;
+  }
+
+ private:
+  HANDLE m_goOn = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+};
+
+// Shutdown gives up on a thread that does not end within its limit and
+// says so (the program then ends its process); once the thread has gone
+// on and ended, a second Shutdown finds everything ended.
+TEST_F(SyncManagerTest, ShutdownGivesUpOnAThreadThatDoesNotEnd) {
+  CStuckSyncManager manager(*m_link, *m_store, nullptr, 30000, 200);
+  ASSERT_TRUE(manager.StartSyncThread());
+  const int ended = CallBesideTheTest([&] { return manager.Shutdown() ? 1 : 0; }, [] {}, [&] { manager.GoOn(); });
+  EXPECT_EQ(ended, 0) << "1: the thread ended; -1: Shutdown waited for it";
+  EXPECT_NE(manager.GetSyncThreadId(), 0u);
+  manager.GoOn();
+  EXPECT_TRUE(manager.Shutdown());
+  EXPECT_EQ(manager.GetSyncThreadId(), 0u);
+}
+
+// On the real threads, a device that hangs while its session is made is a
+// connection error at the session call limit; once it answers again, a
+// settings change reads it and synchronises.
+TEST_F(SyncManagerTest, DeviceThatHangsIsAConnectionErrorUntilItAnswers) {
+  Configure();
+  Fixture("file \\Backups\\Backup_20091230.exe size=3000 marker=yes\nfault session-hang count=1");
+  m_link->SetSessionCallLimit(300);
+  std::unique_ptr<CSyncManager> manager = Make(30000);
+  ASSERT_TRUE(manager->StartSyncThread());
+  manager->OnConnected();
+  ASSERT_TRUE(m_states.WaitForTail("3 4", 10000)) << m_states.Joined();
+  m_source.device->ClearFaults();
+  for (int i = 0; i < 1000 && m_link->HasCallsWaitingForTheDevice(); ++i) Sleep(10);
+  ASSERT_FALSE(m_link->HasCallsWaitingForTheDevice());
+  manager->PostToSyncThread(WM_SYNC_SETTINGS_CHANGED);
+  ASSERT_TRUE(m_states.WaitForTail("3 4 3 7 8 9", 10000)) << m_states.Joined();
+  EXPECT_TRUE(HasDesktopFile(u"Backup_20091230.exe"));
+  EXPECT_TRUE(manager->Shutdown());
+}
+
+// Shutdown while the sync thread waits for a call the device does not
+// answer (however long the limit): the thread gives the call up as soon as
+// it is told to stop, and everything ends well within the shutdown limit.
+TEST_F(SyncManagerTest, ShutdownWhileACallHangsEndsEveryThread) {
+  Configure();
+  Fixture("fault session-hang");
+  m_link->SetSessionCallLimit(60000);
+  CSyncManager manager(*m_link, *m_store, nullptr, 30000, 3000);
+  manager.AddSyncCallBack(&m_states);
+  ASSERT_TRUE(manager.StartSyncThread());
+  manager.OnConnected();
+  ASSERT_TRUE(m_source.device->WaitForCall("fault", 10000));
+  EXPECT_TRUE(manager.Shutdown());
+  EXPECT_EQ(manager.GetSyncThreadId(), 0u);
+  m_source.device->ClearFaults();
+  for (int i = 0; i < 1000 && m_link->HasCallsWaitingForTheDevice(); ++i) Sleep(10);
+}
+
 class BackupWaitTest : public SyncManagerTest {
  protected:
   void StartBackup() {

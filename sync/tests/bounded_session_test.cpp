@@ -1,0 +1,138 @@
+// The link's operations over bounded sessions, against a simulated device
+// that stops answering: while a session is made, in the middle of a copy, in
+// the middle of a scan; a thread asked to stop waits only a little; and a
+// late answer of the device does nothing more.
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <thread>
+
+#include "sync/device_calls.h"
+#include "sync/link_callbacks.h"
+#include "sync/tests/sim_link.h"
+
+namespace {
+
+constexpr char16_t kDevicePath[] = u"\\Backups\\Backup_20090105.exe";
+constexpr char16_t kTarget[] = u"D:\\B\\Backup_20090105.exe";
+
+class BoundedSessionTest : public SimLinkTest {
+ protected:
+  void SetUp() override {
+    SimLinkTest::SetUp();
+    m_link->SetSessionCallLimit(200);
+  }
+  void TearDown() override {
+    if (m_source.device) {
+      m_source.device->ClearFaults();
+      m_source.device->ReleaseGate("g");
+    }
+    WaitUntilAnswering();
+    SimLinkTest::TearDown();
+  }
+  // Waits until no call given up on waits for the device any more.
+  bool WaitUntilAnswering() {
+    for (int i = 0; i < 1000 && m_link->HasCallsWaitingForTheDevice(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return !m_link->HasCallsWaitingForTheDevice();
+  }
+  // call() beside the test; -1 when it waited for the device (the device is
+  // then let go on).
+  int Beside(const std::function<int()>& call, const std::function<void()>& untilHung) {
+    return CallBesideTheTest(call, untilHung, [this] {
+      m_source.device->ClearFaults();
+      m_source.device->ReleaseGate("g");
+    });
+  }
+};
+
+// The opening hangs: the operation reports no device at the limit, further
+// ones give up at once without asking the device, and the session that comes
+// late does nothing; once it has ended, the device is reached again.
+TEST_F(BoundedSessionTest, OpeningThatHangsIsGivenUpAndALateSessionDoesNothing) {
+  Fixture("folder \\Backups\nfault session-hang count=1");
+  CSimDevice& device = *m_source.device;
+  const int found = Beside([&] { return m_link->RemoteFileExists(u"\\Backups") ? 1 : 0; },
+                           [&] { EXPECT_TRUE(device.WaitForCall("fault", 10000)); });
+  ASSERT_NE(found, -1) << "the operation waited for the hanging device";
+  EXPECT_EQ(found, 0);
+  EXPECT_TRUE(m_link->HasCallsWaitingForTheDevice());
+  const int sessions = CallCount(device, "CreateSession");
+  CDeviceInfo info;
+  EXPECT_FALSE(m_link->GetDeviceInfo(info));
+  EXPECT_FALSE(m_link->IsDeviceIdle());
+  EXPECT_EQ(CallCount(device, "CreateSession"), sessions);
+
+  device.ClearFaults();
+  ASSERT_TRUE(WaitUntilAnswering());
+  EXPECT_EQ(CallCount(device, "CeGetFileAttributes"), 0);
+  EXPECT_TRUE(m_link->RemoteFileExists(u"\\Backups"));
+}
+
+// A read that hangs in the middle of a download: the copy fails at the
+// limit, told as the device's failure, and the read that comes late is the
+// last call of that session.
+TEST_F(BoundedSessionTest, ReadThatHangsInACopyFailsTheCopyAndNothingFollowsIt) {
+  Fixture("file \\Backups\\Backup_20090105.exe size=200000 marker=yes\nfault gate gate=g block=2");
+  m_desktop.PutFolder(u"D:\\B");
+  CSimDevice& device = *m_source.device;
+  CRecordingCallback callback;
+  const int result = Beside([&] { return m_link->DownloadFile(kDevicePath, kTarget, 0, &callback); },
+                            [&] { EXPECT_TRUE(device.WaitGateHeld("g", 10000)); });
+  ASSERT_NE(result, -1) << "the copy waited for the hanging device";
+  EXPECT_NE(result, COPY_OK);
+  EXPECT_NE(callback.Joined().find("f" + std::to_string(result)), std::string::npos) << callback.Joined();
+  EXPECT_TRUE(m_link->HasCallsWaitingForTheDevice());
+  const size_t before = device.Calls().size();
+  device.ReleaseGate("g");
+  ASSERT_TRUE(WaitUntilAnswering());
+  // The device logs a call once it has answered: of the session, the read
+  // that hung, then the session's end and release, and nothing else.
+  std::string after;
+  const std::vector<SSimCall> calls = device.Calls();
+  for (size_t i = before; i < calls.size(); ++i) {
+    if (calls[i].session != 0) after += calls[i].op + " ";
+  }
+  EXPECT_EQ(after, "CeReadFile CeRapiUninit release ");
+}
+
+// A scan the device stops answering in has seen only part of the folder:
+// it fails instead of pruning what it did not see.
+TEST_F(BoundedSessionTest, ScanThatHangsMidwayFails) {
+  Fixture(
+      "file \\Backups\\Backup_20090101.exe size=1000 marker=yes\n"
+      "file \\Backups\\Backup_20090102.exe size=1000 marker=yes\n"
+      "fault gate gate=g block=2");
+  CJyxLock lock;
+  CRemoteFilesArray files;
+  const int scanned = Beside([&] { return m_link->ScanRemoteFolder(lock, files, u"\\Backups") ? 1 : 0; },
+                             [&] { EXPECT_TRUE(m_source.device->WaitGateHeld("g", 10000)); });
+  for (int i = 0; i < files.GetCount(); ++i) delete files[i];
+  ASSERT_NE(scanned, -1) << "the scan waited for the hanging device";
+  EXPECT_EQ(scanned, 0);
+}
+
+bool AlwaysStopping(void*) {
+  return true;
+}
+
+// A thread that is asked to stop waits for a hanging device only a little,
+// however long the limit.
+TEST_F(BoundedSessionTest, ThreadAskedToStopGivesUpAtOnce) {
+  m_link->SetSessionCallLimit(60000);
+  Fixture("folder \\Backups\nfault session-hang count=1");
+  const int found = Beside(
+      [&] {
+        const CDeviceCallStopScope stop(AlwaysStopping, nullptr);
+        return m_link->RemoteFileExists(u"\\Backups") ? 1 : 0;
+      },
+      [&] { EXPECT_TRUE(m_source.device->WaitForCall("fault", 10000)); });
+  EXPECT_EQ(found, 0) << "-1: the thread waited for the device although it was to stop";
+  EXPECT_FALSE(CDeviceCallStopScope::IsStopRequested());
+}
+
+}  // namespace
