@@ -50,6 +50,21 @@ function(qor_add_library name)
   target_link_libraries(${name} PUBLIC qor_options ${ARG_LIBS})
 endfunction()
 
+# One precompiled GoogleTest header for every test program of the build:
+# parsing it again in every test source took about a third of their compile
+# time (a cold native build: 896 CPU seconds before, 666 after).
+function(qor_add_test_pch)
+  if(TARGET qor_test_pch)
+    return()
+  endif()
+  set(source ${PROJECT_BINARY_DIR}/qor_test_pch.cpp)
+  file(WRITE ${source} "// The precompiled header's own translation unit.\n")
+  add_library(qor_test_pch STATIC ${source})
+  target_link_libraries(qor_test_pch PRIVATE qor_options GTest::gtest)
+  target_compile_options(qor_test_pch PRIVATE -O0 -g1)
+  target_precompile_headers(qor_test_pch PRIVATE <gtest/gtest.h>)
+endfunction()
+
 # qor_add_test(name LABEL label... SOURCES ... [LIBS ...] [ENV VAR=value ...] [ARGS ...] [MACHINE_STATE])
 #   One GoogleTest program and one ctest entry that runs it (under the
 #   cross-compiling emulator, Wine, in the win64 build), with ARGS added to
@@ -65,6 +80,7 @@ function(qor_add_test name)
   if(NOT QOR_BUILD_TESTS)
     return()
   endif()
+  qor_add_test_pch()
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE qor_options ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   # A test program's own sources are built without optimisation and with
@@ -72,6 +88,7 @@ function(qor_add_test name)
   # they are most of a cold build's compile time, and what they check, the
   # libraries, is built as the preset says.
   target_compile_options(${name} PRIVATE -O0 -g1)
+  target_precompile_headers(${name} REUSE_FROM qor_test_pch)
   set(machine)
   if(ARG_MACHINE_STATE)
     set(machine MACHINE_STATE)
