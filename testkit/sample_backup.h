@@ -34,6 +34,9 @@ struct SSampleBackupOptions {
   uint32_t unreadableVolumeStream = 0;
   // Further files of "\Windows" (name, bytes), after "startup.ini".
   std::vector<std::pair<std::u16string, std::vector<uint8_t>>> windowsFiles;
+  // The item index gives the value "Name" of the key
+  // HKEY_CURRENT_USER\ControlPanel\Owner no position.
+  bool registryValueWithoutPosition = false;
   // Files of "\Windows" whose records say they are not in the backup (the
   // device could not read them), after windowsFiles.
   std::vector<std::u16string> absentWindowsFiles;

@@ -53,6 +53,7 @@ void CFileInfoCore::Close() {
   fileSize = 0;
   cedbLoad = EVolumeLoad::None;
   edbLoad = EVolumeLoad::None;
+  registryLoad = SRegistryLoadReport();
 }
 
 SDocumentResult CFileInfoCore::OpenArchive(const CString& filePath, IPasswordSource* passwords) {

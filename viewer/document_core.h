@@ -25,6 +25,7 @@
 #include "content/extract/unpacker.h"
 #include "content/index/items_list.h"
 #include "content/registry/reg_tree.h"
+#include "content/registry/reg_tree_load.h"
 #include "foundation/string.h"
 #include "foundation/sys/file.h"
 
@@ -178,6 +179,9 @@ class CFileInfoCore {
   // What the last load of a backup made of each volume (None after Close).
   EVolumeLoad cedbLoad = EVolumeLoad::None;
   EVolumeLoad edbLoad = EVolumeLoad::None;
+  // What the last load of a backup left out of the registry tree (empty
+  // after Close).
+  SRegistryLoadReport registryLoad;
 
  protected:
   uint32_t errorTextId = 0;

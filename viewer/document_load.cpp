@@ -54,12 +54,14 @@ bool CFileInfoCore::RunLoad(const SDocumentJob&) {
       // missing.
       LoadVolumes();
       if (!IsStopRequested()) {
+        // Values the index does not place right cost only themselves:
+        // registryLoad counts them for the window to tell.
         const bool registry = LeapsToIndexedPositions()
-                                  ? LoadRegistryItems(unpacker, storage, items, registryTree)
+                                  ? LoadRegistryItems(unpacker, storage, items, registryTree, registryLoad)
                                   : LoadRegistry(unpacker, storage, metainformation, registryTree);
         if (!IsStopRequested()) {
           if (registry) return true;
-          errorTextId = IDS_UNABLE_TO_OPEN;
+          errorTextId = registryLoad.outOfMemory ? IDS_OUT_OF_MEMORY : IDS_UNABLE_TO_OPEN;
         }
       }
     }

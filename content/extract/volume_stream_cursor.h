@@ -24,8 +24,12 @@ class CVolumeStreamCursor {
   // The volume stream id (CUnpacker::OpenVolumeStream), moved forward to
   // position; reopened from its start when the position lies behind, or for
   // another id. Null when it cannot be opened or reached, or the progress
-  // callback stopped the move. The stream stays the cursor's.
+  // callback stopped the move (IsOpen then tells whether the stream was
+  // opened and only the position not reached). The stream stays the
+  // cursor's.
   CJyxStream* At(uint32_t id, uint32_t position);
+  // Whether a stream is open.
+  bool IsOpen() const { return m_pStream != nullptr; }
   // Closes the open stream, if any.
   void Close();
 

@@ -1,4 +1,5 @@
-// Building the registry tree from volume streams and from the item index.
+// Building the registry tree by walking the key records of volume streams,
+// and reading one value record.
 
 #include "content/registry/reg_tree_load.h"
 
@@ -6,18 +7,13 @@
 #include "archive/storage_file.h"
 #include "archive/storage_stream.h"
 #include "content/extract/unpacker.h"
-#include "content/extract/volume_stream_cursor.h"
 #include "content/index/volume_streams.h"
-#include "content/index_records.h"
 #include "content/stream_bytes.h"
 #include "content/volume_records.h"
 #include "foundation/binary_buffer.h"
 #include "foundation/sys/wait_cursor.h"
 
 namespace {
-
-// "\REG:\" in front of every registry folder path of the item index.
-constexpr int kRegistryPrefixLength = 6;
 
 struct SKeyResult {
   bool streamFailed = false;
@@ -81,61 +77,25 @@ void LoadRegKeyRecord(CUnpacker& unpacker, CJyxStream* stream, CRegTree& tree, S
   ReadKeyBody(unpacker, stream, *key, r);
 }
 
-// The registry folder an item adds to, or null when it adds nothing. The
-// list places only the first value of a name in its folder; a later value
-// of the same name belongs to the key record read just before (current),
-// and replaces the first as it does in the stream.
-const CItemsList::CTreeItem* ItemFolder(const CItemsList::CItem* item, const CItemsList::CTreeItem* current) {
-  if (item->IsTreeOwned() || item->GetRecordPosition() == 0 || item->GetVolumeStreamId() == 0) return nullptr;
-  if (item->GetType() == ITEM_REG_FOLDER) return static_cast<const CItemsList::CTreeItem*>(item);
-  if (item->GetType() != ITEM_REG_VALUE) return nullptr;
-  const CItemsList::CTreeItem* owner = static_cast<const CItemsList::CTreeEntryItem*>(item)->GetOwner();
-  if (owner) return owner;
-  return current && current->GetVolumeStreamId() == item->GetVolumeStreamId() ? current : nullptr;
-}
-
-bool LoadPositionedItems(CUnpacker& unpacker, CStorageFile& archive, const CItemsList& list, CRegTree& tree) {
-  CVolumeStreamCursor cursor(archive, &unpacker);
-  const CItemsList::CTreeItem* lastFolder = nullptr;
-  CRegTree::CNode* key = nullptr;
-  for (int i = 0; i < list.GetItemCount(); ++i) {
-    if (unpacker.IsCancelled()) return false;
-    const CItemsList::CItem* item = list.GetItem(i);
-    const CItemsList::CTreeItem* folder = ItemFolder(item, lastFolder);
-    if (!folder || !list.ArePositionsKnown(item->GetVolumeStreamId())) continue;
-    CJyxStream* stream = cursor.At(item->GetVolumeStreamId(), item->GetRecordPosition());
-    if (!stream) return false;
-    if (folder != lastFolder) {
-      key = tree.GetRoot().AddPath(folder->GetPath().Mid(kRegistryPrefixLength), CString());
-      if (!key) return false;
-      lastFolder = folder;
-    }
-    if (item->GetType() == ITEM_REG_VALUE && !ReadRegValueRecord(stream, *key, &unpacker)) return false;
-  }
-  return true;
-}
-
-// True when the list names a registry item in that volume stream.
-bool HoldsRegistry(const CItemsList& list, uint32_t id) {
-  for (int i = 0; i < list.GetItemCount(); ++i) {
-    const CItemsList::CItem* item = list.GetItem(i);
-    const uint32_t type = item->GetType();
-    if (item->GetVolumeStreamId() == id && (type == ITEM_REG_FOLDER || type == ITEM_REG_VALUE)) return true;
-  }
-  return false;
-}
-
 }  // namespace
+
+ERegValueRead ReadRegValueData(CJyxStream* stream, CRegTree::CNode& key, const CString& name,
+                               IStreamProgressCallback* progress) {
+  uint32_t type = 0;
+  uint32_t n = 0;
+  if (!stream->ReadDWORD(&type) || !stream->ReadDWORD(&n)) return ERegValueRead::Unreadable;
+  if (stream->GetPosition() > stream->GetLength() || n > stream->GetLength() - stream->GetPosition())
+    return ERegValueRead::Unreadable;
+  CJyxBinaryBuffer data;
+  if (!ReadStreamBytes(stream, n, data, progress))
+    return stream->GetLastError() == kStreamErrorOutOfMemory ? ERegValueRead::OutOfMemory
+                                                             : ERegValueRead::Unreadable;
+  return key.SetValue(name, type, data.data, n) ? ERegValueRead::Stored : ERegValueRead::OutOfMemory;
+}
 
 bool ReadRegValueRecord(CJyxStream* stream, CRegTree::CNode& key, IStreamProgressCallback* progress) {
   CString name;
-  uint32_t type = 0;
-  uint32_t n = 0;
-  if (!stream->ReadCountedString(name) || !stream->ReadDWORD(&type) || !stream->ReadDWORD(&n)) return false;
-  if (stream->GetPosition() > stream->GetLength() || n > stream->GetLength() - stream->GetPosition()) return false;
-  CJyxBinaryBuffer data;
-  if (!ReadStreamBytes(stream, n, data, progress)) return false;
-  return key.SetValue(name, type, data.data, n) != nullptr;
+  return stream->ReadCountedString(name) && ReadRegValueData(stream, key, name, progress) == ERegValueRead::Stored;
 }
 
 bool LoadRegistryStream(CUnpacker& unpacker, CJyxStream* stream, CRegTree& tree) {
@@ -180,16 +140,4 @@ bool LoadRegistry(CUnpacker& unpacker, CStorageFile& archive, const CStorageFile
   return ForEachVolumeStream(archive, meta, [&](uint32_t volumeStreamId, uint32_t) {
     return LoadRegistryFromStream(unpacker, archive, volumeStreamId, tree);
   });
-}
-
-bool LoadRegistryItems(CUnpacker& unpacker, CStorageFile& archive, const CItemsList& list, CRegTree& tree) {
-  CWaitCursor wait;
-  tree.GetRoot().Clear();
-  if (!LoadPositionedItems(unpacker, archive, list, tree)) return false;
-  for (int s = 0; s < list.GetIndexedStreamCount(); ++s) {
-    const uint32_t id = list.GetIndexedStreamId(s);
-    if (list.ArePositionsKnown(id) || !HoldsRegistry(list, id)) continue;
-    if (!LoadRegistryFromStream(unpacker, archive, id, tree)) return false;
-  }
-  return true;
 }

@@ -189,6 +189,7 @@ void PimStreamDamaged(SSampleBackupOptions& o) {
   testkit::UseStandardPimAndMessages(o);
   o.unreadableVolumeStream = 3;
 }
+void RegistryValueWithoutPosition(SSampleBackupOptions& o) { o.registryValueWithoutPosition = true; }
 // The standard tables are speed dials, contacts, tasks, call log and
 // appointments; the tasks' damaged record lies on the tasks' one page.
 constexpr int kContactsTable = 1;
@@ -231,6 +232,9 @@ const SVolumeCase kVolumeCases[] = {
      {{IDS_SMS_RECORDS_UNREADABLE, 3}, {IDS_PIM_VOLUME_UNREADABLE, 0}}},
     {"CatalogPageThatCannotBeRead", CatalogPageDamaged, EVolumeLoad::Loaded, EVolumeLoad::Loaded,
      {{IDS_SMS_RECORDS_UNREADABLE, 3}, {IDS_PIM_PART_UNREADABLE, 0}}},
+    // A registry value the item index places nowhere is told, not passed over.
+    {"RegistryValueTheIndexPlacesNowhere", RegistryValueWithoutPosition, EVolumeLoad::None, EVolumeLoad::None,
+     {{IDS_REGISTRY_VALUES_UNREAD, 1}}},
 };
 
 void PrintTo(const SVolumeCase& c, std::ostream* os) { *os << c.name; }
