@@ -61,6 +61,7 @@ bool RefillReaders(const CFileInfoCore& document, bool messages, bool pim, CSmsR
   problems.messagesLoad = document.cedbLoad;
   problems.pimLoad = document.edbLoad;
   problems.unreadRegistryValues = document.registryLoad.valuesNotRead;
+  problems.backupPartUnreadable = document.registryLoad.streamDamaged;
   // The repaired-items folder is named when the messages are placed.
   smsReader.SetRepairedItemsName(LoadLocalizedString(IDS_REPAIRED_ITEMS));
   if (messages) {
@@ -78,12 +79,14 @@ CString DescribeVolumeProblems(const SVolumeProblems& problems) {
   const SVolumeTexts pim{IDS_PIM_VOLUME_UNREADABLE, IDS_PIM_VOLUME_INCOMPLETE, IDS_PIM_RECORDS_UNREADABLE,
                          IDS_PIM_PART_UNREADABLE, IDS_PIM_PART_ALSO_UNREADABLE};
   // The registry is always there once the backup opens.
-  const SVolumeTexts registry{0, 0, IDS_REGISTRY_VALUES_UNREAD, 0, 0};
+  const SVolumeTexts registry{0, 0, IDS_REGISTRY_VALUES_UNREAD, IDS_BACKUP_PART_UNREADABLE,
+                              IDS_BACKUP_PART_ALSO_UNREADABLE};
   CString text;
   for (const CString& part :
        {DescribeVolume(problems.messagesLoad, problems.unreadableMessageRecords, 0, messages),
         DescribeVolume(problems.pimLoad, problems.unreadablePimRecords, problems.unreadablePimParts, pim),
-        DescribeVolume(EVolumeLoad::Loaded, problems.unreadRegistryValues, 0, registry)}) {
+        DescribeVolume(EVolumeLoad::Loaded, problems.unreadRegistryValues, problems.backupPartUnreadable ? 1 : 0,
+                       registry)}) {
     if (part.IsEmpty()) continue;
     if (!text.IsEmpty()) text.Append(u"\n\n");
     text.Append(part);

@@ -26,6 +26,9 @@ struct SVolumeProblems {
   // Registry values the item index names that could not be read where it
   // puts them (the document's registryLoad).
   uint32_t unreadRegistryValues = 0;
+  // A volume stream walked for the registry held a record that could not be
+  // read: the keys, values and files from there on are missing.
+  bool backupPartUnreadable = false;
 };
 
 // Empties both readers, then fills the message reader from the document's
@@ -40,6 +43,6 @@ bool RefillReaders(const CFileInfoCore& document, bool messages, bool pim, CSmsR
 
 // The warning for problems: one paragraph per volume that is damaged, not in
 // the backup, or has records or parts that could not be read, and one for a
-// registry with values that could not be read; empty when there is nothing
-// to tell.
+// registry with values that could not be read or a backup part of which
+// could not be read; empty when there is nothing to tell.
 CString DescribeVolumeProblems(const SVolumeProblems& problems);

@@ -233,7 +233,7 @@ bool LoadRegistryItems(CUnpacker& unpacker, CStorageFile& archive, const CItemsL
   for (int s = 0; s < list.GetIndexedStreamCount(); ++s) {
     const uint32_t id = list.GetIndexedStreamId(s);
     if (list.ArePositionsKnown(id) || !HoldsRegistry(list, id)) continue;
-    if (!LoadRegistryFromStream(unpacker, archive, id, tree)) return false;
+    if (!LoadRegistryKeepingWhatCanBeRead(unpacker, archive, id, tree, report)) return false;
   }
   return true;
 }

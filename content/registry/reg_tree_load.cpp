@@ -17,7 +17,7 @@ namespace {
 
 struct SKeyResult {
   bool streamFailed = false;
-  bool treeFailed = false;
+  bool outOfMemory = false;  // a key or value could not be held
 };
 
 bool SkipString(CJyxStream* stream) {
@@ -40,7 +40,15 @@ void ReadKeyBody(CUnpacker& unpacker, CJyxStream* stream, CRegTree::CNode& key, 
       case VREC_REG_OPAQUE_9:
       case VREC_REG_OPAQUE_11: ok = SkipString(stream); break;
       case VREC_REG_OPAQUE_12: ok = SkipString(stream) && SkipString(stream); break;
-      case VREC_REG_VALUE: ok = ReadRegValueRecord(stream, key, &unpacker); break;
+      case VREC_REG_VALUE: {
+        CString name;
+        const ERegValueRead read = stream->ReadCountedString(name)
+                                       ? ReadRegValueData(stream, key, name, &unpacker)
+                                       : ERegValueRead::Unreadable;
+        r.outOfMemory = read == ERegValueRead::OutOfMemory;
+        ok = read == ERegValueRead::Stored;
+        break;
+      }
       default: ok = false; break;
     }
     if (!ok) {
@@ -70,7 +78,7 @@ void LoadRegKeyRecord(CUnpacker& unpacker, CJyxStream* stream, CRegTree& tree, S
   if (!subkey.IsEmpty()) path += CString(u"\\") + subkey;
   CRegTree::CNode* key = tree.GetRoot().AddPath(path, className);
   if (!key) {
-    r.treeFailed = true;
+    r.outOfMemory = true;
     r.streamFailed = true;
     return;
   }
@@ -98,15 +106,40 @@ bool ReadRegValueRecord(CJyxStream* stream, CRegTree::CNode& key, IStreamProgres
   return stream->ReadCountedString(name) && ReadRegValueData(stream, key, name, progress) == ERegValueRead::Stored;
 }
 
-bool LoadRegistryStream(CUnpacker& unpacker, CJyxStream* stream, CRegTree& tree) {
-  if (!stream || unpacker.IsCancelled()) return false;
-  bool treeFailed = false;
+namespace {
+
+// How the walk of one volume stream's key records ended.
+enum class ERegWalk {
+  Ended,        // at its end record, every key and value stored
+  Damaged,      // a record could not be read; the stream itself reads on
+  Unreadable,   // the stream could not be read or decoded (or is missing)
+  OutOfMemory,  // a key or value could not be held
+  Cancelled,
+};
+
+// Why a walk stopped at a record it could not read.
+ERegWalk WalkFailure(CUnpacker& unpacker, CJyxStream* stream) {
+  if (unpacker.IsCancelled()) return ERegWalk::Cancelled;
+  if (stream->GetLastError() == kStreamErrorOutOfMemory) return ERegWalk::OutOfMemory;
+  // A record that runs past the end, or a tag that does not belong, is
+  // damage to that record; a stream that no longer gives the bytes it
+  // holds cannot be read at all.
+  if (stream->GetPosition() >= stream->GetLength()) return ERegWalk::Damaged;
+  uint8_t next = 0;
+  uint32_t done = 0;
+  if (stream->ReadFiltered(&next, 1, &done) && done == 1) return ERegWalk::Damaged;
+  return stream->GetLastError() == kStreamErrorOutOfMemory ? ERegWalk::OutOfMemory : ERegWalk::Unreadable;
+}
+
+ERegWalk WalkRegistry(CUnpacker& unpacker, CJyxStream* stream, CRegTree& tree) {
+  if (unpacker.IsCancelled()) return ERegWalk::Cancelled;
   for (;;) {
     uint32_t tag = 0;
-    if (!stream->ReadDWORD(&tag) || unpacker.IsCancelled()) return false;
+    if (!stream->ReadDWORD(&tag)) return WalkFailure(unpacker, stream);
+    if (unpacker.IsCancelled()) return ERegWalk::Cancelled;
     bool ok = false;
     switch (tag) {
-      case VREC_END: return !treeFailed;
+      case VREC_END: return ERegWalk::Ended;
       case VREC_DB_VOLUME: ok = unpacker.SkipDbVolume(stream); break;
       case VREC_DATABASE: ok = unpacker.SkipDatabase(stream); break;
       case VREC_VOLUME_FILE: ok = unpacker.SkipVolumeFile(stream); break;
@@ -116,14 +149,20 @@ bool LoadRegistryStream(CUnpacker& unpacker, CJyxStream* stream, CRegTree& tree)
       case VREC_REG_KEY: {
         SKeyResult r;
         LoadRegKeyRecord(unpacker, stream, tree, r);
-        treeFailed = treeFailed || r.treeFailed;
+        if (r.outOfMemory) return ERegWalk::OutOfMemory;
         ok = !r.streamFailed;
         break;
       }
       default: break;
     }
-    if (!ok) return false;
+    if (!ok) return WalkFailure(unpacker, stream);
   }
+}
+
+}  // namespace
+
+bool LoadRegistryStream(CUnpacker& unpacker, CJyxStream* stream, CRegTree& tree) {
+  return stream && WalkRegistry(unpacker, stream, tree) == ERegWalk::Ended;
 }
 
 bool LoadRegistryFromStream(CUnpacker& unpacker, CStorageFile& archive, uint32_t streamId, CRegTree& tree) {
@@ -134,10 +173,23 @@ bool LoadRegistryFromStream(CUnpacker& unpacker, CStorageFile& archive, uint32_t
   return ok;
 }
 
-bool LoadRegistry(CUnpacker& unpacker, CStorageFile& archive, const CStorageFileMetainformation& meta, CRegTree& tree) {
+bool LoadRegistryKeepingWhatCanBeRead(CUnpacker& unpacker, CStorageFile& archive, uint32_t streamId,
+                                      CRegTree& tree, SRegistryLoadReport& report) {
+  CStorageStream* stream = CUnpacker::OpenVolumeStream(archive, streamId);
+  if (!stream) return false;
+  const ERegWalk walk = WalkRegistry(unpacker, stream, tree);
+  archive.CloseStream(stream);
+  if (walk == ERegWalk::Damaged) report.streamDamaged = true;
+  if (walk == ERegWalk::OutOfMemory) report.outOfMemory = true;
+  return walk == ERegWalk::Ended || walk == ERegWalk::Damaged;
+}
+
+bool LoadRegistry(CUnpacker& unpacker, CStorageFile& archive, const CStorageFileMetainformation& meta, CRegTree& tree,
+                  SRegistryLoadReport& report) {
   CWaitCursor wait;
   tree.GetRoot().Clear();
+  report = SRegistryLoadReport();
   return ForEachVolumeStream(archive, meta, [&](uint32_t volumeStreamId, uint32_t) {
-    return LoadRegistryFromStream(unpacker, archive, volumeStreamId, tree);
+    return LoadRegistryKeepingWhatCanBeRead(unpacker, archive, volumeStreamId, tree, report);
   });
 }

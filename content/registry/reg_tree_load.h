@@ -5,11 +5,13 @@
 // skip operations and cancel event, and run on the document's worker
 // thread.
 //
-// Failures: a short read, a bad tag, a missing stream or a key or value
-// that cannot be stored make a call return false; what was added before
-// stays in the tree. Leaping to the index's positions, a value whose record
-// cannot be found or read there is counted and left out instead (see
-// LoadRegistryItems).
+// Failures: a missing stream or card list, a stream that cannot be read or
+// decoded, a set cancel event or a key or value that cannot be held make a
+// load return false; what was added before stays in the tree. Damage that
+// the load can go past costs only what it holds: a record that cannot be
+// read ends the walk of its stream (the others are walked, and the load
+// says so), and leaping to the index's positions, a value whose record
+// cannot be found or read there is counted and left out.
 //
 // Files: reg_tree_load.cpp (walking the volume streams, reading a value
 // record), reg_tree_items.cpp (building from the item index).
@@ -24,11 +26,6 @@ class CStorageFile;
 class CStorageFileMetainformation;
 class CUnpacker;
 
-// Clears the tree and walks the volume streams the content flags name (2,
-// 3, 4, 5, 10), then, with the storage-card flag, the card list and each
-// card's volume stream. Stops with false at the first stream that is
-// missing or fails.
-bool LoadRegistry(CUnpacker& unpacker, CStorageFile& archive, const CStorageFileMetainformation& meta, CRegTree& tree);
 // What a registry load left out of the tree; the tree holds the rest.
 struct SRegistryLoadReport {
   // Value items of the index not read: no position, no value record of
@@ -36,6 +33,9 @@ struct SRegistryLoadReport {
   // or a record that could not be read. None of them is in the tree, under
   // its own key or any other.
   uint32_t valuesNotRead = 0;
+  // Some volume stream walked for its key records held a record that could
+  // not be read: what it holds from there on is not in the tree.
+  bool streamDamaged = false;
   // Memory ran out (the load failed).
   bool outOfMemory = false;
 };
@@ -46,12 +46,29 @@ struct SRegistryLoadReport {
 // record at the folder's position names that key and a value record of
 // the item's name starts at the item's position inside it; every other
 // value item is counted in report.valuesNotRead. Volume streams whose index
-// carried no positions are walked whole instead. Keys built from items have
-// an empty class name. report is reset first. False (what was added stays)
-// when cancelled, a volume stream cannot be opened, a walk fails, or memory
-// runs out (report.outOfMemory).
+// carried no positions are walked whole instead
+// (LoadRegistryKeepingWhatCanBeRead). Keys built from items have an empty
+// class name. report is reset first. False (what was added stays) when
+// cancelled, a volume stream cannot be opened, a walk fails as
+// LoadRegistryKeepingWhatCanBeRead does, or memory runs out
+// (report.outOfMemory).
 bool LoadRegistryItems(CUnpacker& unpacker, CStorageFile& archive, const CItemsList& list, CRegTree& tree,
                        SRegistryLoadReport& report);
+// Clears the tree and walks the volume streams the content flags name (2,
+// 3, 4, 5, 10), then, with the storage-card flag, the card list and each
+// card's volume stream (LoadRegistryKeepingWhatCanBeRead each). report is
+// reset first. False (what was added stays) at the first stream that is
+// missing or cannot be read, a card list that cannot be read, a cancel, or
+// when memory runs out (report.outOfMemory).
+bool LoadRegistry(CUnpacker& unpacker, CStorageFile& archive, const CStorageFileMetainformation& meta, CRegTree& tree,
+                  SRegistryLoadReport& report);
+// Opens one volume stream, walks its key records into the tree and closes
+// it. A record that cannot be read ends the walk there and sets
+// report.streamDamaged: what was read stays, and the call succeeds. False
+// when the stream is missing, cannot be opened, read or decoded, on a
+// cancel, or when memory runs out (report.outOfMemory).
+bool LoadRegistryKeepingWhatCanBeRead(CUnpacker& unpacker, CStorageFile& archive, uint32_t streamId,
+                                      CRegTree& tree, SRegistryLoadReport& report);
 // Opens one volume stream, LoadRegistryStream, closes it. False when the
 // stream is missing or the walk fails.
 bool LoadRegistryFromStream(CUnpacker& unpacker, CStorageFile& archive, uint32_t streamId, CRegTree& tree);

@@ -190,6 +190,10 @@ void PimStreamDamaged(SSampleBackupOptions& o) {
   o.unreadableVolumeStream = 3;
 }
 void RegistryValueWithoutPosition(SSampleBackupOptions& o) { o.registryValueWithoutPosition = true; }
+void NoIndexAndADamagedRecord(SSampleBackupOptions& o) {
+  MessageStreamDamaged(o);
+  o.itemIndex = false;
+}
 // The standard tables are speed dials, contacts, tasks, call log and
 // appointments; the tasks' damaged record lies on the tasks' one page.
 constexpr int kContactsTable = 1;
@@ -235,6 +239,10 @@ const SVolumeCase kVolumeCases[] = {
     // A registry value the item index places nowhere is told, not passed over.
     {"RegistryValueTheIndexPlacesNowhere", RegistryValueWithoutPosition, EVolumeLoad::None, EVolumeLoad::None,
      {{IDS_REGISTRY_VALUES_UNREAD, 1}}},
+    // Walking the streams for the registry, a damaged record costs what its
+    // stream holds from there on, told, not the whole backup.
+    {"NoIndexAndADamagedRecord", NoIndexAndADamagedRecord, EVolumeLoad::Unreadable, EVolumeLoad::Loaded,
+     {{IDS_SMS_VOLUME_UNREADABLE, 0}, {IDS_PIM_RECORDS_UNREADABLE, 1}, {IDS_BACKUP_PART_UNREADABLE, 0}}},
 };
 
 void PrintTo(const SVolumeCase& c, std::ostream* os) { *os << c.name; }
@@ -267,6 +275,9 @@ TEST_P(DocumentVolumeTest, OpensAndTellsWhatOfItsVolumesCannotBeShown) {
   if (c.messages == EVolumeLoad::Loaded) {
     EXPECT_GT(sms.m_messages.count, 0);
   }
+  // The registry (in its own stream) is whole whatever the other streams hold.
+  EXPECT_NE(doc.registryTree.GetRoot().FindPath(CString(u"HKEY_LOCAL_MACHINE\\Software\\Velmora\\Counter")),
+            nullptr);
   // Close forgets what the load made of the volumes.
   doc.Close();
   EXPECT_EQ(doc.cedbLoad, EVolumeLoad::None);

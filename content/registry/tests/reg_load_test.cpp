@@ -181,7 +181,9 @@ TEST_F(RegLoadTest, StreamWalkAndItemIndexGiveTheSameTree) {
   EXPECT_FALSE(list_.ArePositionsKnown(4));
   CUnpacker unpacker;
   CRegTree walked;
-  ASSERT_TRUE(LoadRegistry(unpacker, opened_.archive, opened_.meta, walked));
+  SRegistryLoadReport walkReport;
+  ASSERT_TRUE(LoadRegistry(unpacker, opened_.archive, opened_.meta, walked, walkReport));
+  EXPECT_FALSE(walkReport.streamDamaged);
   CRegTree indexed;
   SRegistryLoadReport report;
   ASSERT_TRUE(LoadRegistryItems(unpacker, opened_.archive, list_, indexed, report));
@@ -206,7 +208,7 @@ TEST_F(RegLoadTest, ReloadingStartsFromAnEmptyTree) {
   tree.GetRoot().AddPath(CString(u"HKEY_USERS\\Stale"), CString());
   SRegistryLoadReport report;
   ASSERT_TRUE(LoadRegistryItems(unpacker, opened_.archive, list_, tree, report));
-  ASSERT_TRUE(LoadRegistry(unpacker, opened_.archive, opened_.meta, tree));
+  ASSERT_TRUE(LoadRegistry(unpacker, opened_.archive, opened_.meta, tree, report));
   EXPECT_EQ(DumpTree(tree, false), kExpectedTree);
 }
 
@@ -215,7 +217,8 @@ TEST_F(RegLoadTest, SetCancelEventStopsBothPasses) {
   CUnpacker unpacker(cancel);
   cancel->Set();
   CRegTree tree;
-  EXPECT_FALSE(LoadRegistry(unpacker, opened_.archive, opened_.meta, tree));
+  SRegistryLoadReport walkReport;
+  EXPECT_FALSE(LoadRegistry(unpacker, opened_.archive, opened_.meta, tree, walkReport));
   SRegistryLoadReport report;
   EXPECT_FALSE(LoadRegistryItems(unpacker, opened_.archive, list_, tree, report));
 }
@@ -463,5 +466,120 @@ TEST_P(RegIndexDamageTest, ValuesNotPlacedRightAreCountedAndNotStored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RegIndexDamageTest, testing::ValuesIn(kIndexDamageCases), testkit::SParamName());
+
+
+// Walking the volume streams: a record that cannot be read costs what its
+// stream holds from there on, not the whole registry. Stream 2 holds a key,
+// the damage of the case and another key; stream 3 holds a key of its own.
+struct SWalkDamageCase {
+  const char* name;
+  void (*damage)(testkit::CVolumeWriter& w);
+  bool loads;         // the load succeeds, with the stream told damaged
+  const char* extra;  // keys the damage leaves in the tree beside the others
+  bool undecodable = false;  // stream 2 says it is compressed but is stored plain
+  bool missingStream = false;  // the content flags name a stream 4 the archive lacks
+};
+
+const SWalkDamageCase kWalkDamageCases[] = {
+    {"FileLongerThanTheStream",
+     [](testkit::CVolumeWriter& w) {
+       w.BeginDirectory(u"\\D");
+       w.FileEntryWithSize({}, u"f", 0x7FFFFFF0u, {1, 2});
+     },
+     true, ""},
+    {"VolumeFileLongerThanTheStream",
+     [](testkit::CVolumeWriter& w) { w.VolumeFileWithSize(u"\\x.vol", 0x7FFFFFF0u, {1}); }, true, ""},
+    {"ForeignTopLevelTag", [](testkit::CVolumeWriter& w) { w.U32(99); }, true, ""},
+    {"StringCountOf4GiUnits",
+     [](testkit::CVolumeWriter& w) {
+       w.U32(8);
+       w.U32(kLocalMachine);
+       w.U32(0xFFFFFFFFu);
+     },
+     true, ""},
+    {"ValueLongerThanTheStream",
+     [](testkit::CVolumeWriter& w) {
+       w.U32(8);
+       w.U32(kLocalMachine);
+       w.String(u"Software\\Bad");
+       w.U32(1);
+       w.String(u"");
+       w.U32(10);
+       w.String(u"v");
+       w.U32(3);
+       w.U32(0x7FFFFFF0u);
+     },
+     true, "[HKEY_LOCAL_MACHINE\\Software\\Bad]\n"},
+    {"ForeignTagInsideAKey",
+     [](testkit::CVolumeWriter& w) {
+       w.U32(8);
+       w.U32(kLocalMachine);
+       w.String(u"Software\\Bad");
+       w.U32(1);
+       w.String(u"");
+       w.U32(14);
+     },
+     true, "[HKEY_LOCAL_MACHINE\\Software\\Bad]\n"},
+    // Damage to the container, not to a record, still fails the load.
+    {"StreamThatCannotBeDecoded", [](testkit::CVolumeWriter&) {}, false, "", true},
+    {"StreamTheContentFlagsNameMissing", [](testkit::CVolumeWriter&) {}, false, "", false, true},
+};
+
+void PrintTo(const SWalkDamageCase& c, std::ostream* os) { *os << c.name; }
+
+class RegWalkDamageTest : public testing::TestWithParam<SWalkDamageCase> {};
+
+TEST_P(RegWalkDamageTest, ADamagedRecordCostsOnlyTheRestOfItsStream) {
+  const SWalkDamageCase& c = GetParam();
+  CTempFolder temp;
+  ASSERT_TRUE(temp.ok());
+  CBackupBuilder b;
+  // Indexed without positions: the load by items walks the streams too.
+  b.SetIndexMode(2, testkit::EIndexMode::NoPositionsLiBG);
+  b.SetIndexMode(3, testkit::EIndexMode::NoPositionsLiBG);
+  if (c.undecodable) {
+    testkit::SStreamOptions plain;
+    plain.flags = 0x08;
+    b.SetStreamOptions(2, plain);
+  }
+  b.AddRegistryKey(2, kLocalMachine, u"Software\\Before", u"", {{u"v", 4, {1, 0, 0, 0}}});
+  c.damage(b.Volume(2));
+  b.AddRegistryKey(2, kLocalMachine, u"Software\\After", u"", {{u"v", 4, {2, 0, 0, 0}}});
+  b.AddRegistryKey(3, 0x80000001u, u"Three", u"", {{u"w", 4, {3, 0, 0, 0}}});
+  testkit::CArchiveWriter writer;
+  testkit::SMetainformation meta;
+  meta.contentFlags[2] = c.missingStream;
+  b.AddTo(writer, meta);
+  const std::u16string path = temp.Sub(u"backup.qbk");
+  ASSERT_TRUE(content_test::WriteWholeFile(path, writer.Build().bytes));
+  SOpenedArchive opened;
+  ASSERT_TRUE(opened.Open(path, nullptr));
+  CItemsList list;
+  ASSERT_TRUE(LoadIndex(opened.archive, list));
+  ASSERT_FALSE(list.ArePositionsKnown(2));
+
+  const std::string tree = std::string("[HKEY_LOCAL_MACHINE]\n[HKEY_LOCAL_MACHINE\\Software]\n"
+                                       "[HKEY_LOCAL_MACHINE\\Software\\Before]\n  v t4: 1 0 0 0\n") +
+                           c.extra + "[HKEY_CURRENT_USER]\n[HKEY_CURRENT_USER\\Three]\n  w t4: 3 0 0 0\n";
+  for (const bool byItems : {false, true}) {
+    // Without the missing stream's index the load by items never asks for it.
+    if (byItems && c.missingStream) continue;
+    SCOPED_TRACE(byItems ? "by items" : "walking the streams");
+    CUnpacker unpacker;
+    CRegTree loaded;
+    SRegistryLoadReport report;
+    const bool ok = byItems ? LoadRegistryItems(unpacker, opened.archive, list, loaded, report)
+                            : LoadRegistry(unpacker, opened.archive, opened.meta, loaded, report);
+    EXPECT_EQ(ok, c.loads);
+    EXPECT_EQ(report.streamDamaged, c.loads);
+    EXPECT_FALSE(report.outOfMemory);
+    EXPECT_EQ(report.valuesNotRead, 0u);
+    if (c.loads) {
+      EXPECT_EQ(DumpTree(loaded, false), tree);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RegWalkDamageTest, testing::ValuesIn(kWalkDamageCases), testkit::SParamName());
 
 }  // namespace
