@@ -21,6 +21,8 @@ struct SSampleBackupOptions {
   std::u16string password;  // empty: not encrypted
   uint32_t osMajor = 5;     // device OS major version
   bool itemIndex = true;    // false: no item index streams
+  // The item index streams carry no record positions.
+  bool indexWithoutPositions = false;
   // The bytes of "\cemail.vol" in volume stream 2; empty: none.
   std::vector<uint8_t> cemailVolume;
   // The bytes of "\pim.vol" in volume stream 3; empty: none.
@@ -40,6 +42,8 @@ struct SSampleBackupOptions {
   // Files of "\Windows" whose records say they are not in the backup (the
   // device could not read them), after windowsFiles.
   std::vector<std::u16string> absentWindowsFiles;
+  // Files of "\Windows" that the item index lists but no record holds.
+  std::vector<std::u16string> indexedOnlyWindowsFiles;
 };
 
 // Sets cemailVolume to BuildStandardSmsVolume() (testkit/sms_fixture.h) and

@@ -82,15 +82,27 @@ bool CUnpacker::ExtractStream(CStorageFile& archive, uint32_t streamId, const CE
 }
 
 bool CUnpacker::ExtractAllVolumes(CStorageFile& archive, const CStorageFileMetainformation& meta,
-                                  const CExtractOrders& orders) {
+                                  const CExtractOrders& orders, const CItemsList* list) {
   BeginRun();
+  if (!m_entriesMet.Begin(list)) {
+    m_report.NoteOutOfMemory();
+    return false;
+  }
   SStepResult r;
   const bool walked = ForEachVolumeStream(archive, meta, [&](uint32_t volumeStreamId, uint32_t) {
     return ExtractStreamImpl(archive, volumeStreamId, orders, r);
   });
   // A card list that cannot be read leaves its cards' streams unwalked.
   if (!walked && !IsCancelled()) m_report.NoteStreamUnreadable();
+  if (!IsCancelled()) NoteEntriesNotMet(0, orders, r);
+  m_entriesMet.End();
   return walked && !r.streamFailed && !r.writeFailed;
+}
+
+void CUnpacker::NoteEntriesNotMet(uint32_t streamId, const CExtractOrders& orders, SStepResult& r) {
+  const uint32_t before = m_report.GetCount(CExtractReport::EKind::NotRead);
+  m_entriesMet.NoteUnmet(streamId, [&](const CString& path) { return AnyOrderContains(orders, path); }, m_report);
+  if (m_report.GetCount(CExtractReport::EKind::NotRead) != before) r.writeFailed = true;
 }
 
 bool CUnpacker::ExtractPositionedItems(CStorageFile& archive, const CItemsList& list, const CExtractOrders& orders,
@@ -143,6 +155,10 @@ void CUnpacker::NoteUnplacedEntry(const CItemsList& list, const CItemsList::CIte
 
 bool CUnpacker::WalkStreamsWithoutPositions(CStorageFile& archive, const CItemsList& list,
                                             const CExtractOrders& orders, SStepResult& r) {
+  if (!m_entriesMet.Begin(&list)) {
+    m_report.NoteOutOfMemory();
+    return false;
+  }
   for (int s = 0; s < list.GetIndexedStreamCount(); ++s) {
     const uint32_t id = list.GetIndexedStreamId(s);
     if (list.ArePositionsKnown(id)) continue;
@@ -153,9 +169,16 @@ bool CUnpacker::WalkStreamsWithoutPositions(CStorageFile& archive, const CItemsL
       if (item->GetVolumeStreamId() != id || (type != ITEM_FILE && type != ITEM_VOLUME)) continue;
       wanted = AnyOrderContains(orders, static_cast<const CItemsList::CTreeEntryItem*>(item)->GetFullPath());
     }
-    if (wanted && !ExtractStreamImpl(archive, id, orders, r)) return false;
+    if (!wanted) continue;
+    // A stream that cannot be read to its end costs what it holds from
+    // there on; the other streams are still walked.
+    ExtractStreamImpl(archive, id, orders, r);
+    if (IsCancelled()) break;
+    // What the index lists in the stream and the walk did not meet is named.
+    NoteEntriesNotMet(id, orders, r);
   }
-  return true;
+  m_entriesMet.End();
+  return !IsCancelled();
 }
 
 bool CUnpacker::ExtractItems(CStorageFile& archive, const CItemsList& list, const CExtractOrders& orders) {

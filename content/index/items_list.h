@@ -87,6 +87,9 @@ class CItemsList {
     // table grows in arena, the list's arena. False (table unchanged) when
     // it cannot grow.
     bool Insert(uint32_t hash, int itemIndex, const CArenaArray<CItem*>& items, CItemsArena& arena, bool* present);
+    // The array index of the entry added under a name equal to name
+    // without regard to case (hash is Hash(name)), or -1.
+    int Lookup(uint32_t hash, const char16_t* name, uint32_t length, const CArenaArray<CItem*>& items) const;
 
    private:
     struct SSlot {
@@ -283,6 +286,11 @@ class CItemsList {
   // The folder of the file-system (registry) tree with that path, or null.
   CTreeItem* FindFilesFolder(const char16_t* path) const;
   CTreeItem* FindRegistryFolder(const char16_t* path) const;
+  // The array index of the entry named name (length units, compared
+  // without regard to case) that is linked into folder, or -1. Only files,
+  // volume files and registry values are linked; directory entries and
+  // registry keys are never found.
+  int FindEntryIndex(const CTreeItem* folder, const char16_t* name, uint32_t length) const;
 
   // Bytes the list holds for its items, folders and names (its arena's
   // blocks); for tests and measurements.

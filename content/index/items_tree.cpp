@@ -404,6 +404,11 @@ CItemsList::CTreeItem* CItemsList::FindRegistryFolder(const char16_t* path) cons
   return m_pRegistryIndex && m_pRegistryRoot ? m_pRegistryIndex->FindFolder(m_pRegistryRoot, path) : nullptr;
 }
 
+int CItemsList::FindEntryIndex(const CTreeItem* folder, const char16_t* name, uint32_t length) const {
+  if (!folder) return -1;
+  return folder->m_entryNames.Lookup(CEntryNames::Hash(name, length), name, length, m_items);
+}
+
 CItemsList::CItemsList() = default;
 
 CItemsList::~CItemsList() { Clear(); }

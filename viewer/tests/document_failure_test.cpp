@@ -119,6 +119,23 @@ TEST_F(DocumentFailureTest, TargetsThatCouldNotBeWrittenAreNamedBesideTheMissing
   EXPECT_TRUE(JyxFileExists((out + u"\\My Documents\\notes.txt").c_str()));
 }
 
+// An index without positions: the streams are walked, and a file the index
+// lists that the walk does not meet is named, not left out without a word.
+TEST_F(DocumentFailureTest, FilesTheIndexListsButTheStreamsLackAreNamed) {
+  SSampleBackupOptions options;
+  options.indexWithoutPositions = true;
+  options.indexedOnlyWindowsFiles = {u"ghost.dll"};
+  Load(options);
+  ASSERT_FALSE(doc.items.ArePositionsKnown());
+  const std::u16string out = folder.Sub(u"out");
+  EXPECT_FALSE(Extract(u"\\", out));
+  EXPECT_EQ(doc.GetErrorTextId(), uint32_t(IDS_EXTRACT_ERRORS));
+  EXPECT_EQ(std::u16string(doc.GetErrorDetail().GetString()),
+            Formatted(IDS_EXTRACT_NOT_READ, 1) + u"\n\\Windows\\ghost.dll");
+  EXPECT_TRUE(JyxFileExists((out + u"\\Windows\\startup.ini").c_str()));
+  EXPECT_TRUE(JyxFileExists((out + u"\\My Documents\\notes.txt").c_str()));
+}
+
 TEST(FailureText, ExtractAllNamesWhatTheFilesLeftOutAndTheHivesNotWritten) {
   viewer_test::UseViewerStrings();
   CExtractReport report;
