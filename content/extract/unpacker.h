@@ -12,7 +12,8 @@
 // is created, cleared or deleted for it.
 //
 // Failures: a record that cannot be read (short read, bad tag, damaged
-// length, failed skip) ends the walk of its stream; a file, folder or volume
+// length, failed skip) ends the walk of its stream (leaping to the index's
+// positions, only the read of that entry); a file, folder or volume
 // file that cannot be written, closed or moved into place is a failed target:
 // its data is passed and the walk goes on through every remaining record,
 // stream and card; the call then returns false. An entry the orders want
@@ -133,9 +134,12 @@ class CUnpacker : public IStreamProgressCallback {
   // orders contain, leaping to their records in streams whose index carried
   // positions and walking the streams whose index did not (a file or volume
   // file the index lists there that the walk does not meet is noted as not
-  // read). A record that cannot be read, or a stream that cannot be opened,
-  // ends the call; failed targets do not. True when everything was
-  // extracted without a failure.
+  // read). An entry whose record cannot be reached or read at its position
+  // (a stream that cannot be opened, a damaged record or segment) is noted
+  // as not read and the next entry is read at its own position; failed
+  // targets are noted and passed too. A cancel ends the call, and so does
+  // memory running out (noted). True when everything was extracted without
+  // a failure.
   bool ExtractItems(CStorageFile& archive, const CItemsList& list, const CExtractOrders& orders);
 
   // Fills the buffers of the orders from the tag 7 records of one volume

@@ -119,17 +119,22 @@ bool CUnpacker::ExtractPositionedItems(CStorageFile& archive, const CItemsList& 
     if (!list.ArePositionsKnown(item->GetVolumeStreamId())) continue;
     const CString path = entry->GetFullPath();
     if (!AnyOrderContains(orders, path)) continue;
+    // An entry that cannot be read costs only itself: the next one is read
+    // at its own position, in its stream or another (CVolumeStreamCursor
+    // reaches a later segment past a damaged one by its checkpoint).
     CJyxStream* stream = cursor.At(item->GetVolumeStreamId(), item->GetRecordPosition());
-    if (stream) {
-      if (item->GetType() == ITEM_FILE)
-        FileEntryStep(stream, entry->GetOwner()->GetPath(), orders, r, &path);
-      else
-        VolumeFileStep(stream, orders, r, &path);
-    }
-    if (!stream || r.streamFailed) {
-      if (!IsCancelled()) m_report.NoteStreamUnreadable();
+    SStepResult step;
+    if (stream && item->GetType() == ITEM_FILE)
+      FileEntryStep(stream, entry->GetOwner()->GetPath(), orders, step, &path);
+    else if (stream)
+      VolumeFileStep(stream, orders, step, &path);
+    if (IsCancelled()) return false;
+    if (cursor.GetStreamError() == kStreamErrorOutOfMemory) {
+      m_report.NoteOutOfMemory();
       return false;
     }
+    if (!stream) m_report.Note(CExtractReport::EKind::NotRead, path);
+    r.writeFailed = r.writeFailed || !stream || step.writeFailed || step.streamFailed;
   }
   return true;
 }

@@ -1,7 +1,10 @@
 #pragma once
 // CVolumeStreamCursor: one volume stream kept open while the positions read
 // from it grow, as the item index lists records in stream order; a position
-// behind the stream's reopens it from its start.
+// behind the stream's reopens it from its start. A move forward passes whole
+// segments by their checkpoints, so a position in a later segment is reached
+// even after a read in a damaged one failed (one in the same segment past
+// the damage fails at once, without decoding it again).
 
 #include <cstdint>
 
@@ -30,6 +33,8 @@ class CVolumeStreamCursor {
   CJyxStream* At(uint32_t id, uint32_t position);
   // Whether a stream is open.
   bool IsOpen() const { return m_pStream != nullptr; }
+  // The sticky error of the open stream (0: none, or no stream open).
+  uint32_t GetStreamError() const;
   // Closes the open stream, if any.
   void Close();
 

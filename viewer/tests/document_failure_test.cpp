@@ -119,6 +119,26 @@ TEST_F(DocumentFailureTest, TargetsThatCouldNotBeWrittenAreNamedBesideTheMissing
   EXPECT_TRUE(JyxFileExists((out + u"\\My Documents\\notes.txt").c_str()));
 }
 
+// Leaping to the index's positions, an entry whose record cannot be read is
+// named, and the entries after it, here every file of the next stream, are
+// extracted all the same.
+TEST_F(DocumentFailureTest, AnEntryThatCannotBeReadIsNamedAndTheRestIsExtracted) {
+  SSampleBackupOptions options;
+  testkit::UseStandardPimAndMessages(options);
+  options.unreadableVolumeStream = 2;
+  Load(options);
+  ASSERT_TRUE(doc.items.ArePositionsKnown());
+  const std::u16string out = folder.Sub(u"out");
+  EXPECT_FALSE(Extract(u"\\", out));
+  EXPECT_EQ(doc.GetErrorTextId(), uint32_t(IDS_EXTRACT_ERRORS));
+  EXPECT_EQ(std::u16string(doc.GetErrorDetail().GetString()),
+            Formatted(IDS_EXTRACT_NOT_READ, 1) + u"\n\\cemail.vol");
+  EXPECT_TRUE(JyxFileExists((out + u"\\pim.vol").c_str()));
+  EXPECT_TRUE(JyxFileExists((out + u"\\Windows\\startup.ini").c_str()));
+  EXPECT_TRUE(JyxFileExists((out + u"\\My Documents\\Photos\\trip.jpg").c_str()));
+  EXPECT_FALSE(JyxFileExists((out + u"\\cemail.vol").c_str()));
+}
+
 // An index without positions: the streams are walked, and a file the index
 // lists that the walk does not meet is named, not left out without a word.
 TEST_F(DocumentFailureTest, FilesTheIndexListsButTheStreamsLackAreNamed) {
