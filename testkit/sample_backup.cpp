@@ -28,7 +28,8 @@ void AddFiles(CBackupBuilder& b, const SSampleBackupOptions& options) {
   b.AddFile(3, u"startup.ini", Text("[Startup]\r\nRun=1\r\n"));
   for (const auto& file : options.windowsFiles) b.AddFile(3, file.first, file.second);
   for (const std::u16string& name : options.absentWindowsFiles) b.AddFile(3, name, {}, false);
-  for (const std::u16string& name : options.indexedOnlyWindowsFiles) b.Index(3).File(name, FindDataBytes({}), 0);
+  for (const std::u16string& name : options.indexedOnlyWindowsFiles)
+    b.Index(3).File(name, FindDataBytes({}), 0);
   b.EndDirectory(3);
 }
 
@@ -67,7 +68,8 @@ std::vector<uint8_t> BuildSampleBackup(const SSampleBackupOptions& options) {
   CBackupBuilder b;
   for (uint32_t stream : {2u, 3u, 5u}) {
     if (!options.itemIndex) b.SetIndexMode(stream, EIndexMode::None);
-    if (options.itemIndex && options.indexWithoutPositions) b.SetIndexMode(stream, EIndexMode::NoPositionsLiBG);
+    if (options.itemIndex && options.indexWithoutPositions)
+      b.SetIndexMode(stream, EIndexMode::NoPositionsLiBG);
     SStreamOptions storage;
     storage.compression = ECompression::Zlib;
     storage.encrypt = !options.password.empty();

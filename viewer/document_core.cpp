@@ -184,10 +184,11 @@ bool CFileInfoCore::RunExtract(const SDocumentJob& job) {
   const CUnpacker::CExtractOrders& orders = job.orders ? *job.orders : none;
   // The walk is told the index, so that what it lists and the walk does
   // not meet is named.
-  const bool ok = LeapsToIndexedPositions() ? unpacker.ExtractItems(storage, items, orders)
-                                            : unpacker.ExtractAllVolumes(storage, metainformation, orders, &items);
+  const bool ok = LeapsToIndexedPositions()
+                      ? unpacker.ExtractItems(storage, items, orders)
+                      : unpacker.ExtractAllVolumes(storage, metainformation, orders, &items);
   if (ok) return true;
-  errorTextId = IsStopRequested()                        ? 0
+  errorTextId = IsStopRequested()                      ? 0
                 : unpacker.GetReport().IsOutOfMemory() ? IDS_OUT_OF_MEMORY
                                                        : IDS_EXTRACT_ERRORS;
   // What is missing is named, not only that something is.

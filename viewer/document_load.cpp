@@ -57,9 +57,10 @@ bool CFileInfoCore::RunLoad(const SDocumentJob&) {
         // Values the index does not place right, and a damaged record of a
         // stream, cost only what they hold: registryLoad says so for the
         // window to tell.
-        const bool registry = LeapsToIndexedPositions()
-                                  ? LoadRegistryItems(unpacker, storage, items, registryTree, registryLoad)
-                                  : LoadRegistry(unpacker, storage, metainformation, registryTree, registryLoad);
+        const bool registry =
+            LeapsToIndexedPositions()
+                ? LoadRegistryItems(unpacker, storage, items, registryTree, registryLoad)
+                : LoadRegistry(unpacker, storage, metainformation, registryTree, registryLoad);
         if (!IsStopRequested()) {
           if (registry) return true;
           errorTextId = registryLoad.outOfMemory ? IDS_OUT_OF_MEMORY : IDS_UNABLE_TO_OPEN;

@@ -85,8 +85,8 @@ CString DescribeVolumeProblems(const SVolumeProblems& problems) {
   for (const CString& part :
        {DescribeVolume(problems.messagesLoad, problems.unreadableMessageRecords, 0, messages),
         DescribeVolume(problems.pimLoad, problems.unreadablePimRecords, problems.unreadablePimParts, pim),
-        DescribeVolume(EVolumeLoad::Loaded, problems.unreadRegistryValues, problems.backupPartUnreadable ? 1 : 0,
-                       registry)}) {
+        DescribeVolume(EVolumeLoad::Loaded, problems.unreadRegistryValues,
+                       problems.backupPartUnreadable ? 1 : 0, registry)}) {
     if (part.IsEmpty()) continue;
     if (!text.IsEmpty()) text.Append(u"\n\n");
     text.Append(part);

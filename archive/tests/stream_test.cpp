@@ -175,7 +175,8 @@ TEST_P(StreamReadStringCount, FailsBeforeReading) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StreamReadStringCount,
-                         ::testing::Values(SCountCase{"OneTooMany", 5, 0}, SCountCase{"Large", 0x10000000u, 0},
+                         ::testing::Values(SCountCase{"OneTooMany", 5, 0},
+                                           SCountCase{"Large", 0x10000000u, 0},
                                            SCountCase{"LargestFitting", 0x7FFFFFFEu, 0},
                                            SCountCase{"ByteSizeOverflows", 0x7FFFFFFFu, 0},
                                            SCountCase{"Largest", 0xFFFFFFFFu, 0}),

@@ -38,6 +38,7 @@ const CItemsList::CTreeEntryItem* CEntriesMet::TrackedEntry(int i, uint32_t id) 
     return nullptr;
   const auto* entry = static_cast<const CItemsList::CTreeEntryItem*>(item);
   // Directory entries only make folders, which the files in them make too.
-  if (type == ITEM_FILE && static_cast<const CItemsList::CDirectoryEntryItem*>(entry)->IsDirectory()) return nullptr;
+  if (type == ITEM_FILE && static_cast<const CItemsList::CDirectoryEntryItem*>(entry)->IsDirectory())
+    return nullptr;
   return entry->GetOwner() ? entry : nullptr;
 }

@@ -101,7 +101,8 @@ bool CUnpacker::ExtractAllVolumes(CStorageFile& archive, const CStorageFileMetai
 
 void CUnpacker::NoteEntriesNotMet(uint32_t streamId, const CExtractOrders& orders, SStepResult& r) {
   const uint32_t before = m_report.GetCount(CExtractReport::EKind::NotRead);
-  m_entriesMet.NoteUnmet(streamId, [&](const CString& path) { return AnyOrderContains(orders, path); }, m_report);
+  m_entriesMet.NoteUnmet(
+      streamId, [&](const CString& path) { return AnyOrderContains(orders, path); }, m_report);
   if (m_report.GetCount(CExtractReport::EKind::NotRead) != before) r.writeFailed = true;
 }
 

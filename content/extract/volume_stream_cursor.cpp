@@ -19,7 +19,9 @@ CJyxStream* CVolumeStreamCursor::At(uint32_t id, uint32_t position) {
   return m_pStream;
 }
 
-uint32_t CVolumeStreamCursor::GetStreamError() const { return m_pStream ? m_pStream->GetLastError() : 0; }
+uint32_t CVolumeStreamCursor::GetStreamError() const {
+  return m_pStream ? m_pStream->GetLastError() : 0;
+}
 
 void CVolumeStreamCursor::Close() {
   m_archive.CloseStream(m_pStream);

@@ -33,7 +33,9 @@ enum class EKeyWalk {
   Stopped,   // cancelled, or memory ran out
 };
 
-bool IsOutOfMemory(const CJyxStream* stream) { return stream->GetLastError() == kStreamErrorOutOfMemory; }
+bool IsOutOfMemory(const CJyxStream* stream) {
+  return stream->GetLastError() == kStreamErrorOutOfMemory;
+}
 
 // The end of a walk that could not read on.
 EKeyWalk Broken(CUnpacker& unpacker, const CJyxStream* stream) {
@@ -64,15 +66,21 @@ EKeyWalk WalkKeyTo(CUnpacker& unpacker, CJyxStream* stream, uint32_t position) {
     if (!stream->ReadDWORD(&tag) || unpacker.IsCancelled()) return Broken(unpacker, stream);
     bool ok = false;
     switch (tag) {
-      case VREC_REG_KEY_END: return EKeyWalk::KeyEnded;
+      case VREC_REG_KEY_END:
+        return EKeyWalk::KeyEnded;
       case VREC_REG_VALUE:
         if (stream->GetPosition() == position) return EKeyWalk::AtValue;
         ok = SkipString(stream) && SkipValueRest(unpacker, stream);
         break;
       case VREC_REG_OPAQUE_9:
-      case VREC_REG_OPAQUE_11: ok = SkipString(stream); break;
-      case VREC_REG_OPAQUE_12: ok = SkipString(stream) && SkipString(stream); break;
-      default: break;
+      case VREC_REG_OPAQUE_11:
+        ok = SkipString(stream);
+        break;
+      case VREC_REG_OPAQUE_12:
+        ok = SkipString(stream) && SkipString(stream);
+        break;
+      default:
+        break;
     }
     if (!ok) return Broken(unpacker, stream);
   }
@@ -180,10 +188,14 @@ bool CItemsRegistryLoader::Value(const CItemsList::CTreeEntryItem* value) {
       value->GetRecordPosition() == 0)
     return NotRead();
   switch (WalkKeyTo(m_unpacker, m_pKeyStream, value->GetRecordPosition())) {
-    case EKeyWalk::AtValue: return ReadValueAt(value);
-    case EKeyWalk::NotThere: return NotRead();
-    case EKeyWalk::KeyEnded: return LeaveKey(false);
-    case EKeyWalk::Stopped: break;
+    case EKeyWalk::AtValue:
+      return ReadValueAt(value);
+    case EKeyWalk::NotThere:
+      return NotRead();
+    case EKeyWalk::KeyEnded:
+      return LeaveKey(false);
+    case EKeyWalk::Stopped:
+      break;
   }
   return LeaveKey(true);
 }

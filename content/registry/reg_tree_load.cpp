@@ -103,7 +103,8 @@ ERegValueRead ReadRegValueData(CJyxStream* stream, CRegTree::CNode& key, const C
 
 bool ReadRegValueRecord(CJyxStream* stream, CRegTree::CNode& key, IStreamProgressCallback* progress) {
   CString name;
-  return stream->ReadCountedString(name) && ReadRegValueData(stream, key, name, progress) == ERegValueRead::Stored;
+  return stream->ReadCountedString(name) &&
+         ReadRegValueData(stream, key, name, progress) == ERegValueRead::Stored;
 }
 
 namespace {
@@ -139,7 +140,8 @@ ERegWalk WalkRegistry(CUnpacker& unpacker, CJyxStream* stream, CRegTree& tree) {
     if (unpacker.IsCancelled()) return ERegWalk::Cancelled;
     bool ok = false;
     switch (tag) {
-      case VREC_END: return ERegWalk::Ended;
+      case VREC_END:
+        return ERegWalk::Ended;
       case VREC_DB_VOLUME: ok = unpacker.SkipDbVolume(stream); break;
       case VREC_DATABASE: ok = unpacker.SkipDatabase(stream); break;
       case VREC_VOLUME_FILE: ok = unpacker.SkipVolumeFile(stream); break;
@@ -184,8 +186,8 @@ bool LoadRegistryKeepingWhatCanBeRead(CUnpacker& unpacker, CStorageFile& archive
   return walk == ERegWalk::Ended || walk == ERegWalk::Damaged;
 }
 
-bool LoadRegistry(CUnpacker& unpacker, CStorageFile& archive, const CStorageFileMetainformation& meta, CRegTree& tree,
-                  SRegistryLoadReport& report) {
+bool LoadRegistry(CUnpacker& unpacker, CStorageFile& archive, const CStorageFileMetainformation& meta,
+                  CRegTree& tree, SRegistryLoadReport& report) {
   CWaitCursor wait;
   tree.GetRoot().Clear();
   report = SRegistryLoadReport();

@@ -60,8 +60,8 @@ bool LoadRegistryItems(CUnpacker& unpacker, CStorageFile& archive, const CItemsL
 // reset first. False (what was added stays) at the first stream that is
 // missing or cannot be read, a card list that cannot be read, a cancel, or
 // when memory runs out (report.outOfMemory).
-bool LoadRegistry(CUnpacker& unpacker, CStorageFile& archive, const CStorageFileMetainformation& meta, CRegTree& tree,
-                  SRegistryLoadReport& report);
+bool LoadRegistry(CUnpacker& unpacker, CStorageFile& archive, const CStorageFileMetainformation& meta,
+                  CRegTree& tree, SRegistryLoadReport& report);
 // Opens one volume stream, walks its key records into the tree and closes
 // it. A record that cannot be read ends the walk there and sets
 // report.streamDamaged: what was read stays, and the call succeeds. False

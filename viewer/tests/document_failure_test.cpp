@@ -226,7 +226,9 @@ void PimStreamDamaged(SSampleBackupOptions& o) {
   testkit::UseStandardPimAndMessages(o);
   o.unreadableVolumeStream = 3;
 }
-void RegistryValueWithoutPosition(SSampleBackupOptions& o) { o.registryValueWithoutPosition = true; }
+void RegistryValueWithoutPosition(SSampleBackupOptions& o) {
+  o.registryValueWithoutPosition = true;
+}
 void NoIndexAndADamagedRecord(SSampleBackupOptions& o) {
   MessageStreamDamaged(o);
   o.itemIndex = false;
@@ -251,34 +253,64 @@ void CatalogPageDamaged(SSampleBackupOptions& o) {
 const SVolumeCase kVolumeCases[] = {
     // The standard volumes hold damaged records on purpose: three of the
     // messages' records and one task.
-    {"StandardVolumes", Standard, EVolumeLoad::Loaded, EVolumeLoad::Loaded,
+    {"StandardVolumes",
+     Standard,
+     EVolumeLoad::Loaded,
+     EVolumeLoad::Loaded,
      {{IDS_SMS_RECORDS_UNREADABLE, 3}, {IDS_PIM_RECORDS_UNREADABLE, 1}}},
     {"CleanPimWithoutMessages", CleanPim, EVolumeLoad::None, EVolumeLoad::Loaded, {}},
-    {"PimVolumeThatDoesNotOpen", GarbagePim, EVolumeLoad::None, EVolumeLoad::Unreadable,
+    {"PimVolumeThatDoesNotOpen",
+     GarbagePim,
+     EVolumeLoad::None,
+     EVolumeLoad::Unreadable,
      {{IDS_PIM_VOLUME_UNREADABLE, 0}}},
-    {"VolumesTheDeviceCouldNotRead", Incomplete, EVolumeLoad::Incomplete, EVolumeLoad::Incomplete,
+    {"VolumesTheDeviceCouldNotRead",
+     Incomplete,
+     EVolumeLoad::Incomplete,
+     EVolumeLoad::Incomplete,
      {{IDS_SMS_VOLUME_INCOMPLETE, 0}, {IDS_PIM_VOLUME_INCOMPLETE, 0}}},
     // Such devices keep their messages and PIM data elsewhere: nothing to tell.
     {"DeviceBeforeOs5", OldDevice, EVolumeLoad::None, EVolumeLoad::None, {}},
     // A page the volume cannot read takes its records with it, uncounted:
     // the loss is told without a number.
-    {"TablePageThatCannotBeRead", TasksPageDamaged, EVolumeLoad::Loaded, EVolumeLoad::Loaded,
+    {"TablePageThatCannotBeRead",
+     TasksPageDamaged,
+     EVolumeLoad::Loaded,
+     EVolumeLoad::Loaded,
      {{IDS_SMS_RECORDS_UNREADABLE, 3}, {IDS_PIM_PART_UNREADABLE, 0}}},
-    {"TablePageBesideARecordThatCannotBeRead", ContactsPageDamaged, EVolumeLoad::Loaded, EVolumeLoad::Loaded,
+    {"TablePageBesideARecordThatCannotBeRead",
+     ContactsPageDamaged,
+     EVolumeLoad::Loaded,
+     EVolumeLoad::Loaded,
      {{IDS_SMS_RECORDS_UNREADABLE, 3}, {IDS_PIM_RECORDS_UNREADABLE, 1, IDS_PIM_PART_ALSO_UNREADABLE}}},
     // The volume whose record cannot be read is lost, not the other one.
-    {"MessageVolumeRecordThatCannotBeRead", MessageStreamDamaged, EVolumeLoad::Unreadable, EVolumeLoad::Loaded,
+    {"MessageVolumeRecordThatCannotBeRead",
+     MessageStreamDamaged,
+     EVolumeLoad::Unreadable,
+     EVolumeLoad::Loaded,
      {{IDS_SMS_VOLUME_UNREADABLE, 0}, {IDS_PIM_RECORDS_UNREADABLE, 1}}},
-    {"PimVolumeRecordThatCannotBeRead", PimStreamDamaged, EVolumeLoad::Loaded, EVolumeLoad::Unreadable,
+    {"PimVolumeRecordThatCannotBeRead",
+     PimStreamDamaged,
+     EVolumeLoad::Loaded,
+     EVolumeLoad::Unreadable,
      {{IDS_SMS_RECORDS_UNREADABLE, 3}, {IDS_PIM_VOLUME_UNREADABLE, 0}}},
-    {"CatalogPageThatCannotBeRead", CatalogPageDamaged, EVolumeLoad::Loaded, EVolumeLoad::Loaded,
+    {"CatalogPageThatCannotBeRead",
+     CatalogPageDamaged,
+     EVolumeLoad::Loaded,
+     EVolumeLoad::Loaded,
      {{IDS_SMS_RECORDS_UNREADABLE, 3}, {IDS_PIM_PART_UNREADABLE, 0}}},
     // A registry value the item index places nowhere is told, not passed over.
-    {"RegistryValueTheIndexPlacesNowhere", RegistryValueWithoutPosition, EVolumeLoad::None, EVolumeLoad::None,
+    {"RegistryValueTheIndexPlacesNowhere",
+     RegistryValueWithoutPosition,
+     EVolumeLoad::None,
+     EVolumeLoad::None,
      {{IDS_REGISTRY_VALUES_UNREAD, 1}}},
     // Walking the streams for the registry, a damaged record costs what its
     // stream holds from there on, told, not the whole backup.
-    {"NoIndexAndADamagedRecord", NoIndexAndADamagedRecord, EVolumeLoad::Unreadable, EVolumeLoad::Loaded,
+    {"NoIndexAndADamagedRecord",
+     NoIndexAndADamagedRecord,
+     EVolumeLoad::Unreadable,
+     EVolumeLoad::Loaded,
      {{IDS_SMS_VOLUME_UNREADABLE, 0}, {IDS_PIM_RECORDS_UNREADABLE, 1}, {IDS_BACKUP_PART_UNREADABLE, 0}}},
 };
 

@@ -38,7 +38,9 @@ constexpr int kFileCount = 10;
 // lie in several of them.
 constexpr uint32_t kSegment = 512;
 
-std::u16string FileName(int i) { return u"f" + content_test::Wide(std::to_string(i)) + u".bin"; }
+std::u16string FileName(int i) {
+  return u"f" + content_test::Wide(std::to_string(i)) + u".bin";
+}
 
 // Distinct bytes for each file, poorly compressible, so that a file's
 // record spans a segment or two.
@@ -71,7 +73,9 @@ struct SPositionsCase {
   EDamage damage;
 };
 
-void PrintTo(const SPositionsCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SPositionsCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 const SPositionsCase kPositionsCases[] = {
     {"AsWritten", EDamage::None},
@@ -237,7 +241,8 @@ TEST_P(UnpackerPositionsTest, AnEntryThatCannotBeReadCostsOnlyItself) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, UnpackerPositionsTest, testing::ValuesIn(kPositionsCases), testkit::SParamName());
+INSTANTIATE_TEST_SUITE_P(Table, UnpackerPositionsTest, testing::ValuesIn(kPositionsCases),
+                         testkit::SParamName());
 
 // Cancel still ends the call after an entry could not be read: nothing
 // after it is extracted or named.

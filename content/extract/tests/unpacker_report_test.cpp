@@ -308,7 +308,6 @@ TEST(UnpackerReportTest, EntriesTheIndexDoesNotPlaceRightAreNamedAsNotRead) {
   EXPECT_EQ(content_test::ReadWholeFile(root + u"\\Windows\\here.txt"), Bytes("HERE"));
 }
 
-
 // Walking a stream whose index carried no positions: what the index lists
 // there and the walk never meets is named as not read, not left out without
 // a word. Stream 2 (with positions) holds \Windows; stream 3 (without) holds
@@ -322,10 +321,10 @@ struct SUnmetCase {
   std::vector<std::string> listing;
 };
 
-const std::vector<std::string> kAllUnmet = {"Docs\\",    "Docs\\c.txt", "Docs\\d.txt",   "Temp\\",
-                                            "Temp\\x.txt", "Windows\\", "Windows\\a.txt", "Windows\\b.txt"};
-const std::vector<std::string> kUpToTheDamage = {"Docs\\",    "Docs\\c.txt",    "Windows\\",
-                                                 "Windows\\a.txt", "Windows\\b.txt"};
+const std::vector<std::string> kAllUnmet = {"Docs\\",      "Docs\\c.txt", "Docs\\d.txt",    "Temp\\",
+                                            "Temp\\x.txt", "Windows\\",   "Windows\\a.txt", "Windows\\b.txt"};
+const std::vector<std::string> kUpToTheDamage = {"Docs\\", "Docs\\c.txt", "Windows\\", "Windows\\a.txt",
+                                                 "Windows\\b.txt"};
 
 void Nothing(testkit::CBackupBuilder&) {}
 void FileTheStreamLacks(testkit::CBackupBuilder& b) {
@@ -340,22 +339,34 @@ void FileLongerThanTheStream(testkit::CBackupBuilder& b) {
   b.Volume(3).FileEntryWithSize({}, u"bad.txt", 0x7FFFFFF0u, Bytes("B"));
   b.Index(3).File(u"bad.txt", testkit::FindDataBytes(SFindData{}), 0);
 }
-void ForeignTagInTheDirectory(testkit::CBackupBuilder& b) { b.Volume(3).U32(99); }
+void ForeignTagInTheDirectory(testkit::CBackupBuilder& b) {
+  b.Volume(3).U32(99);
+}
 
 const SUnmetCase kUnmetCases[] = {
     {"AsWritten", Nothing, u"\\", {}, false, kAllUnmet},
     {"FileTheStreamLacks", FileTheStreamLacks, u"\\", {"\\Docs\\ghost.txt"}, false, kAllUnmet},
     {"VolumeFileTheStreamLacks", VolumeFileTheStreamLacks, u"\\", {"\\ghost.vol"}, false, kAllUnmet},
     // The damaged record's own file, and every later one, is named.
-    {"FileLongerThanTheStream", FileLongerThanTheStream, u"\\",
-     {"\\Docs\\bad.txt", "\\Docs\\d.txt", "\\Temp\\x.txt"}, true, kUpToTheDamage},
-    {"ForeignTagInTheDirectory", ForeignTagInTheDirectory, u"\\", {"\\Docs\\d.txt", "\\Temp\\x.txt"}, true,
+    {"FileLongerThanTheStream",
+     FileLongerThanTheStream,
+     u"\\",
+     {"\\Docs\\bad.txt", "\\Docs\\d.txt", "\\Temp\\x.txt"},
+     true,
+     kUpToTheDamage},
+    {"ForeignTagInTheDirectory",
+     ForeignTagInTheDirectory,
+     u"\\",
+     {"\\Docs\\d.txt", "\\Temp\\x.txt"},
+     true,
      kUpToTheDamage},
     // What the orders do not want (here \Docs\d.txt) is not named.
     {"OnlyTheWantedOfTheDamagedStream", ForeignTagInTheDirectory, u"\\Temp", {"\\Temp\\x.txt"}, true, {}},
 };
 
-void PrintTo(const SUnmetCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SUnmetCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class UnpackerUnmetTest : public testing::TestWithParam<SUnmetCase> {};
 

@@ -320,7 +320,6 @@ TEST_P(RegStreamTest, WalksTheStream) {
 INSTANTIATE_TEST_SUITE_P(Cases, RegStreamTest, testing::ValuesIn(kStreamCases),
                          [](const testing::TestParamInfo<SStreamCase>& info) { return info.param.label; });
 
-
 // Leaping to the item index's positions: the index may place a value where
 // no record of it is. Three keys in one stream with positions; the index's
 // records of key B are written by the case, the rest as the device writes
@@ -354,8 +353,8 @@ const char kOnlyBx[] = "[HKEY_LOCAL_MACHINE\\Software\\B]\n  x t3: 66\n";
 const SIndexDamageCase kIndexDamageCases[] = {
     {"AsTheDeviceWritesIt", [](testkit::CIndexWriter& i, const SPlaces& p) { IndexB(i, p.keyB, p.bx, p.bw); },
      false, 0, kWholeB},
-    {"ValueWithoutPosition", [](testkit::CIndexWriter& i, const SPlaces& p) { IndexB(i, p.keyB, p.bx, 0); }, false,
-     1, kOnlyBx},
+    {"ValueWithoutPosition", [](testkit::CIndexWriter& i, const SPlaces& p) { IndexB(i, p.keyB, p.bx, 0); },
+     false, 1, kOnlyBx},
     // A value of the same name in another key must not be taken for it.
     {"ValueAtTheSameNameInAnotherKey",
      [](testkit::CIndexWriter& i, const SPlaces& p) { IndexB(i, p.keyB, p.ax, p.bw); }, false, 1,
@@ -367,14 +366,16 @@ const SIndexDamageCase kIndexDamageCases[] = {
      },
      false, 1, kEmptyB},
     {"ValueInsideTheDataOfAnother",
-     [](testkit::CIndexWriter& i, const SPlaces& p) { IndexB(i, p.keyB, p.bx, p.bw - 2); }, false, 1, kOnlyBx},
+     [](testkit::CIndexWriter& i, const SPlaces& p) { IndexB(i, p.keyB, p.bx, p.bw - 2); }, false, 1,
+     kOnlyBx},
     {"ValueInTheNextKeysRecord",
      [](testkit::CIndexWriter& i, const SPlaces& p) { IndexB(i, p.keyB, p.cv, p.bw); }, false, 2, kEmptyB},
     {"ValueBeyondTheStream",
-     [](testkit::CIndexWriter& i, const SPlaces& p) { IndexB(i, p.keyB, p.bx, 0x7FFFFFF0u); }, false, 1, kOnlyBx},
+     [](testkit::CIndexWriter& i, const SPlaces& p) { IndexB(i, p.keyB, p.bx, 0x7FFFFFF0u); }, false, 1,
+     kOnlyBx},
     // Without its key record nothing says whose values are there.
-    {"FolderWithoutPosition", [](testkit::CIndexWriter& i, const SPlaces& p) { IndexB(i, 0, p.bx, p.bw); }, false,
-     2, kEmptyB},
+    {"FolderWithoutPosition", [](testkit::CIndexWriter& i, const SPlaces& p) { IndexB(i, 0, p.bx, p.bw); },
+     false, 2, kEmptyB},
     {"FolderAtAnotherKeysRecord",
      [](testkit::CIndexWriter& i, const SPlaces& p) { IndexB(i, p.keyA, p.bx, p.bw); }, false, 2, kEmptyB},
     // Bytes read as a string count of 4 Gi units are damage, not a lack of
@@ -382,15 +383,20 @@ const SIndexDamageCase kIndexDamageCases[] = {
     {"FolderAtDataThatIsNoRecord",
      [](testkit::CIndexWriter& i, const SPlaces& p) { IndexB(i, p.az + 16, p.bx, p.bw); }, false, 2, kEmptyB},
     {"FolderInsideItsOwnRecord",
-     [](testkit::CIndexWriter& i, const SPlaces& p) { IndexB(i, p.keyB + 4, p.bx, p.bw); }, false, 2, kEmptyB},
+     [](testkit::CIndexWriter& i, const SPlaces& p) { IndexB(i, p.keyB + 4, p.bx, p.bw); }, false, 2,
+     kEmptyB},
     // The rest of a key whose record cannot be read is out of step.
     {"ValueRecordThatCannotBeRead",
      [](testkit::CIndexWriter& i, const SPlaces& p) { IndexB(i, p.keyB, p.bx, p.bw); }, true, 2, kEmptyB},
 };
 
-std::vector<uint8_t> ByteSizeOf(uint32_t size) { return std::vector<uint8_t>(size, 66); }
+std::vector<uint8_t> ByteSizeOf(uint32_t size) {
+  return std::vector<uint8_t>(size, 66);
+}
 
-void PrintTo(const SIndexDamageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SIndexDamageCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RegIndexDamageTest : public testing::TestWithParam<SIndexDamageCase> {};
 
@@ -427,8 +433,8 @@ TEST_P(RegIndexDamageTest, ValuesNotPlacedRightAreCountedAndNotStored) {
     volume.Raw({2, 0, 0, 0});
     volume.U32(13);
   } else {
-    const std::vector<uint32_t> bv =
-        volume.RegKey(kLocalMachine, u"Software\\B", u"", {{u"x", 3, ByteSizeOf(1)}, {u"w", 4, {2, 0, 0, 0}}});
+    const std::vector<uint32_t> bv = volume.RegKey(kLocalMachine, u"Software\\B", u"",
+                                                   {{u"x", 3, ByteSizeOf(1)}, {u"w", 4, {2, 0, 0, 0}}});
     p.bx = bv[0];
     p.bw = bv[1];
   }
@@ -465,8 +471,8 @@ TEST_P(RegIndexDamageTest, ValuesNotPlacedRightAreCountedAndNotStored) {
                                        c.keyB + "[HKEY_LOCAL_MACHINE\\Software\\C]\n  x t4: 3 0 0 0\n");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RegIndexDamageTest, testing::ValuesIn(kIndexDamageCases), testkit::SParamName());
-
+INSTANTIATE_TEST_SUITE_P(Table, RegIndexDamageTest, testing::ValuesIn(kIndexDamageCases),
+                         testkit::SParamName());
 
 // Walking the volume streams: a record that cannot be read costs what its
 // stream holds from there on, not the whole registry. Stream 2 holds a key,
@@ -474,9 +480,9 @@ INSTANTIATE_TEST_SUITE_P(Table, RegIndexDamageTest, testing::ValuesIn(kIndexDama
 struct SWalkDamageCase {
   const char* name;
   void (*damage)(testkit::CVolumeWriter& w);
-  bool loads;         // the load succeeds, with the stream told damaged
-  const char* extra;  // keys the damage leaves in the tree beside the others
-  bool undecodable = false;  // stream 2 says it is compressed but is stored plain
+  bool loads;                  // the load succeeds, with the stream told damaged
+  const char* extra;           // keys the damage leaves in the tree beside the others
+  bool undecodable = false;    // stream 2 says it is compressed but is stored plain
   bool missingStream = false;  // the content flags name a stream 4 the archive lacks
 };
 
@@ -525,7 +531,9 @@ const SWalkDamageCase kWalkDamageCases[] = {
     {"StreamTheContentFlagsNameMissing", [](testkit::CVolumeWriter&) {}, false, "", false, true},
 };
 
-void PrintTo(const SWalkDamageCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SWalkDamageCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class RegWalkDamageTest : public testing::TestWithParam<SWalkDamageCase> {};
 
@@ -558,8 +566,9 @@ TEST_P(RegWalkDamageTest, ADamagedRecordCostsOnlyTheRestOfItsStream) {
   ASSERT_TRUE(LoadIndex(opened.archive, list));
   ASSERT_FALSE(list.ArePositionsKnown(2));
 
-  const std::string tree = std::string("[HKEY_LOCAL_MACHINE]\n[HKEY_LOCAL_MACHINE\\Software]\n"
-                                       "[HKEY_LOCAL_MACHINE\\Software\\Before]\n  v t4: 1 0 0 0\n") +
+  const std::string tree = std::string(
+                               "[HKEY_LOCAL_MACHINE]\n[HKEY_LOCAL_MACHINE\\Software]\n"
+                               "[HKEY_LOCAL_MACHINE\\Software\\Before]\n  v t4: 1 0 0 0\n") +
                            c.extra + "[HKEY_CURRENT_USER]\n[HKEY_CURRENT_USER\\Three]\n  w t4: 3 0 0 0\n";
   for (const bool byItems : {false, true}) {
     // Without the missing stream's index the load by items never asks for it.
@@ -580,6 +589,7 @@ TEST_P(RegWalkDamageTest, ADamagedRecordCostsOnlyTheRestOfItsStream) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, RegWalkDamageTest, testing::ValuesIn(kWalkDamageCases), testkit::SParamName());
+INSTANTIATE_TEST_SUITE_P(Table, RegWalkDamageTest, testing::ValuesIn(kWalkDamageCases),
+                         testkit::SParamName());
 
 }  // namespace
