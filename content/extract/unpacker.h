@@ -83,6 +83,9 @@ class CUnpacker : public IStreamProgressCallback {
     // A record of the path, or the stream part that may hold it, could not
     // be read: the image is empty.
     Unreadable,
+    // Memory ran out while the record of the path, or the stream part that
+    // may hold it, was read: the image is empty.
+    OutOfMemory,
   };
   // One in-memory volume order: the volume's path inside the backup, the
   // caller's buffer that receives the image (null: not wanted), and the
@@ -145,13 +148,14 @@ class CUnpacker : public IStreamProgressCallback {
   // Fills the buffers of the orders from the tag 7 records of one volume
   // stream (open, ScanVolumeFiles, close). False when the stream is missing
   // or a record cannot be read; every order not found yet is then
-  // Unreadable (it may lie in what could not be read), while what was read
-  // whole before stays loaded.
+  // Unreadable (it may lie in what could not be read), or OutOfMemory when
+  // memory ran out, while what was read whole before stays loaded.
   bool LoadVolumeImagesFromStream(CStorageFile& archive, uint32_t streamId, const CVolumeOrders& orders);
   // The same through the item list's volume entries (type 264): each is
   // read at its position, and one that cannot be read there, whose record
   // there is not the entry, or that the index gives no position, makes its
-  // order Unreadable while the others are still read. Streams whose index had no positions are scanned
+  // order Unreadable (OutOfMemory when memory ran out) while the others are
+  // still read. Streams whose index had no positions are scanned
   // whole (LoadVolumeImagesFromStream); a volume the index names in such a
   // stream that the scan does not meet is Unreadable too. False when
   // anything could not be read.

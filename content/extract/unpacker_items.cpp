@@ -52,8 +52,8 @@ bool HoldsWantedVolume(const CItemsList& list, uint32_t id, const CUnpacker::CVo
 
 CStorageStream* CUnpacker::OpenVolumeStream(CStorageFile& archive, uint32_t streamId) {
   if (streamId == 0 || IsSpecialStreamId(streamId)) return nullptr;
-  const int index = archive.FindStreamIndex(streamId);
-  if (index < 0 || archive.GetStreamInfo(index).openCount != 0) return nullptr;
+  // It refuses a stream that is missing or open already (and says whether
+  // memory ran out).
   return archive.OpenStream(streamId);
 }
 
@@ -62,12 +62,17 @@ bool CUnpacker::ExtractStreamImpl(CStorageFile& archive, uint32_t streamId, cons
   CStorageStream* stream = OpenVolumeStream(archive, streamId);
   if (!stream) {
     r.streamFailed = true;
-    m_report.NoteStreamUnreadable();
+    // A stream that gets no memory is not damaged.
+    if (archive.IsLastFailureOutOfMemory())
+      m_report.NoteOutOfMemory();
+    else
+      m_report.NoteStreamUnreadable();
     return false;
   }
   bool streamFailed = false;
   bool writeFailed = false;
   WalkVolumeStream(stream, orders, &streamFailed, &writeFailed);
+  if (streamFailed && stream->GetLastError() == kStreamErrorOutOfMemory) m_report.NoteOutOfMemory();
   archive.CloseStream(stream);
   r.streamFailed = r.streamFailed || streamFailed;
   r.writeFailed = r.writeFailed || writeFailed;
@@ -130,7 +135,7 @@ bool CUnpacker::ExtractPositionedItems(CStorageFile& archive, const CItemsList& 
     else if (stream)
       VolumeFileStep(stream, orders, step, &path);
     if (IsCancelled()) return false;
-    if (cursor.GetStreamError() == kStreamErrorOutOfMemory) {
+    if ((!stream || step.streamFailed) && cursor.RanOutOfMemory()) {
       m_report.NoteOutOfMemory();
       return false;
     }
@@ -214,7 +219,10 @@ bool CUnpacker::LoadVolumeFileRecord(CJyxStream* stream, const CVolumeOrders& or
   if (!stream->ReadDWORD(&n) || !FitsInStream(stream, n) || !ReadStreamBytes(stream, n, buffer, this) ||
       !stream->ReadDWORD(&complete)) {
     buffer.Free();
-    if (order->result && !IsCancelled()) *order->result = EVolumeImage::Unreadable;
+    // An image that gets no memory is not damaged.
+    if (order->result && !IsCancelled())
+      *order->result = stream->GetLastError() == kStreamErrorOutOfMemory ? EVolumeImage::OutOfMemory
+                                                                         : EVolumeImage::Unreadable;
     return false;
   }
   if (complete == 0) buffer.Free();
@@ -246,17 +254,25 @@ bool CUnpacker::ScanVolumeFiles(CJyxStream* stream, const CVolumeOrders& orders)
 namespace {
 
 // Every order not found yet may lie in the part of a stream that could not
-// be read.
-void MarkNotFoundUnreadable(const CUnpacker::CVolumeOrders& orders) {
+// be read: it becomes why (Unreadable, or OutOfMemory).
+void MarkNotFound(const CUnpacker::CVolumeOrders& orders, CUnpacker::EVolumeImage why) {
   for (int i = 0; i < orders.count; ++i) {
     CUnpacker::EVolumeImage* result = orders[i].result;
-    if (result && *result == CUnpacker::EVolumeImage::NotFound) *result = CUnpacker::EVolumeImage::Unreadable;
+    if (result && *result == CUnpacker::EVolumeImage::NotFound) *result = why;
   }
 }
 
+CUnpacker::EVolumeImage WhyNotRead(bool outOfMemory) {
+  return outOfMemory ? CUnpacker::EVolumeImage::OutOfMemory : CUnpacker::EVolumeImage::Unreadable;
+}
+
 bool AnyUnreadable(const CUnpacker::CVolumeOrders& orders) {
-  for (int i = 0; i < orders.count; ++i)
-    if (orders[i].result && *orders[i].result == CUnpacker::EVolumeImage::Unreadable) return true;
+  for (int i = 0; i < orders.count; ++i) {
+    const CUnpacker::EVolumeImage* result = orders[i].result;
+    if (result &&
+        (*result == CUnpacker::EVolumeImage::Unreadable || *result == CUnpacker::EVolumeImage::OutOfMemory))
+      return true;
+  }
   return false;
 }
 
@@ -285,8 +301,10 @@ void MarkListedNotFoundUnreadable(const CItemsList& list, uint32_t id,
 bool CUnpacker::LoadVolumeImagesFromStream(CStorageFile& archive, uint32_t streamId, const CVolumeOrders& orders) {
   CStorageStream* stream = OpenVolumeStream(archive, streamId);
   const bool ok = stream && ScanVolumeFiles(stream, orders);
+  const bool memory =
+      stream ? stream->GetLastError() == kStreamErrorOutOfMemory : archive.IsLastFailureOutOfMemory();
   if (stream) archive.CloseStream(stream);
-  if (!ok && !IsCancelled()) MarkNotFoundUnreadable(orders);
+  if (!ok && !IsCancelled()) MarkNotFound(orders, WhyNotRead(memory));
   return ok;
 }
 
@@ -300,8 +318,16 @@ bool CUnpacker::LoadVolumeImageItems(CStorageFile& archive, const CItemsList& li
         !list.ArePositionsKnown(item->GetVolumeStreamId()))
       continue;
     const auto* entry = static_cast<const CItemsList::CTreeEntryItem*>(item);
-    const CString path = entry->GetFullPath();
-    if (!entry->GetOwner() || !IsWantedVolume(path, orders)) continue;
+    CString path;
+    if (!entry->GetOwner()) continue;
+    if (!entry->GetFullPath(path)) {
+      // Which order the entry stands for is not known: every one not found
+      // yet went unread for want of memory.
+      ok = false;
+      MarkNotFound(orders, EVolumeImage::OutOfMemory);
+      continue;
+    }
+    if (!IsWantedVolume(path, orders)) continue;
     // An index with positions that gives the volume none leaves it nowhere
     // to be read from.
     CJyxStream* stream = item->GetRecordPosition() != 0
@@ -312,7 +338,7 @@ bool CUnpacker::LoadVolumeImageItems(CStorageFile& archive, const CItemsList& li
     // This volume is lost, not the others: the next entry is read from a
     // stream opened afresh.
     ok = false;
-    if (EVolumeImage* result = ResultOf(orders, path)) *result = EVolumeImage::Unreadable;
+    if (EVolumeImage* result = ResultOf(orders, path)) *result = WhyNotRead(cursor.RanOutOfMemory());
     cursor.Close();
   }
   cursor.Close();

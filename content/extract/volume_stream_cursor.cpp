@@ -19,8 +19,9 @@ CJyxStream* CVolumeStreamCursor::At(uint32_t id, uint32_t position) {
   return m_pStream;
 }
 
-uint32_t CVolumeStreamCursor::GetStreamError() const {
-  return m_pStream ? m_pStream->GetLastError() : 0;
+bool CVolumeStreamCursor::RanOutOfMemory() const {
+  return m_pStream ? m_pStream->GetLastError() == kStreamErrorOutOfMemory
+                   : m_archive.IsLastFailureOutOfMemory();
 }
 
 void CVolumeStreamCursor::Close() {

@@ -33,8 +33,9 @@ class CVolumeStreamCursor {
   CJyxStream* At(uint32_t id, uint32_t position);
   // Whether a stream is open.
   bool IsOpen() const { return m_pStream != nullptr; }
-  // The sticky error of the open stream (0: none, or no stream open).
-  uint32_t GetStreamError() const;
+  // After an At that gave null: whether memory ran out (the stream could
+  // not be opened for it, or its reading failed with the sticky error 14).
+  bool RanOutOfMemory() const;
   // Closes the open stream, if any.
   void Close();
 

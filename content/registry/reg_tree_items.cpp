@@ -104,9 +104,10 @@ class CItemsRegistryLoader {
   // when its name is the entry's; false only when memory runs out or the
   // load is cancelled.
   bool ReadValueAt(const CItemsList::CTreeEntryItem* value);
-  // Whether the key record header at the stream's position names folder's
-  // key; false too when it cannot be read.
-  bool IsKeyRecordOf(CJyxStream* stream, const CItemsList::CTreeItem* folder);
+  // Whether the key record header at the stream's position names the key
+  // of folder (whose path is folderPath); No too when it cannot be read.
+  enum class EKeyRecord { Yes, No, OutOfMemory };
+  EKeyRecord IsKeyRecordOf(CJyxStream* stream, const CString& folderPath);
   // The stream is no longer inside the key record (it ended, or a record of
   // it could not be read): its later values are not read. False when the
   // load must stop (cancelled, or memory ran out).
@@ -144,16 +145,18 @@ bool CItemsRegistryLoader::Run() {
   return true;
 }
 
-bool CItemsRegistryLoader::IsKeyRecordOf(CJyxStream* stream, const CItemsList::CTreeItem* folder) {
+CItemsRegistryLoader::EKeyRecord CItemsRegistryLoader::IsKeyRecordOf(CJyxStream* stream,
+                                                                     const CString& folderPath) {
   uint32_t root = 0;
   CString subkey;
   bool present = false;
   CString className;
   if (!stream->ReadDWORD(&root) || !stream->ReadCountedString(subkey) || !stream->ReadBool(&present) ||
       !present || !stream->ReadCountedString(className))
-    return false;
+    return IsOutOfMemory(stream) ? EKeyRecord::OutOfMemory : EKeyRecord::No;
   const CString path = m_list.MakeRegistryFolderPath(root, subkey);
-  return !path.IsEmpty() && path.CompareNoCase(folder->GetPath()) == 0;
+  if (path.IsEmpty()) return IsRegistryRootKey(root) ? EKeyRecord::OutOfMemory : EKeyRecord::No;
+  return path.CompareNoCase(folderPath) == 0 ? EKeyRecord::Yes : EKeyRecord::No;
 }
 
 bool CItemsRegistryLoader::Folder(const CItemsList::CTreeItem* folder) {
@@ -162,24 +165,26 @@ bool CItemsRegistryLoader::Folder(const CItemsList::CTreeItem* folder) {
   // The index names the key: it is in the tree even when its record cannot
   // be found, so that its loss shows as values not read, not as a key that
   // was never backed up.
-  m_pKey = m_tree.GetRoot().AddPath(folder->GetPath().Mid(kRegistryPrefixLength), CString());
+  // A folder item's path always names a key below "\REG:\": an empty one is
+  // memory running out.
+  const CString folderPath = folder->GetPath();
+  const CString keyPath = folderPath.Mid(kRegistryPrefixLength);
+  m_pKey = keyPath.IsEmpty() ? nullptr : m_tree.GetRoot().AddPath(keyPath, CString());
   if (!m_pKey) return OutOfMemory();
   const uint32_t id = folder->GetVolumeStreamId();
   if (folder->GetRecordPosition() == 0) return true;
   CJyxStream* stream = m_cursor.At(id, folder->GetRecordPosition());
   if (!stream) {
     if (m_unpacker.IsCancelled()) return false;
+    if (m_cursor.RanOutOfMemory()) return OutOfMemory();
     // A volume stream the index names that cannot be opened is damage to
     // the backup, not to one record.
-    if (!m_cursor.IsOpen()) return false;
-    return true;
+    return m_cursor.IsOpen();
   }
-  if (IsKeyRecordOf(stream, folder)) {
-    m_pKeyStream = stream;
-    return true;
-  }
+  const EKeyRecord record = IsKeyRecordOf(stream, folderPath);
+  if (record == EKeyRecord::Yes) m_pKeyStream = stream;
   if (m_unpacker.IsCancelled()) return false;
-  return !IsOutOfMemory(stream) || OutOfMemory();
+  return record != EKeyRecord::OutOfMemory || OutOfMemory();
 }
 
 bool CItemsRegistryLoader::Value(const CItemsList::CTreeEntryItem* value) {

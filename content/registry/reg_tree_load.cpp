@@ -75,8 +75,11 @@ void LoadRegKeyRecord(CUnpacker& unpacker, CJyxStream* stream, CRegTree& tree, S
     return;
   }
   CString path = GetRegistryRootName(root, true);
-  if (!subkey.IsEmpty()) path += CString(u"\\") + subkey;
-  CRegTree::CNode* key = tree.GetRoot().AddPath(path, className);
+  // A known root's name that is empty, or a path that did not grow by the
+  // subkey, is memory running out: the key would land elsewhere.
+  bool built = !IsRegistryRootKey(root) || !path.IsEmpty();
+  if (built && !subkey.IsEmpty()) built = path.Append(u"\\") && path.Append(subkey);
+  CRegTree::CNode* key = built ? tree.GetRoot().AddPath(path, className) : nullptr;
   if (!key) {
     r.outOfMemory = true;
     r.streamFailed = true;
@@ -178,7 +181,10 @@ bool LoadRegistryFromStream(CUnpacker& unpacker, CStorageFile& archive, uint32_t
 bool LoadRegistryKeepingWhatCanBeRead(CUnpacker& unpacker, CStorageFile& archive, uint32_t streamId,
                                       CRegTree& tree, SRegistryLoadReport& report) {
   CStorageStream* stream = CUnpacker::OpenVolumeStream(archive, streamId);
-  if (!stream) return false;
+  if (!stream) {
+    report.outOfMemory = archive.IsLastFailureOutOfMemory();
+    return false;
+  }
   const ERegWalk walk = WalkRegistry(unpacker, stream, tree);
   archive.CloseStream(stream);
   if (walk == ERegWalk::Damaged) report.streamDamaged = true;
