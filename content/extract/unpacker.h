@@ -116,8 +116,10 @@ class CUnpacker : public IStreamProgressCallback {
 
   // Walks the volume streams the content flags name (2, 3, 4, 5, 10), then,
   // with the storage-card flag, the card list and each card's volume stream.
-  // A missing stream or card list, or a stream that cannot be read to its
-  // end, ends the call; failed targets do not. With list (the item index of
+  // A missing stream, or one that cannot be read to its end, costs what it
+  // holds (from there on): the later streams are still walked. A card list
+  // that cannot be read, a cancel, or memory running out ends the call;
+  // failed targets do not. With list (the item index of
   // the backup, which must outlive the call; may be null), every file and
   // volume file it lists that the orders want and the walks did not meet is
   // noted as not read. True when everything was extracted without a

@@ -94,11 +94,15 @@ bool CUnpacker::ExtractAllVolumes(CStorageFile& archive, const CStorageFileMetai
     return false;
   }
   SStepResult r;
+  // A stream that cannot be read to its end costs what it holds from there
+  // on: the later streams are still walked, unless the user cancelled or
+  // memory ran out.
   const bool walked = ForEachVolumeStream(archive, meta, [&](uint32_t volumeStreamId, uint32_t) {
-    return ExtractStreamImpl(archive, volumeStreamId, orders, r);
+    ExtractStreamImpl(archive, volumeStreamId, orders, r);
+    return !IsCancelled() && !m_report.IsOutOfMemory();
   });
   // A card list that cannot be read leaves its cards' streams unwalked.
-  if (!walked && !IsCancelled()) m_report.NoteStreamUnreadable();
+  if (!walked && !IsCancelled() && !m_report.IsOutOfMemory()) m_report.NoteStreamUnreadable();
   if (!IsCancelled()) NoteEntriesNotMet(0, orders, r);
   m_entriesMet.End();
   return walked && !r.streamFailed && !r.writeFailed;

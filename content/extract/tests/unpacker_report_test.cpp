@@ -428,4 +428,64 @@ TEST_P(UnpackerUnmetTest, EntriesTheIndexListsAndTheWalkDoesNotMeetAreNamed) {
 
 INSTANTIATE_TEST_SUITE_P(Table, UnpackerUnmetTest, testing::ValuesIn(kUnmetCases), testkit::SParamName());
 
+// Walking by the content flags, a stream that is missing or cannot be read
+// to its end costs what it holds, not the streams after it.
+struct SLaterStreamsCase {
+  const char* name;
+  bool damagedRecord;  // stream 2 holds a foreign tag after \A\a.txt
+  bool missingStream;  // the content flags name a stream 4 the archive lacks
+  std::vector<std::string> listing;
+};
+
+const SLaterStreamsCase kLaterStreamsCases[] = {
+    {"DamagedRecord", true, false, {"A\\", "A\\a.txt", "B\\", "B\\b.txt"}},
+    {"MissingStream", false, true, {"A\\", "A\\a.txt", "B\\", "B\\b.txt"}},
+};
+
+void PrintTo(const SLaterStreamsCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class UnpackerLaterStreamsTest : public testing::TestWithParam<SLaterStreamsCase> {};
+
+TEST_P(UnpackerLaterStreamsTest, TheStreamsAfterOneThatCannotBeReadAreWalked) {
+  const SLaterStreamsCase& c = GetParam();
+  CTempFolder temp;
+  ASSERT_TRUE(temp.ok());
+  testkit::CBackupBuilder b;
+  b.SetIndexMode(2, testkit::EIndexMode::None);
+  b.SetIndexMode(5, testkit::EIndexMode::None);
+  b.BeginDirectory(2, u"\\A");
+  b.AddFile(2, u"a.txt", Bytes("A"));
+  b.EndDirectory(2);
+  if (c.damagedRecord) b.Volume(2).U32(99);
+  b.BeginDirectory(5, u"\\B");
+  b.AddFile(5, u"b.txt", Bytes("B"));
+  b.EndDirectory(5);
+  testkit::CArchiveWriter writer;
+  testkit::SMetainformation meta;
+  meta.contentFlags[2] = c.missingStream;
+  b.AddTo(writer, meta);
+  const std::u16string path = temp.Sub(u"backup.qbk");
+  ASSERT_TRUE(content_test::WriteWholeFile(path, writer.Build().bytes));
+  CJyxFile file;
+  CStorageFile archive;
+  CStorageFileMetainformation read;
+  uint32_t base = 0;
+  ASSERT_TRUE(file.OpenRead(path.c_str()) && FindStorageTrailer(&file, &base) && archive.Open(&file, base) &&
+              read.Read(archive));
+  archive.SetDefaultMethod(read.GetMethod());
+  const std::u16string root = temp.Sub(u"T");
+  CUnpacker::CExtractOrders orders;
+  AddOrder(orders, u"\\", root);
+  CUnpacker unpacker;
+  EXPECT_FALSE(unpacker.ExtractAllVolumes(archive, read, orders));
+  EXPECT_TRUE(unpacker.GetReport().IsStreamUnreadable());
+  EXPECT_FALSE(unpacker.GetReport().IsOutOfMemory());
+  EXPECT_EQ(Listing(root), c.listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnpackerLaterStreamsTest, testing::ValuesIn(kLaterStreamsCases),
+                         testkit::SParamName());
+
 }  // namespace
