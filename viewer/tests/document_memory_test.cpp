@@ -9,6 +9,7 @@
 #include "foundation/sys/localized_string.h"
 #include "resources/viewer/strings.h"
 #include "testkit/alloc/allocation_probe.h"
+#include "testkit/pim_fixture.h"
 #include "testkit/sample_backup.h"
 #include "viewer/document_core.h"
 #include "viewer/reader_refill.h"
@@ -48,8 +49,12 @@ TEST_P(DocumentMemoryTest, ALoadThatGetsNoMemoryTellsSoAndNeverDamage) {
   viewer_test::UseViewerStrings();
   CTempFolder folder;
   ASSERT_TRUE(folder.ok());
+  // A small "pim.vol" beside the sample's files and registry: every part a
+  // load reads, with few requests (each is refused in a run of its own).
   SSampleBackupOptions options;
-  testkit::UseStandardPimAndMessages(options);
+  testkit::SPimTable tasks{u"Tasks Database", 0, {{0x0020001F, testkit::kEdbText}}, {}, {}};
+  tasks.records = {{{0x0020001F, testkit::PimText(u"task")}}};
+  options.pimVolume = testkit::BuildPimVolume({tasks});
   options.itemIndex = GetParam();
   const std::u16string path = folder.Sub(u"backup.qorbkp");
   ASSERT_TRUE(WriteFileBytes(path, testkit::BuildSampleBackup(options)));
@@ -76,7 +81,7 @@ TEST_P(DocumentMemoryTest, ALoadThatGetsNoMemoryTellsSoAndNeverDamage) {
   outcome.registryWhole = RegistryIsWhole(doc.registryTree);
   whole = outcome;
   ASSERT_TRUE(whole.ok);
-  ASSERT_EQ(whole.messages, EVolumeLoad::Loaded);
+  ASSERT_EQ(whole.messages, EVolumeLoad::None);
   ASSERT_EQ(whole.pim, EVolumeLoad::Loaded);
   ASSERT_TRUE(whole.registryWhole);
 
@@ -94,10 +99,10 @@ TEST_P(DocumentMemoryTest, ALoadThatGetsNoMemoryTellsSoAndNeverDamage) {
     }
     // A load that succeeds holds everything, but for a volume told to
     // have got no memory.
-    for (EVolumeLoad load : {outcome.messages, outcome.pim}) {
-      EXPECT_TRUE(load == EVolumeLoad::Loaded || load == EVolumeLoad::OutOfMemory) << int(load);
-      if (load == EVolumeLoad::OutOfMemory) ++volumesWithoutMemory;
-    }
+    EXPECT_EQ(outcome.messages, EVolumeLoad::None);
+    EXPECT_TRUE(outcome.pim == EVolumeLoad::Loaded || outcome.pim == EVolumeLoad::OutOfMemory)
+        << int(outcome.pim);
+    if (outcome.pim == EVolumeLoad::OutOfMemory) ++volumesWithoutMemory;
     EXPECT_EQ(outcome.items, whole.items);
     EXPECT_TRUE(outcome.registryWhole);
     EXPECT_EQ(outcome.registry.valuesNotRead, 0u);
