@@ -59,6 +59,10 @@ bool DecodeDeviceInfo(const uint8_t* block, SDeviceInfo& info) {
   return ok;
 }
 
+uint32_t CStorageFileMetainformation::GetOsMajor() const {
+  return ReadLe32(m_deviceInfo + kOsMajorOffset);
+}
+
 int ContentSlotOfBit2Index(uint32_t index) {
   static const int kHighSlots[6] = {14, 15, 17, 16, 12, 13};  // indexes 13 to 18
   if (index >= 1 && index <= 12) return int(index) - 1;

@@ -72,6 +72,9 @@ class CStorageFileMetainformation {
   const uint8_t* GetDeviceInfoBlock() const { return m_deviceInfo; }
   // DecodeDeviceInfo of the stored block.
   bool GetDeviceInfo(SDeviceInfo& info) const { return DecodeDeviceInfo(m_deviceInfo, info); }
+  // The device's OS major version from the stored block; unlike
+  // GetDeviceInfo it needs no memory, so it cannot fail.
+  uint32_t GetOsMajor() const;
   uint32_t GetCarriedValue1() const { return m_dwCarried1; }
   uint32_t GetCarriedValue2() const { return m_dwCarried2; }
 

@@ -195,6 +195,10 @@ class CStorageFile {
   // positioned reads and checked by up to four threads at once (as
   // SetDecodeThreads allows: 1 checks on this thread).
   bool VerifyStream(int index, IVerifyCallback* callback);
+  // Whether the last OpenStream, OpenStreamByIndex or VerifyStream failed
+  // for want of memory (not for damage, or for a missing stream); false
+  // after one that succeeded.
+  bool IsLastFailureOutOfMemory() const { return m_bLastOutOfMemory; }
 
   // Plans the segments of the stream at index (see SSegmentPlan). False,
   // with plan emptied, when its chunk chain does not reach its stored size,
@@ -286,6 +290,7 @@ class CStorageFile {
   bool m_bEncrypt = false;
   CString m_password;
   uint32_t m_dwDecodeThreads = 0;
+  bool m_bLastOutOfMemory = false;  // see IsLastFailureOutOfMemory
   bool m_bWholeSegments = true;
   // VerifyStream's read buffers, kept for the next check until Close.
   static constexpr uint32_t kMaxVerifyThreads = 4;

@@ -170,12 +170,14 @@ CStreamFilter* MakeDecompressor(EMethod method) {
 }  // namespace
 
 CStorageStream* CStorageFile::OpenStream(uint32_t id) {
+  m_bLastOutOfMemory = false;
   if (!m_pFile || id == 0) return nullptr;
   const int index = FindStreamIndex(id);
   return index < 0 ? nullptr : OpenStreamByIndex(index);
 }
 
 CStorageStream* CStorageFile::OpenStreamByIndex(int index) {
+  m_bLastOutOfMemory = false;
   if (!m_pFile || index < 0 || index >= m_streams.count || m_dwMethod > STORAGE_METHOD_ZLIB) return nullptr;
   SFullStreamInfo& row = m_streams.data[index];
   // The cursor lives in the row: a second reader would corrupt the first.
@@ -187,7 +189,10 @@ CStorageStream* CStorageFile::OpenStreamByIndex(int index) {
   const EMethod method = MethodOf(row.flags, m_dwMethod);
   const bool encrypted = (row.flags & STREAM_FLAG_ENCRYPTED) || ((row.flags & STREAM_FLAG_ENCRYPT_DEFAULT) && m_bEncrypt);
   CStorageStream* stream = new (std::nothrow) CStorageStream(this, index, row.logicalSize, row.storedSize);
-  if (!stream) return nullptr;
+  if (!stream) {
+    m_bLastOutOfMemory = true;
+    return nullptr;
+  }
   row.openCount = 1;
   row.reader = stream;
   bool made = true;
@@ -210,6 +215,8 @@ CStorageStream* CStorageFile::OpenStreamByIndex(int index) {
     stream->EnableWholeSegments(codec, encrypted && !m_password.IsEmpty(), m_dwDecodeThreads);
   }
   if (!made) {
+    // A filter that could not be made or chained: memory ran out.
+    m_bLastOutOfMemory = true;
     delete stream;  // releases the row
     row.chunkOffset = row.chunkLength = row.nextChunk = row.rawPosition = 0;
     return nullptr;

@@ -85,6 +85,7 @@ void CStorageFile::FreeVerifyBuffers() {
 }
 
 bool CStorageFile::VerifyStream(int index, IVerifyCallback* callback) {
+  m_bLastOutOfMemory = false;
   if (!m_pFile || index < 0 || index >= m_streams.count) return false;
   const SFullStreamInfo row = m_streams.data[index];
   if (row.id == 0 || row.offset == 0) return true;
@@ -94,7 +95,11 @@ bool CStorageFile::VerifyStream(int index, IVerifyCallback* callback) {
   work.stored = row.storedSize;
   work.count = row.storedSize == 0 ? 1 : (row.storedSize - 1) / kStorageBufferSize + 1;
   CJyxArray<SPieceResult> results;
-  if (!MapStored(row, map, &work.readable) || !results.SetSize(int(work.count))) return false;
+  // Both fail only for want of memory.
+  if (!MapStored(row, map, &work.readable) || !results.SetSize(int(work.count))) {
+    m_bLastOutOfMemory = true;
+    return false;
+  }
   work.results = results.data;
   uint32_t threads = m_dwDecodeThreads ? m_dwDecodeThreads : JyxGetUsableProcessorCount();
   if (threads > kMaxVerifyThreads) threads = kMaxVerifyThreads;
@@ -114,6 +119,7 @@ bool CStorageFile::VerifyStream(int index, IVerifyCallback* callback) {
   }
   uint8_t* own = buffers[0] = TakeVerifyBuffer(0);
   bool ok = own || helpers > 0;
+  m_bLastOutOfMemory = !ok;
   uint32_t reg = kCrc32Start, done = 0, joined = 0;
   // Joins the pieces that are ready, in stream order; with wait, until all
   // are joined or one fails.

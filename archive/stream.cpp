@@ -144,11 +144,9 @@ bool CJyxStream::ReadBool(bool* value) {
 bool CJyxStream::ReadString(uint32_t n, CString& text) {
   text.Empty();
   const uint64_t bytes = 2 * uint64_t(n) + 2;
-  if (bytes > 0xFFFFFFFFull) {
-    SetError(kStreamErrorOutOfMemory);
-    return false;
-  }
-  // A count beyond what the stream still holds is damage, not lack of memory.
+  // A count beyond what the stream still holds is damage, not lack of
+  // memory, however large: the sticky error 14 would tell the user that
+  // memory ran out.
   if (m_dwPosition > m_dwLength || bytes > uint64_t(m_dwLength - m_dwPosition)) return false;
   if (n > uint32_t(CString::kMaxLength)) {
     SetError(kStreamErrorOutOfMemory);

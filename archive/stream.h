@@ -126,9 +126,9 @@ class CJyxStream : public IDataAdapter {
   bool ReadBool(bool* value);
   // n UTF-16 units and their stored terminating unit (2n + 2 bytes, the
   // stored terminator not checked) into text, whose length becomes n. Fails
-  // before reading or allocating when 2n + 2 does not fit in 32 bits (error
-  // 14) or exceeds the stream's remaining logical bytes (length - position;
-  // no error code: a damaged count). The string grows with the bytes that
+  // before reading or allocating when 2n + 2 exceeds the stream's remaining
+  // logical bytes (length - position), also when it does not fit in 32 bits
+  // (no error code: a damaged count, not a lack of memory). The string grows with the bytes that
   // actually arrive, so a damaged length cannot force a large allocation.
   // Error 14 when the string cannot be allocated. On failure text is empty
   // and the position has moved by whatever was read.

@@ -9,7 +9,11 @@ constexpr uint32_t kFirstCapacity = 1u << 16;
 
 bool ReadStreamBytes(CJyxStream* stream, uint32_t n, CJyxBinaryBuffer& out, IStreamProgressCallback* progress) {
   out.Free();
-  if (n == 0) return out.SetSize(0);
+  if (n == 0) {
+    if (out.SetSize(0)) return true;
+    stream->SetError(kStreamErrorOutOfMemory);
+    return false;
+  }
   bool flag = false;
   uint32_t have = 0;
   while (have < n) {
@@ -21,6 +25,7 @@ bool ReadStreamBytes(CJyxStream* stream, uint32_t n, CJyxBinaryBuffer& out, IStr
       if (grown > n) grown = n;
       if (!out.SetSize(grown)) {
         out.Free();
+        stream->SetError(kStreamErrorOutOfMemory);
         return false;
       }
     }
@@ -32,5 +37,8 @@ bool ReadStreamBytes(CJyxStream* stream, uint32_t n, CJyxBinaryBuffer& out, IStr
     }
     have = need;
   }
-  return out.SetSize(n);
+  if (out.SetSize(n)) return true;
+  out.Free();
+  stream->SetError(kStreamErrorOutOfMemory);
+  return false;
 }

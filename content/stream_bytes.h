@@ -14,7 +14,8 @@
 // The block at most doubles per step and never holds more than twice what
 // was read plus one step. progress (may be null) is told after every step
 // (total n, bytes read before and after it) and may stop the read. False
-// on a short read, a failed read, a stop, or when memory runs out; out then
-// holds no block.
+// on a short read, a failed read, a stop, or when memory runs out (the
+// stream's error is then set to kStreamErrorOutOfMemory); out then holds no
+// block.
 bool ReadStreamBytes(CJyxStream* stream, uint32_t n, CJyxBinaryBuffer& out,
                      IStreamProgressCallback* progress = nullptr);

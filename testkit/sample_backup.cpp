@@ -28,15 +28,25 @@ void AddFiles(CBackupBuilder& b, const SSampleBackupOptions& options) {
   b.AddFile(3, u"startup.ini", Text("[Startup]\r\nRun=1\r\n"));
   for (const auto& file : options.windowsFiles) b.AddFile(3, file.first, file.second);
   for (const std::u16string& name : options.absentWindowsFiles) b.AddFile(3, name, {}, false);
+  for (const std::u16string& name : options.indexedOnlyWindowsFiles)
+    b.Index(3).File(name, FindDataBytes({}), 0);
   b.EndDirectory(3);
 }
 
-void AddRegistry(CBackupBuilder& b) {
+void AddRegistry(CBackupBuilder& b, const SSampleBackupOptions& options) {
   // The subkey "Counter" shares its name with a value of its parent key.
   b.AddRegistryKey(5, 0x80000002u, u"Software\\Velmora", u"",
                    {{u"Language", 1, {u'e', 0, u'n', 0, 0, 0}}, {u"Counter", 4, {7, 0, 0, 0}}}, {u"Counter"});
   b.AddRegistryKey(5, 0x80000002u, u"Software\\Velmora\\Counter", u"", {{u"Step", 4, {1, 0, 0, 0}}});
-  b.AddRegistryKey(5, 0x80000001u, u"ControlPanel\\Owner", u"", {{u"Name", 1, {u'Q', 0, 0, 0}}});
+  const SRegValue name{u"Name", 1, {u'Q', 0, 0, 0}};
+  if (!options.registryValueWithoutPosition) {
+    b.AddRegistryKey(5, 0x80000001u, u"ControlPanel\\Owner", u"", {name});
+    return;
+  }
+  const uint32_t key = b.Volume(5).Size() + 4;
+  b.Volume(5).RegKey(0x80000001u, u"ControlPanel\\Owner", u"", {name}, true);
+  b.Index(5).RegFolder(0x80000001u, u"ControlPanel\\Owner", key);
+  b.Index(5).RegValue(u"Name", 0);
 }
 
 // A volume file (none for empty bytes); an unreadable one claims more bytes
@@ -58,6 +68,8 @@ std::vector<uint8_t> BuildSampleBackup(const SSampleBackupOptions& options) {
   CBackupBuilder b;
   for (uint32_t stream : {2u, 3u, 5u}) {
     if (!options.itemIndex) b.SetIndexMode(stream, EIndexMode::None);
+    if (options.itemIndex && options.indexWithoutPositions)
+      b.SetIndexMode(stream, EIndexMode::NoPositionsLiBG);
     SStreamOptions storage;
     storage.compression = ECompression::Zlib;
     storage.encrypt = !options.password.empty();
@@ -67,7 +79,7 @@ std::vector<uint8_t> BuildSampleBackup(const SSampleBackupOptions& options) {
   AddVolume(b, 2, u"\\cemail.vol", options.cemailVolume, complete, options.unreadableVolumeStream == 2);
   AddVolume(b, 3, u"\\pim.vol", options.pimVolume, complete, options.unreadableVolumeStream == 3);
   AddFiles(b, options);
-  AddRegistry(b);
+  AddRegistry(b, options);
   CArchiveWriter writer;
   SMetainformation meta;
   meta.device.osMajor = options.osMajor;

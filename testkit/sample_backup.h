@@ -21,6 +21,8 @@ struct SSampleBackupOptions {
   std::u16string password;  // empty: not encrypted
   uint32_t osMajor = 5;     // device OS major version
   bool itemIndex = true;    // false: no item index streams
+  // The item index streams carry no record positions.
+  bool indexWithoutPositions = false;
   // The bytes of "\cemail.vol" in volume stream 2; empty: none.
   std::vector<uint8_t> cemailVolume;
   // The bytes of "\pim.vol" in volume stream 3; empty: none.
@@ -34,9 +36,14 @@ struct SSampleBackupOptions {
   uint32_t unreadableVolumeStream = 0;
   // Further files of "\Windows" (name, bytes), after "startup.ini".
   std::vector<std::pair<std::u16string, std::vector<uint8_t>>> windowsFiles;
+  // The item index gives the value "Name" of the key
+  // HKEY_CURRENT_USER\ControlPanel\Owner no position.
+  bool registryValueWithoutPosition = false;
   // Files of "\Windows" whose records say they are not in the backup (the
   // device could not read them), after windowsFiles.
   std::vector<std::u16string> absentWindowsFiles;
+  // Files of "\Windows" that the item index lists but no record holds.
+  std::vector<std::u16string> indexedOnlyWindowsFiles;
 };
 
 // Sets cemailVolume to BuildStandardSmsVolume() (testkit/sms_fixture.h) and

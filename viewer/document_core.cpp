@@ -53,6 +53,7 @@ void CFileInfoCore::Close() {
   fileSize = 0;
   cedbLoad = EVolumeLoad::None;
   edbLoad = EVolumeLoad::None;
+  registryLoad = SRegistryLoadReport();
 }
 
 SDocumentResult CFileInfoCore::OpenArchive(const CString& filePath, IPasswordSource* passwords) {
@@ -181,10 +182,15 @@ bool CFileInfoCore::RunExtract(const SDocumentJob& job) {
   errorTextId = 0;
   const CUnpacker::CExtractOrders none;
   const CUnpacker::CExtractOrders& orders = job.orders ? *job.orders : none;
-  const bool ok = LeapsToIndexedPositions() ? unpacker.ExtractItems(storage, items, orders)
-                                            : unpacker.ExtractAllVolumes(storage, metainformation, orders);
+  // The walk is told the index, so that what it lists and the walk does
+  // not meet is named.
+  const bool ok = LeapsToIndexedPositions()
+                      ? unpacker.ExtractItems(storage, items, orders)
+                      : unpacker.ExtractAllVolumes(storage, metainformation, orders, &items);
   if (ok) return true;
-  errorTextId = IsStopRequested() ? 0 : IDS_EXTRACT_ERRORS;
+  errorTextId = IsStopRequested()                      ? 0
+                : unpacker.GetReport().IsOutOfMemory() ? IDS_OUT_OF_MEMORY
+                                                       : IDS_EXTRACT_ERRORS;
   // What is missing is named, not only that something is.
   if (errorTextId != 0) errorDetail = DescribeExtractReport(unpacker.GetReport());
   return false;

@@ -25,6 +25,7 @@
 #include "content/extract/unpacker.h"
 #include "content/index/items_list.h"
 #include "content/registry/reg_tree.h"
+#include "content/registry/reg_tree_load.h"
 #include "foundation/string.h"
 #include "foundation/sys/file.h"
 
@@ -57,10 +58,11 @@ inline constexpr uint64_t kMaxArchiveSize = 0xFFFFFFFFu;
 // What the load of a backup made of one of its database volumes
 // ("\cemail.vol", "\pim.vol").
 enum class EVolumeLoad {
-  None,        // not in the backup, or not loaded (a device before OS 5, a standalone file)
-  Loaded,      // read and opened
-  Incomplete,  // its record says the device could not read it when the backup was made
-  Unreadable,  // damaged: its record could not be read, or the image does not open
+  None,         // not in the backup, or not loaded (a device before OS 5, a standalone file)
+  Loaded,       // read and opened
+  Incomplete,   // its record says the device could not read it when the backup was made
+  Unreadable,   // damaged: its record could not be read, or the image does not open
+  OutOfMemory,  // memory ran out while its image was read or opened
 };
 
 class CFileInfoCore;
@@ -178,6 +180,9 @@ class CFileInfoCore {
   // What the last load of a backup made of each volume (None after Close).
   EVolumeLoad cedbLoad = EVolumeLoad::None;
   EVolumeLoad edbLoad = EVolumeLoad::None;
+  // What the last load of a backup left out of the registry tree (empty
+  // after Close).
+  SRegistryLoadReport registryLoad;
 
  protected:
   uint32_t errorTextId = 0;
@@ -207,6 +212,9 @@ class CFileInfoCore {
   bool OpenLoadedVolumes(CUnpacker::EVolumeImage cedbImage, CUnpacker::EVolumeImage edbImage);
   bool ReadVolumeImage(CJyxBinaryBuffer& image);
 
+  // The last LoadItems failed for want of memory (an index stream or the
+  // roots of a backup without index could not be held).
+  bool m_itemsOutOfMemory = false;
   CVerifyHook m_verifyHook = nullptr;
   void* m_verifyHookContext = nullptr;
 };

@@ -40,26 +40,34 @@ void CFileInfoCore::OnVerifyProgress(uint32_t done) {
 bool CFileInfoCore::VerifyStreams() {
   // Every stream's CRC, in table order; the first failure (or a stop) ends it.
   CStopAwareVerifyCallback callback(*this);
-  return CStorageFileVerifier::Verify(storage, &callback) && !IsStopRequested();
+  if (CStorageFileVerifier::Verify(storage, &callback)) return !IsStopRequested();
+  // A check that gets no memory has found no damage.
+  m_itemsOutOfMemory = storage.IsLastFailureOutOfMemory();
+  return false;
 }
 
 bool CFileInfoCore::RunLoad(const SDocumentJob&) {
   errorTextId = 0;
   if (!IsStopRequested()) {
     if (!LoadItems()) {
-      if (!IsStopRequested()) errorTextId = IDS_FILE_CORRUPTED;
+      // An index that gets no memory is not corrupted.
+      if (!IsStopRequested()) errorTextId = m_itemsOutOfMemory ? IDS_OUT_OF_MEMORY : IDS_FILE_CORRUPTED;
     } else {
       // A backup whose database volumes cannot be read still opens, without
       // text messages and PIM data; cedbLoad and edbLoad tell why they are
       // missing.
       LoadVolumes();
       if (!IsStopRequested()) {
-        const bool registry = LeapsToIndexedPositions()
-                                  ? LoadRegistryItems(unpacker, storage, items, registryTree)
-                                  : LoadRegistry(unpacker, storage, metainformation, registryTree);
+        // Values the index does not place right, and a damaged record of a
+        // stream, cost only what they hold: registryLoad says so for the
+        // window to tell.
+        const bool registry =
+            LeapsToIndexedPositions()
+                ? LoadRegistryItems(unpacker, storage, items, registryTree, registryLoad)
+                : LoadRegistry(unpacker, storage, metainformation, registryTree, registryLoad);
         if (!IsStopRequested()) {
           if (registry) return true;
-          errorTextId = IDS_UNABLE_TO_OPEN;
+          errorTextId = registryLoad.outOfMemory ? IDS_OUT_OF_MEMORY : IDS_UNABLE_TO_OPEN;
         }
       }
     }
@@ -70,19 +78,26 @@ bool CFileInfoCore::RunLoad(const SDocumentJob&) {
 
 bool CFileInfoCore::LoadIndexStream(uint32_t indexStreamId, uint32_t volumeStreamId) {
   CStorageStream* stream = storage.OpenStream(indexStreamId);
-  if (!stream) return false;
+  if (!stream) {
+    m_itemsOutOfMemory = storage.IsLastFailureOutOfMemory();
+    return false;
+  }
   const bool ok = items.Load(unpacker.GetCancelEvent(), stream, volumeStreamId);
+  if (!ok && items.GetFailure() == EItemsFailure::OutOfMemory) m_itemsOutOfMemory = true;
   storage.CloseStream(stream);
   return ok;
 }
 
 bool CFileInfoCore::LoadItems() {
+  m_itemsOutOfMemory = false;
   if (!VerifyStreams()) return false;
   if (!metainformation.HasContent(CONTENT_ITEM_INDEX)) {
-    if (!items.EnsureFilesRoot()) return false;
-    if (metainformation.HasContent(CONTENT_VOLUME_5) && metainformation.HasContent(CONTENT_REGISTRY))
-      return items.CreateRegistryRoots();
-    return true;
+    // The roots fail only for want of memory.
+    const bool roots = items.EnsureFilesRoot() &&
+                       (!metainformation.HasContent(CONTENT_VOLUME_5) ||
+                        !metainformation.HasContent(CONTENT_REGISTRY) || items.CreateRegistryRoots());
+    m_itemsOutOfMemory = !roots;
+    return roots;
   }
   // The stop event is looked at between the index streams (and inside each).
   bool first = true;
@@ -100,23 +115,23 @@ bool CFileInfoCore::LoadVolumes() {
   edbVolume.Reset();
   cedbLoad = EVolumeLoad::None;
   edbLoad = EVolumeLoad::None;
-  SDeviceInfo device;
-  if (!metainformation.GetDeviceInfo(device)) return false;
-  if (device.osMajor < 5) return true;
+  // Only the version decides: the device's texts, which need memory, do not.
+  if (metainformation.GetOsMajor() < 5) return true;
   CUnpacker::CVolumeOrders orders;
   const bool wantCedb = metainformation.HasContent(CONTENT_VOLUME_2);
   const bool wantEdb = metainformation.HasContent(CONTENT_VOLUME_3);
   CUnpacker::EVolumeImage cedbImage = CUnpacker::EVolumeImage::NotFound;
   CUnpacker::EVolumeImage edbImage = CUnpacker::EVolumeImage::NotFound;
-  CUnpacker::SExtractVolumeInfo order;
-  order.path = u"\\cemail.vol";
-  order.buffer = &cedbVolume.m_image;
-  order.result = &cedbImage;
-  if (wantCedb && orders.Add(order) < 0) return false;
-  order.path = u"\\pim.vol";
-  order.buffer = &edbVolume.m_image;
-  order.result = &edbImage;
-  if (wantEdb && orders.Add(order) < 0) return false;
+  // An order that gets no memory leaves its volume unread for that reason.
+  auto want = [&](const char16_t* path, CJyxBinaryBuffer& image, CUnpacker::EVolumeImage& result) {
+    CUnpacker::SExtractVolumeInfo order;
+    order.path = path;
+    order.buffer = &image;
+    order.result = &result;
+    if (order.path.IsEmpty() || orders.Add(order) < 0) result = CUnpacker::EVolumeImage::OutOfMemory;
+  };
+  if (wantCedb) want(u"\\cemail.vol", cedbVolume.m_image, cedbImage);
+  if (wantEdb) want(u"\\pim.vol", edbVolume.m_image, edbImage);
   // A stream that cannot be read costs only the volume it held: each
   // volume read whole is kept, whatever became of the other.
   if (LeapsToIndexedPositions()) {
@@ -147,12 +162,17 @@ EVolumeLoad OpenLoadedVolume(TVolume& volume, CUnpacker::EVolumeImage image) {
     case CUnpacker::EVolumeImage::Unreadable:
       volume.Reset();
       return EVolumeLoad::Unreadable;
+    case CUnpacker::EVolumeImage::OutOfMemory:
+      volume.Reset();
+      return EVolumeLoad::OutOfMemory;
     case CUnpacker::EVolumeImage::Loaded:
       break;
   }
   if (volume.Open()) return EVolumeLoad::Loaded;
+  // An image that gets no memory to be opened in is not damaged.
+  const bool memory = volume.GetFailure() == decltype(volume.GetFailure())::OutOfMemory;
   volume.Reset();
-  return EVolumeLoad::Unreadable;
+  return memory ? EVolumeLoad::OutOfMemory : EVolumeLoad::Unreadable;
 }
 
 }  // namespace
@@ -160,7 +180,10 @@ EVolumeLoad OpenLoadedVolume(TVolume& volume, CUnpacker::EVolumeImage image) {
 bool CFileInfoCore::OpenLoadedVolumes(CUnpacker::EVolumeImage cedbImage, CUnpacker::EVolumeImage edbImage) {
   cedbLoad = OpenLoadedVolume(cedbVolume, cedbImage);
   edbLoad = OpenLoadedVolume(edbVolume, edbImage);
-  return cedbLoad != EVolumeLoad::Unreadable && edbLoad != EVolumeLoad::Unreadable;
+  auto usable = [](EVolumeLoad load) {
+    return load != EVolumeLoad::Unreadable && load != EVolumeLoad::OutOfMemory;
+  };
+  return usable(cedbLoad) && usable(edbLoad);
 }
 
 bool CFileInfoCore::ReadVolumeImage(CJyxBinaryBuffer& image) {

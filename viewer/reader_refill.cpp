@@ -31,6 +31,7 @@ bool RefillPim(const CEdbVol& volume, CPimReader& reader, SVolumeProblems& probl
 // The texts of one volume's paragraph, by string id.
 struct SVolumeTexts {
   uint32_t unreadableId;  // the volume does not open
+  uint32_t memoryId;      // memory ran out while it was read
   uint32_t incompleteId;  // the device could not read it
   uint32_t recordsId;     // "%u" records could not be read
   uint32_t partsId;       // parts whose records cannot be counted (0: no such damage)
@@ -40,6 +41,7 @@ struct SVolumeTexts {
 // The paragraph of one volume; empty when it has nothing to tell.
 CString DescribeVolume(EVolumeLoad load, uint32_t unreadable, uint32_t parts, const SVolumeTexts& texts) {
   if (load == EVolumeLoad::Unreadable) return LoadLocalizedString(texts.unreadableId);
+  if (load == EVolumeLoad::OutOfMemory) return LoadLocalizedString(texts.memoryId);
   if (load == EVolumeLoad::Incomplete) return LoadLocalizedString(texts.incompleteId);
   CString text;
   if (unreadable > 0) text.Format(LoadLocalizedString(texts.recordsId).GetString(), unsigned(unreadable));
@@ -60,6 +62,8 @@ bool RefillReaders(const CFileInfoCore& document, bool messages, bool pim, CSmsR
   problems = SVolumeProblems();
   problems.messagesLoad = document.cedbLoad;
   problems.pimLoad = document.edbLoad;
+  problems.unreadRegistryValues = document.registryLoad.valuesNotRead;
+  problems.backupPartUnreadable = document.registryLoad.streamDamaged;
   // The repaired-items folder is named when the messages are placed.
   smsReader.SetRepairedItemsName(LoadLocalizedString(IDS_REPAIRED_ITEMS));
   if (messages) {
@@ -72,14 +76,23 @@ bool RefillReaders(const CFileInfoCore& document, bool messages, bool pim, CSmsR
 CString DescribeVolumeProblems(const SVolumeProblems& problems) {
   // A message volume that opens has been read whole (its reader refuses
   // any damage but that of single records).
-  const SVolumeTexts messages{IDS_SMS_VOLUME_UNREADABLE, IDS_SMS_VOLUME_INCOMPLETE,
-                              IDS_SMS_RECORDS_UNREADABLE, 0, 0};
-  const SVolumeTexts pim{IDS_PIM_VOLUME_UNREADABLE, IDS_PIM_VOLUME_INCOMPLETE, IDS_PIM_RECORDS_UNREADABLE,
-                         IDS_PIM_PART_UNREADABLE, IDS_PIM_PART_ALSO_UNREADABLE};
+  const SVolumeTexts messages{IDS_SMS_VOLUME_UNREADABLE,
+                              IDS_SMS_VOLUME_NO_MEMORY,
+                              IDS_SMS_VOLUME_INCOMPLETE,
+                              IDS_SMS_RECORDS_UNREADABLE,
+                              0,
+                              0};
+  const SVolumeTexts pim{IDS_PIM_VOLUME_UNREADABLE,  IDS_PIM_VOLUME_NO_MEMORY, IDS_PIM_VOLUME_INCOMPLETE,
+                         IDS_PIM_RECORDS_UNREADABLE, IDS_PIM_PART_UNREADABLE,  IDS_PIM_PART_ALSO_UNREADABLE};
+  // The registry is always there once the backup opens.
+  const SVolumeTexts registry{
+      0, 0, 0, IDS_REGISTRY_VALUES_UNREAD, IDS_BACKUP_PART_UNREADABLE, IDS_BACKUP_PART_ALSO_UNREADABLE};
   CString text;
   for (const CString& part :
        {DescribeVolume(problems.messagesLoad, problems.unreadableMessageRecords, 0, messages),
-        DescribeVolume(problems.pimLoad, problems.unreadablePimRecords, problems.unreadablePimParts, pim)}) {
+        DescribeVolume(problems.pimLoad, problems.unreadablePimRecords, problems.unreadablePimParts, pim),
+        DescribeVolume(EVolumeLoad::Loaded, problems.unreadRegistryValues,
+                       problems.backupPartUnreadable ? 1 : 0, registry)}) {
     if (part.IsEmpty()) continue;
     if (!text.IsEmpty()) text.Append(u"\n\n");
     text.Append(part);

@@ -160,7 +160,9 @@ struct SCountCase {
 
 class StreamReadStringCount : public ::testing::TestWithParam<SCountCase> {};
 
-// Counts that cannot be satisfied fail before anything is read or allocated.
+// Counts that cannot be satisfied fail before anything is read or allocated;
+// one beyond the stream is damage (no error code) however large, even when
+// its byte size does not fit in 32 bits.
 TEST_P(StreamReadStringCount, FailsBeforeReading) {
   const SCountCase& c = GetParam();
   CMemoryStream stream(Utf16WithNul(u"abcd"));  // 10 bytes
@@ -173,10 +175,11 @@ TEST_P(StreamReadStringCount, FailsBeforeReading) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StreamReadStringCount,
-                         ::testing::Values(SCountCase{"OneTooMany", 5, 0}, SCountCase{"Large", 0x10000000u, 0},
+                         ::testing::Values(SCountCase{"OneTooMany", 5, 0},
+                                           SCountCase{"Large", 0x10000000u, 0},
                                            SCountCase{"LargestFitting", 0x7FFFFFFEu, 0},
-                                           SCountCase{"ByteSizeOverflows", 0x7FFFFFFFu, 14},
-                                           SCountCase{"Largest", 0xFFFFFFFFu, 14}),
+                                           SCountCase{"ByteSizeOverflows", 0x7FFFFFFFu, 0},
+                                           SCountCase{"Largest", 0xFFFFFFFFu, 0}),
                          testkit::SParamName());
 
 TEST(StreamReadString, DamagedLengthDoesNotForceAllocation) {

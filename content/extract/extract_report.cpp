@@ -6,6 +6,7 @@ void CExtractReport::Reset() {
     list.names.RemoveAll();
   }
   m_streamUnreadable = false;
+  m_outOfMemory = false;
 }
 
 void CExtractReport::Note(EKind kind, const CString& path) {
@@ -20,5 +21,5 @@ void CExtractReport::Note(EKind kind, const CString& path) {
 bool CExtractReport::IsEmpty() const {
   for (const SList& list : m_lists)
     if (list.count != 0) return false;
-  return !m_streamUnreadable;
+  return !m_streamUnreadable && !m_outOfMemory;
 }

@@ -14,7 +14,8 @@
 // paths are kept and every one is counted, so an extraction of a whole
 // damaged tree holds a bounded report. Apart from them the report says
 // whether some volume stream could not be read to its end (a damaged or
-// missing stream): what followed there is missing without a name.
+// missing stream): what followed there is missing without a name, and
+// whether memory ran out.
 //
 // One thread at a time (the unpacker's).
 
@@ -41,6 +42,8 @@ class CExtractReport {
   void Note(EKind kind, const CString& path);
   // Notes that a volume stream could not be read to its end.
   void NoteStreamUnreadable() { m_streamUnreadable = true; }
+  // Notes that memory ran out, so that the call did not do all it could.
+  void NoteOutOfMemory() { m_outOfMemory = true; }
 
   // Items of kind noted since the last Reset.
   uint32_t GetCount(EKind kind) const { return List(kind).count; }
@@ -48,6 +51,7 @@ class CExtractReport {
   int GetNameCount(EKind kind) const { return List(kind).names.count; }
   const CString& GetName(EKind kind, int i) const { return List(kind).names[i]; }
   bool IsStreamUnreadable() const { return m_streamUnreadable; }
+  bool IsOutOfMemory() const { return m_outOfMemory; }
   // True when nothing was noted.
   bool IsEmpty() const;
 
@@ -62,4 +66,5 @@ class CExtractReport {
   // By EKind.
   SList m_lists[3];
   bool m_streamUnreadable = false;
+  bool m_outOfMemory = false;
 };

@@ -12,7 +12,8 @@
 // is created, cleared or deleted for it.
 //
 // Failures: a record that cannot be read (short read, bad tag, damaged
-// length, failed skip) ends the walk of its stream; a file, folder or volume
+// length, failed skip) ends the walk of its stream (leaping to the index's
+// positions, only the read of that entry); a file, folder or volume
 // file that cannot be written, closed or moved into place is a failed target:
 // its data is passed and the walk goes on through every remaining record,
 // stream and card; the call then returns false. An entry the orders want
@@ -22,9 +23,11 @@
 // Leaping to the records at the item index's positions, a wanted file or
 // volume file that the index gives no position, or whose position holds
 // another entry's record, is not extracted either (nothing of that record
-// is written) and fails the call. Every such item, failed target and
-// unreadable stream is noted in the report of the call (GetReport), which
-// names them for the user. Files and volume files are
+// is written) and fails the call. Walking a stream whose entries the item
+// index lists, a wanted file or volume file the walk does not meet, or whose
+// record cannot be read to its end, is not extracted and fails the call.
+// Every such item, failed target and unreadable stream is noted in the
+// report of the call (GetReport), which names them for the user. Files and volume files are
 // written under a temporary name beside their target and put in place by a
 // replacing move only when complete: a failed read, write, close or move,
 // or a cancel, leaves no partial file and an existing target as it was. A
@@ -43,11 +46,12 @@
 // Files: unpacker_extract.cpp (the record steps of a walk, target mapping,
 // writing targets), unpacker_items.cpp (whole streams by content flags,
 // extraction by item positions, in-memory volume images), unpacker_skip.cpp
-// (the skip operations).
+// (the skip operations), entries_met.* (the index's entries a walk met).
 
 #include <cstdint>
 
 #include "archive/stream.h"
+#include "content/extract/entries_met.h"
 #include "content/extract/extract_report.h"
 #include "content/extract/temp_names.h"
 #include "content/index/items_list.h"
@@ -79,6 +83,9 @@ class CUnpacker : public IStreamProgressCallback {
     // A record of the path, or the stream part that may hold it, could not
     // be read: the image is empty.
     Unreadable,
+    // Memory ran out while the record of the path, or the stream part that
+    // may hold it, was read: the image is empty.
+    OutOfMemory,
   };
   // One in-memory volume order: the volume's path inside the backup, the
   // caller's buffer that receives the image (null: not wanted), and the
@@ -109,11 +116,16 @@ class CUnpacker : public IStreamProgressCallback {
 
   // Walks the volume streams the content flags name (2, 3, 4, 5, 10), then,
   // with the storage-card flag, the card list and each card's volume stream.
-  // A missing stream or card list, or a stream that cannot be read to its
-  // end, ends the call; failed targets do not. True when everything was
-  // extracted without a failure.
+  // A missing stream, or one that cannot be read to its end, costs what it
+  // holds (from there on): the later streams are still walked. A card list
+  // that cannot be read, a cancel, or memory running out ends the call;
+  // failed targets do not. With list (the item index of
+  // the backup, which must outlive the call; may be null), every file and
+  // volume file it lists that the orders want and the walks did not meet is
+  // noted as not read. True when everything was extracted without a
+  // failure.
   bool ExtractAllVolumes(CStorageFile& archive, const CStorageFileMetainformation& meta,
-                         const CExtractOrders& orders);
+                         const CExtractOrders& orders, const CItemsList* list = nullptr);
   // Opens, walks and closes one volume stream. False when it is missing or
   // any failure happened.
   bool ExtractStream(CStorageFile& archive, uint32_t streamId, const CExtractOrders& orders);
@@ -125,21 +137,27 @@ class CUnpacker : public IStreamProgressCallback {
                            bool* writeFailed = nullptr);
   // Extracts the files, directories and volume files of the list that the
   // orders contain, leaping to their records in streams whose index carried
-  // positions and walking the streams whose index did not. A record that
-  // cannot be read, or a stream that cannot be opened, ends the call; failed
-  // targets do not. True when everything was extracted without a failure.
+  // positions and walking the streams whose index did not (a file or volume
+  // file the index lists there that the walk does not meet is noted as not
+  // read). An entry whose record cannot be reached or read at its position
+  // (a stream that cannot be opened, a damaged record or segment) is noted
+  // as not read and the next entry is read at its own position; failed
+  // targets are noted and passed too. A cancel ends the call, and so does
+  // memory running out (noted). True when everything was extracted without
+  // a failure.
   bool ExtractItems(CStorageFile& archive, const CItemsList& list, const CExtractOrders& orders);
 
   // Fills the buffers of the orders from the tag 7 records of one volume
   // stream (open, ScanVolumeFiles, close). False when the stream is missing
   // or a record cannot be read; every order not found yet is then
-  // Unreadable (it may lie in what could not be read), while what was read
-  // whole before stays loaded.
+  // Unreadable (it may lie in what could not be read), or OutOfMemory when
+  // memory ran out, while what was read whole before stays loaded.
   bool LoadVolumeImagesFromStream(CStorageFile& archive, uint32_t streamId, const CVolumeOrders& orders);
   // The same through the item list's volume entries (type 264): each is
   // read at its position, and one that cannot be read there, whose record
   // there is not the entry, or that the index gives no position, makes its
-  // order Unreadable while the others are still read. Streams whose index had no positions are scanned
+  // order Unreadable (OutOfMemory when memory ran out) while the others are
+  // still read. Streams whose index had no positions are scanned
   // whole (LoadVolumeImagesFromStream); a volume the index names in such a
   // stream that the scan does not meet is Unreadable too. False when
   // anything could not be read.
@@ -177,7 +195,10 @@ class CUnpacker : public IStreamProgressCallback {
     // be read where the index puts it.
     bool writeFailed = false;
     bool missing = false;  // (one record) the wanted entry is not in the backup
-    bool notRead = false;  // (one record) the record at the index's position is another entry
+    // (one record) the record at the index's position is another entry, or
+    // a wanted entry's record could not be read to its end
+    bool notRead = false;
+    bool wanted = false;  // (one record) an order contains the record's path
   };
   enum class EMapping { None, Target, Refused };
 
@@ -199,7 +220,10 @@ class CUnpacker : public IStreamProgressCallback {
                        SStepResult& r, CString& devicePath, const CString* expected);
   void VolumeFileRecord(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r, CString& devicePath,
                         const CString* expected);
-  void MergeStep(SStepResult& r, const SStepResult& step, const CString& devicePath);
+  // Notes the entry of one record step (devicePath, or expected when its
+  // own path was not read) in the report by what became of it, marks it met,
+  // and adds step to r.
+  void MergeStep(SStepResult& r, SStepResult& step, CString& devicePath, const CString* expected);
   // The start of every public extraction call: temporary names and report
   // forgotten.
   void BeginRun();
@@ -228,8 +252,16 @@ class CUnpacker : public IStreamProgressCallback {
   // positions that the index gives no position (0); nothing for others.
   void NoteUnplacedEntry(const CItemsList& list, const CItemsList::CItem* item, const CExtractOrders& orders,
                          SStepResult& r);
+  // Walks each stream whose index had no positions and that holds an entry
+  // the orders want, going on after one that cannot be read, and names the
+  // wanted entries each walk did not meet. False when cancelled or memory
+  // runs out (noted).
   bool WalkStreamsWithoutPositions(CStorageFile& archive, const CItemsList& list, const CExtractOrders& orders,
                                    SStepResult& r);
+  // Notes as not read the wanted files and volume files of the tracked
+  // list in volume stream streamId (0: any) that the walks did not meet;
+  // any such entry fails r.
+  void NoteEntriesNotMet(uint32_t streamId, const CExtractOrders& orders, SStepResult& r);
 
   static EMapping MapTarget(const CExtractOrders& orders, const CString& devicePath, CString& target);
   static bool ReadBytes(CJyxStream* stream, void* buffer, uint32_t n);
@@ -250,6 +282,9 @@ class CUnpacker : public IStreamProgressCallback {
   CExtractTempNames m_tempNames;
   // What the current (or last) extraction call did not put on disk.
   CExtractReport m_report;
+  // The index's entries the walks of the current call met, while it walks
+  // streams whose entries the index lists.
+  CEntriesMet m_entriesMet;
 };
 
 // Creates every missing folder of path; results are ignored (existing

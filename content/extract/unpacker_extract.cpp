@@ -49,6 +49,7 @@ CUnpacker::EMapping CUnpacker::MapTarget(const CExtractOrders& orders, const CSt
 void CUnpacker::BeginRun() {
   m_tempNames.Reset();
   m_report.Reset();
+  m_entriesMet.End();
 }
 
 bool CUnpacker::ExtractVolumeStream(CJyxStream* stream, const CExtractOrders& orders, bool* streamFailed,
@@ -124,7 +125,15 @@ void CUnpacker::SingleFileStep(CJyxStream* stream, const CExtractOrders& orders,
   FileEntryStep(stream, folder, orders, r);
 }
 
-void CUnpacker::MergeStep(SStepResult& r, const SStepResult& step, const CString& devicePath) {
+void CUnpacker::MergeStep(SStepResult& r, SStepResult& step, CString& devicePath, const CString* expected) {
+  // A wanted entry whose record could not be read to its end is not
+  // extracted: it is named (by the index's path when its own was not read),
+  // not left to the stream's damage alone. A cancel is no damage.
+  if (expected && devicePath.IsEmpty()) devicePath = *expected;
+  if (step.streamFailed && step.wanted && !step.missing && !step.writeFailed && !IsCancelled() &&
+      !devicePath.IsEmpty())
+    step.notRead = true;
+  m_entriesMet.Meet(devicePath);
   if (step.notRead)
     m_report.Note(CExtractReport::EKind::NotRead, devicePath);
   else if (step.missing)
@@ -138,9 +147,10 @@ void CUnpacker::MergeStep(SStepResult& r, const SStepResult& step, const CString
 void CUnpacker::FileEntryStep(CJyxStream* stream, const CString& folder, const CExtractOrders& orders,
                               SStepResult& r, const CString* expected) {
   SStepResult step;
+  step.wanted = expected != nullptr;
   CString devicePath;
   FileEntryRecord(stream, folder, orders, step, devicePath, expected);
-  MergeStep(r, step, devicePath);
+  MergeStep(r, step, devicePath, expected);
 }
 
 namespace {
@@ -172,6 +182,7 @@ void CUnpacker::FileEntryRecord(CJyxStream* stream, const CString& folder, const
   if (!IsTheIndexedEntry(devicePath, expected, &r.notRead)) return;
   CString target;
   EMapping mapping = MapTarget(orders, devicePath, target);
+  r.wanted = mapping != EMapping::None;
   // The device could not read the entry when the backup was made: no data
   // follows, and a wanted one is missing, not extracted.
   if (!present) {
@@ -278,9 +289,10 @@ bool CUnpacker::WriteStreamToFile(CJyxStream* source, uint32_t n, CTargetFile& f
 void CUnpacker::VolumeFileStep(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r,
                                const CString* expected) {
   SStepResult step;
+  step.wanted = expected != nullptr;
   CString devicePath;
   VolumeFileRecord(stream, orders, step, devicePath, expected);
-  MergeStep(r, step, devicePath);
+  MergeStep(r, step, devicePath, expected);
 }
 
 void CUnpacker::VolumeFileRecord(CJyxStream* stream, const CExtractOrders& orders, SStepResult& r,
@@ -297,6 +309,7 @@ void CUnpacker::VolumeFileRecord(CJyxStream* stream, const CExtractOrders& order
   }
   CString target;
   const EMapping mapping = MapTarget(orders, devicePath, target);
+  r.wanted = mapping != EMapping::None;
   uint32_t complete = 0;
   if (mapping != EMapping::Target) {
     if (mapping == EMapping::Refused) r.writeFailed = true;

@@ -52,8 +52,8 @@ bool HoldsWantedVolume(const CItemsList& list, uint32_t id, const CUnpacker::CVo
 
 CStorageStream* CUnpacker::OpenVolumeStream(CStorageFile& archive, uint32_t streamId) {
   if (streamId == 0 || IsSpecialStreamId(streamId)) return nullptr;
-  const int index = archive.FindStreamIndex(streamId);
-  if (index < 0 || archive.GetStreamInfo(index).openCount != 0) return nullptr;
+  // It refuses a stream that is missing or open already (and says whether
+  // memory ran out).
   return archive.OpenStream(streamId);
 }
 
@@ -62,12 +62,17 @@ bool CUnpacker::ExtractStreamImpl(CStorageFile& archive, uint32_t streamId, cons
   CStorageStream* stream = OpenVolumeStream(archive, streamId);
   if (!stream) {
     r.streamFailed = true;
-    m_report.NoteStreamUnreadable();
+    // A stream that gets no memory is not damaged.
+    if (archive.IsLastFailureOutOfMemory())
+      m_report.NoteOutOfMemory();
+    else
+      m_report.NoteStreamUnreadable();
     return false;
   }
   bool streamFailed = false;
   bool writeFailed = false;
   WalkVolumeStream(stream, orders, &streamFailed, &writeFailed);
+  if (streamFailed && stream->GetLastError() == kStreamErrorOutOfMemory) m_report.NoteOutOfMemory();
   archive.CloseStream(stream);
   r.streamFailed = r.streamFailed || streamFailed;
   r.writeFailed = r.writeFailed || writeFailed;
@@ -82,15 +87,32 @@ bool CUnpacker::ExtractStream(CStorageFile& archive, uint32_t streamId, const CE
 }
 
 bool CUnpacker::ExtractAllVolumes(CStorageFile& archive, const CStorageFileMetainformation& meta,
-                                  const CExtractOrders& orders) {
+                                  const CExtractOrders& orders, const CItemsList* list) {
   BeginRun();
+  if (!m_entriesMet.Begin(list)) {
+    m_report.NoteOutOfMemory();
+    return false;
+  }
   SStepResult r;
+  // A stream that cannot be read to its end costs what it holds from there
+  // on: the later streams are still walked, unless the user cancelled or
+  // memory ran out.
   const bool walked = ForEachVolumeStream(archive, meta, [&](uint32_t volumeStreamId, uint32_t) {
-    return ExtractStreamImpl(archive, volumeStreamId, orders, r);
+    ExtractStreamImpl(archive, volumeStreamId, orders, r);
+    return !IsCancelled() && !m_report.IsOutOfMemory();
   });
   // A card list that cannot be read leaves its cards' streams unwalked.
-  if (!walked && !IsCancelled()) m_report.NoteStreamUnreadable();
+  if (!walked && !IsCancelled() && !m_report.IsOutOfMemory()) m_report.NoteStreamUnreadable();
+  if (!IsCancelled()) NoteEntriesNotMet(0, orders, r);
+  m_entriesMet.End();
   return walked && !r.streamFailed && !r.writeFailed;
+}
+
+void CUnpacker::NoteEntriesNotMet(uint32_t streamId, const CExtractOrders& orders, SStepResult& r) {
+  const uint32_t before = m_report.GetCount(CExtractReport::EKind::NotRead);
+  m_entriesMet.NoteUnmet(
+      streamId, [&](const CString& path) { return AnyOrderContains(orders, path); }, m_report);
+  if (m_report.GetCount(CExtractReport::EKind::NotRead) != before) r.writeFailed = true;
 }
 
 bool CUnpacker::ExtractPositionedItems(CStorageFile& archive, const CItemsList& list, const CExtractOrders& orders,
@@ -107,17 +129,22 @@ bool CUnpacker::ExtractPositionedItems(CStorageFile& archive, const CItemsList& 
     if (!list.ArePositionsKnown(item->GetVolumeStreamId())) continue;
     const CString path = entry->GetFullPath();
     if (!AnyOrderContains(orders, path)) continue;
+    // An entry that cannot be read costs only itself: the next one is read
+    // at its own position, in its stream or another (CVolumeStreamCursor
+    // reaches a later segment past a damaged one by its checkpoint).
     CJyxStream* stream = cursor.At(item->GetVolumeStreamId(), item->GetRecordPosition());
-    if (stream) {
-      if (item->GetType() == ITEM_FILE)
-        FileEntryStep(stream, entry->GetOwner()->GetPath(), orders, r, &path);
-      else
-        VolumeFileStep(stream, orders, r, &path);
-    }
-    if (!stream || r.streamFailed) {
-      if (!IsCancelled()) m_report.NoteStreamUnreadable();
+    SStepResult step;
+    if (stream && item->GetType() == ITEM_FILE)
+      FileEntryStep(stream, entry->GetOwner()->GetPath(), orders, step, &path);
+    else if (stream)
+      VolumeFileStep(stream, orders, step, &path);
+    if (IsCancelled()) return false;
+    if ((!stream || step.streamFailed) && cursor.RanOutOfMemory()) {
+      m_report.NoteOutOfMemory();
       return false;
     }
+    if (!stream) m_report.Note(CExtractReport::EKind::NotRead, path);
+    r.writeFailed = r.writeFailed || !stream || step.writeFailed || step.streamFailed;
   }
   return true;
 }
@@ -143,6 +170,10 @@ void CUnpacker::NoteUnplacedEntry(const CItemsList& list, const CItemsList::CIte
 
 bool CUnpacker::WalkStreamsWithoutPositions(CStorageFile& archive, const CItemsList& list,
                                             const CExtractOrders& orders, SStepResult& r) {
+  if (!m_entriesMet.Begin(&list)) {
+    m_report.NoteOutOfMemory();
+    return false;
+  }
   for (int s = 0; s < list.GetIndexedStreamCount(); ++s) {
     const uint32_t id = list.GetIndexedStreamId(s);
     if (list.ArePositionsKnown(id)) continue;
@@ -153,9 +184,16 @@ bool CUnpacker::WalkStreamsWithoutPositions(CStorageFile& archive, const CItemsL
       if (item->GetVolumeStreamId() != id || (type != ITEM_FILE && type != ITEM_VOLUME)) continue;
       wanted = AnyOrderContains(orders, static_cast<const CItemsList::CTreeEntryItem*>(item)->GetFullPath());
     }
-    if (wanted && !ExtractStreamImpl(archive, id, orders, r)) return false;
+    if (!wanted) continue;
+    // A stream that cannot be read to its end costs what it holds from
+    // there on; the other streams are still walked.
+    ExtractStreamImpl(archive, id, orders, r);
+    if (IsCancelled()) break;
+    // What the index lists in the stream and the walk did not meet is named.
+    NoteEntriesNotMet(id, orders, r);
   }
-  return true;
+  m_entriesMet.End();
+  return !IsCancelled();
 }
 
 bool CUnpacker::ExtractItems(CStorageFile& archive, const CItemsList& list, const CExtractOrders& orders) {
@@ -185,7 +223,10 @@ bool CUnpacker::LoadVolumeFileRecord(CJyxStream* stream, const CVolumeOrders& or
   if (!stream->ReadDWORD(&n) || !FitsInStream(stream, n) || !ReadStreamBytes(stream, n, buffer, this) ||
       !stream->ReadDWORD(&complete)) {
     buffer.Free();
-    if (order->result && !IsCancelled()) *order->result = EVolumeImage::Unreadable;
+    // An image that gets no memory is not damaged.
+    if (order->result && !IsCancelled())
+      *order->result = stream->GetLastError() == kStreamErrorOutOfMemory ? EVolumeImage::OutOfMemory
+                                                                         : EVolumeImage::Unreadable;
     return false;
   }
   if (complete == 0) buffer.Free();
@@ -217,17 +258,25 @@ bool CUnpacker::ScanVolumeFiles(CJyxStream* stream, const CVolumeOrders& orders)
 namespace {
 
 // Every order not found yet may lie in the part of a stream that could not
-// be read.
-void MarkNotFoundUnreadable(const CUnpacker::CVolumeOrders& orders) {
+// be read: it becomes why (Unreadable, or OutOfMemory).
+void MarkNotFound(const CUnpacker::CVolumeOrders& orders, CUnpacker::EVolumeImage why) {
   for (int i = 0; i < orders.count; ++i) {
     CUnpacker::EVolumeImage* result = orders[i].result;
-    if (result && *result == CUnpacker::EVolumeImage::NotFound) *result = CUnpacker::EVolumeImage::Unreadable;
+    if (result && *result == CUnpacker::EVolumeImage::NotFound) *result = why;
   }
 }
 
+CUnpacker::EVolumeImage WhyNotRead(bool outOfMemory) {
+  return outOfMemory ? CUnpacker::EVolumeImage::OutOfMemory : CUnpacker::EVolumeImage::Unreadable;
+}
+
 bool AnyUnreadable(const CUnpacker::CVolumeOrders& orders) {
-  for (int i = 0; i < orders.count; ++i)
-    if (orders[i].result && *orders[i].result == CUnpacker::EVolumeImage::Unreadable) return true;
+  for (int i = 0; i < orders.count; ++i) {
+    const CUnpacker::EVolumeImage* result = orders[i].result;
+    if (result &&
+        (*result == CUnpacker::EVolumeImage::Unreadable || *result == CUnpacker::EVolumeImage::OutOfMemory))
+      return true;
+  }
   return false;
 }
 
@@ -256,8 +305,10 @@ void MarkListedNotFoundUnreadable(const CItemsList& list, uint32_t id,
 bool CUnpacker::LoadVolumeImagesFromStream(CStorageFile& archive, uint32_t streamId, const CVolumeOrders& orders) {
   CStorageStream* stream = OpenVolumeStream(archive, streamId);
   const bool ok = stream && ScanVolumeFiles(stream, orders);
+  const bool memory =
+      stream ? stream->GetLastError() == kStreamErrorOutOfMemory : archive.IsLastFailureOutOfMemory();
   if (stream) archive.CloseStream(stream);
-  if (!ok && !IsCancelled()) MarkNotFoundUnreadable(orders);
+  if (!ok && !IsCancelled()) MarkNotFound(orders, WhyNotRead(memory));
   return ok;
 }
 
@@ -271,8 +322,16 @@ bool CUnpacker::LoadVolumeImageItems(CStorageFile& archive, const CItemsList& li
         !list.ArePositionsKnown(item->GetVolumeStreamId()))
       continue;
     const auto* entry = static_cast<const CItemsList::CTreeEntryItem*>(item);
-    const CString path = entry->GetFullPath();
-    if (!entry->GetOwner() || !IsWantedVolume(path, orders)) continue;
+    CString path;
+    if (!entry->GetOwner()) continue;
+    if (!entry->GetFullPath(path)) {
+      // Which order the entry stands for is not known: every one not found
+      // yet went unread for want of memory.
+      ok = false;
+      MarkNotFound(orders, EVolumeImage::OutOfMemory);
+      continue;
+    }
+    if (!IsWantedVolume(path, orders)) continue;
     // An index with positions that gives the volume none leaves it nowhere
     // to be read from.
     CJyxStream* stream = item->GetRecordPosition() != 0
@@ -283,7 +342,7 @@ bool CUnpacker::LoadVolumeImageItems(CStorageFile& archive, const CItemsList& li
     // This volume is lost, not the others: the next entry is read from a
     // stream opened afresh.
     ok = false;
-    if (EVolumeImage* result = ResultOf(orders, path)) *result = EVolumeImage::Unreadable;
+    if (EVolumeImage* result = ResultOf(orders, path)) *result = WhyNotRead(cursor.RanOutOfMemory());
     cursor.Close();
   }
   cursor.Close();

@@ -19,6 +19,11 @@ CJyxStream* CVolumeStreamCursor::At(uint32_t id, uint32_t position) {
   return m_pStream;
 }
 
+bool CVolumeStreamCursor::RanOutOfMemory() const {
+  return m_pStream ? m_pStream->GetLastError() == kStreamErrorOutOfMemory
+                   : m_archive.IsLastFailureOutOfMemory();
+}
+
 void CVolumeStreamCursor::Close() {
   m_archive.CloseStream(m_pStream);
   m_pStream = nullptr;

@@ -1,7 +1,10 @@
 #pragma once
 // CVolumeStreamCursor: one volume stream kept open while the positions read
 // from it grow, as the item index lists records in stream order; a position
-// behind the stream's reopens it from its start.
+// behind the stream's reopens it from its start. A move forward passes whole
+// segments by their checkpoints, so a position in a later segment is reached
+// even after a read in a damaged one failed (one in the same segment past
+// the damage fails at once, without decoding it again).
 
 #include <cstdint>
 
@@ -24,8 +27,15 @@ class CVolumeStreamCursor {
   // The volume stream id (CUnpacker::OpenVolumeStream), moved forward to
   // position; reopened from its start when the position lies behind, or for
   // another id. Null when it cannot be opened or reached, or the progress
-  // callback stopped the move. The stream stays the cursor's.
+  // callback stopped the move (IsOpen then tells whether the stream was
+  // opened and only the position not reached). The stream stays the
+  // cursor's.
   CJyxStream* At(uint32_t id, uint32_t position);
+  // Whether a stream is open.
+  bool IsOpen() const { return m_pStream != nullptr; }
+  // After an At that gave null: whether memory ran out (the stream could
+  // not be opened for it, or its reading failed with the sticky error 14).
+  bool RanOutOfMemory() const;
   // Closes the open stream, if any.
   void Close();
 

@@ -203,6 +203,7 @@ class CItemsList::CLoader {
     CString subkey;
     if (!m_stream->ReadCountedString(subkey)) return ReadFailed();
     const CString path = m_list.MakeRegistryFolderPath(root, subkey);
+    if (path.IsEmpty() && IsRegistryRootKey(root)) return Fail(EItemsFailure::OutOfMemory);
     if (path.IsEmpty()) return CountIntoGroup(ITEM_REG_FOLDER);
     CTreeItem* folder = m_list.NewFolder(true, u"", 0, false);
     if (!Keep(folder, position)) return false;
@@ -247,6 +248,10 @@ class CItemsList::CLoader {
     CString folder;
     CString name;
     SplitPath(path, folder, name);
+    // Either part that should hold units and holds none could not be copied.
+    const int slash = path.ReverseFind(u'\\');
+    if (name.GetLength() != path.GetLength() - slash - 1 || (slash >= 0 && folder.IsEmpty()))
+      return Fail(EItemsFailure::OutOfMemory);
     if (IsBadEntryName(name)) return Fail(EItemsFailure::BadPath);
     const char16_t* kept = m_list.KeepName(name.GetString(), uint32_t(name.GetLength()));
     if (!kept) return Fail(EItemsFailure::OutOfMemory);

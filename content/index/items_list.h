@@ -48,6 +48,9 @@
 // "HKEY_CLASSES_ROOT" ... "HKEY_USERS" (longForm) or "HKCR", "HKCU", "HKLM",
 // "HKU" for the root keys 0x80000000 to 0x80000003; "" for any other value.
 CString GetRegistryRootName(uint32_t rootKey, bool longForm);
+// Whether rootKey is one of the four root keys GetRegistryRootName names (an
+// empty name for one of them means memory ran out).
+bool IsRegistryRootKey(uint32_t rootKey);
 
 // Why CItemsList::Load refused an index stream.
 enum class EItemsFailure {
@@ -87,6 +90,9 @@ class CItemsList {
     // table grows in arena, the list's arena. False (table unchanged) when
     // it cannot grow.
     bool Insert(uint32_t hash, int itemIndex, const CArenaArray<CItem*>& items, CItemsArena& arena, bool* present);
+    // The array index of the entry added under a name equal to name
+    // without regard to case (hash is Hash(name)), or -1.
+    int Lookup(uint32_t hash, const char16_t* name, uint32_t length, const CArenaArray<CItem*>& items) const;
 
    private:
     struct SSlot {
@@ -150,7 +156,8 @@ class CItemsList {
     bool IsTreeOwned() const override { return m_bTreeOwned; }
     bool IsRegistry() const { return m_bRegistry; }
     // The full path: "\" or "\REG:" for a root, else AddBackslash(parent's
-    // path) + name. Built on each call, in time linear in its length.
+    // path) + name. Built on each call, in time linear in its length. Empty
+    // (a path is never empty) when memory runs out.
     CString GetPath() const;
     // The part of the path after its last backslash: "" for "\", "REG:"
     // for "\REG:".
@@ -190,6 +197,8 @@ class CItemsList {
     CTreeEntryItem* GetNextEntry() const { return m_pNext; }
     // AddBackslash(owner's path) + name; the bare name without an owner.
     virtual CString GetFullPath() const;
+    // The same into path; false (path unspecified) when memory runs out.
+    bool GetFullPath(CString& path) const;
 
    private:
     friend class CItemsList;
@@ -283,6 +292,11 @@ class CItemsList {
   // The folder of the file-system (registry) tree with that path, or null.
   CTreeItem* FindFilesFolder(const char16_t* path) const;
   CTreeItem* FindRegistryFolder(const char16_t* path) const;
+  // The array index of the entry named name (length units, compared
+  // without regard to case) that is linked into folder, or -1. Only files,
+  // volume files and registry values are linked; directory entries and
+  // registry keys are never found.
+  int FindEntryIndex(const CTreeItem* folder, const char16_t* name, uint32_t length) const;
 
   // Bytes the list holds for its items, folders and names (its arena's
   // blocks); for tests and measurements.
@@ -298,7 +312,8 @@ class CItemsList {
   uint32_t GetIndexedStreamId(int i) const { return m_streams.data[i].volumeStreamId; }
 
   // "\REG:\<root name>" and "\<subkey>" when the subkey is not empty; "" for
-  // an unknown root key. The root name is in the list's form.
+  // an unknown root key, or when memory runs out (IsRegistryRootKey tells
+  // which). The root name is in the list's form.
   CString MakeRegistryFolderPath(uint32_t rootKey, const CString& subkey) const;
 
  private:

@@ -89,6 +89,18 @@ int CItemsList::CEntryNames::Find(uint32_t hash, const char16_t* name, uint32_t 
   return int(s);
 }
 
+int CItemsList::CEntryNames::Lookup(uint32_t hash, const char16_t* name, uint32_t length,
+                                    const CArenaArray<CItem*>& items) const {
+  if (!m_pSlots) return -1;
+  for (uint32_t s = hash & m_dwMask; m_pSlots[s].item != 0; s = (s + 1) & m_dwMask) {
+    if (m_pSlots[s].hash != hash) continue;
+    const int index = int(m_pSlots[s].item - 1);
+    const auto* entry = static_cast<const CTreeEntryItem*>(items[index]);
+    if (EqualFolded(entry->GetNameText(), entry->GetNameLength(), name, length)) return index;
+  }
+  return -1;
+}
+
 bool CItemsList::CEntryNames::Contains(uint32_t hash, const char16_t* name, uint32_t length,
                                        const CArenaArray<CItem*>& items) const {
   return m_pSlots && Find(hash, name, length, items) < 0;

@@ -140,6 +140,10 @@ CString GetRegistryRootName(uint32_t rootKey, bool longForm) {
   }
 }
 
+bool IsRegistryRootKey(uint32_t rootKey) {
+  return rootKey >= kRegRootClassesRoot && rootKey <= kRegRootUsers;
+}
+
 uint32_t CItemsList::CFakeItem::GetType() const { return ITEM_GROUP; }
 
 uint32_t CItemsList::CTreeItem::GetType() const { return m_bRegistry ? ITEM_REG_FOLDER : ITEM_FOLDER; }
@@ -151,6 +155,8 @@ CString CItemsList::CTreeItem::GetPath() const {
   const CTreeItem* node = this;
   for (; node->m_pParent; node = node->m_pParent) length += size_t(node->m_dwNameLength) + 1;
   const CString rootPath = node->GetPath();
+  // Memory ran out: an empty path, never one without its root.
+  if (rootPath.IsEmpty()) return CString();
   const bool rootSlash = rootPath.GetLength() > 0 && rootPath[rootPath.GetLength() - 1] == u'\\';
   length += size_t(rootPath.GetLength()) - (rootSlash ? 1 : 0);
   CString path;
@@ -173,6 +179,17 @@ CString CItemsList::CTreeEntryItem::GetFullPath() const {
   CString path = AddBackslash(m_pOwner->GetPath());
   path.Append(m_pName, int(m_dwNameLength));
   return path;
+}
+
+bool CItemsList::CTreeEntryItem::GetFullPath(CString& path) const {
+  if (!m_pOwner) {
+    path = GetName();
+    return path.GetLength() == int(m_dwNameLength);
+  }
+  // A folder's path is never empty, so an empty one is memory running out.
+  const CString folder = m_pOwner->GetPath();
+  path = folder.IsEmpty() ? CString() : AddBackslash(folder);
+  return !path.IsEmpty() && path.Append(m_pName, int(m_dwNameLength));
 }
 
 CItemsList::CDirectoryEntryItem::CDirectoryEntryItem(const char16_t* name, uint32_t length, const uint8_t* findData)
@@ -224,6 +241,8 @@ bool CItemsList::AddChild(CTreeItem* root, CFolderIndex* index, const CString& p
                           CTreeItem** placed) {
   *placed = nullptr;
   const CString rootPath = root->GetPath();
+  // A root's path is never empty: memory ran out.
+  if (rootPath.IsEmpty()) return Fail(EItemsFailure::OutOfMemory);
   if (path.CompareNoCase(rootPath) == 0) {
     if (folder && folder != root) {
       folder->m_pName = root->m_pName;
@@ -233,7 +252,14 @@ bool CItemsList::AddChild(CTreeItem* root, CFolderIndex* index, const CString& p
     return true;
   }
   CString rest;
-  if (!DevicePathInSource(path, rootPath, &rest) || rest.IsEmpty()) return Fail(EItemsFailure::BadPath);
+  if (!DevicePathInSource(path, rootPath, &rest)) return Fail(EItemsFailure::BadPath);
+  if (rest.IsEmpty()) {
+    // Units left below the root that the rest does not hold could not be
+    // copied.
+    const bool slash = rootPath[rootPath.GetLength() - 1] == u'\\';
+    const int left = path.GetLength() - rootPath.GetLength() - (slash ? 0 : 1);
+    return Fail(left > 0 ? EItemsFailure::OutOfMemory : EItemsFailure::BadPath);
+  }
   CTreeItem* current = root;
   const char16_t* text = rest.GetString();
   int start = 0;
@@ -391,8 +417,11 @@ bool CItemsList::CreateRegistryRoots() {
 CString CItemsList::MakeRegistryFolderPath(uint32_t rootKey, const CString& subkey) const {
   const CString rootName = GetRegistryRootName(rootKey, longRegistryRootNames);
   if (rootName.IsEmpty()) return CString();
-  CString path = u"\\REG:\\" + rootName;
-  if (!subkey.IsEmpty()) path = path + u"\\" + subkey;
+  // Every part is appended in turn, so that memory running out gives "",
+  // never a path with a part left out.
+  CString path;
+  if (!path.Append(u"\\REG:\\") || !path.Append(rootName)) return CString();
+  if (!subkey.IsEmpty() && (!path.Append(u"\\") || !path.Append(subkey))) return CString();
   return path;
 }
 
@@ -402,6 +431,11 @@ CItemsList::CTreeItem* CItemsList::FindFilesFolder(const char16_t* path) const {
 
 CItemsList::CTreeItem* CItemsList::FindRegistryFolder(const char16_t* path) const {
   return m_pRegistryIndex && m_pRegistryRoot ? m_pRegistryIndex->FindFolder(m_pRegistryRoot, path) : nullptr;
+}
+
+int CItemsList::FindEntryIndex(const CTreeItem* folder, const char16_t* name, uint32_t length) const {
+  if (!folder) return -1;
+  return folder->m_entryNames.Lookup(CEntryNames::Hash(name, length), name, length, m_items);
 }
 
 CItemsList::CItemsList() = default;

@@ -1,4 +1,5 @@
-// Building the registry tree from volume streams and from the item index.
+// Building the registry tree by walking the key records of volume streams,
+// and reading one value record.
 
 #include "content/registry/reg_tree_load.h"
 
@@ -6,9 +7,7 @@
 #include "archive/storage_file.h"
 #include "archive/storage_stream.h"
 #include "content/extract/unpacker.h"
-#include "content/extract/volume_stream_cursor.h"
 #include "content/index/volume_streams.h"
-#include "content/index_records.h"
 #include "content/stream_bytes.h"
 #include "content/volume_records.h"
 #include "foundation/binary_buffer.h"
@@ -16,12 +15,9 @@
 
 namespace {
 
-// "\REG:\" in front of every registry folder path of the item index.
-constexpr int kRegistryPrefixLength = 6;
-
 struct SKeyResult {
   bool streamFailed = false;
-  bool treeFailed = false;
+  bool outOfMemory = false;  // a key or value could not be held
 };
 
 bool SkipString(CJyxStream* stream) {
@@ -44,7 +40,15 @@ void ReadKeyBody(CUnpacker& unpacker, CJyxStream* stream, CRegTree::CNode& key, 
       case VREC_REG_OPAQUE_9:
       case VREC_REG_OPAQUE_11: ok = SkipString(stream); break;
       case VREC_REG_OPAQUE_12: ok = SkipString(stream) && SkipString(stream); break;
-      case VREC_REG_VALUE: ok = ReadRegValueRecord(stream, key, &unpacker); break;
+      case VREC_REG_VALUE: {
+        CString name;
+        const ERegValueRead read = stream->ReadCountedString(name)
+                                       ? ReadRegValueData(stream, key, name, &unpacker)
+                                       : ERegValueRead::Unreadable;
+        r.outOfMemory = read == ERegValueRead::OutOfMemory;
+        ok = read == ERegValueRead::Stored;
+        break;
+      }
       default: ok = false; break;
     }
     if (!ok) {
@@ -71,82 +75,76 @@ void LoadRegKeyRecord(CUnpacker& unpacker, CJyxStream* stream, CRegTree& tree, S
     return;
   }
   CString path = GetRegistryRootName(root, true);
-  if (!subkey.IsEmpty()) path += CString(u"\\") + subkey;
-  CRegTree::CNode* key = tree.GetRoot().AddPath(path, className);
+  // A known root's name that is empty, or a path that did not grow by the
+  // subkey, is memory running out: the key would land elsewhere.
+  bool built = !IsRegistryRootKey(root) || !path.IsEmpty();
+  if (built && !subkey.IsEmpty()) built = path.Append(u"\\") && path.Append(subkey);
+  CRegTree::CNode* key = built ? tree.GetRoot().AddPath(path, className) : nullptr;
   if (!key) {
-    r.treeFailed = true;
+    r.outOfMemory = true;
     r.streamFailed = true;
     return;
   }
   ReadKeyBody(unpacker, stream, *key, r);
 }
 
-// The registry folder an item adds to, or null when it adds nothing. The
-// list places only the first value of a name in its folder; a later value
-// of the same name belongs to the key record read just before (current),
-// and replaces the first as it does in the stream.
-const CItemsList::CTreeItem* ItemFolder(const CItemsList::CItem* item, const CItemsList::CTreeItem* current) {
-  if (item->IsTreeOwned() || item->GetRecordPosition() == 0 || item->GetVolumeStreamId() == 0) return nullptr;
-  if (item->GetType() == ITEM_REG_FOLDER) return static_cast<const CItemsList::CTreeItem*>(item);
-  if (item->GetType() != ITEM_REG_VALUE) return nullptr;
-  const CItemsList::CTreeItem* owner = static_cast<const CItemsList::CTreeEntryItem*>(item)->GetOwner();
-  if (owner) return owner;
-  return current && current->GetVolumeStreamId() == item->GetVolumeStreamId() ? current : nullptr;
-}
-
-bool LoadPositionedItems(CUnpacker& unpacker, CStorageFile& archive, const CItemsList& list, CRegTree& tree) {
-  CVolumeStreamCursor cursor(archive, &unpacker);
-  const CItemsList::CTreeItem* lastFolder = nullptr;
-  CRegTree::CNode* key = nullptr;
-  for (int i = 0; i < list.GetItemCount(); ++i) {
-    if (unpacker.IsCancelled()) return false;
-    const CItemsList::CItem* item = list.GetItem(i);
-    const CItemsList::CTreeItem* folder = ItemFolder(item, lastFolder);
-    if (!folder || !list.ArePositionsKnown(item->GetVolumeStreamId())) continue;
-    CJyxStream* stream = cursor.At(item->GetVolumeStreamId(), item->GetRecordPosition());
-    if (!stream) return false;
-    if (folder != lastFolder) {
-      key = tree.GetRoot().AddPath(folder->GetPath().Mid(kRegistryPrefixLength), CString());
-      if (!key) return false;
-      lastFolder = folder;
-    }
-    if (item->GetType() == ITEM_REG_VALUE && !ReadRegValueRecord(stream, *key, &unpacker)) return false;
-  }
-  return true;
-}
-
-// True when the list names a registry item in that volume stream.
-bool HoldsRegistry(const CItemsList& list, uint32_t id) {
-  for (int i = 0; i < list.GetItemCount(); ++i) {
-    const CItemsList::CItem* item = list.GetItem(i);
-    const uint32_t type = item->GetType();
-    if (item->GetVolumeStreamId() == id && (type == ITEM_REG_FOLDER || type == ITEM_REG_VALUE)) return true;
-  }
-  return false;
-}
-
 }  // namespace
+
+ERegValueRead ReadRegValueData(CJyxStream* stream, CRegTree::CNode& key, const CString& name,
+                               IStreamProgressCallback* progress) {
+  uint32_t type = 0;
+  uint32_t n = 0;
+  if (!stream->ReadDWORD(&type) || !stream->ReadDWORD(&n)) return ERegValueRead::Unreadable;
+  if (stream->GetPosition() > stream->GetLength() || n > stream->GetLength() - stream->GetPosition())
+    return ERegValueRead::Unreadable;
+  CJyxBinaryBuffer data;
+  if (!ReadStreamBytes(stream, n, data, progress))
+    return stream->GetLastError() == kStreamErrorOutOfMemory ? ERegValueRead::OutOfMemory
+                                                             : ERegValueRead::Unreadable;
+  return key.SetValue(name, type, data.data, n) ? ERegValueRead::Stored : ERegValueRead::OutOfMemory;
+}
 
 bool ReadRegValueRecord(CJyxStream* stream, CRegTree::CNode& key, IStreamProgressCallback* progress) {
   CString name;
-  uint32_t type = 0;
-  uint32_t n = 0;
-  if (!stream->ReadCountedString(name) || !stream->ReadDWORD(&type) || !stream->ReadDWORD(&n)) return false;
-  if (stream->GetPosition() > stream->GetLength() || n > stream->GetLength() - stream->GetPosition()) return false;
-  CJyxBinaryBuffer data;
-  if (!ReadStreamBytes(stream, n, data, progress)) return false;
-  return key.SetValue(name, type, data.data, n) != nullptr;
+  return stream->ReadCountedString(name) &&
+         ReadRegValueData(stream, key, name, progress) == ERegValueRead::Stored;
 }
 
-bool LoadRegistryStream(CUnpacker& unpacker, CJyxStream* stream, CRegTree& tree) {
-  if (!stream || unpacker.IsCancelled()) return false;
-  bool treeFailed = false;
+namespace {
+
+// How the walk of one volume stream's key records ended.
+enum class ERegWalk {
+  Ended,        // at its end record, every key and value stored
+  Damaged,      // a record could not be read; the stream itself reads on
+  Unreadable,   // the stream could not be read or decoded (or is missing)
+  OutOfMemory,  // a key or value could not be held
+  Cancelled,
+};
+
+// Why a walk stopped at a record it could not read.
+ERegWalk WalkFailure(CUnpacker& unpacker, CJyxStream* stream) {
+  if (unpacker.IsCancelled()) return ERegWalk::Cancelled;
+  if (stream->GetLastError() == kStreamErrorOutOfMemory) return ERegWalk::OutOfMemory;
+  // A record that runs past the end, or a tag that does not belong, is
+  // damage to that record; a stream that no longer gives the bytes it
+  // holds cannot be read at all.
+  if (stream->GetPosition() >= stream->GetLength()) return ERegWalk::Damaged;
+  uint8_t next = 0;
+  uint32_t done = 0;
+  if (stream->ReadFiltered(&next, 1, &done) && done == 1) return ERegWalk::Damaged;
+  return stream->GetLastError() == kStreamErrorOutOfMemory ? ERegWalk::OutOfMemory : ERegWalk::Unreadable;
+}
+
+ERegWalk WalkRegistry(CUnpacker& unpacker, CJyxStream* stream, CRegTree& tree) {
+  if (unpacker.IsCancelled()) return ERegWalk::Cancelled;
   for (;;) {
     uint32_t tag = 0;
-    if (!stream->ReadDWORD(&tag) || unpacker.IsCancelled()) return false;
+    if (!stream->ReadDWORD(&tag)) return WalkFailure(unpacker, stream);
+    if (unpacker.IsCancelled()) return ERegWalk::Cancelled;
     bool ok = false;
     switch (tag) {
-      case VREC_END: return !treeFailed;
+      case VREC_END:
+        return ERegWalk::Ended;
       case VREC_DB_VOLUME: ok = unpacker.SkipDbVolume(stream); break;
       case VREC_DATABASE: ok = unpacker.SkipDatabase(stream); break;
       case VREC_VOLUME_FILE: ok = unpacker.SkipVolumeFile(stream); break;
@@ -156,14 +154,20 @@ bool LoadRegistryStream(CUnpacker& unpacker, CJyxStream* stream, CRegTree& tree)
       case VREC_REG_KEY: {
         SKeyResult r;
         LoadRegKeyRecord(unpacker, stream, tree, r);
-        treeFailed = treeFailed || r.treeFailed;
+        if (r.outOfMemory) return ERegWalk::OutOfMemory;
         ok = !r.streamFailed;
         break;
       }
       default: break;
     }
-    if (!ok) return false;
+    if (!ok) return WalkFailure(unpacker, stream);
   }
+}
+
+}  // namespace
+
+bool LoadRegistryStream(CUnpacker& unpacker, CJyxStream* stream, CRegTree& tree) {
+  return stream && WalkRegistry(unpacker, stream, tree) == ERegWalk::Ended;
 }
 
 bool LoadRegistryFromStream(CUnpacker& unpacker, CStorageFile& archive, uint32_t streamId, CRegTree& tree) {
@@ -174,22 +178,26 @@ bool LoadRegistryFromStream(CUnpacker& unpacker, CStorageFile& archive, uint32_t
   return ok;
 }
 
-bool LoadRegistry(CUnpacker& unpacker, CStorageFile& archive, const CStorageFileMetainformation& meta, CRegTree& tree) {
-  CWaitCursor wait;
-  tree.GetRoot().Clear();
-  return ForEachVolumeStream(archive, meta, [&](uint32_t volumeStreamId, uint32_t) {
-    return LoadRegistryFromStream(unpacker, archive, volumeStreamId, tree);
-  });
+bool LoadRegistryKeepingWhatCanBeRead(CUnpacker& unpacker, CStorageFile& archive, uint32_t streamId,
+                                      CRegTree& tree, SRegistryLoadReport& report) {
+  CStorageStream* stream = CUnpacker::OpenVolumeStream(archive, streamId);
+  if (!stream) {
+    report.outOfMemory = archive.IsLastFailureOutOfMemory();
+    return false;
+  }
+  const ERegWalk walk = WalkRegistry(unpacker, stream, tree);
+  archive.CloseStream(stream);
+  if (walk == ERegWalk::Damaged) report.streamDamaged = true;
+  if (walk == ERegWalk::OutOfMemory) report.outOfMemory = true;
+  return walk == ERegWalk::Ended || walk == ERegWalk::Damaged;
 }
 
-bool LoadRegistryItems(CUnpacker& unpacker, CStorageFile& archive, const CItemsList& list, CRegTree& tree) {
+bool LoadRegistry(CUnpacker& unpacker, CStorageFile& archive, const CStorageFileMetainformation& meta,
+                  CRegTree& tree, SRegistryLoadReport& report) {
   CWaitCursor wait;
   tree.GetRoot().Clear();
-  if (!LoadPositionedItems(unpacker, archive, list, tree)) return false;
-  for (int s = 0; s < list.GetIndexedStreamCount(); ++s) {
-    const uint32_t id = list.GetIndexedStreamId(s);
-    if (list.ArePositionsKnown(id) || !HoldsRegistry(list, id)) continue;
-    if (!LoadRegistryFromStream(unpacker, archive, id, tree)) return false;
-  }
-  return true;
+  report = SRegistryLoadReport();
+  return ForEachVolumeStream(archive, meta, [&](uint32_t volumeStreamId, uint32_t) {
+    return LoadRegistryKeepingWhatCanBeRead(unpacker, archive, volumeStreamId, tree, report);
+  });
 }

@@ -139,4 +139,21 @@ TEST_F(FailureReportTest, PimVolumeThatCannotBeReadIsToldAndTheBackupStillOpens)
   EXPECT_NE(gui_test::SelectTreePath(window->GetTree(), {L"Files", L"Windows"}), nullptr);
 }
 
+// Without an item index the registry is read by walking the streams: a
+// damaged record in one of them no longer fails the whole open.
+TEST_F(FailureReportTest, DamagedRecordOfABackupWithoutIndexIsToldAndTheBackupOpens) {
+  testkit::SSampleBackupOptions options;
+  options.itemIndex = false;
+  options.pimVolume.assign(64, 0x11);
+  options.unreadableVolumeStream = 3;
+  Open(options);
+  ASSERT_EQ(Prompts().messages.size(), 1u);
+  EXPECT_EQ(Prompts().messages[0],
+            Text(IDS_PIM_VOLUME_UNREADABLE) + u"\n\n" + Text(IDS_BACKUP_PART_UNREADABLE));
+  EXPECT_NE(gui_test::SelectTreePath(window->GetTree(), {L"Registry", L"HKEY_LOCAL_MACHINE"}), nullptr);
+  EXPECT_NE(window->GetDocument().registryTree.GetRoot().FindPath(
+                CString(u"HKEY_LOCAL_MACHINE\\Software\\Velmora")),
+            nullptr);
+}
+
 }  // namespace

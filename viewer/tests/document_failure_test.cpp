@@ -119,6 +119,43 @@ TEST_F(DocumentFailureTest, TargetsThatCouldNotBeWrittenAreNamedBesideTheMissing
   EXPECT_TRUE(JyxFileExists((out + u"\\My Documents\\notes.txt").c_str()));
 }
 
+// Leaping to the index's positions, an entry whose record cannot be read is
+// named, and the entries after it, here every file of the next stream, are
+// extracted all the same.
+TEST_F(DocumentFailureTest, AnEntryThatCannotBeReadIsNamedAndTheRestIsExtracted) {
+  SSampleBackupOptions options;
+  testkit::UseStandardPimAndMessages(options);
+  options.unreadableVolumeStream = 2;
+  Load(options);
+  ASSERT_TRUE(doc.items.ArePositionsKnown());
+  const std::u16string out = folder.Sub(u"out");
+  EXPECT_FALSE(Extract(u"\\", out));
+  EXPECT_EQ(doc.GetErrorTextId(), uint32_t(IDS_EXTRACT_ERRORS));
+  EXPECT_EQ(std::u16string(doc.GetErrorDetail().GetString()),
+            Formatted(IDS_EXTRACT_NOT_READ, 1) + u"\n\\cemail.vol");
+  EXPECT_TRUE(JyxFileExists((out + u"\\pim.vol").c_str()));
+  EXPECT_TRUE(JyxFileExists((out + u"\\Windows\\startup.ini").c_str()));
+  EXPECT_TRUE(JyxFileExists((out + u"\\My Documents\\Photos\\trip.jpg").c_str()));
+  EXPECT_FALSE(JyxFileExists((out + u"\\cemail.vol").c_str()));
+}
+
+// An index without positions: the streams are walked, and a file the index
+// lists that the walk does not meet is named, not left out without a word.
+TEST_F(DocumentFailureTest, FilesTheIndexListsButTheStreamsLackAreNamed) {
+  SSampleBackupOptions options;
+  options.indexWithoutPositions = true;
+  options.indexedOnlyWindowsFiles = {u"ghost.dll"};
+  Load(options);
+  ASSERT_FALSE(doc.items.ArePositionsKnown());
+  const std::u16string out = folder.Sub(u"out");
+  EXPECT_FALSE(Extract(u"\\", out));
+  EXPECT_EQ(doc.GetErrorTextId(), uint32_t(IDS_EXTRACT_ERRORS));
+  EXPECT_EQ(std::u16string(doc.GetErrorDetail().GetString()),
+            Formatted(IDS_EXTRACT_NOT_READ, 1) + u"\n\\Windows\\ghost.dll");
+  EXPECT_TRUE(JyxFileExists((out + u"\\Windows\\startup.ini").c_str()));
+  EXPECT_TRUE(JyxFileExists((out + u"\\My Documents\\notes.txt").c_str()));
+}
+
 TEST(FailureText, ExtractAllNamesWhatTheFilesLeftOutAndTheHivesNotWritten) {
   viewer_test::UseViewerStrings();
   CExtractReport report;
@@ -189,6 +226,13 @@ void PimStreamDamaged(SSampleBackupOptions& o) {
   testkit::UseStandardPimAndMessages(o);
   o.unreadableVolumeStream = 3;
 }
+void RegistryValueWithoutPosition(SSampleBackupOptions& o) {
+  o.registryValueWithoutPosition = true;
+}
+void NoIndexAndADamagedRecord(SSampleBackupOptions& o) {
+  MessageStreamDamaged(o);
+  o.itemIndex = false;
+}
 // The standard tables are speed dials, contacts, tasks, call log and
 // appointments; the tasks' damaged record lies on the tasks' one page.
 constexpr int kContactsTable = 1;
@@ -209,28 +253,65 @@ void CatalogPageDamaged(SSampleBackupOptions& o) {
 const SVolumeCase kVolumeCases[] = {
     // The standard volumes hold damaged records on purpose: three of the
     // messages' records and one task.
-    {"StandardVolumes", Standard, EVolumeLoad::Loaded, EVolumeLoad::Loaded,
+    {"StandardVolumes",
+     Standard,
+     EVolumeLoad::Loaded,
+     EVolumeLoad::Loaded,
      {{IDS_SMS_RECORDS_UNREADABLE, 3}, {IDS_PIM_RECORDS_UNREADABLE, 1}}},
     {"CleanPimWithoutMessages", CleanPim, EVolumeLoad::None, EVolumeLoad::Loaded, {}},
-    {"PimVolumeThatDoesNotOpen", GarbagePim, EVolumeLoad::None, EVolumeLoad::Unreadable,
+    {"PimVolumeThatDoesNotOpen",
+     GarbagePim,
+     EVolumeLoad::None,
+     EVolumeLoad::Unreadable,
      {{IDS_PIM_VOLUME_UNREADABLE, 0}}},
-    {"VolumesTheDeviceCouldNotRead", Incomplete, EVolumeLoad::Incomplete, EVolumeLoad::Incomplete,
+    {"VolumesTheDeviceCouldNotRead",
+     Incomplete,
+     EVolumeLoad::Incomplete,
+     EVolumeLoad::Incomplete,
      {{IDS_SMS_VOLUME_INCOMPLETE, 0}, {IDS_PIM_VOLUME_INCOMPLETE, 0}}},
     // Such devices keep their messages and PIM data elsewhere: nothing to tell.
     {"DeviceBeforeOs5", OldDevice, EVolumeLoad::None, EVolumeLoad::None, {}},
     // A page the volume cannot read takes its records with it, uncounted:
     // the loss is told without a number.
-    {"TablePageThatCannotBeRead", TasksPageDamaged, EVolumeLoad::Loaded, EVolumeLoad::Loaded,
+    {"TablePageThatCannotBeRead",
+     TasksPageDamaged,
+     EVolumeLoad::Loaded,
+     EVolumeLoad::Loaded,
      {{IDS_SMS_RECORDS_UNREADABLE, 3}, {IDS_PIM_PART_UNREADABLE, 0}}},
-    {"TablePageBesideARecordThatCannotBeRead", ContactsPageDamaged, EVolumeLoad::Loaded, EVolumeLoad::Loaded,
+    {"TablePageBesideARecordThatCannotBeRead",
+     ContactsPageDamaged,
+     EVolumeLoad::Loaded,
+     EVolumeLoad::Loaded,
      {{IDS_SMS_RECORDS_UNREADABLE, 3}, {IDS_PIM_RECORDS_UNREADABLE, 1, IDS_PIM_PART_ALSO_UNREADABLE}}},
     // The volume whose record cannot be read is lost, not the other one.
-    {"MessageVolumeRecordThatCannotBeRead", MessageStreamDamaged, EVolumeLoad::Unreadable, EVolumeLoad::Loaded,
+    {"MessageVolumeRecordThatCannotBeRead",
+     MessageStreamDamaged,
+     EVolumeLoad::Unreadable,
+     EVolumeLoad::Loaded,
      {{IDS_SMS_VOLUME_UNREADABLE, 0}, {IDS_PIM_RECORDS_UNREADABLE, 1}}},
-    {"PimVolumeRecordThatCannotBeRead", PimStreamDamaged, EVolumeLoad::Loaded, EVolumeLoad::Unreadable,
+    {"PimVolumeRecordThatCannotBeRead",
+     PimStreamDamaged,
+     EVolumeLoad::Loaded,
+     EVolumeLoad::Unreadable,
      {{IDS_SMS_RECORDS_UNREADABLE, 3}, {IDS_PIM_VOLUME_UNREADABLE, 0}}},
-    {"CatalogPageThatCannotBeRead", CatalogPageDamaged, EVolumeLoad::Loaded, EVolumeLoad::Loaded,
+    {"CatalogPageThatCannotBeRead",
+     CatalogPageDamaged,
+     EVolumeLoad::Loaded,
+     EVolumeLoad::Loaded,
      {{IDS_SMS_RECORDS_UNREADABLE, 3}, {IDS_PIM_PART_UNREADABLE, 0}}},
+    // A registry value the item index places nowhere is told, not passed over.
+    {"RegistryValueTheIndexPlacesNowhere",
+     RegistryValueWithoutPosition,
+     EVolumeLoad::None,
+     EVolumeLoad::None,
+     {{IDS_REGISTRY_VALUES_UNREAD, 1}}},
+    // Walking the streams for the registry, a damaged record costs what its
+    // stream holds from there on, told, not the whole backup.
+    {"NoIndexAndADamagedRecord",
+     NoIndexAndADamagedRecord,
+     EVolumeLoad::Unreadable,
+     EVolumeLoad::Loaded,
+     {{IDS_SMS_VOLUME_UNREADABLE, 0}, {IDS_PIM_RECORDS_UNREADABLE, 1}, {IDS_BACKUP_PART_UNREADABLE, 0}}},
 };
 
 void PrintTo(const SVolumeCase& c, std::ostream* os) { *os << c.name; }
@@ -263,6 +344,9 @@ TEST_P(DocumentVolumeTest, OpensAndTellsWhatOfItsVolumesCannotBeShown) {
   if (c.messages == EVolumeLoad::Loaded) {
     EXPECT_GT(sms.m_messages.count, 0);
   }
+  // The registry (in its own stream) is whole whatever the other streams hold.
+  EXPECT_NE(doc.registryTree.GetRoot().FindPath(CString(u"HKEY_LOCAL_MACHINE\\Software\\Velmora\\Counter")),
+            nullptr);
   // Close forgets what the load made of the volumes.
   doc.Close();
   EXPECT_EQ(doc.cedbLoad, EVolumeLoad::None);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -306,5 +307,185 @@ TEST(UnpackerReportTest, EntriesTheIndexDoesNotPlaceRightAreNamedAsNotRead) {
                                                      "pim.vol"}));
   EXPECT_EQ(content_test::ReadWholeFile(root + u"\\Windows\\here.txt"), Bytes("HERE"));
 }
+
+// Walking a stream whose index carried no positions: what the index lists
+// there and the walk never meets is named as not read, not left out without
+// a word. Stream 2 (with positions) holds \Windows; stream 3 (without) holds
+// \Docs\c.txt, what the case writes, then \Docs\d.txt and \Temp\x.txt.
+struct SUnmetCase {
+  const char* name;
+  void (*write)(testkit::CBackupBuilder& b);
+  std::u16string source;  // of the one order
+  std::vector<std::string> notRead;
+  bool streamUnreadable;
+  std::vector<std::string> listing;
+};
+
+const std::vector<std::string> kAllUnmet = {"Docs\\",      "Docs\\c.txt", "Docs\\d.txt",    "Temp\\",
+                                            "Temp\\x.txt", "Windows\\",   "Windows\\a.txt", "Windows\\b.txt"};
+const std::vector<std::string> kUpToTheDamage = {"Docs\\", "Docs\\c.txt", "Windows\\", "Windows\\a.txt",
+                                                 "Windows\\b.txt"};
+
+void Nothing(testkit::CBackupBuilder&) {}
+void FileTheStreamLacks(testkit::CBackupBuilder& b) {
+  b.Index(3).File(u"ghost.txt", testkit::FindDataBytes(SFindData{}), 0);
+}
+void VolumeFileTheStreamLacks(testkit::CBackupBuilder& b) {
+  b.Index(3).Volume(u"\\ghost.vol", 4, 0);
+  // The folder again for the index's next file record.
+  b.Index(3).Folder(u"\\Docs");
+}
+void FileLongerThanTheStream(testkit::CBackupBuilder& b) {
+  b.Volume(3).FileEntryWithSize({}, u"bad.txt", 0x7FFFFFF0u, Bytes("B"));
+  b.Index(3).File(u"bad.txt", testkit::FindDataBytes(SFindData{}), 0);
+}
+void ForeignTagInTheDirectory(testkit::CBackupBuilder& b) {
+  b.Volume(3).U32(99);
+}
+
+const SUnmetCase kUnmetCases[] = {
+    {"AsWritten", Nothing, u"\\", {}, false, kAllUnmet},
+    {"FileTheStreamLacks", FileTheStreamLacks, u"\\", {"\\Docs\\ghost.txt"}, false, kAllUnmet},
+    {"VolumeFileTheStreamLacks", VolumeFileTheStreamLacks, u"\\", {"\\ghost.vol"}, false, kAllUnmet},
+    // The damaged record's own file, and every later one, is named.
+    {"FileLongerThanTheStream",
+     FileLongerThanTheStream,
+     u"\\",
+     {"\\Docs\\bad.txt", "\\Docs\\d.txt", "\\Temp\\x.txt"},
+     true,
+     kUpToTheDamage},
+    {"ForeignTagInTheDirectory",
+     ForeignTagInTheDirectory,
+     u"\\",
+     {"\\Docs\\d.txt", "\\Temp\\x.txt"},
+     true,
+     kUpToTheDamage},
+    // What the orders do not want (here \Docs\d.txt) is not named.
+    {"OnlyTheWantedOfTheDamagedStream", ForeignTagInTheDirectory, u"\\Temp", {"\\Temp\\x.txt"}, true, {}},
+};
+
+void PrintTo(const SUnmetCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class UnpackerUnmetTest : public testing::TestWithParam<SUnmetCase> {};
+
+TEST_P(UnpackerUnmetTest, EntriesTheIndexListsAndTheWalkDoesNotMeetAreNamed) {
+  const SUnmetCase& c = GetParam();
+  CTempFolder temp;
+  ASSERT_TRUE(temp.ok());
+  testkit::CBackupBuilder b;
+  b.SetIndexMode(3, testkit::EIndexMode::NoPositionsLiBG);
+  b.BeginDirectory(2, u"\\Windows");
+  b.AddFile(2, u"a.txt", Bytes("A"));
+  b.AddFile(2, u"b.txt", Bytes("B"));
+  b.EndDirectory(2);
+  b.BeginDirectory(3, u"\\Docs");
+  b.AddFile(3, u"c.txt", Bytes("C"));
+  c.write(b);
+  b.AddFile(3, u"d.txt", Bytes("D"));
+  b.EndDirectory(3);
+  b.AddSingleFile(3, u"\\Temp", u"x.txt", Bytes("X"));
+  testkit::CArchiveWriter writer;
+  b.AddTo(writer);
+  const std::u16string path = temp.Sub(u"backup.qbk");
+  ASSERT_TRUE(content_test::WriteWholeFile(path, writer.Build().bytes));
+  CJyxFile file;
+  CStorageFile archive;
+  CStorageFileMetainformation meta;
+  uint32_t base = 0;
+  ASSERT_TRUE(file.OpenRead(path.c_str()) && FindStorageTrailer(&file, &base) && archive.Open(&file, base) &&
+              meta.Read(archive));
+  archive.SetDefaultMethod(meta.GetMethod());
+  CItemsList list;
+  for (const uint32_t id : {STREAM_ID_VOLUME_2, STREAM_ID_VOLUME_3}) {
+    CStorageStream* index = archive.OpenStream(testkit::CBackupBuilder::MainIndexStreamId(id));
+    ASSERT_NE(index, nullptr);
+    ASSERT_TRUE(list.Load(nullptr, index, id));
+    archive.CloseStream(index);
+  }
+  ASSERT_TRUE(list.ArePositionsKnown(STREAM_ID_VOLUME_2));
+  ASSERT_FALSE(list.ArePositionsKnown(STREAM_ID_VOLUME_3));
+
+  // By items (stream 3 walked) and by walking every stream with the index.
+  for (int byItems = 0; byItems < 2; ++byItems) {
+    SCOPED_TRACE(byItems ? "by items" : "by streams");
+    const std::u16string root = temp.Sub(byItems ? u"items" : u"streams");
+    CUnpacker::CExtractOrders orders;
+    AddOrder(orders, c.source, c.source == u"\\" ? root : root + c.source);
+    CUnpacker unpacker;
+    const bool ok = byItems ? unpacker.ExtractItems(archive, list, orders)
+                            : unpacker.ExtractAllVolumes(archive, meta, orders, &list);
+    const CExtractReport& report = unpacker.GetReport();
+    EXPECT_EQ(ok, c.notRead.empty() && !c.streamUnreadable);
+    EXPECT_EQ(Names(report, EKind::NotRead), c.notRead);
+    EXPECT_EQ(report.GetCount(EKind::NotRead), c.notRead.size());
+    EXPECT_EQ(report.IsStreamUnreadable(), c.streamUnreadable);
+    EXPECT_EQ(report.GetCount(EKind::NotInBackup) + report.GetCount(EKind::NotWritten), 0u);
+    EXPECT_EQ(Listing(root), c.listing);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnpackerUnmetTest, testing::ValuesIn(kUnmetCases), testkit::SParamName());
+
+// Walking by the content flags, a stream that is missing or cannot be read
+// to its end costs what it holds, not the streams after it.
+struct SLaterStreamsCase {
+  const char* name;
+  bool damagedRecord;  // stream 2 holds a foreign tag after \A\a.txt
+  bool missingStream;  // the content flags name a stream 4 the archive lacks
+  std::vector<std::string> listing;
+};
+
+const SLaterStreamsCase kLaterStreamsCases[] = {
+    {"DamagedRecord", true, false, {"A\\", "A\\a.txt", "B\\", "B\\b.txt"}},
+    {"MissingStream", false, true, {"A\\", "A\\a.txt", "B\\", "B\\b.txt"}},
+};
+
+void PrintTo(const SLaterStreamsCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class UnpackerLaterStreamsTest : public testing::TestWithParam<SLaterStreamsCase> {};
+
+TEST_P(UnpackerLaterStreamsTest, TheStreamsAfterOneThatCannotBeReadAreWalked) {
+  const SLaterStreamsCase& c = GetParam();
+  CTempFolder temp;
+  ASSERT_TRUE(temp.ok());
+  testkit::CBackupBuilder b;
+  b.SetIndexMode(2, testkit::EIndexMode::None);
+  b.SetIndexMode(5, testkit::EIndexMode::None);
+  b.BeginDirectory(2, u"\\A");
+  b.AddFile(2, u"a.txt", Bytes("A"));
+  b.EndDirectory(2);
+  if (c.damagedRecord) b.Volume(2).U32(99);
+  b.BeginDirectory(5, u"\\B");
+  b.AddFile(5, u"b.txt", Bytes("B"));
+  b.EndDirectory(5);
+  testkit::CArchiveWriter writer;
+  testkit::SMetainformation meta;
+  meta.contentFlags[2] = c.missingStream;
+  b.AddTo(writer, meta);
+  const std::u16string path = temp.Sub(u"backup.qbk");
+  ASSERT_TRUE(content_test::WriteWholeFile(path, writer.Build().bytes));
+  CJyxFile file;
+  CStorageFile archive;
+  CStorageFileMetainformation read;
+  uint32_t base = 0;
+  ASSERT_TRUE(file.OpenRead(path.c_str()) && FindStorageTrailer(&file, &base) && archive.Open(&file, base) &&
+              read.Read(archive));
+  archive.SetDefaultMethod(read.GetMethod());
+  const std::u16string root = temp.Sub(u"T");
+  CUnpacker::CExtractOrders orders;
+  AddOrder(orders, u"\\", root);
+  CUnpacker unpacker;
+  EXPECT_FALSE(unpacker.ExtractAllVolumes(archive, read, orders));
+  EXPECT_TRUE(unpacker.GetReport().IsStreamUnreadable());
+  EXPECT_FALSE(unpacker.GetReport().IsOutOfMemory());
+  EXPECT_EQ(Listing(root), c.listing);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, UnpackerLaterStreamsTest, testing::ValuesIn(kLaterStreamsCases),
+                         testkit::SParamName());
 
 }  // namespace

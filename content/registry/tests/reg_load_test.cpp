@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,7 +19,9 @@
 #include "content/tests/content_test_util.h"
 #include "testkit/archive_writer.h"
 #include "testkit/backup_builder.h"
+#include "testkit/index_writer.h"
 #include "testkit/memory_stream.h"
+#include "testkit/param_name.h"
 #include "testkit/volume_writer.h"
 
 namespace {
@@ -178,9 +181,13 @@ TEST_F(RegLoadTest, StreamWalkAndItemIndexGiveTheSameTree) {
   EXPECT_FALSE(list_.ArePositionsKnown(4));
   CUnpacker unpacker;
   CRegTree walked;
-  ASSERT_TRUE(LoadRegistry(unpacker, opened_.archive, opened_.meta, walked));
+  SRegistryLoadReport walkReport;
+  ASSERT_TRUE(LoadRegistry(unpacker, opened_.archive, opened_.meta, walked, walkReport));
+  EXPECT_FALSE(walkReport.streamDamaged);
   CRegTree indexed;
-  ASSERT_TRUE(LoadRegistryItems(unpacker, opened_.archive, list_, indexed));
+  SRegistryLoadReport report;
+  ASSERT_TRUE(LoadRegistryItems(unpacker, opened_.archive, list_, indexed, report));
+  EXPECT_EQ(report.valuesNotRead, 0u);
   EXPECT_EQ(DumpTree(walked, false), kExpectedTree);
   EXPECT_EQ(DumpTree(indexed, false), DumpTree(walked, false));
   // Only the walk sees the class names of the key records.
@@ -199,8 +206,9 @@ TEST_F(RegLoadTest, ReloadingStartsFromAnEmptyTree) {
   CUnpacker unpacker;
   CRegTree tree;
   tree.GetRoot().AddPath(CString(u"HKEY_USERS\\Stale"), CString());
-  ASSERT_TRUE(LoadRegistryItems(unpacker, opened_.archive, list_, tree));
-  ASSERT_TRUE(LoadRegistry(unpacker, opened_.archive, opened_.meta, tree));
+  SRegistryLoadReport report;
+  ASSERT_TRUE(LoadRegistryItems(unpacker, opened_.archive, list_, tree, report));
+  ASSERT_TRUE(LoadRegistry(unpacker, opened_.archive, opened_.meta, tree, report));
   EXPECT_EQ(DumpTree(tree, false), kExpectedTree);
 }
 
@@ -209,8 +217,10 @@ TEST_F(RegLoadTest, SetCancelEventStopsBothPasses) {
   CUnpacker unpacker(cancel);
   cancel->Set();
   CRegTree tree;
-  EXPECT_FALSE(LoadRegistry(unpacker, opened_.archive, opened_.meta, tree));
-  EXPECT_FALSE(LoadRegistryItems(unpacker, opened_.archive, list_, tree));
+  SRegistryLoadReport walkReport;
+  EXPECT_FALSE(LoadRegistry(unpacker, opened_.archive, opened_.meta, tree, walkReport));
+  SRegistryLoadReport report;
+  EXPECT_FALSE(LoadRegistryItems(unpacker, opened_.archive, list_, tree, report));
 }
 
 // One hand-made volume stream and the exact result of walking it.
@@ -309,5 +319,277 @@ TEST_P(RegStreamTest, WalksTheStream) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, RegStreamTest, testing::ValuesIn(kStreamCases),
                          [](const testing::TestParamInfo<SStreamCase>& info) { return info.param.label; });
+
+// Leaping to the item index's positions: the index may place a value where
+// no record of it is. Three keys in one stream with positions; the index's
+// records of key B are written by the case, the rest as the device writes
+// them.
+struct SPlaces {
+  uint32_t keyA, ax, ay, az, keyB, bx, bw, keyC, cv;
+};
+
+struct SIndexDamageCase {
+  const char* name;
+  // Key B's index records: its folder (261) and its values (263).
+  void (*indexB)(testkit::CIndexWriter& index, const SPlaces& p);
+  // Key B's value x says it holds more bytes than the stream does.
+  bool unreadableBx;
+  uint32_t valuesNotRead;
+  const char* keyB;  // what the tree holds of key B (keys A and C are always whole)
+};
+
+constexpr uint32_t kLocalMachine = 0x80000002u;
+
+void IndexB(testkit::CIndexWriter& index, uint32_t folder, uint32_t x, uint32_t w) {
+  index.RegFolder(kLocalMachine, u"Software\\B", folder);
+  index.RegValue(u"x", x);
+  index.RegValue(u"w", w);
+}
+
+const char kWholeB[] = "[HKEY_LOCAL_MACHINE\\Software\\B]\n  w t4: 2 0 0 0\n  x t3: 66\n";
+const char kEmptyB[] = "[HKEY_LOCAL_MACHINE\\Software\\B]\n";
+const char kOnlyBx[] = "[HKEY_LOCAL_MACHINE\\Software\\B]\n  x t3: 66\n";
+
+const SIndexDamageCase kIndexDamageCases[] = {
+    {"AsTheDeviceWritesIt", [](testkit::CIndexWriter& i, const SPlaces& p) { IndexB(i, p.keyB, p.bx, p.bw); },
+     false, 0, kWholeB},
+    {"ValueWithoutPosition", [](testkit::CIndexWriter& i, const SPlaces& p) { IndexB(i, p.keyB, p.bx, 0); },
+     false, 1, kOnlyBx},
+    // A value of the same name in another key must not be taken for it.
+    {"ValueAtTheSameNameInAnotherKey",
+     [](testkit::CIndexWriter& i, const SPlaces& p) { IndexB(i, p.keyB, p.ax, p.bw); }, false, 1,
+     "[HKEY_LOCAL_MACHINE\\Software\\B]\n  w t4: 2 0 0 0\n"},
+    {"ValueAtAnotherValueOfItsKey",
+     [](testkit::CIndexWriter& i, const SPlaces& p) {
+       i.RegFolder(kLocalMachine, u"Software\\B", p.keyB);
+       i.RegValue(u"w", p.bx);
+     },
+     false, 1, kEmptyB},
+    {"ValueInsideTheDataOfAnother",
+     [](testkit::CIndexWriter& i, const SPlaces& p) { IndexB(i, p.keyB, p.bx, p.bw - 2); }, false, 1,
+     kOnlyBx},
+    {"ValueInTheNextKeysRecord",
+     [](testkit::CIndexWriter& i, const SPlaces& p) { IndexB(i, p.keyB, p.cv, p.bw); }, false, 2, kEmptyB},
+    {"ValueBeyondTheStream",
+     [](testkit::CIndexWriter& i, const SPlaces& p) { IndexB(i, p.keyB, p.bx, 0x7FFFFFF0u); }, false, 1,
+     kOnlyBx},
+    // Without its key record nothing says whose values are there.
+    {"FolderWithoutPosition", [](testkit::CIndexWriter& i, const SPlaces& p) { IndexB(i, 0, p.bx, p.bw); },
+     false, 2, kEmptyB},
+    {"FolderAtAnotherKeysRecord",
+     [](testkit::CIndexWriter& i, const SPlaces& p) { IndexB(i, p.keyA, p.bx, p.bw); }, false, 2, kEmptyB},
+    // Bytes read as a string count of 4 Gi units are damage, not a lack of
+    // memory that would fail the open.
+    {"FolderAtDataThatIsNoRecord",
+     [](testkit::CIndexWriter& i, const SPlaces& p) { IndexB(i, p.az + 16, p.bx, p.bw); }, false, 2, kEmptyB},
+    {"FolderInsideItsOwnRecord",
+     [](testkit::CIndexWriter& i, const SPlaces& p) { IndexB(i, p.keyB + 4, p.bx, p.bw); }, false, 2,
+     kEmptyB},
+    // The rest of a key whose record cannot be read is out of step.
+    {"ValueRecordThatCannotBeRead",
+     [](testkit::CIndexWriter& i, const SPlaces& p) { IndexB(i, p.keyB, p.bx, p.bw); }, true, 2, kEmptyB},
+};
+
+std::vector<uint8_t> ByteSizeOf(uint32_t size) {
+  return std::vector<uint8_t>(size, 66);
+}
+
+void PrintTo(const SIndexDamageCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RegIndexDamageTest : public testing::TestWithParam<SIndexDamageCase> {};
+
+TEST_P(RegIndexDamageTest, ValuesNotPlacedRightAreCountedAndNotStored) {
+  const SIndexDamageCase& c = GetParam();
+  CTempFolder temp;
+  ASSERT_TRUE(temp.ok());
+  CBackupBuilder b;
+  testkit::CVolumeWriter& volume = b.Volume(2);
+  SPlaces p{};
+  p.keyA = volume.Size() + 4;
+  const std::vector<uint32_t> a = volume.RegKey(
+      kLocalMachine, u"Software\\A", u"",
+      {{u"x", 3, {65}}, {u"y", 4, {1, 0, 0, 0}}, {u"z", 3, std::vector<uint8_t>(8, 0xFF)}}, true);
+  p.az = a[2];
+  p.keyB = volume.Size() + 4;
+  if (c.unreadableBx) {
+    // Key B by hand: its value x claims almost 2 GiB.
+    volume.U32(8);
+    volume.U32(kLocalMachine);
+    volume.String(u"Software\\B");
+    volume.U32(1);
+    volume.String(u"");
+    volume.U32(10);
+    p.bx = volume.Size();
+    volume.String(u"x");
+    volume.U32(3);
+    volume.U32(0x7FFFFFF0u);
+    volume.U32(10);
+    p.bw = volume.Size();
+    volume.String(u"w");
+    volume.U32(4);
+    volume.U32(4);
+    volume.Raw({2, 0, 0, 0});
+    volume.U32(13);
+  } else {
+    const std::vector<uint32_t> bv = volume.RegKey(kLocalMachine, u"Software\\B", u"",
+                                                   {{u"x", 3, ByteSizeOf(1)}, {u"w", 4, {2, 0, 0, 0}}});
+    p.bx = bv[0];
+    p.bw = bv[1];
+  }
+  p.keyC = volume.Size() + 4;
+  p.cv = volume.RegKey(kLocalMachine, u"Software\\C", u"", {{u"x", 4, {3, 0, 0, 0}}})[0];
+  testkit::CIndexWriter& index = b.Index(2);
+  index.RegFolder(kLocalMachine, u"Software\\A", p.keyA);
+  index.RegValue(u"x", a[0]);
+  index.RegValue(u"y", a[1]);
+  index.RegValue(u"z", a[2]);
+  c.indexB(index, p);
+  index.RegFolder(kLocalMachine, u"Software\\C", p.keyC);
+  index.RegValue(u"x", p.cv);
+  testkit::CArchiveWriter writer;
+  b.AddTo(writer);
+  const std::u16string path = temp.Sub(u"backup.qbk");
+  ASSERT_TRUE(content_test::WriteWholeFile(path, writer.Build().bytes));
+  SOpenedArchive opened;
+  ASSERT_TRUE(opened.Open(path, nullptr));
+  CItemsList list;
+  ASSERT_TRUE(LoadIndex(opened.archive, list));
+  ASSERT_TRUE(list.ArePositionsKnown(2));
+
+  CUnpacker unpacker;
+  CRegTree tree;
+  SRegistryLoadReport report;
+  ASSERT_TRUE(LoadRegistryItems(unpacker, opened.archive, list, tree, report));
+  EXPECT_EQ(report.valuesNotRead, c.valuesNotRead);
+  EXPECT_FALSE(report.outOfMemory);
+  EXPECT_EQ(DumpTree(tree, false), std::string("[HKEY_LOCAL_MACHINE]\n[HKEY_LOCAL_MACHINE\\Software]\n"
+                                               "[HKEY_LOCAL_MACHINE\\Software\\A]\n"
+                                               "  z t3: 255 255 255 255 255 255 255 255\n  y t4: 1 0 0 0\n"
+                                               "  x t3: 65\n") +
+                                       c.keyB + "[HKEY_LOCAL_MACHINE\\Software\\C]\n  x t4: 3 0 0 0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RegIndexDamageTest, testing::ValuesIn(kIndexDamageCases),
+                         testkit::SParamName());
+
+// Walking the volume streams: a record that cannot be read costs what its
+// stream holds from there on, not the whole registry. Stream 2 holds a key,
+// the damage of the case and another key; stream 3 holds a key of its own.
+struct SWalkDamageCase {
+  const char* name;
+  void (*damage)(testkit::CVolumeWriter& w);
+  bool loads;                  // the load succeeds, with the stream told damaged
+  const char* extra;           // keys the damage leaves in the tree beside the others
+  bool undecodable = false;    // stream 2 says it is compressed but is stored plain
+  bool missingStream = false;  // the content flags name a stream 4 the archive lacks
+};
+
+const SWalkDamageCase kWalkDamageCases[] = {
+    {"FileLongerThanTheStream",
+     [](testkit::CVolumeWriter& w) {
+       w.BeginDirectory(u"\\D");
+       w.FileEntryWithSize({}, u"f", 0x7FFFFFF0u, {1, 2});
+     },
+     true, ""},
+    {"VolumeFileLongerThanTheStream",
+     [](testkit::CVolumeWriter& w) { w.VolumeFileWithSize(u"\\x.vol", 0x7FFFFFF0u, {1}); }, true, ""},
+    {"ForeignTopLevelTag", [](testkit::CVolumeWriter& w) { w.U32(99); }, true, ""},
+    {"StringCountOf4GiUnits",
+     [](testkit::CVolumeWriter& w) {
+       w.U32(8);
+       w.U32(kLocalMachine);
+       w.U32(0xFFFFFFFFu);
+     },
+     true, ""},
+    {"ValueLongerThanTheStream",
+     [](testkit::CVolumeWriter& w) {
+       w.U32(8);
+       w.U32(kLocalMachine);
+       w.String(u"Software\\Bad");
+       w.U32(1);
+       w.String(u"");
+       w.U32(10);
+       w.String(u"v");
+       w.U32(3);
+       w.U32(0x7FFFFFF0u);
+     },
+     true, "[HKEY_LOCAL_MACHINE\\Software\\Bad]\n"},
+    {"ForeignTagInsideAKey",
+     [](testkit::CVolumeWriter& w) {
+       w.U32(8);
+       w.U32(kLocalMachine);
+       w.String(u"Software\\Bad");
+       w.U32(1);
+       w.String(u"");
+       w.U32(14);
+     },
+     true, "[HKEY_LOCAL_MACHINE\\Software\\Bad]\n"},
+    // Damage to the container, not to a record, still fails the load.
+    {"StreamThatCannotBeDecoded", [](testkit::CVolumeWriter&) {}, false, "", true},
+    {"StreamTheContentFlagsNameMissing", [](testkit::CVolumeWriter&) {}, false, "", false, true},
+};
+
+void PrintTo(const SWalkDamageCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class RegWalkDamageTest : public testing::TestWithParam<SWalkDamageCase> {};
+
+TEST_P(RegWalkDamageTest, ADamagedRecordCostsOnlyTheRestOfItsStream) {
+  const SWalkDamageCase& c = GetParam();
+  CTempFolder temp;
+  ASSERT_TRUE(temp.ok());
+  CBackupBuilder b;
+  // Indexed without positions: the load by items walks the streams too.
+  b.SetIndexMode(2, testkit::EIndexMode::NoPositionsLiBG);
+  b.SetIndexMode(3, testkit::EIndexMode::NoPositionsLiBG);
+  if (c.undecodable) {
+    testkit::SStreamOptions plain;
+    plain.flags = 0x08;
+    b.SetStreamOptions(2, plain);
+  }
+  b.AddRegistryKey(2, kLocalMachine, u"Software\\Before", u"", {{u"v", 4, {1, 0, 0, 0}}});
+  c.damage(b.Volume(2));
+  b.AddRegistryKey(2, kLocalMachine, u"Software\\After", u"", {{u"v", 4, {2, 0, 0, 0}}});
+  b.AddRegistryKey(3, 0x80000001u, u"Three", u"", {{u"w", 4, {3, 0, 0, 0}}});
+  testkit::CArchiveWriter writer;
+  testkit::SMetainformation meta;
+  meta.contentFlags[2] = c.missingStream;
+  b.AddTo(writer, meta);
+  const std::u16string path = temp.Sub(u"backup.qbk");
+  ASSERT_TRUE(content_test::WriteWholeFile(path, writer.Build().bytes));
+  SOpenedArchive opened;
+  ASSERT_TRUE(opened.Open(path, nullptr));
+  CItemsList list;
+  ASSERT_TRUE(LoadIndex(opened.archive, list));
+  ASSERT_FALSE(list.ArePositionsKnown(2));
+
+  const std::string tree = std::string(
+                               "[HKEY_LOCAL_MACHINE]\n[HKEY_LOCAL_MACHINE\\Software]\n"
+                               "[HKEY_LOCAL_MACHINE\\Software\\Before]\n  v t4: 1 0 0 0\n") +
+                           c.extra + "[HKEY_CURRENT_USER]\n[HKEY_CURRENT_USER\\Three]\n  w t4: 3 0 0 0\n";
+  for (const bool byItems : {false, true}) {
+    // Without the missing stream's index the load by items never asks for it.
+    if (byItems && c.missingStream) continue;
+    SCOPED_TRACE(byItems ? "by items" : "walking the streams");
+    CUnpacker unpacker;
+    CRegTree loaded;
+    SRegistryLoadReport report;
+    const bool ok = byItems ? LoadRegistryItems(unpacker, opened.archive, list, loaded, report)
+                            : LoadRegistry(unpacker, opened.archive, opened.meta, loaded, report);
+    EXPECT_EQ(ok, c.loads);
+    EXPECT_EQ(report.streamDamaged, c.loads);
+    EXPECT_FALSE(report.outOfMemory);
+    EXPECT_EQ(report.valuesNotRead, 0u);
+    if (c.loads) {
+      EXPECT_EQ(DumpTree(loaded, false), tree);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RegWalkDamageTest, testing::ValuesIn(kWalkDamageCases),
+                         testkit::SParamName());
 
 }  // namespace
