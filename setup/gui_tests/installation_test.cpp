@@ -24,6 +24,7 @@
 #include "platform/rapi/com/tests/com_test_util.h"
 #include "resources/setup/resource.h"
 #include "setup/gui_tests/setup_gui_util.h"
+#include "setup/gui_tests/uninstall_util.h"
 #include "setup/gui_tests/wizard_steps.h"
 #include "setup/setup_state.h"
 #include "setup/tests/memory_sink.h"
@@ -37,8 +38,13 @@
 
 namespace {
 
+using setup_test::EntryFiles;
+using setup_test::Exists;
 using setup_test::NextFrom;
 using setup_test::OnPage;
+using setup_test::RunUninstaller;
+using setup_test::WriteEntry;
+using setup_test::WriteTextFile;
 
 std::vector<std::wstring> Arguments(const std::wstring& line) {
   int count = 0;
@@ -68,21 +74,7 @@ std::wstring ReadIni(const std::wstring& ini, const wchar_t* section, const wcha
   return value;
 }
 
-bool Exists(const std::wstring& path) {
-  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// Writes a new file at path holding text.
-bool WriteTextFile(const std::wstring& path, const std::string& text) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const bool wrote =
-      WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
-  return CloseHandle(file) && wrote;
-}
-
-const std::wstring kEntry = std::wstring(kUninstallKey) + L"\\QOR Test";
+const std::wstring kEntry = setup_test::ProductEntryKey();
 
 // Makes the product's uninstall entry a key that refuses new values to
 // everyone (it can still be deleted); false when that cannot be set up.
@@ -99,29 +91,6 @@ bool DenyValuesOfEntry() {
   if (descriptor) LocalFree(descriptor);
   RegCloseKey(key);
   return set;
-}
-
-// Starts the uninstaller with commandLine, answers its message box with
-// button (text: the box's text) and gives its exit code (99 when it did
-// not end within 10 seconds; it is ended then).
-DWORD RunUninstaller(std::wstring commandLine, int button, std::wstring& text) {
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-    return 98;
-  HWND box = nullptr;
-  for (int wait = 0; wait < 1000 && !box; ++wait, Sleep(10)) box = gui_test::FindProcessWindow(process.dwProcessId, L"#32770");
-  text = box ? gui_test::WindowText(GetDlgItem(box, 0xFFFF)) : L"";
-  if (box) PostMessageW(GetDlgItem(box, button), BM_CLICK, 0, 0);
-  DWORD code = 99;
-  if (WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0)
-    GetExitCodeProcess(process.hProcess, &code);
-  else
-    TerminateProcess(process.hProcess, code);  // a box nobody answers: no process outlives the test
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return code;
 }
 
 class SetupInstall : public ComTest {
@@ -202,6 +171,9 @@ class SetupInstall : public ComTest {
     return data[0];
   }
 
+  // What the uninstallers run by the tests ask the system to remove at its
+  // next start is taken back.
+  setup_test::CPendingRemovals m_pending;
   setup_test::CScopedTempFolder m_folder;
   std::wstring m_manager;
   std::wstring m_oldManager;
@@ -225,109 +197,19 @@ TEST_F(SetupInstall, TheManagerGetsTheDevicePackageAndTheUninstallerRemovesIt) {
   const std::vector<std::wstring> command = Arguments(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"UninstallString"));
   ASSERT_EQ(command, (std::vector<std::wstring>{m_installFolder + L"Uninstall.exe", L"QOR Test"}));
 
-  // The uninstaller asks, then removes the files and the entry.
-  std::wstring text;
-  EXPECT_EQ(RunUninstaller(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"UninstallString"), IDYES, text), 0u);
-  EXPECT_NE(text.find(L"QOR Test"), std::wstring::npos);
+  // The uninstaller asks, then removes the files and the entry, and says
+  // that its folder goes, with itself, when the system restarts.
+  std::vector<std::wstring> texts;
+  EXPECT_EQ(RunUninstaller(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"UninstallString"), IDYES, texts), 0u);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_NE(texts[0].find(L"QOR Test"), std::wstring::npos);
+  EXPECT_EQ(texts[1], L"QOR Test has been removed from this computer. Its folder " +
+                          m_installFolder.substr(0, m_installFolder.size() - 1) +
+                          L" will be deleted when Windows restarts.");
   EXPECT_FALSE(Exists(m_installFolder + L"QORTest.cab"));
   EXPECT_FALSE(Exists(m_installFolder + L"install.ini"));
   EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"DisplayName"), L"");
-}
-
-TEST_F(SetupInstall, TheUninstallerRefusesAnUnknownProduct) {
-  std::wstring text;
-  EXPECT_EQ(RunUninstaller(L"\"" + setup_test::TestFolder() + L"..\\QorUninstall.exe\" \"No Such Product\"", IDOK, text),
-            1u);
-  EXPECT_NE(text.find(L"No Such Product"), std::wstring::npos);
-}
-
-// Writes the product's uninstall entry as given; a null value is left out.
-void WriteEntry(const wchar_t* location, const wchar_t* command, const std::vector<std::wstring>& files) {
-  RegDeleteKeyW(HKEY_LOCAL_MACHINE, kEntry.c_str());
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kEntry.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                            nullptr),
-            ERROR_SUCCESS);
-  const auto set = [key](const wchar_t* name, const std::wstring& text, DWORD type) {
-    RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
-                   DWORD((text.size() + 1) * sizeof(wchar_t)));
-  };
-  set(L"DisplayName", L"QOR Test", REG_SZ);
-  if (location) set(kUninstallFolderValue, location, REG_SZ);
-  if (command) set(L"UninstallString", command, REG_SZ);
-  std::wstring list;
-  for (const std::wstring& file : files) list += file + L'\0';
-  set(kUninstallFilesValue, list, REG_MULTI_SZ);
-  RegCloseKey(key);
-}
-
-// The names of the entry's InstalledFiles.
-std::vector<std::wstring> EntryFiles() {
-  wchar_t value[4096] = {};
-  DWORD size = sizeof(value) - 2 * sizeof(wchar_t);
-  std::vector<std::wstring> files;
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, kEntry.c_str(), kUninstallFilesValue, RRF_RT_REG_MULTI_SZ, nullptr,
-                   value, &size) != ERROR_SUCCESS)
-    return files;
-  for (const wchar_t* name = value; *name; name += wcslen(name) + 1) files.push_back(name);
-  return files;
-}
-
-// The uninstaller removes only what its own entry names: an entry for
-// another folder (a stale one, or another installer's under the product's
-// name), or one whose command starts another program or product, is
-// refused without a question, and nothing is removed, neither files nor
-// the entry. Its own entry, however its folder is spelt, goes with its
-// files.
-TEST_F(SetupInstall, TheUninstallerRemovesOnlyWhatItsOwnEntryNames) {
-  const std::wstring other = m_folder.Path() + L"\\Other\\";
-  ASSERT_TRUE(CreateDirectoryW(m_installFolder.c_str(), nullptr));
-  ASSERT_TRUE(CreateDirectoryW(other.c_str(), nullptr));
-  const std::wstring uninstaller = m_installFolder + L"Uninstall.exe";
-  ASSERT_TRUE(
-      CopyFileW((setup_test::TestFolder() + L"..\\QorUninstall.exe").c_str(), uninstaller.c_str(), FALSE));
-  const std::wstring own = L"\"" + uninstaller + L"\" \"QOR Test\"";
-  const std::wstring foreign = L"\"" + other + L"Uninstall.exe\" \"QOR Test\"";
-  const std::wstring otherProduct = L"\"" + uninstaller + L"\" \"Other Product\"";
-  std::wstring upperFolder = m_installFolder.substr(0, m_installFolder.size() - 1);
-  for (wchar_t& c : upperFolder) c = wchar_t(towupper(c));
-  struct SCase {
-    const char* name;
-    std::wstring location;  // empty: none
-    std::wstring command;   // empty: none
-    DWORD exitCode;
-  };
-  const SCase cases[] = {
-      {"another folder", other, own, 4},
-      {"another program", m_installFolder, foreign, 4},
-      {"another product", m_installFolder, otherProduct, 4},
-      {"no command", m_installFolder, L"", 4},
-      {"no folder", L"", own, 4},
-      {"a relative folder", L".", own, 4},
-      {"its own, spelt otherwise", upperFolder, own, 0},
-  };
-  for (const SCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (const std::wstring& folder : {m_installFolder, other})
-      ASSERT_TRUE(WriteTextFile(folder + L"victim.txt", "keep") || Exists(folder + L"victim.txt"));
-    WriteEntry(c.location.empty() ? nullptr : c.location.c_str(),
-               c.command.empty() ? nullptr : c.command.c_str(), {L"victim.txt"});
-    std::wstring text;
-    const bool accepted = c.exitCode == 0;
-    EXPECT_EQ(RunUninstaller(own, accepted ? IDYES : IDOK, text), c.exitCode);
-    if (accepted) {
-      EXPECT_EQ(text, L"Do you want to remove QOR Test from this computer?");
-      EXPECT_FALSE(Exists(m_installFolder + L"victim.txt"));
-      EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"DisplayName"), L"");
-    } else {
-      EXPECT_EQ(text,
-                L"The uninstall information of QOR Test belongs to another installation. Nothing has been "
-                L"removed.");
-      EXPECT_TRUE(Exists(m_installFolder + L"victim.txt"));
-      EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"DisplayName"), L"QOR Test");
-    }
-    EXPECT_TRUE(Exists(other + L"victim.txt"));
-  }
+  EXPECT_EQ(m_pending.Added().size(), 2u);
 }
 
 // A reinstallation into the folder of the product's entry keeps the files
@@ -374,7 +256,7 @@ TEST_F(SetupInstall, AReinstallationKeepsTheFilesOfEarlierRunsInTheEntry) {
 
   // The uninstaller then removes an earlier run's files with this run's.
   ASSERT_TRUE(CreateDirectoryW(m_installFolder.c_str(), nullptr));
-  ASSERT_TRUE(CopyFileW((setup_test::TestFolder() + L"..\\QorUninstall.exe").c_str(),
+  ASSERT_TRUE(CopyFileW(setup_test::UninstallerProgram().c_str(),
                         (m_installFolder + L"uninstall.exe").c_str(), FALSE));
   for (const wchar_t* name : {L"Today.cab", L"QORTest.cab"})
     ASSERT_TRUE(WriteTextFile(m_installFolder + name, "x"));
@@ -776,18 +658,6 @@ TEST_F(SetupDownloads, WholeMatchingFilesReachTheManagerAndTheQuestionsDecideThe
                                        L"package notes.cab present"}));
 }
 
-// The names of the uninstall entry's files.
-std::vector<std::wstring> InstalledFiles(const std::wstring& key) {
-  wchar_t value[4096] = {};
-  DWORD size = sizeof(value) - 2 * sizeof(wchar_t);
-  std::vector<std::wstring> names;
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), kUninstallFilesValue, RRF_RT_REG_MULTI_SZ, nullptr, value,
-                   &size) != ERROR_SUCCESS)
-    return names;
-  for (const wchar_t* name = value; *name; name += wcslen(name) + 1) names.emplace_back(name);
-  return names;
-}
-
 // A download never writes into the installation folder itself: the
 // installation moves each checked file in, never over a file there. A name
 // the server gives that a file of the installation has ("install.ini")
@@ -814,7 +684,7 @@ TEST_F(SetupDownloads, ANameThatMeetsAnotherFileRefusesThatItemAlone) {
             (std::vector<std::wstring>{m_manager, m_installFolder + L"maps.ini", m_installFolder + L"again.ini",
                                        m_installFolder + L"install.ini"}));
   // The entry names the file found in place, not the other one.
-  const std::vector<std::wstring> files = InstalledFiles(kEntry);
+  const std::vector<std::wstring> files = EntryFiles();
   for (const wchar_t* name : {L"maps.cab", L"maps.ini", L"again.cab", L"again.ini", L"install.ini"})
     EXPECT_EQ(std::count(files.begin(), files.end(), name), 1) << name;
   EXPECT_EQ(std::count(files.begin(), files.end(), L"taken.cab"), 0);
