@@ -17,6 +17,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -154,6 +155,7 @@ class SetupInstall : public ComTest {
     steps.push_back(OnPage(IDD_FINISH, [&](HWND sheet, HWND page) {
       m_finished = true;
       m_finishTitle = gui_test::WindowText(GetDlgItem(page, IDC_FINISH_TITLE));
+      if (m_atFinish) m_atFinish();
       setup_test::PressSheetButton(sheet, PSBTN_FINISH);
     }));
     gui_test::RunScript(steps);
@@ -161,6 +163,11 @@ class SetupInstall : public ComTest {
   }
 
   std::vector<std::wstring> ManagerLog() const { return Lines(setup_test::ReadSourceText(m_log)); }
+
+  std::string ReadBytes(const std::wstring& path) {
+    std::string bytes;
+    return setup_test::ReadFileBytes(path, bytes) ? bytes : "<missing>";
+  }
 
   // The device's value as the control channel shows it, or "absent".
   std::string DeviceValue(const std::string& root, const std::string& key, const std::string& name) {
@@ -182,6 +189,7 @@ class SetupInstall : public ComTest {
   std::wstring m_record;
   bool m_finished = false;
   std::wstring m_finishTitle;
+  std::function<void()> m_atFinish;  // run on the finish page, while the run's folder is there
 };
 
 TEST_F(SetupInstall, TheManagerGetsTheDevicePackageAndTheUninstallerRemovesIt) {
@@ -419,6 +427,43 @@ TEST_F(SetupInstall, FailuresAreToldAndTheFinishPageAndTheExitCodeSaySo) {
   EXPECT_TRUE(ManagerLog().empty());
 }
 
+// A reinstallation whose write fails midway puts back the files of the
+// earlier installation that it had replaced already, so that they are
+// what the earlier entry describes; one that goes through replaces them
+// and keeps none of them aside.
+TEST_F(SetupInstall, AWriteThatFailsMidwayPutsBackTheEarlierInstallationsFiles) {
+  ASSERT_TRUE(CreateDirectoryW(m_installFolder.c_str(), nullptr));
+  ASSERT_TRUE(WriteTextFile(m_installFolder + L"QORTest.cab", "an earlier package"));
+  ASSERT_TRUE(WriteTextFile(m_installFolder + L"install.ini", "an earlier ini file"));
+  // The uninstaller, written after both, cannot be: a folder is there.
+  const std::wstring blocked = m_installFolder + L"uninstall.exe";
+  ASSERT_TRUE(CreateDirectoryW(blocked.c_str(), nullptr));
+  EXPECT_EQ(Install(L"wizard", L"", {}), kExitInstallFailed);
+  EXPECT_EQ(gui_test::Prompts().messages,
+            std::vector<std::u16string>{u"Could not write " + std::u16string(blocked.begin(), blocked.end()) +
+                                        u". Setup cannot continue and will exit."});
+  EXPECT_EQ(ReadBytes(m_installFolder + L"QORTest.cab"), "an earlier package");
+  EXPECT_EQ(ReadBytes(m_installFolder + L"install.ini"), "an earlier ini file");
+  EXPECT_TRUE(Exists(blocked));
+  EXPECT_TRUE(ManagerLog().empty());
+
+  ASSERT_TRUE(RemoveDirectoryW(blocked.c_str()));
+  gui_test::Prompts().Reset();
+  std::vector<std::wstring> keptAside = {L"<not looked at>"};
+  m_atFinish = [&keptAside] {
+    std::wstring run;
+    keptAside.clear();
+    if (!GetSetupRunFolder(run)) return;
+    for (const wchar_t* name : {L"QORTest.cab", L"install.ini"})
+      if (Exists(run + L"Replaced\\" + name)) keptAside.push_back(name);
+  };
+  EXPECT_EQ(Install(L"wizard", L"", {}), kExitDone);
+  EXPECT_TRUE(gui_test::Prompts().messages.empty());
+  EXPECT_NE(ReadBytes(m_installFolder + L"QORTest.cab"), "an earlier package");
+  EXPECT_NE(ReadBytes(m_installFolder + L"install.ini"), "an earlier ini file");
+  EXPECT_TRUE(keptAside.empty());
+}
+
 // A manager that ends with an exit code other than 0 did not install: told
 // with its code, and the finish page and the exit code say that nothing
 // was installed.
@@ -595,11 +640,6 @@ class SetupDownloads : public SetupInstall {
     middle.insert(middle.end(), extra.begin(), extra.end());
     return Install(L"downloads", L"-language=de", middle);
   }
-
-  std::string ReadBytes(const std::wstring& path) {
-    std::string bytes;
-    return setup_test::ReadFileBytes(path, bytes) ? bytes : "<missing>";
-  }
 };
 
 const std::u16string kAt = u"http://downloads.example/page/";
@@ -733,8 +773,9 @@ TEST_F(SetupDownloads, AbortOrCancelAtABoxEndsBothThreadsAndLeavesNoDownload) {
 
 // A file of the build that cannot be written after the downloads and some
 // of its files were moved in: the installation takes back every file it
-// made (not one that stood there before), and the rest of the run's
-// downloads go with the run's folder, so nothing is left without an entry.
+// made and puts back the one that stood there before, and the rest of the
+// run's downloads go with the run's folder, so nothing is left without an
+// entry.
 TEST_F(SetupDownloads, AWriteThatFailsMidwayTakesBackWhatTheInstallationMade) {
   ASSERT_TRUE(CreateDirectoryW(m_installFolder.c_str(), nullptr));
   ASSERT_TRUE(WriteTextFile(m_installFolder + L"install.ini", "an earlier installation's"));
@@ -751,7 +792,8 @@ TEST_F(SetupDownloads, AWriteThatFailsMidwayTakesBackWhatTheInstallationMade) {
   for (const wchar_t* name : {L"maps.cab", L"maps.ini", L"resumed.cab", L"resumed.ini", L"notes.cab", L"notes.ini",
                               L"QORTest.cab"})
     EXPECT_FALSE(Exists(m_installFolder + name)) << name;
-  EXPECT_TRUE(Exists(m_installFolder + L"install.ini"));
+  // The earlier installation's file that this run had replaced is back.
+  EXPECT_EQ(ReadBytes(m_installFolder + L"install.ini"), "an earlier installation's");
   RemoveDirectoryW(blocked.c_str());
 }
 
