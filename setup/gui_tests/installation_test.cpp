@@ -495,6 +495,30 @@ TEST_F(SetupInstall, ChosenComponentsThatCannotBeInstalledAreToldAndCounted) {
   EXPECT_FALSE(Exists(m_installFolder + L"Half.cab"));
 }
 
+// A ticked product that the build's table leaves without a way to install
+// it (a damaged build: the generator refuses such tables) is told and
+// counts as not installed; the other ticked product is installed.
+TEST_F(SetupInstall, TickedProductsThatCannotBeInstalledAreToldAndCounted) {
+  Control("add a");
+  const std::vector<std::function<bool()>> tickBoth = {
+      OnPage(IDD_PRODUCTS,
+             [](HWND, HWND page) {
+               SendDlgItemMessageW(page, IDC_PRODUCT1_CHECK, BM_CLICK, 0, 0);
+               SendDlgItemMessageW(page, IDC_PRODUCT2_CHECK, BM_CLICK, 0, 0);
+             }),
+      NextFrom(IDD_PRODUCTS)};
+  EXPECT_EQ(Install(L"product_left_out", L"", tickBoth), kExitInstallFailed);
+  EXPECT_EQ(m_finishTitle, L"QOR Test has been installed without some of the items you chose.");
+  EXPECT_EQ(gui_test::Prompts().messages,
+            std::vector<std::u16string>{
+                u"These chosen products cannot be installed and will be left out:\nQOR Empty"});
+  const std::vector<std::wstring> log = ManagerLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(Arguments(log[0].substr(8)),
+            (std::vector<std::wstring>{m_manager, m_installFolder + L"install.ini",
+                                       m_installFolder + L"QOR Mail.ini"}));
+}
+
 // An uninstall entry that cannot be written (its key refuses values) is
 // told, and the installation, which went through, is not called a plain
 // success: the product cannot be removed through its entry.

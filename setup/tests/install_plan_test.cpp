@@ -250,6 +250,38 @@ TEST(SetupInstallPlan, ChosenComponentsThatCannotBeInstalledAreListed) {
   EXPECT_EQ(plan.registry[0].dword, 1u);
 }
 
+// A ticked product that carries no package and names no download could
+// never be installed: it is listed, never dropped without a word; one that
+// carries its package or is downloaded, and one not ticked, is not.
+TEST(SetupInstallPlan, TickedProductsThatCannotBeInstalledAreListed) {
+  struct SCase {
+    const char* name;
+    bool ticked;
+    std::u16string package, address;
+    bool leftOut;
+  };
+  const SCase cases[] = {
+      {"neither package nor address", true, u"", u"", true},
+      {"not ticked", false, u"", u"", false},
+      {"carried", true, u"QORMail.cab", u"", false},
+      {"downloaded", true, u"", u"http://h/mail.cab", false},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SOtherProducts products;
+    products.Count = 1;
+    products.Slots[0].Name = u"QOR Mail";
+    products.Slots[0].PackageFileName = c.package;
+    products.Slots[0].Address1 = c.address;
+    products.Slots[0].Selected = c.ticked;
+    const SInstallPlan plan = MakeInstallPlan(Config(), CComponentsModel(), u"", &products);
+    EXPECT_EQ(plan.productsLeftOut,
+              c.leftOut ? std::vector<std::u16string>{u"QOR Mail"} : std::vector<std::u16string>{});
+    EXPECT_TRUE(plan.leftOut.empty());
+    EXPECT_TRUE(plan.refused.empty());
+  }
+}
+
 // A reinstallation's entry lists what every run put into the folder: the
 // earlier names first, then the new ones not among them, each once.
 TEST(SetupInstallPlan, InstalledFilesOfAReinstallationAreTheUnionOfBothRuns) {
