@@ -241,6 +241,23 @@ SInstallPlan MakeInstallPlan(const SSetupConfig& config, const CComponentsModel&
   return plan;
 }
 
+std::vector<std::u16string> GetChoicesNotForPhone(const CComponentsModel& components,
+                                                  const SOtherProducts* products) {
+  std::vector<std::u16string> names;
+  for (size_t k = 0; k < components.GetCount(); ++k) {
+    const SComponentRecord& record = components.GetRecord(k);
+    const bool gives = !record.PackageFile.empty() || !record.IniFile.empty() ||
+                       !record.RegistryPath.empty() || !record.RegistryValue.empty();
+    if (components.GetState(k) >= kStateChecked && record.Address1.empty() && gives)
+      names.push_back(record.Name);
+  }
+  for (uint32_t i = 0; products && i < products->Count && i < kOtherProductSlots; ++i) {
+    const SOtherProduct& product = products->Slots[i];
+    if (product.Selected && product.Address1.empty()) names.push_back(product.Name);
+  }
+  return names;
+}
+
 void CheckCabHeader(uint8_t* bytes, size_t size) {
   if (size <= 40 || bytes[0] != 'M' || bytes[1] != 'S' || bytes[2] != 'C' || bytes[3] != 'F') return;
   const uint32_t field = uint32_t(bytes[8]) | uint32_t(bytes[9]) << 8 | uint32_t(bytes[10]) << 16 |

@@ -120,6 +120,15 @@ SInstallPlan MakeInstallPlan(const SSetupConfig& config, const CComponentsModel&
                              const std::u16string& languageCode, const SOtherProducts* products,
                              const std::vector<SDownloadItem>* downloads = nullptr);
 
+// The chosen items that a Symbian phone cannot take, since only the
+// build's package goes there: the names of the checked (or fixed)
+// components that are not downloaded and give a package, an ini file or a
+// device switch, then of the ticked products (products null: none) that
+// are not downloaded. The downloaded ones are the download list's, which
+// tells them itself.
+std::vector<std::u16string> GetChoicesNotForPhone(const CComponentsModel& components,
+                                                  const SOtherProducts* products);
+
 // Fixes the cabinet-size field of a package written for an old
 // synchronisation service: for a cabinet ("MSCF", more than 40 bytes) with
 // the reserved-area flag and neither the previous- nor next-cabinet flag,
