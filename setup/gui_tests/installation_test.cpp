@@ -594,6 +594,7 @@ TEST_F(SetupInstall, TheDesktopInstallerAndTheCustomStepRunFromTheRunsOwnFolder)
       NextFrom(IDD_FOLDER)};
   ASSERT_EQ(Install(L"desktop_install", L"", folderPage), kExitDone);
   EXPECT_TRUE(m_finished);
+  EXPECT_TRUE(gui_test::Prompts().messages.empty());
   const std::vector<std::wstring> record = Lines(setup_test::ReadSourceText(m_record));
   ASSERT_EQ(record.size(), 2u);
   // The custom step first, from the run's folder, not the planted one.
@@ -609,6 +610,18 @@ TEST_F(SetupInstall, TheDesktopInstallerAndTheCustomStepRunFromTheRunsOwnFolder)
   EXPECT_FALSE(Exists(args[0]));
   // The desktop part's installer records the uninstall entry, not the setup.
   EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"DisplayName"), L"");
+}
+
+// A custom step the build carries that cannot be run (here a program, with
+// no PerformCustomStep) is told, and the installation goes on without it.
+TEST_F(SetupInstall, ACustomStepThatCannotBeRunIsToldAndTheInstallationGoesOn) {
+  EXPECT_EQ(Install(L"custom_step_broken", L"", {}), kExitDone);
+  EXPECT_EQ(m_finishTitle, L"QOR Test has been installed successfully.");
+  EXPECT_EQ(gui_test::Prompts().messages,
+            std::vector<std::u16string>{u"The setup's own step before the installation could not be run. The "
+                                        u"installation goes on without it."});
+  EXPECT_EQ(gui_test::Prompts().messageTypes, std::vector<UINT>{MB_ICONWARNING});
+  EXPECT_FALSE(ManagerLog().empty());
 }
 
 // A desktop part whose installer the build lacks, or whose installer
