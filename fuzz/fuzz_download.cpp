@@ -12,7 +12,10 @@
 // than the build's length of it; every item left is whole and matches its
 // row; nothing of a dropped item, or of a cancelled or abandoned run, stays
 // on disk; and no item is dropped without the user being told (a refusal)
-// or having given up (a question not answered Retry). The answer's lengths
+// or having given up (a question not answered Retry); and a server that
+// stopped sending (a stalled request or read) gets the user's question
+// before anything is asked of it again, not the four further tries that
+// would each wait as long. The answer's lengths
 // are never trusted for an allocation: libFuzzer's -malloc_limit_mb stops
 // any that is.
 #include <cstddef>
@@ -81,9 +84,16 @@ struct SFile {
   bool hasRow = false;
 };
 
+// Set by a stall of the source and cleared by the user's answer: no
+// request or read may come in between.
+struct SStall {
+  bool awaitingQuestion = false;
+};
+
 class CScriptSource : public IDownloadSource {
  public:
-  CScriptSource(CReader& in, const std::map<std::u16string, SFile>& files) : m_in(in), m_files(files) {}
+  CScriptSource(CReader& in, const std::map<std::u16string, SFile>& files, SStall& stall)
+      : m_in(in), m_files(files), m_stall(stall) {}
 
   bool Connect() override { return m_in.Empty() || m_in.Byte() % 16 != 0; }
   bool Open(const std::u16string& address, uint64_t offset, SHttpAnswer& answer) override;
@@ -96,6 +106,7 @@ class CScriptSource : public IDownloadSource {
 
   CReader& m_in;
   const std::map<std::u16string, SFile>& m_files;
+  SStall& m_stall;
   bool m_open = false;
   const std::string* m_body = nullptr;
   uint64_t m_at = 0;   // the next byte served
@@ -104,7 +115,13 @@ class CScriptSource : public IDownloadSource {
 
 bool CScriptSource::Open(const std::u16string& address, uint64_t offset, SHttpAnswer& answer) {
   m_open = false;
-  if (m_in.Byte() % 8 == 0) return false;
+  DOWNLOAD_CHECK(!m_stall.awaitingQuestion);
+  const uint8_t opened = m_in.Byte();
+  if (opened % 8 == 0) {
+    answer.Stalled = opened % 16 == 8;
+    m_stall.awaitingQuestion = answer.Stalled;
+    return false;
+  }
   static const uint32_t kStatus[] = {200, 206, 404, 500, 200};
   const uint8_t status = m_in.Byte() % 6;
   answer.Status = status < 5 ? kStatus[status] : m_in.Word();
@@ -155,9 +172,14 @@ bool CScriptSource::Open(const std::u16string& address, uint64_t offset, SHttpAn
 EReadResult CScriptSource::Read(uint8_t* buffer, size_t size, size_t& got) {
   got = 0;
   DOWNLOAD_CHECK(m_open);
+  DOWNLOAD_CHECK(!m_stall.awaitingQuestion);
   if (m_in.Empty()) return EReadResult::kEnd;
   const uint8_t kind = m_in.Byte() % 10;
   if (kind == kReadFails) return EReadResult::kFailed;
+  if (kind == kReadStalls) {
+    m_stall.awaitingQuestion = true;
+    return EReadResult::kStalled;
+  }
   if (kind == kReadEnds || m_at >= m_end) return EReadResult::kEnd;
   const uint64_t wanted = 1 + m_in.Word() % size;
   got = size_t(wanted < m_end - m_at ? wanted : m_end - m_at);
@@ -172,12 +194,13 @@ EReadResult CScriptSource::Read(uint8_t* buffer, size_t size, size_t& got) {
 class CCheckedSink : public setup_test::CMemorySink {
  public:
   CCheckedSink(CReader& in, const std::vector<SDownloadItem>& items, const std::vector<SDownloadDigest>& rows,
-               uint16_t cancelAt)
-      : m_in(in), m_items(items), m_rows(rows), m_cancelAt(cancelAt) {}
+               uint16_t cancelAt, SStall& stall)
+      : m_in(in), m_items(items), m_rows(rows), m_cancelAt(cancelAt), m_stall(stall) {}
 
   bool IsCancelled() override { return m_cancelAt != 0 && ++m_calls >= m_cancelAt; }
   EDownloadAnswer Ask(EDownloadQuestion question, const std::u16string&) override {
     Questions.push_back(question);
+    m_stall.awaitingQuestion = false;
     const uint8_t answer = m_in.Byte() % 3;
     if (answer != 1) ++GaveUp;
     return answer == 1   ? EDownloadAnswer::kRetry
@@ -216,6 +239,7 @@ class CCheckedSink : public setup_test::CMemorySink {
   const std::vector<SDownloadItem>& m_items;
   const std::vector<SDownloadDigest>& m_rows;
   uint16_t m_cancelAt;
+  SStall& m_stall;
   uint32_t m_calls = 0;
   uint64_t m_bound = 0;   // the build's length of the file begun last
   std::u16string m_path;  // the file created last
@@ -291,8 +315,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   const uint16_t cancelAt = in.Word();
   const size_t chosen = items.size();
-  CScriptSource source(in, files);
-  CCheckedSink sink(in, items, rows, cancelAt);
+  SStall stall;
+  CScriptSource source(in, files, stall);
+  CCheckedSink sink(in, items, rows, cancelAt, stall);
   const EDownloadsEnd end = RunDownloads(items, rows, source, sink);
   if (end != EDownloadsEnd::kDone) {
     // Cancelled, or no connection: nothing is kept.

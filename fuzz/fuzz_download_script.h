@@ -13,11 +13,12 @@
 // cancelled (0: never).
 //
 // Then, as the run asks: Connect (a byte, 0 mod 16 fails); Open (a byte,
-// 0 mod 8 fails; else status, length, range, disposition and extra-bytes
-// choices, EDownloadOpen); Read (a byte, EDownloadRead, and for data a
-// uint16 count); Ask (a byte, 0 Abort, 1 Retry, 2 Ignore). An exhausted
-// script answers Connect true, Open false, Read end and Ask Abort, so a run
-// always ends.
+// 0 mod 8 fails, and of those 8 mod 16 fails as a server that sent
+// nothing within the source's bound, SHttpAnswer::Stalled; else status,
+// length, range, disposition and extra-bytes choices, SDownloadOpen); Read
+// (a byte, kRead*, and for data a uint16 count); Ask (a byte, 0 Abort, 1
+// Retry, 2 Ignore). An exhausted script answers Connect true, Open false,
+// Read end and Ask Abort, so a run always ends.
 
 #include <cstddef>
 #include <cstdint>
@@ -72,10 +73,12 @@ struct SDownloadOpen {
   uint8_t extra = 1;        // % 4 == 0: more bytes than the file (a uint16 that follows)
 };
 
-// What a Read answers: % 10 == 0 fails, == 1 ends, else data.
+// What a Read answers: % 10 == 0 fails, == 1 ends, == 2 stalls (nothing
+// came within the source's bound, EReadResult::kStalled), else data.
 inline constexpr uint8_t kReadFails = 0;
 inline constexpr uint8_t kReadEnds = 1;
-inline constexpr uint8_t kReadData = 2;
+inline constexpr uint8_t kReadStalls = 2;
+inline constexpr uint8_t kReadData = 3;
 
 // Writes a script.
 class CDownloadScript {
@@ -94,6 +97,7 @@ class CDownloadScript {
   CDownloadScript& File(uint16_t length, EDownloadRow row) { return Word(length).Byte(uint8_t(row)); }
   CDownloadScript& Connect(bool ok) { return Byte(ok ? 1 : 0); }
   CDownloadScript& OpenFails() { return Byte(0); }
+  CDownloadScript& OpenStalls() { return Byte(8); }
   // An Open that goes through; for a name disposition, name is its index.
   CDownloadScript& Open(const SDownloadOpen& open, uint8_t name = 0) {
     Byte(1).Byte(open.status).Byte(open.length).Byte(open.range).Byte(open.disposition);
@@ -114,6 +118,7 @@ class CDownloadScript {
 
 // Writes the target's seeds into out/download (seed_download.cpp): the
 // cases of the download tests (a whole file, a name from the server with an
-// ini file, a missing file, a broken body resumed, a damaged file, a body
-// past the build's length, a hostile name, a cancel, no connection).
+// ini file, a missing file, a broken body resumed, a server that stops
+// sending, at a request and in a body, a damaged file, a body past the
+// build's length, a hostile name, a cancel, no connection).
 bool WriteDownloadSeeds(const std::string& out);

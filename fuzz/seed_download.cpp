@@ -63,6 +63,12 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Seeds() {
   rest.range = 1;
   seeds.emplace_back("resumed", ReadAll(resumed.Ask(1).Open(rest), 900).Bytes());
 
+  // A server that answers nothing: asked about at once, Retry; then one
+  // that stops sending halfway, Retry, and the rest by a Range request.
+  CDownloadScript stalled = OneFile(kOther, 1400, EDownloadRow::kRight);
+  stalled.OpenStalls().Ask(1).Open(Whole()).Read(kReadData, 699).Read(kReadStalls);
+  seeds.emplace_back("stalled", ReadAll(stalled.Ask(1).Open(rest), 700).Bytes());
+
   CDownloadScript damaged = OneFile(kPkg, 800, EDownloadRow::kWrongDigest);
   seeds.emplace_back("damaged", ReadAll(damaged.Open(Whole()), 800).Bytes());
 

@@ -25,6 +25,11 @@ ORDER = [111, 129, 130, 131, 126, 127, 128, 132, 134, 1536]
 def resources(profile_path):
     """The FILE resources of one profile by id, as make_resources makes them."""
     profile = make_resources.load_profile(profile_path)
+    # The tables the generator refuses (the damaged builds' profiles) are
+    # seeds too: they are made without its checks.
+    test = profile.setdefault("test", {})
+    test["unchecked_components"] = True
+    test["unchecked_products"] = True
     config = profile.get("config", {})
     res = make_resources.Resources()
     size = profile.get("test", {}).get("config_size", tables.CONFIG_SIZE)

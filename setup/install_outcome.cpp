@@ -13,7 +13,7 @@ EInstallOutcome GetSymbianInstallOutcome(uint32_t result, int32_t target, size_t
 
 uintptr_t PackDeviceInstallEnd(const SDeviceInstallEnd& end) {
   constexpr uintptr_t kMostLeftOut = ~uintptr_t(0) >> 2;
-  const uintptr_t leftOut = end.componentsLeftOut < kMostLeftOut ? end.componentsLeftOut : kMostLeftOut;
+  const uintptr_t leftOut = end.choicesLeftOut < kMostLeftOut ? end.choicesLeftOut : kMostLeftOut;
   return (end.wentThrough ? 1u : 0u) | (end.uninstallEntryWritten ? 0u : 2u) | leftOut << 2;
 }
 
@@ -21,7 +21,7 @@ SDeviceInstallEnd UnpackDeviceInstallEnd(uintptr_t packed) {
   SDeviceInstallEnd end;
   end.wentThrough = (packed & 1) != 0;
   end.uninstallEntryWritten = (packed & 2) == 0;
-  end.componentsLeftOut = size_t(packed >> 2);
+  end.choicesLeftOut = size_t(packed >> 2);
   return end;
 }
 

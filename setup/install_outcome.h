@@ -23,7 +23,7 @@ enum class EInstallOutcome {
 struct SDeviceInstallEnd {
   bool wentThrough = false;           // false: a step failed (told)
   bool uninstallEntryWritten = true;  // false: told; the setup writes it only without a desktop part
-  size_t componentsLeftOut = 0;       // chosen components it could not install (told)
+  size_t choicesLeftOut = 0;          // chosen components and products it could not install (told)
 };
 
 // end as one number and back: bit 0 wentThrough, bit 1 set when the

@@ -64,7 +64,13 @@ void AddPackageAndIni(SInstallPlan& plan, uint32_t packageId, const std::u16stri
 void AddProducts(SInstallPlan& plan, const SOtherProducts& products) {
   for (uint32_t i = 0; i < products.Count && i < kOtherProductSlots; ++i) {
     const SOtherProduct& product = products.Slots[i];
-    if (!product.Selected || product.PackageFileName.empty()) continue;
+    if (!product.Selected) continue;
+    if (product.PackageFileName.empty()) {
+      // A downloaded product is the download list's; one with neither is
+      // never dropped without a word.
+      if (product.Address1.empty()) plan.productsLeftOut.push_back(product.Name);
+      continue;
+    }
     AddPackageAndIni(plan, kFileProductPackageBase + i, product.PackageFileName, kFileProductIniBase + i,
                      product.Name + u".ini", product.Name);
   }
@@ -225,6 +231,7 @@ SInstallPlan MakeInstallPlan(const SSetupConfig& config, const CComponentsModel&
   InsertAt(plan.iniFiles, productInis, downloaded.iniFiles);
   plan.registry.insert(plan.registry.end(), own.registry.begin(), own.registry.end());
   plan.leftOut = std::move(own.leftOut);
+  plan.productsLeftOut = std::move(own.productsLeftOut);
   plan.refused = std::move(own.refused);
   plan.refusedDownloads = std::move(downloaded.refusedDownloads);
   if (withComponents)
@@ -232,6 +239,23 @@ SInstallPlan MakeInstallPlan(const SSetupConfig& config, const CComponentsModel&
   else
     plan.iniFiles.insert(plan.iniFiles.begin(), kInstallIni);
   return plan;
+}
+
+std::vector<std::u16string> GetChoicesNotForPhone(const CComponentsModel& components,
+                                                  const SOtherProducts* products) {
+  std::vector<std::u16string> names;
+  for (size_t k = 0; k < components.GetCount(); ++k) {
+    const SComponentRecord& record = components.GetRecord(k);
+    const bool gives = !record.PackageFile.empty() || !record.IniFile.empty() ||
+                       !record.RegistryPath.empty() || !record.RegistryValue.empty();
+    if (components.GetState(k) >= kStateChecked && record.Address1.empty() && gives)
+      names.push_back(record.Name);
+  }
+  for (uint32_t i = 0; products && i < products->Count && i < kOtherProductSlots; ++i) {
+    const SOtherProduct& product = products->Slots[i];
+    if (product.Selected && product.Address1.empty()) names.push_back(product.Name);
+  }
+  return names;
 }
 
 void CheckCabHeader(uint8_t* bytes, size_t size) {

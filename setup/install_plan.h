@@ -83,6 +83,10 @@ struct SInstallPlan {
   // switch, stays); the user is to be told, and they count as chosen but
   // not installed.
   std::vector<std::u16string> leftOut;
+  // Names of ticked products that neither carry a package nor name a
+  // download address, so that nothing could install them: left out, to be
+  // told, and counted as chosen but not installed.
+  std::vector<std::u16string> productsLeftOut;
 };
 
 // The device package's file name: CabFileName when it holds ".cab" in any
@@ -110,10 +114,20 @@ std::u16string GetFileNamePart(const std::u16string& path);
 // plan (the build's files, the components' too, and the earlier items') is
 // listed in refusedDownloads and left out. A downloaded item without an ini
 // file gets one written (iniFallback) named after its package, beside it.
-// A chosen component that cannot be installed is listed in leftOut.
+// A chosen component that cannot be installed is listed in leftOut, a
+// ticked product that cannot in productsLeftOut.
 SInstallPlan MakeInstallPlan(const SSetupConfig& config, const CComponentsModel& components,
                              const std::u16string& languageCode, const SOtherProducts* products,
                              const std::vector<SDownloadItem>* downloads = nullptr);
+
+// The chosen items that a Symbian phone cannot take, since only the
+// build's package goes there: the names of the checked (or fixed)
+// components that are not downloaded and give a package, an ini file or a
+// device switch, then of the ticked products (products null: none) that
+// are not downloaded. The downloaded ones are the download list's, which
+// tells them itself.
+std::vector<std::u16string> GetChoicesNotForPhone(const CComponentsModel& components,
+                                                  const SOtherProducts* products);
 
 // Fixes the cabinet-size field of a package written for an old
 // synchronisation service: for a cabinet ("MSCF", more than 40 bytes) with

@@ -161,7 +161,8 @@ def add_products(res, profile):
     products = profile.get("products")
     if products is None:
         return
-    res.file(131, "products.bin", tables.products_table(products))
+    check = not profile.get("test", {}).get("unchecked_products", False)
+    res.file(131, "products.bin", tables.products_table(products, check))
     for i, product in enumerate(products):
         res.file(tables.PRODUCT_ICON_BASE + i, "product_%d.ico" % i, setup_images.product_icon_bytes(i))
         if product.get("carry_package"):

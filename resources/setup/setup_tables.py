@@ -229,7 +229,19 @@ def product_record(product, icon_id):
     return bytes(record)
 
 
-def products_table(products):
+def check_product(product):
+    """Refuses a product the setup could not install: it carries a package
+    or names the address it is downloaded from."""
+    if not product.get("package") and not product.get("address1"):
+        raise ProfileError("product %s: neither a package nor a download address" % product["name"])
+
+
+def products_table(products, check=True):
+    """FILE 131; unless check is off (damaged test builds), every product
+    must be one the setup can install (check_product)."""
+    if check:
+        for product in products:
+            check_product(product)
     out = struct.pack("<I", len(products))
     for i, product in enumerate(products):
         out += product_record(product, PRODUCT_ICON_BASE + i)

@@ -10,6 +10,7 @@
 #include <commctrl.h>
 #include <shellapi.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,17 +27,17 @@ using setup_test::OnPage;
 
 constexpr wchar_t kHandlerKey[] = L"https\\shell\\open\\command";
 
-// The https handler's command, replaced by the recorder and put back.
+// The https handler's command, replaced by the recorder (or by command,
+// when given) and put back.
 class CRecordingBrowser {
  public:
-  CRecordingBrowser() {
+  explicit CRecordingBrowser(const wchar_t* command = nullptr) {
     RegCreateKeyExW(HKEY_CLASSES_ROOT, kHandlerKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &m_key, nullptr);
     wchar_t old[1024] = {};
     DWORD size = sizeof(old) - sizeof(wchar_t);
     m_hadCommand = RegQueryValueExW(m_key, nullptr, nullptr, nullptr, reinterpret_cast<BYTE*>(old), &size) == 0;
     m_oldCommand = old;
-    const std::wstring command = L"\"" + setup_test::TestFolder() + L"setup_record_args.exe\" \"%1\"";
-    Set(command);
+    Set(command ? command : L"\"" + setup_test::TestFolder() + L"setup_record_args.exe\" \"%1\"");
     m_file = m_folder.Path() + L"\\browser.txt";
     DeleteFileW(m_file.c_str());
     SetEnvironmentVariableW(L"QOR_RECORD_ARGS", m_file.c_str());
@@ -111,13 +112,18 @@ class SetupFinishBrowser : public ::testing::Test {
   }
 
   // One run of the wizard, finished with the case's boxes and e-mail.
-  void Finish(const SFinishCase& choices) {
+  void Finish(const SFinishCase& choices, std::function<void(HWND page)> onWelcome = nullptr) {
     auto tick = [](HWND page, int id, bool on) {
       SendDlgItemMessageW(page, id, BM_SETCHECK, on ? BST_CHECKED : BST_UNCHECKED, 0);
     };
     gui_test::RunScript(
-        {NextFrom(IDD_WELCOME),
-         OnPage(IDD_LICENCE, [](HWND, HWND page) { SendDlgItemMessageW(page, IDC_LICENCE_ACCEPT, BM_CLICK, 0, 0); }),
+        {OnPage(IDD_WELCOME,
+                [&](HWND, HWND page) {
+                  if (onWelcome) onWelcome(page);
+                }),
+         NextFrom(IDD_WELCOME),
+         OnPage(IDD_LICENCE,
+                [](HWND, HWND page) { SendDlgItemMessageW(page, IDC_LICENCE_ACCEPT, BM_CLICK, 0, 0); }),
          NextFrom(IDD_LICENCE), OnPage(IDD_FINISH, [&](HWND sheet, HWND page) {
            tick(page, IDC_FINISH_UPDATES, choices.updates);
            tick(page, IDC_FINISH_NEWSLETTER, choices.newsletter);
@@ -152,6 +158,33 @@ TEST_F(SetupFinishBrowser, TheBrowserGetsTheAddressOfTheTickedBoxes) {
     // Every start is in before the next run, so none is counted twice.
     EXPECT_EQ(browser.Addresses(expected.size()), expected) << "after e-mail " << test.choices.email.substr(0, 40);
   }
+}
+
+// A browser that cannot be started is told with the address the user
+// asked for, from the finish page (the sign-up would never be made
+// otherwise) and from the welcome page's link, and the wizard still
+// closes; one that starts is not.
+TEST_F(SetupFinishBrowser, ABrowserThatCannotBeStartedIsTold) {
+  const auto pressLink = [](HWND page) {
+    SendDlgItemMessageW(page, IDC_WELCOME_LINK, WM_CHAR, VK_RETURN, 0);
+  };
+  const std::u16string subscribe =
+      u"https://support.velmora.example/support/installer.asp?product_id=7&email=ann%40b.example&updates=yes";
+  {
+    CRecordingBrowser browser(L"\"C:\\no such folder\\browser.exe\" \"%1\"");
+    Finish({true, false, false, L"ann@b.example"}, pressLink);
+    EXPECT_EQ(gui_test::Prompts().messages,
+              (std::vector<std::u16string>{u"The web page could not be opened:\nhttps://www.velmora.example",
+                                           u"The web page could not be opened:\n" + subscribe}));
+    EXPECT_EQ(gui_test::Prompts().messageTypes, (std::vector<UINT>{MB_ICONWARNING, MB_ICONWARNING}));
+  }
+  gui_test::Prompts().Reset();
+  CRecordingBrowser browser;
+  Finish({true, false, false, L"ann@b.example"}, pressLink);
+  EXPECT_TRUE(gui_test::Prompts().messages.empty());
+  EXPECT_EQ(browser.Addresses(2),
+            (std::vector<std::wstring>{L"https://www.velmora.example",
+                                       std::wstring(subscribe.begin(), subscribe.end())}));
 }
 
 }  // namespace

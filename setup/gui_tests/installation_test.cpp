@@ -17,6 +17,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "platform/rapi/com/tests/com_test_util.h"
 #include "resources/setup/resource.h"
 #include "setup/gui_tests/setup_gui_util.h"
+#include "setup/gui_tests/uninstall_util.h"
 #include "setup/gui_tests/wizard_steps.h"
 #include "setup/setup_state.h"
 #include "setup/tests/memory_sink.h"
@@ -37,8 +39,13 @@
 
 namespace {
 
+using setup_test::EntryFiles;
+using setup_test::Exists;
 using setup_test::NextFrom;
 using setup_test::OnPage;
+using setup_test::RunUninstaller;
+using setup_test::WriteEntry;
+using setup_test::WriteTextFile;
 
 std::vector<std::wstring> Arguments(const std::wstring& line) {
   int count = 0;
@@ -68,21 +75,7 @@ std::wstring ReadIni(const std::wstring& ini, const wchar_t* section, const wcha
   return value;
 }
 
-bool Exists(const std::wstring& path) {
-  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// Writes a new file at path holding text.
-bool WriteTextFile(const std::wstring& path, const std::string& text) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  DWORD written = 0;
-  const bool wrote =
-      WriteFile(file, text.data(), DWORD(text.size()), &written, nullptr) && written == text.size();
-  return CloseHandle(file) && wrote;
-}
-
-const std::wstring kEntry = std::wstring(kUninstallKey) + L"\\QOR Test";
+const std::wstring kEntry = setup_test::ProductEntryKey();
 
 // Makes the product's uninstall entry a key that refuses new values to
 // everyone (it can still be deleted); false when that cannot be set up.
@@ -99,29 +92,6 @@ bool DenyValuesOfEntry() {
   if (descriptor) LocalFree(descriptor);
   RegCloseKey(key);
   return set;
-}
-
-// Starts the uninstaller with commandLine, answers its message box with
-// button (text: the box's text) and gives its exit code (99 when it did
-// not end within 10 seconds; it is ended then).
-DWORD RunUninstaller(std::wstring commandLine, int button, std::wstring& text) {
-  STARTUPINFOW startup{};
-  startup.cb = sizeof(startup);
-  PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
-    return 98;
-  HWND box = nullptr;
-  for (int wait = 0; wait < 1000 && !box; ++wait, Sleep(10)) box = gui_test::FindProcessWindow(process.dwProcessId, L"#32770");
-  text = box ? gui_test::WindowText(GetDlgItem(box, 0xFFFF)) : L"";
-  if (box) PostMessageW(GetDlgItem(box, button), BM_CLICK, 0, 0);
-  DWORD code = 99;
-  if (WaitForSingleObject(process.hProcess, 10000) == WAIT_OBJECT_0)
-    GetExitCodeProcess(process.hProcess, &code);
-  else
-    TerminateProcess(process.hProcess, code);  // a box nobody answers: no process outlives the test
-  CloseHandle(process.hThread);
-  CloseHandle(process.hProcess);
-  return code;
 }
 
 class SetupInstall : public ComTest {
@@ -185,6 +155,7 @@ class SetupInstall : public ComTest {
     steps.push_back(OnPage(IDD_FINISH, [&](HWND sheet, HWND page) {
       m_finished = true;
       m_finishTitle = gui_test::WindowText(GetDlgItem(page, IDC_FINISH_TITLE));
+      if (m_atFinish) m_atFinish();
       setup_test::PressSheetButton(sheet, PSBTN_FINISH);
     }));
     gui_test::RunScript(steps);
@@ -192,6 +163,11 @@ class SetupInstall : public ComTest {
   }
 
   std::vector<std::wstring> ManagerLog() const { return Lines(setup_test::ReadSourceText(m_log)); }
+
+  std::string ReadBytes(const std::wstring& path) {
+    std::string bytes;
+    return setup_test::ReadFileBytes(path, bytes) ? bytes : "<missing>";
+  }
 
   // The device's value as the control channel shows it, or "absent".
   std::string DeviceValue(const std::string& root, const std::string& key, const std::string& name) {
@@ -202,6 +178,9 @@ class SetupInstall : public ComTest {
     return data[0];
   }
 
+  // What the uninstallers run by the tests ask the system to remove at its
+  // next start is taken back.
+  setup_test::CPendingRemovals m_pending;
   setup_test::CScopedTempFolder m_folder;
   std::wstring m_manager;
   std::wstring m_oldManager;
@@ -210,6 +189,7 @@ class SetupInstall : public ComTest {
   std::wstring m_record;
   bool m_finished = false;
   std::wstring m_finishTitle;
+  std::function<void()> m_atFinish;  // run on the finish page, while the run's folder is there
 };
 
 TEST_F(SetupInstall, TheManagerGetsTheDevicePackageAndTheUninstallerRemovesIt) {
@@ -225,109 +205,19 @@ TEST_F(SetupInstall, TheManagerGetsTheDevicePackageAndTheUninstallerRemovesIt) {
   const std::vector<std::wstring> command = Arguments(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"UninstallString"));
   ASSERT_EQ(command, (std::vector<std::wstring>{m_installFolder + L"Uninstall.exe", L"QOR Test"}));
 
-  // The uninstaller asks, then removes the files and the entry.
-  std::wstring text;
-  EXPECT_EQ(RunUninstaller(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"UninstallString"), IDYES, text), 0u);
-  EXPECT_NE(text.find(L"QOR Test"), std::wstring::npos);
+  // The uninstaller asks, then removes the files and the entry, and says
+  // that its folder goes, with itself, when the system restarts.
+  std::vector<std::wstring> texts;
+  EXPECT_EQ(RunUninstaller(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"UninstallString"), IDYES, texts), 0u);
+  ASSERT_EQ(texts.size(), 2u);
+  EXPECT_NE(texts[0].find(L"QOR Test"), std::wstring::npos);
+  EXPECT_EQ(texts[1], L"QOR Test has been removed from this computer. Its folder " +
+                          m_installFolder.substr(0, m_installFolder.size() - 1) +
+                          L" will be deleted when Windows restarts.");
   EXPECT_FALSE(Exists(m_installFolder + L"QORTest.cab"));
   EXPECT_FALSE(Exists(m_installFolder + L"install.ini"));
   EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"DisplayName"), L"");
-}
-
-TEST_F(SetupInstall, TheUninstallerRefusesAnUnknownProduct) {
-  std::wstring text;
-  EXPECT_EQ(RunUninstaller(L"\"" + setup_test::TestFolder() + L"..\\QorUninstall.exe\" \"No Such Product\"", IDOK, text),
-            1u);
-  EXPECT_NE(text.find(L"No Such Product"), std::wstring::npos);
-}
-
-// Writes the product's uninstall entry as given; a null value is left out.
-void WriteEntry(const wchar_t* location, const wchar_t* command, const std::vector<std::wstring>& files) {
-  RegDeleteKeyW(HKEY_LOCAL_MACHINE, kEntry.c_str());
-  HKEY key = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kEntry.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
-                            nullptr),
-            ERROR_SUCCESS);
-  const auto set = [key](const wchar_t* name, const std::wstring& text, DWORD type) {
-    RegSetValueExW(key, name, 0, type, reinterpret_cast<const BYTE*>(text.c_str()),
-                   DWORD((text.size() + 1) * sizeof(wchar_t)));
-  };
-  set(L"DisplayName", L"QOR Test", REG_SZ);
-  if (location) set(kUninstallFolderValue, location, REG_SZ);
-  if (command) set(L"UninstallString", command, REG_SZ);
-  std::wstring list;
-  for (const std::wstring& file : files) list += file + L'\0';
-  set(kUninstallFilesValue, list, REG_MULTI_SZ);
-  RegCloseKey(key);
-}
-
-// The names of the entry's InstalledFiles.
-std::vector<std::wstring> EntryFiles() {
-  wchar_t value[4096] = {};
-  DWORD size = sizeof(value) - 2 * sizeof(wchar_t);
-  std::vector<std::wstring> files;
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, kEntry.c_str(), kUninstallFilesValue, RRF_RT_REG_MULTI_SZ, nullptr,
-                   value, &size) != ERROR_SUCCESS)
-    return files;
-  for (const wchar_t* name = value; *name; name += wcslen(name) + 1) files.push_back(name);
-  return files;
-}
-
-// The uninstaller removes only what its own entry names: an entry for
-// another folder (a stale one, or another installer's under the product's
-// name), or one whose command starts another program or product, is
-// refused without a question, and nothing is removed, neither files nor
-// the entry. Its own entry, however its folder is spelt, goes with its
-// files.
-TEST_F(SetupInstall, TheUninstallerRemovesOnlyWhatItsOwnEntryNames) {
-  const std::wstring other = m_folder.Path() + L"\\Other\\";
-  ASSERT_TRUE(CreateDirectoryW(m_installFolder.c_str(), nullptr));
-  ASSERT_TRUE(CreateDirectoryW(other.c_str(), nullptr));
-  const std::wstring uninstaller = m_installFolder + L"Uninstall.exe";
-  ASSERT_TRUE(
-      CopyFileW((setup_test::TestFolder() + L"..\\QorUninstall.exe").c_str(), uninstaller.c_str(), FALSE));
-  const std::wstring own = L"\"" + uninstaller + L"\" \"QOR Test\"";
-  const std::wstring foreign = L"\"" + other + L"Uninstall.exe\" \"QOR Test\"";
-  const std::wstring otherProduct = L"\"" + uninstaller + L"\" \"Other Product\"";
-  std::wstring upperFolder = m_installFolder.substr(0, m_installFolder.size() - 1);
-  for (wchar_t& c : upperFolder) c = wchar_t(towupper(c));
-  struct SCase {
-    const char* name;
-    std::wstring location;  // empty: none
-    std::wstring command;   // empty: none
-    DWORD exitCode;
-  };
-  const SCase cases[] = {
-      {"another folder", other, own, 4},
-      {"another program", m_installFolder, foreign, 4},
-      {"another product", m_installFolder, otherProduct, 4},
-      {"no command", m_installFolder, L"", 4},
-      {"no folder", L"", own, 4},
-      {"a relative folder", L".", own, 4},
-      {"its own, spelt otherwise", upperFolder, own, 0},
-  };
-  for (const SCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    for (const std::wstring& folder : {m_installFolder, other})
-      ASSERT_TRUE(WriteTextFile(folder + L"victim.txt", "keep") || Exists(folder + L"victim.txt"));
-    WriteEntry(c.location.empty() ? nullptr : c.location.c_str(),
-               c.command.empty() ? nullptr : c.command.c_str(), {L"victim.txt"});
-    std::wstring text;
-    const bool accepted = c.exitCode == 0;
-    EXPECT_EQ(RunUninstaller(own, accepted ? IDYES : IDOK, text), c.exitCode);
-    if (accepted) {
-      EXPECT_EQ(text, L"Do you want to remove QOR Test from this computer?");
-      EXPECT_FALSE(Exists(m_installFolder + L"victim.txt"));
-      EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"DisplayName"), L"");
-    } else {
-      EXPECT_EQ(text,
-                L"The uninstall information of QOR Test belongs to another installation. Nothing has been "
-                L"removed.");
-      EXPECT_TRUE(Exists(m_installFolder + L"victim.txt"));
-      EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"DisplayName"), L"QOR Test");
-    }
-    EXPECT_TRUE(Exists(other + L"victim.txt"));
-  }
+  EXPECT_EQ(m_pending.Added().size(), 2u);
 }
 
 // A reinstallation into the folder of the product's entry keeps the files
@@ -374,7 +264,7 @@ TEST_F(SetupInstall, AReinstallationKeepsTheFilesOfEarlierRunsInTheEntry) {
 
   // The uninstaller then removes an earlier run's files with this run's.
   ASSERT_TRUE(CreateDirectoryW(m_installFolder.c_str(), nullptr));
-  ASSERT_TRUE(CopyFileW((setup_test::TestFolder() + L"..\\QorUninstall.exe").c_str(),
+  ASSERT_TRUE(CopyFileW(setup_test::UninstallerProgram().c_str(),
                         (m_installFolder + L"uninstall.exe").c_str(), FALSE));
   for (const wchar_t* name : {L"Today.cab", L"QORTest.cab"})
     ASSERT_TRUE(WriteTextFile(m_installFolder + name, "x"));
@@ -537,6 +427,43 @@ TEST_F(SetupInstall, FailuresAreToldAndTheFinishPageAndTheExitCodeSaySo) {
   EXPECT_TRUE(ManagerLog().empty());
 }
 
+// A reinstallation whose write fails midway puts back the files of the
+// earlier installation that it had replaced already, so that they are
+// what the earlier entry describes; one that goes through replaces them
+// and keeps none of them aside.
+TEST_F(SetupInstall, AWriteThatFailsMidwayPutsBackTheEarlierInstallationsFiles) {
+  ASSERT_TRUE(CreateDirectoryW(m_installFolder.c_str(), nullptr));
+  ASSERT_TRUE(WriteTextFile(m_installFolder + L"QORTest.cab", "an earlier package"));
+  ASSERT_TRUE(WriteTextFile(m_installFolder + L"install.ini", "an earlier ini file"));
+  // The uninstaller, written after both, cannot be: a folder is there.
+  const std::wstring blocked = m_installFolder + L"uninstall.exe";
+  ASSERT_TRUE(CreateDirectoryW(blocked.c_str(), nullptr));
+  EXPECT_EQ(Install(L"wizard", L"", {}), kExitInstallFailed);
+  EXPECT_EQ(gui_test::Prompts().messages,
+            std::vector<std::u16string>{u"Could not write " + std::u16string(blocked.begin(), blocked.end()) +
+                                        u". Setup cannot continue and will exit."});
+  EXPECT_EQ(ReadBytes(m_installFolder + L"QORTest.cab"), "an earlier package");
+  EXPECT_EQ(ReadBytes(m_installFolder + L"install.ini"), "an earlier ini file");
+  EXPECT_TRUE(Exists(blocked));
+  EXPECT_TRUE(ManagerLog().empty());
+
+  ASSERT_TRUE(RemoveDirectoryW(blocked.c_str()));
+  gui_test::Prompts().Reset();
+  std::vector<std::wstring> keptAside = {L"<not looked at>"};
+  m_atFinish = [&keptAside] {
+    std::wstring run;
+    keptAside.clear();
+    if (!GetSetupRunFolder(run)) return;
+    for (const wchar_t* name : {L"QORTest.cab", L"install.ini"})
+      if (Exists(run + L"Replaced\\" + name)) keptAside.push_back(name);
+  };
+  EXPECT_EQ(Install(L"wizard", L"", {}), kExitDone);
+  EXPECT_TRUE(gui_test::Prompts().messages.empty());
+  EXPECT_NE(ReadBytes(m_installFolder + L"QORTest.cab"), "an earlier package");
+  EXPECT_NE(ReadBytes(m_installFolder + L"install.ini"), "an earlier ini file");
+  EXPECT_TRUE(keptAside.empty());
+}
+
 // A manager that ends with an exit code other than 0 did not install: told
 // with its code, and the finish page and the exit code say that nothing
 // was installed.
@@ -566,6 +493,30 @@ TEST_F(SetupInstall, ChosenComponentsThatCannotBeInstalledAreToldAndCounted) {
   EXPECT_EQ(Arguments(log[0].substr(8)), (std::vector<std::wstring>{m_manager, m_installFolder + L"Today.ini",
                                                                     m_installFolder + L"install.ini"}));
   EXPECT_FALSE(Exists(m_installFolder + L"Half.cab"));
+}
+
+// A ticked product that the build's table leaves without a way to install
+// it (a damaged build: the generator refuses such tables) is told and
+// counts as not installed; the other ticked product is installed.
+TEST_F(SetupInstall, TickedProductsThatCannotBeInstalledAreToldAndCounted) {
+  Control("add a");
+  const std::vector<std::function<bool()>> tickBoth = {
+      OnPage(IDD_PRODUCTS,
+             [](HWND, HWND page) {
+               SendDlgItemMessageW(page, IDC_PRODUCT1_CHECK, BM_CLICK, 0, 0);
+               SendDlgItemMessageW(page, IDC_PRODUCT2_CHECK, BM_CLICK, 0, 0);
+             }),
+      NextFrom(IDD_PRODUCTS)};
+  EXPECT_EQ(Install(L"product_left_out", L"", tickBoth), kExitInstallFailed);
+  EXPECT_EQ(m_finishTitle, L"QOR Test has been installed without some of the items you chose.");
+  EXPECT_EQ(gui_test::Prompts().messages,
+            std::vector<std::u16string>{
+                u"These chosen products cannot be installed and will be left out:\nQOR Empty"});
+  const std::vector<std::wstring> log = ManagerLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(Arguments(log[0].substr(8)),
+            (std::vector<std::wstring>{m_manager, m_installFolder + L"install.ini",
+                                       m_installFolder + L"QOR Mail.ini"}));
 }
 
 // An uninstall entry that cannot be written (its key refuses values) is
@@ -643,6 +594,7 @@ TEST_F(SetupInstall, TheDesktopInstallerAndTheCustomStepRunFromTheRunsOwnFolder)
       NextFrom(IDD_FOLDER)};
   ASSERT_EQ(Install(L"desktop_install", L"", folderPage), kExitDone);
   EXPECT_TRUE(m_finished);
+  EXPECT_TRUE(gui_test::Prompts().messages.empty());
   const std::vector<std::wstring> record = Lines(setup_test::ReadSourceText(m_record));
   ASSERT_EQ(record.size(), 2u);
   // The custom step first, from the run's folder, not the planted one.
@@ -658,6 +610,18 @@ TEST_F(SetupInstall, TheDesktopInstallerAndTheCustomStepRunFromTheRunsOwnFolder)
   EXPECT_FALSE(Exists(args[0]));
   // The desktop part's installer records the uninstall entry, not the setup.
   EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"DisplayName"), L"");
+}
+
+// A custom step the build carries that cannot be run (here a program, with
+// no PerformCustomStep) is told, and the installation goes on without it.
+TEST_F(SetupInstall, ACustomStepThatCannotBeRunIsToldAndTheInstallationGoesOn) {
+  EXPECT_EQ(Install(L"custom_step_broken", L"", {}), kExitDone);
+  EXPECT_EQ(m_finishTitle, L"QOR Test has been installed successfully.");
+  EXPECT_EQ(gui_test::Prompts().messages,
+            std::vector<std::u16string>{u"The setup's own step before the installation could not be run. The "
+                                        u"installation goes on without it."});
+  EXPECT_EQ(gui_test::Prompts().messageTypes, std::vector<UINT>{MB_ICONWARNING});
+  EXPECT_FALSE(ManagerLog().empty());
 }
 
 // A desktop part whose installer the build lacks, or whose installer
@@ -712,11 +676,6 @@ class SetupDownloads : public SetupInstall {
         NextFrom(IDD_PRODUCTS)};
     middle.insert(middle.end(), extra.begin(), extra.end());
     return Install(L"downloads", L"-language=de", middle);
-  }
-
-  std::string ReadBytes(const std::wstring& path) {
-    std::string bytes;
-    return setup_test::ReadFileBytes(path, bytes) ? bytes : "<missing>";
   }
 };
 
@@ -776,18 +735,6 @@ TEST_F(SetupDownloads, WholeMatchingFilesReachTheManagerAndTheQuestionsDecideThe
                                        L"package notes.cab present"}));
 }
 
-// The names of the uninstall entry's files.
-std::vector<std::wstring> InstalledFiles(const std::wstring& key) {
-  wchar_t value[4096] = {};
-  DWORD size = sizeof(value) - 2 * sizeof(wchar_t);
-  std::vector<std::wstring> names;
-  if (RegGetValueW(HKEY_LOCAL_MACHINE, key.c_str(), kUninstallFilesValue, RRF_RT_REG_MULTI_SZ, nullptr, value,
-                   &size) != ERROR_SUCCESS)
-    return names;
-  for (const wchar_t* name = value; *name; name += wcslen(name) + 1) names.emplace_back(name);
-  return names;
-}
-
 // A download never writes into the installation folder itself: the
 // installation moves each checked file in, never over a file there. A name
 // the server gives that a file of the installation has ("install.ini")
@@ -814,7 +761,7 @@ TEST_F(SetupDownloads, ANameThatMeetsAnotherFileRefusesThatItemAlone) {
             (std::vector<std::wstring>{m_manager, m_installFolder + L"maps.ini", m_installFolder + L"again.ini",
                                        m_installFolder + L"install.ini"}));
   // The entry names the file found in place, not the other one.
-  const std::vector<std::wstring> files = InstalledFiles(kEntry);
+  const std::vector<std::wstring> files = EntryFiles();
   for (const wchar_t* name : {L"maps.cab", L"maps.ini", L"again.cab", L"again.ini", L"install.ini"})
     EXPECT_EQ(std::count(files.begin(), files.end(), name), 1) << name;
   EXPECT_EQ(std::count(files.begin(), files.end(), L"taken.cab"), 0);
@@ -863,8 +810,9 @@ TEST_F(SetupDownloads, AbortOrCancelAtABoxEndsBothThreadsAndLeavesNoDownload) {
 
 // A file of the build that cannot be written after the downloads and some
 // of its files were moved in: the installation takes back every file it
-// made (not one that stood there before), and the rest of the run's
-// downloads go with the run's folder, so nothing is left without an entry.
+// made and puts back the one that stood there before, and the rest of the
+// run's downloads go with the run's folder, so nothing is left without an
+// entry.
 TEST_F(SetupDownloads, AWriteThatFailsMidwayTakesBackWhatTheInstallationMade) {
   ASSERT_TRUE(CreateDirectoryW(m_installFolder.c_str(), nullptr));
   ASSERT_TRUE(WriteTextFile(m_installFolder + L"install.ini", "an earlier installation's"));
@@ -881,7 +829,8 @@ TEST_F(SetupDownloads, AWriteThatFailsMidwayTakesBackWhatTheInstallationMade) {
   for (const wchar_t* name : {L"maps.cab", L"maps.ini", L"resumed.cab", L"resumed.ini", L"notes.cab", L"notes.ini",
                               L"QORTest.cab"})
     EXPECT_FALSE(Exists(m_installFolder + name)) << name;
-  EXPECT_TRUE(Exists(m_installFolder + L"install.ini"));
+  // The earlier installation's file that this run had replaced is back.
+  EXPECT_EQ(ReadBytes(m_installFolder + L"install.ini"), "an earlier installation's");
   RemoveDirectoryW(blocked.c_str());
 }
 

@@ -637,6 +637,38 @@ TEST_F(SetupSymbian, ChosenDownloadsAreNotFetchedForAPhoneAndCountAsNotInstalled
   EXPECT_EQ(m_phones.Run("installed S1").size(), 1u);
 }
 
+// Only the package goes to a phone: checked components that only a Windows
+// Mobile device could take (a carried package, a device switch) are told
+// before the installation, and the finish page and the exit code say that
+// not everything chosen was installed; an unchecked one is not named.
+TEST_F(SetupSymbian, ChosenComponentsForADeviceAreToldAndCountAsNotInstalled) {
+  m_phones.Script({"phone S1 name=E61 type=0x02000020"});
+  gui_test::InstallPromptHooks();
+  gui_test::Prompts().Reset();
+  setup_test::InstallStubs();
+  setup_test::DownloadStub().noWorker = true;
+  SetDeviceQueries(&kNoDevice);
+  std::wstring finishTitle;
+  const auto accept = [](HWND, HWND page) { SendDlgItemMessageW(page, IDC_LICENCE_ACCEPT, BM_CLICK, 0, 0); };
+  const auto finish = [&finishTitle](HWND sheet, HWND page) {
+    finishTitle = gui_test::WindowText(GetDlgItem(page, IDC_FINISH_TITLE));
+    setup_test::PressSheetButton(sheet, PSBTN_FINISH);
+  };
+  gui_test::RunScript({setup_test::NextFrom(IDD_WELCOME), setup_test::OnPage(IDD_LICENCE, accept),
+                       setup_test::NextFrom(IDD_LICENCE), setup_test::NextFrom(IDD_COMPONENTS),
+                       setup_test::NextFrom(IDD_SYMBIAN_PROGRESS), setup_test::OnPage(IDD_FINISH, finish)});
+  EXPECT_EQ(setup_test::RunSetupWithProfile(L"symbian_components", L"-language=en"), kExitInstallFailed);
+  EXPECT_TRUE(gui_test::ScriptDone());
+  gui_test::StopScript();
+  SetDeviceQueries(nullptr);
+  setup_test::RemoveStubs();
+  EXPECT_EQ(Prompts().messages, std::vector<std::u16string>{
+                                    u"These chosen items cannot be installed onto a Symbian device and will "
+                                    u"be left out:\nToday\nSounds"});
+  EXPECT_EQ(finishTitle, L"QOR Backup has been installed without some of the items you chose.");
+  EXPECT_EQ(m_phones.Run("installed S1").size(), 1u);
+}
+
 // Back from the phones page to the components page and a download
 // unticked there: the downloading page builds its list again, so the
 // download told as not fetched the first time no longer counts, and the

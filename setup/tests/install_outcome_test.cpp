@@ -21,16 +21,16 @@ TEST(SetupDeviceOutcome, TheThreadsReportSurvivesItsEndMessage) {
     const SDeviceInstallEnd back = UnpackDeviceInstallEnd(PackDeviceInstallEnd(end));
     EXPECT_EQ(back.wentThrough, end.wentThrough);
     EXPECT_EQ(back.uninstallEntryWritten, end.uninstallEntryWritten);
-    EXPECT_EQ(back.componentsLeftOut, end.componentsLeftOut);
+    EXPECT_EQ(back.choicesLeftOut, end.choicesLeftOut);
   }
   // 1 is an installation that went through whole (what a stand-in posts).
   const SDeviceInstallEnd whole = UnpackDeviceInstallEnd(1);
   EXPECT_TRUE(whole.wentThrough);
   EXPECT_TRUE(whole.uninstallEntryWritten);
-  EXPECT_EQ(whole.componentsLeftOut, 0u);
+  EXPECT_EQ(whole.choicesLeftOut, 0u);
   // More left out than the message has room for still counts.
   SDeviceInstallEnd many{true, true, SIZE_MAX};
-  EXPECT_GT(UnpackDeviceInstallEnd(PackDeviceInstallEnd(many)).componentsLeftOut, 0u);
+  EXPECT_GT(UnpackDeviceInstallEnd(PackDeviceInstallEnd(many)).choicesLeftOut, 0u);
 }
 
 // Success is said only when everything was installed and can be removed

@@ -250,6 +250,78 @@ TEST(SetupInstallPlan, ChosenComponentsThatCannotBeInstalledAreListed) {
   EXPECT_EQ(plan.registry[0].dword, 1u);
 }
 
+// A ticked product that carries no package and names no download could
+// never be installed: it is listed, never dropped without a word; one that
+// carries its package or is downloaded, and one not ticked, is not.
+TEST(SetupInstallPlan, TickedProductsThatCannotBeInstalledAreListed) {
+  struct SCase {
+    const char* name;
+    bool ticked;
+    std::u16string package, address;
+    bool leftOut;
+  };
+  const SCase cases[] = {
+      {"neither package nor address", true, u"", u"", true},
+      {"not ticked", false, u"", u"", false},
+      {"carried", true, u"QORMail.cab", u"", false},
+      {"downloaded", true, u"", u"http://h/mail.cab", false},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    SOtherProducts products;
+    products.Count = 1;
+    products.Slots[0].Name = u"QOR Mail";
+    products.Slots[0].PackageFileName = c.package;
+    products.Slots[0].Address1 = c.address;
+    products.Slots[0].Selected = c.ticked;
+    const SInstallPlan plan = MakeInstallPlan(Config(), CComponentsModel(), u"", &products);
+    EXPECT_EQ(plan.productsLeftOut,
+              c.leftOut ? std::vector<std::u16string>{u"QOR Mail"} : std::vector<std::u16string>{});
+    EXPECT_TRUE(plan.leftOut.empty());
+    EXPECT_TRUE(plan.refused.empty());
+  }
+}
+
+// A phone takes the build's package alone: the chosen components that give
+// a package, an ini file or a device switch, and the ticked products, are
+// named unless they are downloaded (the download list tells those).
+TEST(SetupInstallPlan, ChoicesAPhoneCannotTakeAreNamed) {
+  struct SCase {
+    const char* name;
+    bool checked;
+    std::u16string package, ini, path, value, address;
+    bool named;
+  };
+  const SCase cases[] = {
+      {"package", true, u"a.cab", u"a.ini", u"", u"", u"", true},
+      {"half a package", true, u"a.cab", u"", u"", u"", u"", true},
+      {"switch", true, u"", u"", u"HKLM\\Software", u"V", u"", true},
+      {"not chosen", false, u"a.cab", u"a.ini", u"", u"", u"", false},
+      {"downloaded", true, u"", u"", u"", u"", u"http://h/a.cab", false},
+      {"nothing to install", true, u"", u"", u"", u"", u"", false},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<SComponentRecord> records = {Component(u"Program", 0), Component(u"Item")};
+    records[1].CheckedByDefault = c.checked;
+    records[1].PackageFile = c.package;
+    records[1].IniFile = c.ini;
+    records[1].RegistryPath = c.path;
+    records[1].RegistryValue = c.value;
+    records[1].Address1 = c.address;
+    CComponentsModel components;
+    components.Load(records, 0, nullptr);
+    EXPECT_EQ(GetChoicesNotForPhone(components, nullptr),
+              c.named ? std::vector<std::u16string>{u"Item"} : std::vector<std::u16string>{});
+  }
+  SOtherProducts products;
+  products.Count = 3;
+  products.Slots[0] = {u"Carried", {}, 0, u"mail.cab", {}, {}, 1, true};
+  products.Slots[1] = {u"Downloaded", {}, 0, {}, u"http://h/notes.cab", {}, 1, true};
+  products.Slots[2] = {u"Unticked", {}, 0, u"phone.cab", {}, {}, 1, false};
+  EXPECT_EQ(GetChoicesNotForPhone(CComponentsModel(), &products), std::vector<std::u16string>{u"Carried"});
+}
+
 // A reinstallation's entry lists what every run put into the folder: the
 // earlier names first, then the new ones not among them, each once.
 TEST(SetupInstallPlan, InstalledFilesOfAReinstallationAreTheUnionOfBothRuns) {

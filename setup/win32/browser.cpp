@@ -8,6 +8,11 @@
 
 #include <vector>
 
+#include "foundation/sys/win32/wide.h"
+#include "resources/setup/strings.h"
+#include "setup/setup_text.h"
+#include "setup/win32/setup_resources.h"
+
 namespace {
 
 // The scheme ("http", "https") of an address the browser may get, or
@@ -74,4 +79,11 @@ bool OpenUrlInBrowser(const std::wstring& address) {
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return true;
+}
+
+bool OpenUrlOrTell(HWND owner, const std::wstring& address) {
+  if (OpenUrlInBrowser(address)) return true;
+  ShowSetupMessage(owner, FormatText(LoadSetupString(IDS_BROWSER_FAILED).c_str(), U(address.c_str())),
+                   MB_ICONWARNING);
+  return false;
 }

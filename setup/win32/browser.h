@@ -1,6 +1,8 @@
 #pragma once
 // Opening an address in the user's browser.
 
+#include <windows.h>
+
 #include <string>
 
 // Opens address (http or https) with the open command the system has for
@@ -9,3 +11,8 @@
 // False when the address has another scheme, holds a quote, blank or
 // control character, or no handler could be started. Any thread.
 bool OpenUrlInBrowser(const std::wstring& address);
+
+// OpenUrlInBrowser, and when that fails the user is told which address
+// could not be opened (a box owned by owner), since nothing else would
+// show that the page the user asked for never came. User-interface thread.
+bool OpenUrlOrTell(HWND owner, const std::wstring& address);

@@ -159,7 +159,7 @@ bool CHyperLink::Navigate() {
     ::SendMessageW(GetParent(), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(), BN_CLICKED), reinterpret_cast<LPARAM>(m_hWnd));
     return true;
   }
-  if (m_target.empty() || !OpenUrlInBrowser(m_target)) return false;
+  if (m_target.empty() || !OpenUrlOrTell(::GetAncestor(m_hWnd, GA_ROOT), m_target)) return false;
   m_visited = true;
   Invalidate();
   return true;

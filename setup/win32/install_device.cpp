@@ -159,12 +159,13 @@ bool RunCeAppMgr(const std::wstring& folder, const std::vector<std::u16string>& 
   return false;
 }
 
-// Tells the user which chosen components cannot be installed.
-void TellLeftOut(const std::vector<std::u16string>& components) {
+// Tells the user which chosen items (components or products, stringId)
+// cannot be installed; nothing when there are none.
+void TellLeftOut(const std::vector<std::u16string>& items, UINT stringId) {
+  if (items.empty()) return;
   std::u16string names;
-  for (const std::u16string& name : components) names += (names.empty() ? u"" : u"\n") + name;
-  ShowSetupMessage(nullptr, FormatText(LoadSetupString(IDS_COMPONENTS_LEFT_OUT).c_str(), names.c_str()),
-                   MB_ICONWARNING);
+  for (const std::u16string& name : items) names += (names.empty() ? u"" : u"\n") + name;
+  ShowSetupMessage(nullptr, FormatText(LoadSetupString(stringId).c_str(), names.c_str()), MB_ICONWARNING);
 }
 
 // The device's registry calls of a connected RAPI.dll.
@@ -271,8 +272,9 @@ SDeviceInstallEnd InstallToDevice(const SWizardChoices& choices, const std::u16s
       !MakeInstallFolderOrTell(manager, config.InstallFolderName, folder, made))
     return end;
   TellRefusedDownloads(plan);
-  if (!plan.leftOut.empty()) TellLeftOut(plan.leftOut);
-  end.componentsLeftOut = plan.leftOut.size();
+  TellLeftOut(plan.leftOut, IDS_COMPONENTS_LEFT_OUT);
+  TellLeftOut(plan.productsLeftOut, IDS_PRODUCTS_LEFT_OUT);
+  end.choicesLeftOut = plan.leftOut.size() + plan.productsLeftOut.size();
   CInstallFiles files(folder, made);
   if (!files.Write(plan, oldService)) {
     // Without the uninstall entry nothing would ever remove them.

@@ -70,9 +70,10 @@ bool RegisterUninstall(const std::wstring& folder, const std::vector<std::u16str
 // installer then records the uninstall entry, not this). How it ended:
 // wentThrough when every step did (the device's settings may have been
 // skipped by the user) and the manager ended with exit code 0; chosen
-// components the build's tables leave without a way to install them are
-// told in one box, left out and counted; an uninstall entry that could
-// not be written is told and marked.
+// components the build's tables leave without a way to install them, and
+// ticked products that carry no package and name no download, are told
+// (a box for each kind), left out and counted; an uninstall entry that
+// could not be written is told and marked.
 SDeviceInstallEnd InstallToDevice(const SWizardChoices& choices, const std::u16string& languageCode,
                                   bool desktopPart);
 

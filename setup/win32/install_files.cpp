@@ -11,6 +11,7 @@
 #include "setup/setup_state.h"
 #include "setup/setup_text.h"
 #include "setup/win32/install_device.h"
+#include "setup/win32/run_folder.h"
 #include "setup/win32/setup_resources.h"
 
 namespace {
@@ -43,10 +44,32 @@ bool HaveSameBytes(const std::wstring& a, const std::wstring& b) {
   return same;
 }
 
-bool WriteBuildFile(const SPlannedFile& file, const std::wstring& path, bool oldService) {
+bool WriteFromBuild(const SPlannedFile& file, const std::wstring& path, bool oldService) {
   if (file.iniFallback && (file.resourceId == 0 || !HasFileResource(file.resourceId)))
     return WriteCeAppMgrIni(path, file.iniComponent, file.iniPackage);
   return ExtractFileResource(file.resourceId, path, file.package && oldService ? CheckCabHeader : nullptr);
+}
+
+constexpr DWORD kMoveFlags = MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+
+// Moves the earlier file at path into "Replaced\" of the run's own folder
+// (names of the plan are one file name each and never the same twice);
+// kept gets where it is now. False when it cannot be moved there.
+bool KeepAside(const std::wstring& path, const std::u16string& name, std::wstring& kept) {
+  kept.clear();
+  std::wstring run;
+  if (!GetSetupRunFolder(run)) return false;
+  const std::wstring folder = run + L"Replaced\\";
+  if (!CreateDirectoryW(folder.c_str(), nullptr) && GetLastError() != ERROR_ALREADY_EXISTS) return false;
+  const std::wstring target = folder + W(name.c_str());
+  if (!MoveFileExW(path.c_str(), target.c_str(), kMoveFlags)) return false;
+  kept = target;
+  return true;
+}
+
+void TellNotWritten(const std::wstring& path) {
+  ShowSetupMessage(nullptr, FormatText(LoadSetupString(IDS_INSTALL_WRITE_FAILED).c_str(), U(path.c_str())),
+                   MB_ICONERROR);
 }
 
 }  // namespace
@@ -92,28 +115,51 @@ bool CInstallFiles::Write(const SInstallPlan& plan, bool oldService) {
       }
       const EPlaced placed = Place(file, path);
       if (placed == EPlaced::kMoved || placed == EPlaced::kAlreadyThere)
-        m_files.push_back(SWritten{file.fileName, path, placed == EPlaced::kMoved, file.download});
+        m_files.push_back(SWritten{file.fileName, path, placed == EPlaced::kMoved, file.download, {}});
       else
         DropDownload(file, placed);
       continue;
     }
-    const bool stood = Exists(path);
-    if (!WriteBuildFile(file, path, oldService)) {
-      // One that stood there may be half written now: an earlier
-      // installation's entry names it still.
-      if (!stood) DeleteFileW(path.c_str());
-      ShowSetupMessage(nullptr, FormatText(LoadSetupString(IDS_INSTALL_WRITE_FAILED).c_str(), U(path.c_str())),
-                       MB_ICONERROR);
-      return false;
-    }
-    m_files.push_back(SWritten{file.fileName, path, !stood, kNoDownload});
+    if (!WriteBuildFile(file, path, oldService)) return false;
+  }
+  // Everything is in place: the earlier files are no longer needed.
+  for (SWritten& written : m_files) {
+    if (!written.kept.empty()) DeleteFileW(written.kept.c_str());
+    written.kept.clear();
   }
   return true;
 }
 
+bool CInstallFiles::WriteBuildFile(const SPlannedFile& file, const std::wstring& path, bool oldService) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  // A folder of that name is no earlier file: it stays, and the write fails.
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+    TellNotWritten(path);
+    return false;
+  }
+  SWritten written{file.fileName, path, attributes == INVALID_FILE_ATTRIBUTES, kNoDownload, {}};
+  // An earlier file that could not be put back must not be replaced.
+  if (!written.made && !KeepAside(path, file.fileName, written.kept)) {
+    TellNotWritten(path);
+    return false;
+  }
+  // Listed before it is written, so that a half-written file is taken back too.
+  m_files.push_back(written);
+  if (WriteFromBuild(file, path, oldService)) return true;
+  TellNotWritten(path);
+  return false;
+}
+
 void CInstallFiles::Undo() {
   for (auto it = m_files.rbegin(); it != m_files.rend(); ++it) {
-    if (it->made) DeleteFileW(it->path.c_str());
+    if (it->made) {
+      DeleteFileW(it->path.c_str());
+    } else if (!it->kept.empty() && !MoveFileExW(it->kept.c_str(), it->path.c_str(), kMoveFlags)) {
+      // It would go with the run's folder: the user must know.
+      ShowSetupMessage(
+          nullptr, FormatText(LoadSetupString(IDS_EARLIER_FILE_NOT_RESTORED).c_str(), U(it->path.c_str())),
+          MB_ICONERROR);
+    }
   }
   m_files.clear();
   if (m_folderMade) RemoveDirectoryW(m_folder.c_str());

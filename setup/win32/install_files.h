@@ -1,7 +1,11 @@
 #pragma once
 // Writing the plan's files (install_plan.h) into the installation folder,
-// and taking back what this run made there when the installation fails.
-// The build's files are written from its resources. The downloaded files
+// and taking back what this run did there when the installation fails.
+// The build's files are written from its resources; a file of that name
+// that stands there (an earlier installation's) is first kept aside in the
+// run's own folder, put back when the run takes back its work, and dropped
+// when every file was written, so that a run that fails midway leaves an
+// earlier installation as its entry describes it. The downloaded files
 // wait in the run's own folder and are moved in, never over a file that
 // stands there: a file of that name (or short name) with the same bytes
 // counts as in place and is left as it is; any other stops that item
@@ -23,13 +27,16 @@ class CInstallFiles {
   CInstallFiles(std::wstring folder, bool made);
 
   // Writes every file of plan in order (oldService: the packages get the
-  // header fix-up). False, with the user told, when a file of the build
-  // cannot be written (one that did not stand there is deleted); the rest
-  // is taken back by Undo.
+  // header fix-up), each earlier file it replaces kept aside first. True
+  // when every file of the build was written: the earlier files kept aside
+  // are dropped then. False, with the user told, when a file of the build
+  // cannot be written, or an earlier file there cannot be kept aside
+  // (which is then not replaced); Undo then takes back what was done.
   bool Write(const SInstallPlan& plan, bool oldService);
-  // Deletes the files this run made in the folder (not those it replaced:
-  // an earlier installation's entry names them), then the folder when
-  // this run made it and it is empty.
+  // After a Write that failed: deletes the files this run made in the
+  // folder, puts back the earlier ones it replaced (an earlier
+  // installation's entry names them; one that cannot be put back is
+  // told), then removes the folder when this run made it and it is empty.
   void Undo();
 
   // The names of the files in place, in order, for the uninstall entry.
@@ -44,12 +51,17 @@ class CInstallFiles {
   // Stops the download item of file: told, counted, its files moved in
   // so far taken out.
   void DropDownload(const SPlannedFile& file, EPlaced why);
+  // Writes a file of the build at path, an earlier file there kept aside
+  // first; false (told) when it cannot be kept aside or the file cannot be
+  // written. The file is listed (to be taken back) from its first byte on.
+  bool WriteBuildFile(const SPlannedFile& file, const std::wstring& path, bool oldService);
 
   struct SWritten {
     std::u16string name;
     std::wstring path;
     bool made = false;  // no file stood there before
     size_t download = kNoDownload;
+    std::wstring kept;  // where the earlier file that stood there waits; empty for none
   };
 
   std::wstring m_folder;

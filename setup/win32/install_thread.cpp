@@ -18,20 +18,26 @@ using CustomStepFunction = void(__cdecl*)(HWND);
 
 // The custom step: the library is written into the run's own folder and
 // loaded by that full path, so no library planted elsewhere is taken.
-// Its own failures are not the installation's.
+// What the step does is not the installation's business, but a step the
+// build carries that cannot be run (written, loaded, or without its entry)
+// is told, and the installation goes on without it.
 void RunCustomStep(HWND wizard) {
+  if (!HasFileResource(kFileCustomStep)) return;
   std::wstring folder;
-  if (!HasFileResource(kFileCustomStep) || !GetSetupRunFolder(folder)) return;
-  const std::wstring path = folder + L"QorCustomStep.dll";
-  if (!ExtractFileResource(kFileCustomStep, path, nullptr)) return;
-  HMODULE library = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-  if (library) {
-    const auto step = reinterpret_cast<CustomStepFunction>(
-        reinterpret_cast<void*>(GetProcAddress(library, "PerformCustomStep")));
-    if (step) step(wizard);
-    FreeLibrary(library);
+  const std::wstring path = GetSetupRunFolder(folder) ? folder + L"QorCustomStep.dll" : std::wstring();
+  bool ran = false;
+  if (!path.empty() && ExtractFileResource(kFileCustomStep, path, nullptr)) {
+    HMODULE library = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (library) {
+      const auto step = reinterpret_cast<CustomStepFunction>(
+          reinterpret_cast<void*>(GetProcAddress(library, "PerformCustomStep")));
+      if (step) step(wizard);
+      ran = step != nullptr;
+      FreeLibrary(library);
+    }
+    DeleteFileW(path.c_str());
   }
-  DeleteFileW(path.c_str());
+  if (!ran) ShowSetupMessage(nullptr, LoadSetupString(IDS_CUSTOM_STEP_FAILED), MB_ICONWARNING);
 }
 
 // Starts command with program and waits for it to end; false when it

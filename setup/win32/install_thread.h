@@ -1,6 +1,7 @@
 #pragma once
 // The installation thread's steps, in order: the build's custom step (a
-// library it carries, run from this run's private folder), the desktop
+// library it carries, run from this run's private folder; one that cannot
+// be run is told, and the installation goes on), the desktop
 // part's installer (likewise), then the installation onto the device
 // (install_device.h). Worker thread.
 

@@ -17,7 +17,7 @@ CMainWizard::CMainWizard()
       m_downloads(m_components, m_products),
       m_installing(m_components, m_products),
       m_symbianDevices(m_components),
-      m_symbianProgress(m_symbianDevices) {
+      m_symbianProgress(m_symbianDevices, m_components, m_products) {
   const SSetupConfig& config = GetSetupState().config;
   AddPage(m_welcome);
   AddPage(m_licence);

@@ -78,6 +78,8 @@ bool CPropPageStep6::OnWizardFinish() {
   const std::u16string address = GetFinishAddress(Utf16(module.LoadString(IDS_WEB_SITE)),
                                                   Utf16(module.LoadString(IDS_SUPPORT_SITE)), config.ProductId,
                                                   choices);
-  if (!address.empty() && OpenUrlInBrowser(std::wstring(W(address.c_str())))) m_opened = W(address.c_str());
+  // The sign-up goes through the browser: one that cannot be started is told.
+  if (!address.empty() && OpenUrlOrTell(GetPropertySheet(), std::wstring(W(address.c_str()))))
+    m_opened = W(address.c_str());
   return true;
 }

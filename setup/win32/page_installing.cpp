@@ -62,7 +62,7 @@ void CPropPageStep5::OnInstallDone(WPARAM wParam, LPARAM lParam) {
   // with a failing code.
   SSetupState& state = GetSetupState();
   const SDeviceInstallEnd end = UnpackDeviceInstallEnd(uintptr_t(wParam));
-  state.ChoicesNotInstalled += end.componentsLeftOut;
+  state.ChoicesNotInstalled += end.choicesLeftOut;
   state.InstallOutcome = GetDeviceInstallOutcome(end, state.ChoicesNotInstalled);
   SetWizardButtons(PSWIZB_BACK | PSWIZB_NEXT);
   ::PostMessageW(GetPropertySheet(), PSM_PRESSBUTTON, PSBTN_NEXT, 0);

@@ -12,10 +12,12 @@
 #include "resources/setup/resource.h"
 #include "resources/setup/strings.h"
 #include "setup/file_ids.h"
+#include "setup/install_plan.h"
 #include "setup/setup_state.h"
 #include "setup/setup_text.h"
 #include "setup/symbian_platforms.h"
 #include "setup/win32/page_components.h"
+#include "setup/win32/page_downloads.h"
 #include "setup/win32/run_folder.h"
 #include "setup/win32/setup_resources.h"
 #include "setup/win32/symbian_devices.h"
@@ -122,8 +124,10 @@ LRESULT CPropPageSymbianDevices::OnWizardBack() {
   return IDD_LICENCE;
 }
 
-CPropPageSymbianProgress::CPropPageSymbianProgress(const CPropPageSymbianDevices& devices)
-    : CSetupPage(IDD_SYMBIAN_PROGRESS), m_devices(devices) {}
+CPropPageSymbianProgress::CPropPageSymbianProgress(const CPropPageSymbianDevices& devices,
+                                                   const CPropPageStep8& components,
+                                                   const CPropPageStep9& products)
+    : CSetupPage(IDD_SYMBIAN_PROGRESS), m_devices(devices), m_components(components), m_products(products) {}
 
 LRESULT CPropPageSymbianProgress::OnSetActive() {
   ShowHeaderPage(0);
@@ -146,6 +150,7 @@ LRESULT CPropPageSymbianProgress::OnSetActive() {
     return RefusePhone(IDS_SYMBIAN_UNRECOGNIZED);
   const uint32_t bit = GetSymbianPlatformMask(word);
   if ((bit & GetSetupState().config.SymbianPlatforms) == 0) return RefusePhone(IDS_SYMBIAN_INCOMPATIBLE);
+  CountChoicesNotForPhone();
   if (!StartInstall()) {
     GetSetupState().InstallOutcome = EInstallOutcome::kFailed;
     ShowSetupMessage(nullptr, TranslateSetupText(kNoThreadText), MB_ICONERROR);
@@ -158,6 +163,25 @@ LRESULT CPropPageSymbianProgress::RefusePhone(UINT stringId) {
   if (GetSymbianDeviceManager().GetRecordCount() < 2) return CloseWithMessage(m_hWnd, stringId);
   ShowSetupMessage(GetPropertySheet(), LoadSetupString(stringId), MB_ICONERROR);
   return IDD_SYMBIAN_DEVICES;
+}
+
+void CPropPageSymbianProgress::CountChoicesNotForPhone() {
+  const SWizardChoices choices = CollectWizardChoices(m_components, m_products);
+  std::vector<std::u16string> names =
+      GetChoicesNotForPhone(choices.components, choices.hasProducts ? &choices.products : nullptr);
+  SSetupState& state = GetSetupState();
+  state.ChoicesNotInstalled -= m_notForPhone.size();
+  state.ChoicesNotInstalled += names.size();
+  if (names.empty() || names == m_notForPhone) {
+    m_notForPhone = std::move(names);
+    return;
+  }
+  std::u16string list;
+  for (const std::u16string& name : names) list += (list.empty() ? u"" : u"\n") + name;
+  ShowSetupMessage(GetPropertySheet(),
+                   FormatText(LoadSetupString(IDS_CHOICES_NOT_FOR_PHONE).c_str(), list.c_str()),
+                   MB_ICONWARNING);
+  m_notForPhone = std::move(names);
 }
 
 bool CPropPageSymbianProgress::StartInstall() {

@@ -12,7 +12,9 @@
 // phone may have been unplugged or plugged in since the list), the chosen
 // phone is found by its serial number, its platform checked against the
 // build's SymbianPlatforms, the package written to the run's folder and
-// installed on a worker thread that moves the bar. Its end is reported: a
+// installed on a worker thread that moves the bar. Chosen components and
+// products that only a Windows Mobile device could take are told before
+// it starts and count as chosen but not installed. Its end is reported: a
 // failure with its result, a build that installs nothing as such; Next
 // then goes to the finish page, which says the same. Cancel during the
 // installation asks the library to stop at its next progress report; until
@@ -22,11 +24,13 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "setup/win32/page_layout.h"
 #include "setup/win32/page_workers.h"
 
 class CPropPageStep8;
+class CPropPageStep9;
 
 class CPropPageSymbianDevices : public CSetupPage {
  public:
@@ -51,7 +55,8 @@ class CPropPageSymbianDevices : public CSetupPage {
 
 class CPropPageSymbianProgress : public CSetupPage {
  public:
-  explicit CPropPageSymbianProgress(const CPropPageSymbianDevices& devices);
+  CPropPageSymbianProgress(const CPropPageSymbianDevices& devices, const CPropPageStep8& components,
+                           const CPropPageStep9& products);
 
   LRESULT OnSetActive() override;
   // Next goes to the finish page and Back to the phones; both are refused
@@ -67,10 +72,17 @@ class CPropPageSymbianProgress : public CSetupPage {
   // A phone that cannot take the package: told, then back to the list when
   // there are several phones, else the wizard closes.
   LRESULT RefusePhone(UINT stringId);
+  // Tells the chosen items the phone cannot take (once for the same ones)
+  // and counts them as chosen but not installed, in place of those
+  // counted at an earlier activation.
+  void CountChoicesNotForPhone();
   bool StartInstall();
   void OnInstallDone(WPARAM wParam, LPARAM lParam);
 
   const CPropPageSymbianDevices& m_devices;
+  const CPropPageStep8& m_components;
+  const CPropPageStep9& m_products;
+  std::vector<std::u16string> m_notForPhone;  // told and counted
   std::u16string m_serial;
   CPageWorker m_worker;
   // Cancel was pressed while the worker ran: the sheet is disabled until
