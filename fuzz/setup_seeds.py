@@ -33,10 +33,8 @@ def resources(profile_path):
     config = profile.get("config", {})
     res = make_resources.Resources()
     size = profile.get("test", {}).get("config_size", tables.CONFIG_SIZE)
-    # Hostile names and tables are seeds too: the record is made without the
-    # build's name check, and the components without its table checks.
+    # Hostile names are seeds too: the record is made without the build's name check.
     res.file(111, "config.bin", tables.config_record(config, size, check_names=False))
-    profile.setdefault("test", {})["unchecked_components"] = True
     make_resources.add_languages(res, profile)
     make_resources.add_components(res, profile)
     make_resources.add_products(res, profile)
