@@ -161,6 +161,11 @@ class SetupSymbian : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(m_phones.Loaded()) << "the stand-in is not found through HKLM"; }
   void TearDown() override { gui_test::StopScript(); }
 
+  // Installs the Symbian build of profile onto one phone, through every page
+  // with Next, and checks that the run ends in "not everything installed";
+  // gives the finish page's title.
+  std::wstring InstallOnOnePhone(const wchar_t* profile);
+
   CSimPhones m_phones;
 };
 
@@ -174,6 +179,31 @@ const Lines kShutDown = {"CONAFreeDeviceStructure", "CONACloseDM", "DMAPI_Termin
 
 Lines Tail(const Lines& lines, size_t count) {
   return Lines(lines.end() - std::min(count, lines.size()), lines.end());
+}
+
+std::wstring SetupSymbian::InstallOnOnePhone(const wchar_t* profile) {
+  m_phones.Script({"phone S1 name=E61 type=0x02000020"});
+  gui_test::InstallPromptHooks();
+  gui_test::Prompts().Reset();
+  setup_test::InstallStubs();
+  // Were a download started, it would be told as one that cannot start.
+  setup_test::DownloadStub().noWorker = true;
+  SetDeviceQueries(&kNoDevice);
+  std::wstring finishTitle;
+  const auto accept = [](HWND, HWND page) { SendDlgItemMessageW(page, IDC_LICENCE_ACCEPT, BM_CLICK, 0, 0); };
+  const auto finish = [&finishTitle](HWND sheet, HWND page) {
+    finishTitle = gui_test::WindowText(GetDlgItem(page, IDC_FINISH_TITLE));
+    setup_test::PressSheetButton(sheet, PSBTN_FINISH);
+  };
+  gui_test::RunScript({setup_test::NextFrom(IDD_WELCOME), setup_test::OnPage(IDD_LICENCE, accept),
+                       setup_test::NextFrom(IDD_LICENCE), setup_test::NextFrom(IDD_COMPONENTS),
+                       setup_test::NextFrom(IDD_SYMBIAN_PROGRESS), setup_test::OnPage(IDD_FINISH, finish)});
+  EXPECT_EQ(setup_test::RunSetupWithProfile(profile, L"-language=en"), kExitInstallFailed);
+  EXPECT_TRUE(gui_test::ScriptDone());
+  gui_test::StopScript();
+  SetDeviceQueries(nullptr);
+  setup_test::RemoveStubs();
+  return finishTitle;
 }
 
 TEST_F(SetupSymbian, OnePhoneSkipsTheListAndInstallsWithProgressUntilTheFinishPage) {
@@ -609,27 +639,7 @@ TEST_F(SetupSymbian, NoPhoneOrNoListClosesTheWizardWithAFailingCodeAndNoFurtherC
 // and the finish page and the exit code say that not everything chosen
 // was installed.
 TEST_F(SetupSymbian, ChosenDownloadsAreNotFetchedForAPhoneAndCountAsNotInstalled) {
-  m_phones.Script({"phone S1 name=E61 type=0x02000020"});
-  gui_test::InstallPromptHooks();
-  gui_test::Prompts().Reset();
-  setup_test::InstallStubs();
-  // Were a download started, it would be told as one that cannot start.
-  setup_test::DownloadStub().noWorker = true;
-  SetDeviceQueries(&kNoDevice);
-  std::wstring finishTitle;
-  const auto accept = [](HWND, HWND page) { SendDlgItemMessageW(page, IDC_LICENCE_ACCEPT, BM_CLICK, 0, 0); };
-  const auto finish = [&finishTitle](HWND sheet, HWND page) {
-    finishTitle = gui_test::WindowText(GetDlgItem(page, IDC_FINISH_TITLE));
-    setup_test::PressSheetButton(sheet, PSBTN_FINISH);
-  };
-  gui_test::RunScript({setup_test::NextFrom(IDD_WELCOME), setup_test::OnPage(IDD_LICENCE, accept),
-                       setup_test::NextFrom(IDD_LICENCE), setup_test::NextFrom(IDD_COMPONENTS),
-                       setup_test::NextFrom(IDD_SYMBIAN_PROGRESS), setup_test::OnPage(IDD_FINISH, finish)});
-  EXPECT_EQ(setup_test::RunSetupWithProfile(L"symbian_downloads", L"-language=en"), kExitInstallFailed);
-  EXPECT_TRUE(gui_test::ScriptDone());
-  gui_test::StopScript();
-  SetDeviceQueries(nullptr);
-  setup_test::RemoveStubs();
+  const std::wstring finishTitle = InstallOnOnePhone(L"symbian_downloads");
   EXPECT_EQ(Prompts().messages,
             std::vector<std::u16string>{u"The items chosen for download cannot be installed "
                                         u"onto a Symbian device and will not be downloaded."});
@@ -642,26 +652,7 @@ TEST_F(SetupSymbian, ChosenDownloadsAreNotFetchedForAPhoneAndCountAsNotInstalled
 // before the installation, and the finish page and the exit code say that
 // not everything chosen was installed; an unchecked one is not named.
 TEST_F(SetupSymbian, ChosenComponentsForADeviceAreToldAndCountAsNotInstalled) {
-  m_phones.Script({"phone S1 name=E61 type=0x02000020"});
-  gui_test::InstallPromptHooks();
-  gui_test::Prompts().Reset();
-  setup_test::InstallStubs();
-  setup_test::DownloadStub().noWorker = true;
-  SetDeviceQueries(&kNoDevice);
-  std::wstring finishTitle;
-  const auto accept = [](HWND, HWND page) { SendDlgItemMessageW(page, IDC_LICENCE_ACCEPT, BM_CLICK, 0, 0); };
-  const auto finish = [&finishTitle](HWND sheet, HWND page) {
-    finishTitle = gui_test::WindowText(GetDlgItem(page, IDC_FINISH_TITLE));
-    setup_test::PressSheetButton(sheet, PSBTN_FINISH);
-  };
-  gui_test::RunScript({setup_test::NextFrom(IDD_WELCOME), setup_test::OnPage(IDD_LICENCE, accept),
-                       setup_test::NextFrom(IDD_LICENCE), setup_test::NextFrom(IDD_COMPONENTS),
-                       setup_test::NextFrom(IDD_SYMBIAN_PROGRESS), setup_test::OnPage(IDD_FINISH, finish)});
-  EXPECT_EQ(setup_test::RunSetupWithProfile(L"symbian_components", L"-language=en"), kExitInstallFailed);
-  EXPECT_TRUE(gui_test::ScriptDone());
-  gui_test::StopScript();
-  SetDeviceQueries(nullptr);
-  setup_test::RemoveStubs();
+  const std::wstring finishTitle = InstallOnOnePhone(L"symbian_components");
   EXPECT_EQ(Prompts().messages, std::vector<std::u16string>{
                                     u"These chosen items cannot be installed onto a Symbian device and will "
                                     u"be left out:\nToday\nSounds"});

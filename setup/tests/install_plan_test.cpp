@@ -196,6 +196,23 @@ TEST(SetupInstallPlan, CommandLinesQuoteEachArgumentWhole) {
   EXPECT_EQ(MakeAppManagerParameters(u"C:\\F\\", {}), u"");
 }
 
+// The components "Program" and "Item", Item chosen or not and giving what
+// the fields name.
+CComponentsModel ProgramAndItem(bool checked, const std::u16string& package, const std::u16string& ini,
+                                const std::u16string& path, const std::u16string& value,
+                                const std::u16string& address) {
+  std::vector<SComponentRecord> records = {Component(u"Program", 0), Component(u"Item")};
+  records[1].CheckedByDefault = checked;
+  records[1].PackageFile = package;
+  records[1].IniFile = ini;
+  records[1].RegistryPath = path;
+  records[1].RegistryValue = value;
+  records[1].Address1 = address;
+  CComponentsModel components;
+  components.Load(records, 0, nullptr);
+  return components;
+}
+
 // A chosen component that the tables leave without a way to install it is
 // listed, never dropped without a word; what else it gives stays, and an
 // unchosen one or one that is downloaded is not listed.
@@ -221,15 +238,8 @@ TEST(SetupInstallPlan, ChosenComponentsThatCannotBeInstalledAreListed) {
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<SComponentRecord> records = {Component(u"Program", 0), Component(u"Item")};
-    records[1].CheckedByDefault = c.checked;
-    records[1].PackageFile = c.package;
-    records[1].IniFile = c.ini;
-    records[1].RegistryPath = c.path;
-    records[1].RegistryValue = c.value;
-    records[1].Address1 = c.address;
-    CComponentsModel components;
-    components.Load(records, 0, nullptr);
+    const CComponentsModel components =
+        ProgramAndItem(c.checked, c.package, c.ini, c.path, c.value, c.address);
     const SInstallPlan plan = MakeInstallPlan(Config(), components, u"", nullptr);
     EXPECT_EQ(plan.leftOut, c.leftOut ? std::vector<std::u16string>{u"Item"} : std::vector<std::u16string>{});
     EXPECT_TRUE(plan.refused.empty());
@@ -237,13 +247,7 @@ TEST(SetupInstallPlan, ChosenComponentsThatCannotBeInstalledAreListed) {
   }
   // Half a package with a usable switch: the switch is written, the
   // component still listed.
-  std::vector<SComponentRecord> records = {Component(u"Program", 0), Component(u"Item")};
-  records[1].CheckedByDefault = true;
-  records[1].PackageFile = u"a.cab";
-  records[1].RegistryPath = u"HKLM\\Software";
-  records[1].RegistryValue = u"V";
-  CComponentsModel components;
-  components.Load(records, 0, nullptr);
+  const CComponentsModel components = ProgramAndItem(true, u"a.cab", u"", u"HKLM\\Software", u"V", u"");
   const SInstallPlan plan = MakeInstallPlan(Config(), components, u"", nullptr);
   EXPECT_EQ(plan.leftOut, std::vector<std::u16string>{u"Item"});
   ASSERT_EQ(plan.registry.size(), 1u);
@@ -302,15 +306,8 @@ TEST(SetupInstallPlan, ChoicesAPhoneCannotTakeAreNamed) {
   };
   for (const SCase& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<SComponentRecord> records = {Component(u"Program", 0), Component(u"Item")};
-    records[1].CheckedByDefault = c.checked;
-    records[1].PackageFile = c.package;
-    records[1].IniFile = c.ini;
-    records[1].RegistryPath = c.path;
-    records[1].RegistryValue = c.value;
-    records[1].Address1 = c.address;
-    CComponentsModel components;
-    components.Load(records, 0, nullptr);
+    const CComponentsModel components =
+        ProgramAndItem(c.checked, c.package, c.ini, c.path, c.value, c.address);
     EXPECT_EQ(GetChoicesNotForPhone(components, nullptr),
               c.named ? std::vector<std::u16string>{u"Item"} : std::vector<std::u16string>{});
   }

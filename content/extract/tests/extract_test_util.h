@@ -1,13 +1,21 @@
 #pragma once
-// Helpers of the extraction tests: orders, folder listings, and an
-// unpacker that sets its cancel event once a copy has passed a byte count.
+// Helpers of the extraction tests: orders, folder listings, an archive on
+// disk opened as the viewer opens it, and an unpacker that sets its cancel
+// event once a copy has passed a byte count.
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "archive/metainformation.h"
+#include "archive/storage_file.h"
+#include "archive/storage_stream.h"
 #include "content/extract/unpacker.h"
+#include "content/index/items_list.h"
 #include "content/tests/content_test_util.h"
+#include "foundation/sys/file.h"
+#include "testkit/backup_builder.h"
 
 namespace extract_test {
 
@@ -26,6 +34,37 @@ inline void AddOrder(CUnpacker::CExtractOrders& orders, const std::u16string& so
   order.source = source.c_str();
   order.target = target.c_str();
   orders.Add(order);
+}
+
+// The archive on disk, opened as the viewer opens it.
+struct SOpenedArchive {
+  CJyxFile file;
+  CStorageFile archive;
+  CStorageFileMetainformation meta;
+
+  bool Open(const std::u16string& path, const char16_t* password = nullptr) {
+    uint32_t base = 0;
+    if (!file.OpenRead(path.c_str()) || !FindStorageTrailer(&file, &base) || !archive.Open(&file, base) ||
+        !meta.Read(archive))
+      return false;
+    archive.SetDefaultMethod(meta.GetMethod());
+    archive.SetEncryptSwitch(meta.IsEncrypted());
+    return !meta.IsEncrypted() || archive.SetPassword(password);
+  }
+};
+
+// Loads the main index stream of each volume stream into list; false when
+// one is missing or refused.
+inline bool LoadMainIndexes(CStorageFile& archive, CItemsList& list,
+                            std::initializer_list<uint32_t> volumeStreamIds) {
+  for (const uint32_t id : volumeStreamIds) {
+    CStorageStream* index = archive.OpenStream(testkit::CBackupBuilder::MainIndexStreamId(id));
+    if (!index) return false;
+    const bool loaded = list.Load(nullptr, index, id);
+    archive.CloseStream(index);
+    if (!loaded) return false;
+  }
+  return true;
 }
 
 // Sets the cancel event once a copy has passed a byte count.

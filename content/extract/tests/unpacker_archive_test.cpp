@@ -26,10 +26,11 @@ namespace {
 
 using content_test::CTempFolder;
 using content_test::ReadWholeFile;
-using testkit::CBackupBuilder;
+using extract_test::Bytes;
 using extract_test::CCancelAt;
-
-std::vector<uint8_t> Bytes(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
+using extract_test::Listing;
+using extract_test::SOpenedArchive;
+using testkit::CBackupBuilder;
 
 std::vector<uint8_t> Pattern(size_t size, uint32_t seed) {
   std::vector<uint8_t> out(size);
@@ -40,23 +41,6 @@ std::vector<uint8_t> Pattern(size_t size, uint32_t seed) {
   }
   return out;
 }
-
-// The archive on disk, opened as the viewer opens it.
-struct SOpenedArchive {
-  CJyxFile file;
-  CStorageFile archive;
-  CStorageFileMetainformation meta;
-
-  bool Open(const std::u16string& path, const char16_t* password) {
-    uint32_t base = 0;
-    if (!file.OpenRead(path.c_str()) || !FindStorageTrailer(&file, &base) || !archive.Open(&file, base) ||
-        !meta.Read(archive))
-      return false;
-    archive.SetDefaultMethod(meta.GetMethod());
-    archive.SetEncryptSwitch(meta.IsEncrypted());
-    return !meta.IsEncrypted() || archive.SetPassword(password);
-  }
-};
 
 // Loads every index stream of the archive the way the document does.
 bool LoadIndex(CStorageFile& archive, CItemsList& list) {
@@ -80,13 +64,6 @@ bool LoadIndex(CStorageFile& archive, CItemsList& list) {
     if (!ok) return false;
   }
   return loaded;
-}
-
-std::vector<std::string> Listing(const std::u16string& root) {
-  std::vector<std::string> out;
-  content_test::ListTree(root, u"", out);
-  std::sort(out.begin(), out.end());
-  return out;
 }
 
 void AddOrder(CUnpacker::CExtractOrders& orders, const std::u16string& source, const std::u16string& target) {

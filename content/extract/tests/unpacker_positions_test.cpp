@@ -30,6 +30,7 @@ using content_test::CTempFolder;
 using content_test::Narrow;
 using extract_test::AddOrder;
 using extract_test::Listing;
+using extract_test::LoadMainIndexes;
 using testkit::SBuiltArchive;
 using EKind = CExtractReport::EKind;
 
@@ -114,9 +115,7 @@ class UnpackerPositionsTest : public testing::TestWithParam<SPositionsCase> {
   std::vector<SRecord> records_;
   std::vector<std::string> expectedNotRead_;
   std::vector<std::string> expectedListing_;
-  CJyxFile file_;
-  CStorageFile archive_;
-  CStorageFileMetainformation meta_;
+  extract_test::SOpenedArchive opened_;
   CItemsList list_;
 };
 
@@ -189,18 +188,9 @@ void UnpackerPositionsTest::Build(EDamage damage) {
 bool UnpackerPositionsTest::Open() {
   const std::u16string path = temp_.Sub(u"backup.qbk");
   if (!content_test::WriteWholeFile(path, built_.bytes)) return false;
-  uint32_t base = 0;
-  if (!file_.OpenRead(path.c_str()) || !FindStorageTrailer(&file_, &base) || !archive_.Open(&file_, base) ||
-      !meta_.Read(archive_))
+  if (!opened_.Open(path) ||
+      !LoadMainIndexes(opened_.archive, list_, {STREAM_ID_VOLUME_2, STREAM_ID_VOLUME_3}))
     return false;
-  archive_.SetDefaultMethod(meta_.GetMethod());
-  for (const uint32_t id : {STREAM_ID_VOLUME_2, STREAM_ID_VOLUME_3}) {
-    CStorageStream* index = archive_.OpenStream(testkit::CBackupBuilder::MainIndexStreamId(id));
-    if (!index) return false;
-    const bool loaded = list_.Load(nullptr, index, id);
-    archive_.CloseStream(index);
-    if (!loaded) return false;
-  }
   return list_.ArePositionsKnown(STREAM_ID_VOLUME_2) && list_.ArePositionsKnown(STREAM_ID_VOLUME_3);
 }
 
@@ -218,7 +208,7 @@ TEST_P(UnpackerPositionsTest, AnEntryThatCannotBeReadCostsOnlyItself) {
   CUnpacker::CExtractOrders orders;
   AddOrder(orders, u"\\", root);
   CUnpacker unpacker;
-  EXPECT_EQ(unpacker.ExtractItems(archive_, list_, orders), expectedNotRead_.empty());
+  EXPECT_EQ(unpacker.ExtractItems(opened_.archive, list_, orders), expectedNotRead_.empty());
   const CExtractReport& report = unpacker.GetReport();
   EXPECT_EQ(NotRead(report), expectedNotRead_);
   EXPECT_EQ(report.GetCount(EKind::NotRead), expectedNotRead_.size());
@@ -260,23 +250,14 @@ TEST(UnpackerPositionsCancelTest, CancelAfterADamagedEntryStopsTheCall) {
   b.AddTo(writer);
   const std::u16string path = temp.Sub(u"backup.qbk");
   ASSERT_TRUE(content_test::WriteWholeFile(path, writer.Build().bytes));
-  CJyxFile file;
-  CStorageFile archive;
-  CStorageFileMetainformation meta;
-  uint32_t base = 0;
-  ASSERT_TRUE(file.OpenRead(path.c_str()) && FindStorageTrailer(&file, &base) && archive.Open(&file, base) &&
-              meta.Read(archive));
-  archive.SetDefaultMethod(meta.GetMethod());
+  extract_test::SOpenedArchive opened;
   CItemsList list;
-  CStorageStream* index = archive.OpenStream(STREAM_ID_INDEX_2);
-  ASSERT_NE(index, nullptr);
-  ASSERT_TRUE(list.Load(nullptr, index, STREAM_ID_VOLUME_2));
-  archive.CloseStream(index);
+  ASSERT_TRUE(opened.Open(path) && LoadMainIndexes(opened.archive, list, {STREAM_ID_VOLUME_2}));
   const std::u16string root = temp.Sub(u"T");
   CUnpacker::CExtractOrders orders;
   AddOrder(orders, u"\\", root);
   extract_test::CCancelAt unpacker(300 * 1024);
-  EXPECT_FALSE(unpacker.ExtractItems(archive, list, orders));
+  EXPECT_FALSE(unpacker.ExtractItems(opened.archive, list, orders));
   EXPECT_TRUE(unpacker.IsCancelled());
   EXPECT_EQ(NotRead(unpacker.GetReport()), std::vector<std::string>{"\\A\\bad.bin"});
   EXPECT_FALSE(JyxFileExists((root + u"\\A\\big.bin").c_str()));

@@ -30,6 +30,7 @@ using content_test::Narrow;
 using extract_test::AddOrder;
 using extract_test::Bytes;
 using extract_test::Listing;
+using extract_test::LoadMainIndexes;
 using testkit::CVolumeWriter;
 using testkit::SFindData;
 using EKind = CExtractReport::EKind;
@@ -219,20 +220,11 @@ class UnpackerMissingArchiveTest : public testing::TestWithParam<testkit::EIndex
     b.AddTo(writer);
     const std::u16string path = temp_.Sub(u"backup.qbk");
     ASSERT_TRUE(content_test::WriteWholeFile(path, writer.Build().bytes));
-    uint32_t base = 0;
-    ASSERT_TRUE(file_.OpenRead(path.c_str()) && FindStorageTrailer(&file_, &base) && archive_.Open(&file_, base) &&
-                meta_.Read(archive_));
-    archive_.SetDefaultMethod(meta_.GetMethod());
-    CStorageStream* index = archive_.OpenStream(STREAM_ID_INDEX_2);
-    ASSERT_NE(index, nullptr);
-    ASSERT_TRUE(list_.Load(nullptr, index, STREAM_ID_VOLUME_2));
-    archive_.CloseStream(index);
+    ASSERT_TRUE(opened_.Open(path) && LoadMainIndexes(opened_.archive, list_, {STREAM_ID_VOLUME_2}));
   }
 
   CTempFolder temp_;
-  CJyxFile file_;
-  CStorageFile archive_;
-  CStorageFileMetainformation meta_;
+  extract_test::SOpenedArchive opened_;
   CItemsList list_;
 };
 
@@ -243,8 +235,8 @@ TEST_P(UnpackerMissingArchiveTest, ByStreamsAndByItemsTheMissingEntriesAreNamed)
     CUnpacker::CExtractOrders orders;
     AddOrder(orders, u"\\", root);
     CUnpacker unpacker;
-    EXPECT_FALSE(byItems ? unpacker.ExtractItems(archive_, list_, orders)
-                         : unpacker.ExtractAllVolumes(archive_, meta_, orders));
+    EXPECT_FALSE(byItems ? unpacker.ExtractItems(opened_.archive, list_, orders)
+                         : unpacker.ExtractAllVolumes(opened_.archive, opened_.meta, orders));
     EXPECT_EQ(Names(unpacker.GetReport(), EKind::NotInBackup),
               (std::vector<std::string>{"\\Windows\\gone.txt", "\\cemail.vol"}));
     EXPECT_FALSE(unpacker.GetReport().IsStreamUnreadable());
@@ -277,18 +269,10 @@ TEST(UnpackerReportTest, EntriesTheIndexDoesNotPlaceRightAreNamedAsNotRead) {
   b.AddTo(writer);
   const std::u16string path = temp.Sub(u"backup.qbk");
   ASSERT_TRUE(content_test::WriteWholeFile(path, writer.Build().bytes));
-  CJyxFile file;
-  CStorageFile archive;
-  CStorageFileMetainformation meta;
-  uint32_t base = 0;
-  ASSERT_TRUE(file.OpenRead(path.c_str()) && FindStorageTrailer(&file, &base) && archive.Open(&file, base) &&
-              meta.Read(archive));
-  archive.SetDefaultMethod(meta.GetMethod());
+  extract_test::SOpenedArchive opened;
+  CStorageFile& archive = opened.archive;
   CItemsList list;
-  CStorageStream* index = archive.OpenStream(STREAM_ID_INDEX_2);
-  ASSERT_NE(index, nullptr);
-  ASSERT_TRUE(list.Load(nullptr, index, STREAM_ID_VOLUME_2));
-  archive.CloseStream(index);
+  ASSERT_TRUE(opened.Open(path) && LoadMainIndexes(archive, list, {STREAM_ID_VOLUME_2}));
   ASSERT_TRUE(list.ArePositionsKnown(STREAM_ID_VOLUME_2));
 
   const std::u16string root = temp.Sub(u"T");
@@ -390,20 +374,10 @@ TEST_P(UnpackerUnmetTest, EntriesTheIndexListsAndTheWalkDoesNotMeetAreNamed) {
   b.AddTo(writer);
   const std::u16string path = temp.Sub(u"backup.qbk");
   ASSERT_TRUE(content_test::WriteWholeFile(path, writer.Build().bytes));
-  CJyxFile file;
-  CStorageFile archive;
-  CStorageFileMetainformation meta;
-  uint32_t base = 0;
-  ASSERT_TRUE(file.OpenRead(path.c_str()) && FindStorageTrailer(&file, &base) && archive.Open(&file, base) &&
-              meta.Read(archive));
-  archive.SetDefaultMethod(meta.GetMethod());
+  extract_test::SOpenedArchive opened;
+  CStorageFile& archive = opened.archive;
   CItemsList list;
-  for (const uint32_t id : {STREAM_ID_VOLUME_2, STREAM_ID_VOLUME_3}) {
-    CStorageStream* index = archive.OpenStream(testkit::CBackupBuilder::MainIndexStreamId(id));
-    ASSERT_NE(index, nullptr);
-    ASSERT_TRUE(list.Load(nullptr, index, id));
-    archive.CloseStream(index);
-  }
+  ASSERT_TRUE(opened.Open(path) && LoadMainIndexes(archive, list, {STREAM_ID_VOLUME_2, STREAM_ID_VOLUME_3}));
   ASSERT_TRUE(list.ArePositionsKnown(STREAM_ID_VOLUME_2));
   ASSERT_FALSE(list.ArePositionsKnown(STREAM_ID_VOLUME_3));
 
@@ -415,7 +389,7 @@ TEST_P(UnpackerUnmetTest, EntriesTheIndexListsAndTheWalkDoesNotMeetAreNamed) {
     AddOrder(orders, c.source, c.source == u"\\" ? root : root + c.source);
     CUnpacker unpacker;
     const bool ok = byItems ? unpacker.ExtractItems(archive, list, orders)
-                            : unpacker.ExtractAllVolumes(archive, meta, orders, &list);
+                            : unpacker.ExtractAllVolumes(archive, opened.meta, orders, &list);
     const CExtractReport& report = unpacker.GetReport();
     EXPECT_EQ(ok, c.notRead.empty() && !c.streamUnreadable);
     EXPECT_EQ(Names(report, EKind::NotRead), c.notRead);
@@ -468,13 +442,10 @@ TEST_P(UnpackerLaterStreamsTest, TheStreamsAfterOneThatCannotBeReadAreWalked) {
   b.AddTo(writer, meta);
   const std::u16string path = temp.Sub(u"backup.qbk");
   ASSERT_TRUE(content_test::WriteWholeFile(path, writer.Build().bytes));
-  CJyxFile file;
-  CStorageFile archive;
-  CStorageFileMetainformation read;
-  uint32_t base = 0;
-  ASSERT_TRUE(file.OpenRead(path.c_str()) && FindStorageTrailer(&file, &base) && archive.Open(&file, base) &&
-              read.Read(archive));
-  archive.SetDefaultMethod(read.GetMethod());
+  extract_test::SOpenedArchive opened;
+  ASSERT_TRUE(opened.Open(path));
+  CStorageFile& archive = opened.archive;
+  const CStorageFileMetainformation& read = opened.meta;
   const std::u16string root = temp.Sub(u"T");
   CUnpacker::CExtractOrders orders;
   AddOrder(orders, u"\\", root);
