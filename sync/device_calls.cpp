@@ -6,8 +6,12 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "sync/bounded_session.h"
 
@@ -24,6 +28,55 @@ constexpr uint32_t kSessionThreadIdleMs = 60000;
 // The calling thread's test of whether it is to stop (CDeviceCallStopScope).
 thread_local bool (*t_stopping)(void*) = nullptr;
 thread_local void* t_stoppingContext = nullptr;
+
+// The threads of calls and sessions. None is ever detached: the Windows
+// build's threads library can give a new thread the start of another, or
+// none, when a thread is detached while it ends, which a busy machine
+// shows (the call then waits its whole limit, and the process faults when
+// the lost thread starts). So each is joined once its body has ended, when
+// a later one starts; those still waiting for a device when the process
+// ends are left to its end (the list is never destroyed, so no thread is
+// destroyed unjoined).
+struct SCallThreads {
+  std::mutex mutex;
+  uint64_t last = 0;
+  std::map<uint64_t, std::thread> running;
+  std::vector<uint64_t> ended;  // bodies that have ended, their threads not yet joined
+};
+
+SCallThreads& CallThreads() {
+  static SCallThreads* threads = new SCallThreads();
+  return *threads;
+}
+
+// Starts body on a thread of CallThreads(), after joining those whose
+// bodies have ended. Throws what std::thread throws when no thread starts.
+template <typename F>
+void StartCallThread(F&& body) {
+  SCallThreads& threads = CallThreads();
+  std::vector<std::thread> ended;
+  {
+    std::lock_guard<std::mutex> lock(threads.mutex);
+    for (const uint64_t id : threads.ended) {
+      const auto found = threads.running.find(id);
+      if (found == threads.running.end()) continue;
+      ended.push_back(std::move(found->second));
+      threads.running.erase(found);
+    }
+    threads.ended.clear();
+  }
+  // Only their return is left to wait for.
+  for (std::thread& thread : ended) thread.join();
+  std::lock_guard<std::mutex> lock(threads.mutex);
+  const uint64_t id = ++threads.last;
+  // The thread notes its end only once it is listed: it needs the lock
+  // held here.
+  threads.running.emplace(id, std::thread([&threads, id, body = std::forward<F>(body)]() mutable {
+                            body();
+                            std::lock_guard<std::mutex> ended(threads.mutex);
+                            threads.ended.push_back(id);
+                          }));
+}
 
 // Counts job among the calls given up on, once; the job's lock is held. A
 // thread that has ended already waits for nothing.
@@ -94,13 +147,13 @@ EDeviceAnswer CBoundedDeviceCalls::Run(std::unique_ptr<IDeviceRef> device, Devic
   job->pending = m_pending;
   std::shared_ptr<IDeviceRef> shared(std::move(device));
   try {
-    std::thread([job, shared = std::move(shared), work = std::move(work), scope]() mutable {
+    StartCallThread([job, shared = std::move(shared), work = std::move(work), scope]() mutable {
       if (scope) scope(true);
       // Released where it was used, before the thread leaves its apartment.
       RunCall(shared, work, *job);
       work = nullptr;
       if (scope) scope(false);
-    }).detach();
+    });
   } catch (...) {
     return EDeviceAnswer::Failed;
   }
@@ -275,11 +328,11 @@ std::unique_ptr<IBoundedSession> CBoundedDeviceCalls::OpenSession(std::unique_pt
   std::shared_ptr<IDeviceRef> shared(std::move(device));
   if (!HandToIdleSessionThread(*m_pending, job, shared)) {
     try {
-      std::thread([job, shared = std::move(shared), scope]() mutable {
+      StartCallThread([job, shared = std::move(shared), scope]() mutable {
         if (scope) scope(true);
         ServeSessions(std::move(job), std::move(shared));
         if (scope) scope(false);
-      }).detach();
+      });
     } catch (...) {
       return nullptr;
     }

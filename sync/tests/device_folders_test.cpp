@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -184,6 +185,27 @@ TEST(NewFolderNameTest, StopsAtTheLastNumber) {
   };
   EXPECT_EQ(JyxUtf16ToUtf8(MakeNewFolderName(u"\\", always, &asked).GetString()), "New Folder (32767)");
   EXPECT_EQ(asked, 32767);
+}
+
+// Calls from several threads at once, each on a thread of its own that
+// ends as the next ones start, all answer within the limit: none is lost
+// (the threads library of the Windows build can lose a thread that is let
+// go while another ends, which a busy machine shows; its call then waited
+// the whole limit and the process faulted when the thread started).
+TEST_F(DeviceFoldersTest, CallsFromSeveralThreadsAtOnceAllAnswer) {
+  Fixture("folder \"\\Storage Card\\Backup\"");
+  std::atomic<int> unanswered{0};
+  std::vector<std::thread> callers;
+  for (int t = 0; t < 4; ++t) {
+    callers.emplace_back([this, &unanswered] {
+      for (int i = 0; i < 50; ++i) {
+        if (!DeviceFolderExists(u"\\Storage Card\\Backup")) ++unanswered;
+      }
+    });
+  }
+  for (std::thread& caller : callers) caller.join();
+  EXPECT_EQ(unanswered.load(), 0);
+  EXPECT_FALSE(m_link->HasCallsWaitingForTheDevice());
 }
 
 TEST_F(DeviceFoldersTest, RenameChecksTheNameBeforeTheDevice) {
