@@ -245,17 +245,43 @@ void CSyncEngine::BackupWorker(uint32_t run) {
     return;
   }
   const bool stopping = m_seams.workers.IsStopping(ESyncWorker::Backup);
-  if (outcome == EBackupWait::Finished || outcome == EBackupWait::Failed) ReportBackupOutcome(link, outcome);
+  if (outcome == EBackupWait::Failed) ReportBackupOutcome(link, outcome);
   // The half-written file is the device's: it is left where it is.
   if (outcome == EBackupWait::NeverBegan) TellNoBackup(IDS_BACKUP_NEVER_BEGAN);
   if (outcome == EBackupWait::Vanished) TellNoBackup(IDS_BACKUP_ENDED_UNFINISHED);
   if (outcome == EBackupWait::Finished && !stopping) {
     Post(WM_SYNC_BACKUP_COPYING, run);
-    const int slash = devicePath.ReverseFind(u'\\');
-    link.DownloadFile(devicePath, AddBackslash(paths.localFolder) + devicePath.Mid(slash + 1), kBackupContext,
-                      this);
+    // The backup counts only once it is on the desktop: a copy that failed
+    // is told with its reason.
+    FetchBackup(link, devicePath, paths.localFolder);
+    // A device that stopped answering during the copy is examined again.
+    if (m_seams.link.HasCallsWaitingForTheDevice()) {
+      Post(WM_SYNC_CONNECTED, run);
+      return;
+    }
   }
   Post(WM_SYNC_BACKUP_DONE, run);
+}
+
+void CSyncEngine::FetchBackup(CDeviceLink& link, const CString& devicePath, const CString& localFolder) {
+  const int slash = devicePath.ReverseFind(u'\\');
+  const CString desktopPath = AddBackslash(localFolder) + devicePath.Mid(slash + 1);
+  m_backupCopyFailed = false;
+  m_backupCopyReason.Empty();
+  const int result = link.DownloadFile(devicePath, desktopPath, kBackupContext, this);
+  if (result == COPY_OK) {
+    ReportBackupOutcome(link, EBackupWait::Finished);
+    return;
+  }
+  // Cancelled: the worker is being stopped, and what stopped it is told
+  // otherwise.
+  if (m_seams.workers.IsStopping(ESyncWorker::Backup)) return;
+  if (m_seams.link.HasCallsWaitingForTheDevice()) {
+    TellNoBackup(IDS_BACKUP_NO_ANSWER);
+    return;
+  }
+  const CString text = DescribeCopyFailure(result, desktopPath, m_backupCopyReason);
+  m_seams.status.PostBackupErrorText(&text);
 }
 
 // Polls the device every kBackupPollMs until the program reports, the
@@ -343,6 +369,9 @@ void CSyncEngine::RestoreWorker(uint32_t run) {
   // phone connected since (its backups often have the same paths).
   CDeviceOf link(m_seams.link, deviceId);
   if (!current || !link.IsDeviceIdle()) {
+    // A device that does not answer is neither busy nor another one: it is
+    // told as a connection problem, and examined again.
+    if (current && TellRestoreNoAnswer(run)) return;
     if (!m_seams.workers.IsStopping(ESyncWorker::Restore)) {
       const bool there = current && link.IsDeviceConnected();
       m_seams.status.PostRestoreResult(there ? RESTORE_RESULT_BUSY : RESTORE_RESULT_OTHER_DEVICE, 0);
@@ -359,6 +388,7 @@ void CSyncEngine::RestoreWorker(uint32_t run) {
     // The upload checks the copy's size and completion marker at its end.
     m_uploadFailed = false;
     const int result = link.UploadFile(desktopPath, devicePath, kRestoreContext, this);
+    if (result != COPY_OK && TellRestoreNoAnswer(run)) return;
     if (result != COPY_OK) {
       {
         CJyxLockGuard guard(m_lock);
@@ -380,11 +410,20 @@ void CSyncEngine::RestoreWorker(uint32_t run) {
   if (link.StartExternalOpen(devicePath)) {
     m_seams.status.PostRestoreResult(RESTORE_RESULT_STARTED, 0);
     Post(WM_SYNC_RESTORE_DONE, run);
-  } else {
+  } else if (!TellRestoreNoAnswer(run)) {
     const bool there = link.IsDeviceConnected();
     m_seams.status.PostRestoreResult(there ? RESTORE_RESULT_NOT_STARTED : RESTORE_RESULT_OTHER_DEVICE, 0);
     Post(WM_SYNC_CONNECTED, run);
   }
+}
+
+bool CSyncEngine::TellRestoreNoAnswer(uint32_t run) {
+  if (!m_seams.link.HasCallsWaitingForTheDevice()) return false;
+  if (!m_seams.workers.IsStopping(ESyncWorker::Restore)) {
+    m_seams.status.PostRestoreResult(RESTORE_RESULT_NO_ANSWER, 0);
+  }
+  Post(WM_SYNC_CONNECTED, run);
+  return true;
 }
 
 bool CSyncEngine::OnProgress(int, int context) {
@@ -394,6 +433,14 @@ bool CSyncEngine::OnProgress(int, int context) {
 }
 
 void CSyncEngine::OnError(int code, int context) {
+  // The backup's download: its first failure's words, as the copier keeps
+  // them.
+  if (context == kBackupContext && !m_backupCopyFailed) {
+    m_backupCopyFailed = true;
+    const bool onDesktop = code == COPY_DESKTOP_TARGET_FAILED || code == COPY_TARGET_FAILED;
+    m_backupCopyReason =
+        onDesktop ? m_seams.link.GetDesktopFiles().LastErrorText() : m_seams.link.LastCopyDeviceReason();
+  }
   // The upload's first failure: its words are asked at once, before
   // another call of this thread replaces them.
   if (context == kRestoreContext && !m_uploadFailed) {
