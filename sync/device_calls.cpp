@@ -83,7 +83,7 @@ bool CBoundedDeviceCalls::HasCallsGivenUp() const {
   return m_pending->givenUp > 0;
 }
 
-EDeviceAnswer CBoundedDeviceCalls::Run(std::unique_ptr<IDeviceRef> device, DeviceWork work, uint32_t limitMs,
+EDeviceAnswer CBoundedDeviceCalls::Run(std::shared_ptr<IDeviceRef> device, DeviceWork work, uint32_t limitMs,
                                        DeviceThreadScope scope, IDeviceCallWaiter* waiter) {
   if (!device || !work || !m_pending) return EDeviceAnswer::Failed;
   {
@@ -92,9 +92,8 @@ EDeviceAnswer CBoundedDeviceCalls::Run(std::unique_ptr<IDeviceRef> device, Devic
   }
   auto job = std::make_shared<SCallJob>();
   job->pending = m_pending;
-  std::shared_ptr<IDeviceRef> shared(std::move(device));
   try {
-    std::thread([job, shared = std::move(shared), work = std::move(work), scope]() mutable {
+    std::thread([job, shared = std::move(device), work = std::move(work), scope]() mutable {
       if (scope) scope(true);
       // Released where it was used, before the thread leaves its apartment.
       RunCall(shared, work, *job);
@@ -140,12 +139,16 @@ bool CDeviceCallStopScope::IsStopRequested() {
 }
 
 void RunSessionThread(const std::shared_ptr<SSessionJob>& job, std::shared_ptr<IDeviceRef>& device) {
-  std::unique_ptr<IDeviceSession> session = device->OpenSession();
+  // A job that asks the device object opens no session: its call is all.
+  std::unique_ptr<IDeviceSession> session;
+  const bool answered = job->ask ? job->ask(*device) : false;
+  if (!job->ask) session = device->OpenSession();
   // The session holds what it needs of the device, as one opened by the
   // caller itself would.
   device.reset();
   std::unique_lock<std::mutex> lock(job->mutex);
   job->opened = true;
+  job->answered = answered;
   job->hasSession = session != nullptr;
   job->changed.notify_all();
   // Given up on while it opened: nothing is done with the session.
@@ -258,7 +261,38 @@ bool WaitForSessionJob(SSessionJob& job, const std::function<bool()>& done, uint
   return false;
 }
 
-std::unique_ptr<IBoundedSession> CBoundedDeviceCalls::OpenSession(std::unique_ptr<IDeviceRef> device, uint32_t limitMs,
+bool CBoundedDeviceCalls::StartSessionJob(const std::shared_ptr<SSessionJob>& job, std::shared_ptr<IDeviceRef> device,
+                                          DeviceThreadScope scope) {
+  if (HandToIdleSessionThread(*m_pending, job, device)) return true;
+  try {
+    std::thread([job, shared = std::move(device), scope]() mutable {
+      if (scope) scope(true);
+      ServeSessions(std::move(job), std::move(shared));
+      if (scope) scope(false);
+    }).detach();
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+EDeviceAnswer CBoundedDeviceCalls::AskDevice(std::shared_ptr<IDeviceRef> device, DeviceObjectCall call,
+                                             uint32_t limitMs, DeviceThreadScope scope, IDeviceCallWaiter* waiter) {
+  if (!device || !call || !m_pending) return EDeviceAnswer::Failed;
+  // No second thread behind one that waits for the device already.
+  if (HasCallsGivenUp()) return EDeviceAnswer::NoAnswer;
+  auto job = std::make_shared<SSessionJob>();
+  job->pending = m_pending;
+  job->ask = std::move(call);
+  // On a session thread: such calls come often, and a thread of their own
+  // each would be made and ended each time.
+  if (!StartSessionJob(job, std::move(device), scope)) return EDeviceAnswer::Failed;
+  if (!WaitForSessionJob(*job, [&job] { return job->opened; }, limitMs, waiter)) return EDeviceAnswer::NoAnswer;
+  std::lock_guard<std::mutex> lock(job->mutex);
+  return job->answered ? EDeviceAnswer::Done : EDeviceAnswer::Failed;
+}
+
+std::unique_ptr<IBoundedSession> CBoundedDeviceCalls::OpenSession(std::shared_ptr<IDeviceRef> device, uint32_t limitMs,
                                                                   DeviceThreadScope scope, IDeviceCallWaiter* waiter,
                                                                   EDeviceAnswer* answer) {
   EDeviceAnswer ignored;
@@ -272,18 +306,7 @@ std::unique_ptr<IBoundedSession> CBoundedDeviceCalls::OpenSession(std::unique_pt
   }
   auto job = std::make_shared<SSessionJob>();
   job->pending = m_pending;
-  std::shared_ptr<IDeviceRef> shared(std::move(device));
-  if (!HandToIdleSessionThread(*m_pending, job, shared)) {
-    try {
-      std::thread([job, shared = std::move(shared), scope]() mutable {
-        if (scope) scope(true);
-        ServeSessions(std::move(job), std::move(shared));
-        if (scope) scope(false);
-      }).detach();
-    } catch (...) {
-      return nullptr;
-    }
-  }
+  if (!StartSessionJob(job, std::move(device), scope)) return nullptr;
   if (!WaitForSessionJob(*job, [&job] { return job->opened; }, limitMs, waiter)) {
     told = EDeviceAnswer::NoAnswer;
     return nullptr;

@@ -23,6 +23,13 @@
 // Without it an operation reports that there is no device: false, an empty
 // or default value, or COPY_NO_DEVICE. Queries never show messages.
 //
+// The device object's own calls (its connection status, its identity) may
+// hang as a session can: each runs on a thread of its own too
+// (CBoundedDeviceCalls::AskDevice), waited for at most the call limit on a
+// thread whose waiter waits on it (the user-interface thread), else the
+// session call limit; a device that does not answer counts as not
+// connected.
+//
 // Everything read from the device (names, texts, sizes) is data: it is never
 // used as a format, and strings are read whole.
 //
@@ -158,13 +165,23 @@ class CDeviceLink {
   CDeviceLink(CDeviceLink& link, const SJyxGuid& id);
   // A reference to the current device (to the device of the view's
   // identifier, for a view) when need is met, else null.
-  std::unique_ptr<IDeviceRef> TakeDevice(EDeviceNeed need);
+  std::shared_ptr<IDeviceRef> TakeDevice(EDeviceNeed need);
+  // The device object's status (0 when it does not answer in time) and
+  // identity into out (false, out as it was, when it does not answer in
+  // time or fails), each within the device-object limit. Any thread.
+  int StatusWithinLimit(const std::shared_ptr<IDeviceRef>& device);
+  bool IdentityWithinLimit(const std::shared_ptr<IDeviceRef>& device, CDeviceInfo& out);
   // What the link's own threads do around their device calls.
   void SetThreadScope(DeviceThreadScope scope) { m_shared.m_threadScope = scope; }
 
  private:
   // A bounded session on device (null without one).
-  std::unique_ptr<IBoundedSession> OpenBoundedSession(std::unique_ptr<IDeviceRef> device);
+  std::unique_ptr<IBoundedSession> OpenBoundedSession(std::shared_ptr<IDeviceRef> device);
+  // The limit of a call into the device object on the calling thread.
+  uint32_t DeviceObjectLimitMs();
+  // The reference of the view's device when the holder knows which device
+  // it holds, else the device held once it tells the view's identifier.
+  std::shared_ptr<IDeviceRef> TakeViewDevice(bool* connected);
   bool StartProgram(const CString& program, const char16_t* sw, const CString& devicePath);
   int RunCopy(bool download, const CString& from, const CString& to, int context, ICopyFileCallBack* callback);
 
