@@ -212,6 +212,14 @@ class CSyncEngine : public ICopyFileCallBack {
   // nothing (RESTORE_RESULT_OTHER_DEVICE) once the current device is
   // another.
   ESyncedItemResult RequestRestore(const SSyncedItemIdentity& item);
+  // Backup Now for the device of deviceId (the current device when the user
+  // chose it; hasDevice false: there was none): kOtherDevice, nothing
+  // recorded, unless it is still the current device and the one the link
+  // holds. Otherwise records it as the device of the next full backup, for
+  // WM_SYNC_BACKUP_NOW, which the caller posts then: the backup worker
+  // starts nothing, and tells so, once the current device is another (a
+  // phone swapped in meanwhile). UI thread.
+  ESyncedItemResult RequestBackup(bool hasDevice, const SJyxGuid& deviceId);
   // Deletes the item's desktop file and device file; kFailed when either
   // could not be deleted (kOtherDevice when the device went meanwhile and
   // nothing was deleted). The deleted files' records leave the lists, the
@@ -351,6 +359,12 @@ class CSyncEngine : public ICopyFileCallBack {
   CString m_pendingLocal;
   CString m_pendingRemote;
   SJyxGuid m_pendingDevice;  // the device of the pending restore's backup
+  // The device of the full backup asked for (RequestBackup), and of the
+  // backup run started for it (taken by WM_SYNC_BACKUP_NOW).
+  bool m_hasPendingBackup = false;
+  SJyxGuid m_pendingBackupDevice;
+  bool m_hasBackupDevice = false;
+  SJyxGuid m_backupDevice;
   CString m_syncErrors;  // of the last synchronisation
   CString m_restoreFailure;  // of the last restore's upload
   // The restore worker's own: where its upload's first failure lay and the

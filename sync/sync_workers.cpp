@@ -224,6 +224,18 @@ CString CSyncEngine::PrepareBackup(CDeviceLink& link, const SDevicePaths& paths)
 
 void CSyncEngine::BackupWorker(uint32_t run) {
   const SDevicePaths paths = TakeDevicePaths();
+  bool asked = false;
+  {
+    CJyxLockGuard guard(m_lock);
+    asked = m_hasBackupDevice && paths.hasDevice && IsEqualGuid(m_backupDevice, paths.deviceId);
+  }
+  // Asked for another phone than the one connected now (often with the same
+  // folders): nothing is done on this one.
+  if (!asked) {
+    TellNoBackup(IDS_BACKUP_OTHER_DEVICE);
+    Post(WM_SYNC_BACKUP_DONE, run);
+    return;
+  }
   // The backup is the current device's: made on it and fetched from it.
   CDeviceOf link(m_seams.link, paths.deviceId);
   const CString devicePath = PrepareBackup(link, paths);
@@ -495,6 +507,18 @@ ESyncedItemResult CSyncEngine::RequestRestore(const SSyncedItemIdentity& item) {
     m_pendingDevice = item.deviceId;
   }
   Post(WM_SYNC_RESTORE, 0);
+  return ESyncedItemResult::kDone;
+}
+
+ESyncedItemResult CSyncEngine::RequestBackup(bool hasDevice, const SJyxGuid& deviceId) {
+  if (!hasDevice) return ESyncedItemResult::kOtherDevice;
+  // The connection notice of a phone swapped in may not have come yet.
+  CDeviceOf device(m_seams.link, deviceId);
+  const bool held = device.HoldsConnectedDevice();
+  CJyxLockGuard guard(m_lock);
+  if (!held || !m_current || !IsEqualGuid(m_current->DeviceId, deviceId)) return ESyncedItemResult::kOtherDevice;
+  m_hasPendingBackup = true;
+  m_pendingBackupDevice = deviceId;
   return ESyncedItemResult::kDone;
 }
 
