@@ -108,6 +108,21 @@ bool CDeviceLink::HoldsConnectedDevice() {
   return TakeDevice(EDeviceNeed::Connected) != nullptr;
 }
 
+bool CDeviceLink::HoldsAnotherDevice() {
+  if (!m_oneDevice) return false;
+  bool connected = false;
+  std::shared_ptr<IDeviceRef> held = m_source.TakeDeviceRef(&connected);
+  if (!held || !connected) return false;
+  bool known = false;
+  bool ownConnected = false;
+  if (m_source.TakeDeviceRefOf(m_deviceId, &ownConnected, &known)) return false;
+  if (known) return true;
+  // Only a device that tells another identifier is another: one that does
+  // not answer may well be the view's.
+  CDeviceInfo identity;
+  return IdentityWithinLimit(held, identity) && !IsEqualGuid(identity.DeviceId, m_deviceId);
+}
+
 bool CDeviceLink::GetDeviceInfo(CDeviceInfo& out) {
   std::shared_ptr<IDeviceRef> device = TakeDevice(EDeviceNeed::Connected);
   if (!device || !IdentityWithinLimit(device, out)) return false;
@@ -207,8 +222,12 @@ CString CDeviceLink::LastCopyDeviceReason() {
 }
 
 EDeviceAnswer CDeviceLink::RunWithinLimit(DeviceWork work) {
-  return m_shared.m_calls.Run(TakeDevice(EDeviceNeed::Held), std::move(work), m_shared.m_callLimitMs,
-                              m_shared.m_threadScope, m_shared.m_callWaiter);
+  std::shared_ptr<IDeviceRef> device = TakeDevice(EDeviceNeed::Held);
+  // Not reached because the device does not answer (a view asks the device
+  // who it is): no answer, not a missing device.
+  if (!device && m_shared.m_calls.HasCallsGivenUp()) return EDeviceAnswer::NoAnswer;
+  return m_shared.m_calls.Run(std::move(device), std::move(work), m_shared.m_callLimitMs, m_shared.m_threadScope,
+                              m_shared.m_callWaiter);
 }
 
 bool CDeviceLink::ScanRemoteFolder(CJyxLock& lock, CRemoteFilesArray& files, const CString& folder,

@@ -77,6 +77,11 @@ class CDeviceLink {
   // device that answered its status once with something else may still be
   // there.
   bool HoldsConnectedDevice();
+  // For a view (CDeviceOf): a connected device is held, and it is not the
+  // view's (another phone swapped in). False for a link, while no device or
+  // the view's own is held, and while the held device does not tell who it
+  // is.
+  bool HoldsAnotherDevice();
   // The identity from the device object and the facts from the device
   // registry into out. False without a connected device, when the identity
   // cannot be read, or without a session (identity filled then). A device
@@ -114,7 +119,8 @@ class CDeviceLink {
   // Runs work with a session of the held device on a thread of its own and
   // waits for it at most the call limit (device_calls.h); how the user-
   // interface thread reaches the device, so that a device that hangs cannot
-  // freeze a window. Any thread.
+  // freeze a window. NoAnswer also when the device was not reached because
+  // a call given up on still waits for it. Any thread.
   EDeviceAnswer RunWithinLimit(DeviceWork work);
   // Whether a call given up on (a session's too) still waits for its device
   // on a thread of its own: the device has stopped answering, and until it
