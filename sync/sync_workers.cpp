@@ -206,12 +206,16 @@ CString CSyncEngine::PrepareBackup(CDeviceLink& link, const SDevicePaths& paths)
   link.DeleteDeviceRegValue(key, kExternalBackupStoringFinished);
   link.DeleteDeviceRegValue(key, kExternalBackupCriticalError);
   link.DeleteDeviceRegValue(key, kExternalBackupErrorText);
-  // A "Finished" that survived the deletions would end the wait at once.
+  // A "Finished" that survived the deletions would end the wait at once,
+  // and a "CriticalError" would tell an earlier backup's failure as this
+  // one's.
   uint32_t finished = 0;
+  uint32_t failed = 0;
   SJyxSystemTime date;
   CString name;
   const CString folder = AddBackslash(paths.remoteFolder);
   if ((!link.ReadDeviceRegDword(key, kExternalBackupFinished, finished) || finished != 1) &&
+      (!link.ReadDeviceRegDword(key, kExternalBackupCriticalError, failed) || failed == 0) &&
       JyxFileTimeToSystemTime(m_seams.clock.LocalFileTimeNow(), &date)) {
     name = FindFreeBackupName(link, folder, date);
   }

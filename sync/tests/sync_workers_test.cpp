@@ -297,6 +297,20 @@ TEST_F(BackupTest, BackupAskedForWhileSynchronizingIsTold) {
   EXPECT_TRUE(m_source.device->ProgramRuns().empty());
 }
 
+// An earlier backup's failure that cannot be deleted would be told as this
+// backup's: none is started.
+TEST_F(BackupTest, CriticalErrorThatCannotBeDeletedStartsNoBackup) {
+  PutBackupProgram("");
+  Fixture(
+      "reg HKLM \"SOFTWARE\\Velmora\\Qor Backup\\ExternalBackup\" CriticalError dword 1\n"
+      "reg HKLM \"SOFTWARE\\Velmora\\Qor Backup\\ExternalBackup\" ErrorText sz \"Old failure\"\n"
+      "fault undeletable key=\"SOFTWARE\\Velmora\\Qor Backup\\ExternalBackup\" value=CriticalError");
+  m_host.onBackupWait = [&](int) { ASSERT_TRUE(m_source.device->WaitProgramsIdle(10000)); };
+  EXPECT_EQ(Run("backup-now backup copy"), "12 7 8 9");
+  EXPECT_TRUE(m_source.device->ProgramRuns().empty());
+  EXPECT_EQ(Joined(m_host.statusPosts), TextPost(212));
+}
+
 TEST_F(BackupTest, FinishedThatCannotBeDeletedStartsNoBackup) {
   PutBackupProgram("");
   Fixture(
