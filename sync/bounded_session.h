@@ -47,9 +47,9 @@ struct SSessionJob {
   std::mutex mutex;
   std::condition_variable changed;
   std::function<void(IDeviceSession&)> call;  // handed over, not yet taken
-  // A call into the device object in place of a session (AskDevice), and
-  // whether it succeeded (once opened).
-  DeviceObjectCall ask;
+  // A single call in place of a session (AskDevice, Run), told whether the
+  // caller has given up on it, and whether it succeeded (once opened).
+  SessionThreadCall ask;
   bool answered = false;
   uint64_t callsDone = 0;
   bool opened = false;  // the opening has ended, with a session or without

@@ -35,43 +35,6 @@ void GiveUpJob(SSessionJob& job) {
   ++job.pending->givenUp;
 }
 
-// One call, shared by the caller and its thread. Its mutex is taken before
-// the pending one.
-struct SCallJob {
-  std::shared_ptr<CBoundedDeviceCalls::SPending> pending;
-  std::mutex mutex;
-  std::condition_variable done;
-  bool ended = false;
-  EDeviceAnswer answer = EDeviceAnswer::Failed;
-  bool givenUp = false;
-};
-
-// The device reference goes before the end is told: once the caller has
-// its answer, the call holds no device any more.
-void RunCall(std::shared_ptr<IDeviceRef>& device, const DeviceWork& work, SCallJob& job) {
-  std::unique_ptr<IDeviceSession> session = device->OpenSession();
-  EDeviceAnswer answer = EDeviceAnswer::Failed;
-  {
-    std::unique_lock<std::mutex> lock(job.mutex);
-    // Given up on: the caller has told that nothing was done, which stays
-    // true.
-    if (session && !job.givenUp) {
-      lock.unlock();
-      answer = work(*session) ? EDeviceAnswer::Done : EDeviceAnswer::Failed;
-    }
-  }
-  session.reset();
-  device.reset();
-  std::lock_guard<std::mutex> lock(job.mutex);
-  job.answer = answer;
-  job.ended = true;
-  if (job.givenUp) {
-    std::lock_guard<std::mutex> pendingLock(job.pending->mutex);
-    --job.pending->givenUp;
-  }
-  job.done.notify_all();
-}
-
 }  // namespace
 
 CBoundedDeviceCalls::CBoundedDeviceCalls() : m_pending(std::make_shared<SPending>()) {}
@@ -85,42 +48,16 @@ bool CBoundedDeviceCalls::HasCallsGivenUp() const {
 
 EDeviceAnswer CBoundedDeviceCalls::Run(std::shared_ptr<IDeviceRef> device, DeviceWork work, uint32_t limitMs,
                                        DeviceThreadScope scope, IDeviceCallWaiter* waiter) {
-  if (!device || !work || !m_pending) return EDeviceAnswer::Failed;
-  {
-    std::lock_guard<std::mutex> lock(m_pending->mutex);
-    if (m_pending->givenUp > 0) return EDeviceAnswer::NoAnswer;
-  }
-  auto job = std::make_shared<SCallJob>();
-  job->pending = m_pending;
-  try {
-    std::thread([job, shared = std::move(device), work = std::move(work), scope]() mutable {
-      if (scope) scope(true);
-      // Released where it was used, before the thread leaves its apartment.
-      RunCall(shared, work, *job);
-      work = nullptr;
-      if (scope) scope(false);
-    }).detach();
-  } catch (...) {
-    return EDeviceAnswer::Failed;
-  }
-  const bool waited = waiter && waiter->WaitsOnThisThread();
-  if (waited) {
-    waiter->WaitFor(
-        [&job] {
-          std::lock_guard<std::mutex> lock(job->mutex);
-          return job->ended;
-        },
-        limitMs);
-  }
-  std::unique_lock<std::mutex> lock(job->mutex);
-  // After the waiter the limit has passed: only an end that came meanwhile
-  // counts.
-  if (job->done.wait_for(lock, std::chrono::milliseconds(waited ? 0 : limitMs), [&] { return job->ended; }))
-    return job->answer;
-  job->givenUp = true;
-  std::lock_guard<std::mutex> pendingLock(m_pending->mutex);
-  ++m_pending->givenUp;
-  return EDeviceAnswer::NoAnswer;
+  if (!work) return EDeviceAnswer::Failed;
+  return RunOnSessionThread(
+      std::move(device),
+      [work = std::move(work)](IDeviceRef& asked, const std::function<bool()>& givenUp) {
+        std::unique_ptr<IDeviceSession> session = asked.OpenSession();
+        // Given up on: the caller has told that nothing was done, which
+        // stays true.
+        return session && !givenUp() && work(*session);
+      },
+      limitMs, scope, waiter);
 }
 
 CDeviceCallStopScope::CDeviceCallStopScope(bool (*stopping)(void* context), void* context)
@@ -139,10 +76,19 @@ bool CDeviceCallStopScope::IsStopRequested() {
 }
 
 void RunSessionThread(const std::shared_ptr<SSessionJob>& job, std::shared_ptr<IDeviceRef>& device) {
-  // A job that asks the device object opens no session: its call is all.
+  // A single call (AskDevice, Run) opens no session to hand calls to: the
+  // call is all. Released here, before the thread leaves its apartment.
   std::unique_ptr<IDeviceSession> session;
-  const bool answered = job->ask ? job->ask(*device) : false;
-  if (!job->ask) session = device->OpenSession();
+  bool answered = false;
+  if (job->ask) {
+    answered = job->ask(*device, [&job] {
+      std::lock_guard<std::mutex> lock(job->mutex);
+      return job->givenUp;
+    });
+    job->ask = nullptr;
+  } else {
+    session = device->OpenSession();
+  }
   // The session holds what it needs of the device, as one opened by the
   // caller itself would.
   device.reset();
@@ -278,6 +224,15 @@ bool CBoundedDeviceCalls::StartSessionJob(const std::shared_ptr<SSessionJob>& jo
 
 EDeviceAnswer CBoundedDeviceCalls::AskDevice(std::shared_ptr<IDeviceRef> device, DeviceObjectCall call,
                                              uint32_t limitMs, DeviceThreadScope scope, IDeviceCallWaiter* waiter) {
+  if (!call) return EDeviceAnswer::Failed;
+  return RunOnSessionThread(
+      std::move(device), [call = std::move(call)](IDeviceRef& asked, const std::function<bool()>&) { return call(asked); },
+      limitMs, scope, waiter);
+}
+
+EDeviceAnswer CBoundedDeviceCalls::RunOnSessionThread(std::shared_ptr<IDeviceRef> device, SessionThreadCall call,
+                                                      uint32_t limitMs, DeviceThreadScope scope,
+                                                      IDeviceCallWaiter* waiter) {
   if (!device || !call || !m_pending) return EDeviceAnswer::Failed;
   // No second thread behind one that waits for the device already.
   if (HasCallsGivenUp()) return EDeviceAnswer::NoAnswer;

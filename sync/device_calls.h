@@ -77,6 +77,9 @@ using DeviceWork = std::function<bool(IDeviceSession& session)>;
 // identity), run on the call's thread. Like DeviceWork it must own what it
 // writes. True when it succeeded.
 using DeviceObjectCall = std::function<bool(IDeviceRef& device)>;
+// A single call on a session thread (Run, AskDevice), told whether its
+// caller has given up on it.
+using SessionThreadCall = std::function<bool(IDeviceRef& device, const std::function<bool()>& givenUp)>;
 
 // Names, for the thread that makes it, what tells that thread it has been
 // asked to stop (the engine's threads, for as long as they run); a call of
@@ -115,7 +118,8 @@ class CBoundedDeviceCalls {
   CBoundedDeviceCalls& operator=(const CBoundedDeviceCalls&) = delete;
 
   // Opens a session on device (the caller's own reference, which the call
-  // keeps until it ends) and runs work with it, waiting at most limitMs.
+  // keeps until it ends) and runs work with it on a session thread (an idle
+  // one when there is one), waiting at most limitMs.
   // Failed without a device or when no thread can be made; NoAnswer at once
   // while an earlier call that was given up on still waits for its device.
   // waiter (may be null) is how the calling thread waits, when it says so.
@@ -156,6 +160,11 @@ class CBoundedDeviceCalls {
   struct SPending;
 
  private:
+  // Runs call with device on a session thread within limitMs (Run,
+  // AskDevice): Done when it gave true, Failed when false, NoAnswer when it
+  // was not answered in time (then counted among the calls given up on).
+  EDeviceAnswer RunOnSessionThread(std::shared_ptr<IDeviceRef> device, SessionThreadCall call, uint32_t limitMs,
+                                   DeviceThreadScope scope, IDeviceCallWaiter* waiter);
   // Hands job with device to an idle session thread, or to a new one;
   // false when no thread can be made.
   bool StartSessionJob(const std::shared_ptr<SSessionJob>& job, std::shared_ptr<IDeviceRef> device,
