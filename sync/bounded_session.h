@@ -47,6 +47,10 @@ struct SSessionJob {
   std::mutex mutex;
   std::condition_variable changed;
   std::function<void(IDeviceSession&)> call;  // handed over, not yet taken
+  // A single call in place of a session (AskDevice, Run), told whether the
+  // caller has given up on it, and whether it succeeded (once opened).
+  SessionThreadCall ask;
+  bool answered = false;
   uint64_t callsDone = 0;
   bool opened = false;  // the opening has ended, with a session or without
   bool hasSession = false;

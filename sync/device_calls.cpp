@@ -29,14 +29,14 @@ constexpr uint32_t kSessionThreadIdleMs = 60000;
 thread_local bool (*t_stopping)(void*) = nullptr;
 thread_local void* t_stoppingContext = nullptr;
 
-// The threads of calls and sessions. None is ever detached: the Windows
-// build's threads library can give a new thread the start of another, or
-// none, when a thread is detached while it ends, which a busy machine
-// shows (the call then waits its whole limit, and the process faults when
-// the lost thread starts). So each is joined once its body has ended, when
-// a later one starts; those still waiting for a device when the process
-// ends are left to its end (the list is never destroyed, so no thread is
-// destroyed unjoined).
+// The session threads, on which every bounded call runs. None is ever
+// detached: the Windows build's threads library can give a new thread the
+// start of another, or none, when a thread is detached while it ends, which
+// a busy machine shows (the call then waits its whole limit, and the
+// process faults when the lost thread starts). So each is joined once its
+// body has ended, when a later one starts; those still waiting for a device
+// when the process ends are left to its end (the list is never destroyed,
+// so no thread is destroyed unjoined).
 struct SCallThreads {
   std::mutex mutex;
   uint64_t last = 0;
@@ -88,43 +88,6 @@ void GiveUpJob(SSessionJob& job) {
   ++job.pending->givenUp;
 }
 
-// One call, shared by the caller and its thread. Its mutex is taken before
-// the pending one.
-struct SCallJob {
-  std::shared_ptr<CBoundedDeviceCalls::SPending> pending;
-  std::mutex mutex;
-  std::condition_variable done;
-  bool ended = false;
-  EDeviceAnswer answer = EDeviceAnswer::Failed;
-  bool givenUp = false;
-};
-
-// The device reference goes before the end is told: once the caller has
-// its answer, the call holds no device any more.
-void RunCall(std::shared_ptr<IDeviceRef>& device, const DeviceWork& work, SCallJob& job) {
-  std::unique_ptr<IDeviceSession> session = device->OpenSession();
-  EDeviceAnswer answer = EDeviceAnswer::Failed;
-  {
-    std::unique_lock<std::mutex> lock(job.mutex);
-    // Given up on: the caller has told that nothing was done, which stays
-    // true.
-    if (session && !job.givenUp) {
-      lock.unlock();
-      answer = work(*session) ? EDeviceAnswer::Done : EDeviceAnswer::Failed;
-    }
-  }
-  session.reset();
-  device.reset();
-  std::lock_guard<std::mutex> lock(job.mutex);
-  job.answer = answer;
-  job.ended = true;
-  if (job.givenUp) {
-    std::lock_guard<std::mutex> pendingLock(job.pending->mutex);
-    --job.pending->givenUp;
-  }
-  job.done.notify_all();
-}
-
 }  // namespace
 
 CBoundedDeviceCalls::CBoundedDeviceCalls() : m_pending(std::make_shared<SPending>()) {}
@@ -136,45 +99,18 @@ bool CBoundedDeviceCalls::HasCallsGivenUp() const {
   return m_pending->givenUp > 0;
 }
 
-EDeviceAnswer CBoundedDeviceCalls::Run(std::unique_ptr<IDeviceRef> device, DeviceWork work, uint32_t limitMs,
+EDeviceAnswer CBoundedDeviceCalls::Run(std::shared_ptr<IDeviceRef> device, DeviceWork work, uint32_t limitMs,
                                        DeviceThreadScope scope, IDeviceCallWaiter* waiter) {
-  if (!device || !work || !m_pending) return EDeviceAnswer::Failed;
-  {
-    std::lock_guard<std::mutex> lock(m_pending->mutex);
-    if (m_pending->givenUp > 0) return EDeviceAnswer::NoAnswer;
-  }
-  auto job = std::make_shared<SCallJob>();
-  job->pending = m_pending;
-  std::shared_ptr<IDeviceRef> shared(std::move(device));
-  try {
-    StartCallThread([job, shared = std::move(shared), work = std::move(work), scope]() mutable {
-      if (scope) scope(true);
-      // Released where it was used, before the thread leaves its apartment.
-      RunCall(shared, work, *job);
-      work = nullptr;
-      if (scope) scope(false);
-    });
-  } catch (...) {
-    return EDeviceAnswer::Failed;
-  }
-  const bool waited = waiter && waiter->WaitsOnThisThread();
-  if (waited) {
-    waiter->WaitFor(
-        [&job] {
-          std::lock_guard<std::mutex> lock(job->mutex);
-          return job->ended;
-        },
-        limitMs);
-  }
-  std::unique_lock<std::mutex> lock(job->mutex);
-  // After the waiter the limit has passed: only an end that came meanwhile
-  // counts.
-  if (job->done.wait_for(lock, std::chrono::milliseconds(waited ? 0 : limitMs), [&] { return job->ended; }))
-    return job->answer;
-  job->givenUp = true;
-  std::lock_guard<std::mutex> pendingLock(m_pending->mutex);
-  ++m_pending->givenUp;
-  return EDeviceAnswer::NoAnswer;
+  if (!work) return EDeviceAnswer::Failed;
+  return RunOnSessionThread(
+      std::move(device),
+      [work = std::move(work)](IDeviceRef& asked, const std::function<bool()>& givenUp) {
+        std::unique_ptr<IDeviceSession> session = asked.OpenSession();
+        // Given up on: the caller has told that nothing was done, which
+        // stays true.
+        return session && !givenUp() && work(*session);
+      },
+      limitMs, scope, waiter);
 }
 
 CDeviceCallStopScope::CDeviceCallStopScope(bool (*stopping)(void* context), void* context)
@@ -193,12 +129,25 @@ bool CDeviceCallStopScope::IsStopRequested() {
 }
 
 void RunSessionThread(const std::shared_ptr<SSessionJob>& job, std::shared_ptr<IDeviceRef>& device) {
-  std::unique_ptr<IDeviceSession> session = device->OpenSession();
+  // A single call (AskDevice, Run) opens no session to hand calls to: the
+  // call is all. Released here, before the thread leaves its apartment.
+  std::unique_ptr<IDeviceSession> session;
+  bool answered = false;
+  if (job->ask) {
+    answered = job->ask(*device, [&job] {
+      std::lock_guard<std::mutex> lock(job->mutex);
+      return job->givenUp;
+    });
+    job->ask = nullptr;
+  } else {
+    session = device->OpenSession();
+  }
   // The session holds what it needs of the device, as one opened by the
   // caller itself would.
   device.reset();
   std::unique_lock<std::mutex> lock(job->mutex);
   job->opened = true;
+  job->answered = answered;
   job->hasSession = session != nullptr;
   job->changed.notify_all();
   // Given up on while it opened: nothing is done with the session.
@@ -311,7 +260,47 @@ bool WaitForSessionJob(SSessionJob& job, const std::function<bool()>& done, uint
   return false;
 }
 
-std::unique_ptr<IBoundedSession> CBoundedDeviceCalls::OpenSession(std::unique_ptr<IDeviceRef> device, uint32_t limitMs,
+bool CBoundedDeviceCalls::StartSessionJob(const std::shared_ptr<SSessionJob>& job, std::shared_ptr<IDeviceRef> device,
+                                          DeviceThreadScope scope) {
+  if (HandToIdleSessionThread(*m_pending, job, device)) return true;
+  try {
+    StartCallThread([job, shared = std::move(device), scope]() mutable {
+      if (scope) scope(true);
+      ServeSessions(std::move(job), std::move(shared));
+      if (scope) scope(false);
+    });
+  } catch (...) {
+    return false;
+  }
+  return true;
+}
+
+EDeviceAnswer CBoundedDeviceCalls::AskDevice(std::shared_ptr<IDeviceRef> device, DeviceObjectCall call,
+                                             uint32_t limitMs, DeviceThreadScope scope, IDeviceCallWaiter* waiter) {
+  if (!call) return EDeviceAnswer::Failed;
+  return RunOnSessionThread(
+      std::move(device), [call = std::move(call)](IDeviceRef& asked, const std::function<bool()>&) { return call(asked); },
+      limitMs, scope, waiter);
+}
+
+EDeviceAnswer CBoundedDeviceCalls::RunOnSessionThread(std::shared_ptr<IDeviceRef> device, SessionThreadCall call,
+                                                      uint32_t limitMs, DeviceThreadScope scope,
+                                                      IDeviceCallWaiter* waiter) {
+  if (!device || !call || !m_pending) return EDeviceAnswer::Failed;
+  // No second thread behind one that waits for the device already.
+  if (HasCallsGivenUp()) return EDeviceAnswer::NoAnswer;
+  auto job = std::make_shared<SSessionJob>();
+  job->pending = m_pending;
+  job->ask = std::move(call);
+  // On a session thread: such calls come often, and a thread of their own
+  // each would be made and ended each time.
+  if (!StartSessionJob(job, std::move(device), scope)) return EDeviceAnswer::Failed;
+  if (!WaitForSessionJob(*job, [&job] { return job->opened; }, limitMs, waiter)) return EDeviceAnswer::NoAnswer;
+  std::lock_guard<std::mutex> lock(job->mutex);
+  return job->answered ? EDeviceAnswer::Done : EDeviceAnswer::Failed;
+}
+
+std::unique_ptr<IBoundedSession> CBoundedDeviceCalls::OpenSession(std::shared_ptr<IDeviceRef> device, uint32_t limitMs,
                                                                   DeviceThreadScope scope, IDeviceCallWaiter* waiter,
                                                                   EDeviceAnswer* answer) {
   EDeviceAnswer ignored;
@@ -325,18 +314,7 @@ std::unique_ptr<IBoundedSession> CBoundedDeviceCalls::OpenSession(std::unique_pt
   }
   auto job = std::make_shared<SSessionJob>();
   job->pending = m_pending;
-  std::shared_ptr<IDeviceRef> shared(std::move(device));
-  if (!HandToIdleSessionThread(*m_pending, job, shared)) {
-    try {
-      StartCallThread([job, shared = std::move(shared), scope]() mutable {
-        if (scope) scope(true);
-        ServeSessions(std::move(job), std::move(shared));
-        if (scope) scope(false);
-      });
-    } catch (...) {
-      return nullptr;
-    }
-  }
+  if (!StartSessionJob(job, std::move(device), scope)) return nullptr;
   if (!WaitForSessionJob(*job, [&job] { return job->opened; }, limitMs, waiter)) {
     told = EDeviceAnswer::NoAnswer;
     return nullptr;

@@ -26,6 +26,8 @@
 
 #include "sync/device_session.h"
 
+struct SSessionJob;
+
 // What a thread of the link does around its device calls (the Win32 link
 // joins a COM apartment there); called with true first, false last. May be
 // null.
@@ -71,6 +73,14 @@ class IDeviceCallWaiter {
 // have stopped waiting for it. True when it succeeded.
 using DeviceWork = std::function<bool(IDeviceSession& session)>;
 
+// A call into the device object itself (its connection status, its
+// identity), run on the call's thread. Like DeviceWork it must own what it
+// writes. True when it succeeded.
+using DeviceObjectCall = std::function<bool(IDeviceRef& device)>;
+// A single call on a session thread (Run, AskDevice), told whether its
+// caller has given up on it.
+using SessionThreadCall = std::function<bool(IDeviceRef& device, const std::function<bool()>& givenUp)>;
+
 // Names, for the thread that makes it, what tells that thread it has been
 // asked to stop (the engine's threads, for as long as they run); a call of
 // a bounded session it waits for is then given up on after
@@ -108,12 +118,22 @@ class CBoundedDeviceCalls {
   CBoundedDeviceCalls& operator=(const CBoundedDeviceCalls&) = delete;
 
   // Opens a session on device (the caller's own reference, which the call
-  // keeps until it ends) and runs work with it, waiting at most limitMs.
+  // keeps until it ends) and runs work with it on a session thread (an idle
+  // one when there is one), waiting at most limitMs.
   // Failed without a device or when no thread can be made; NoAnswer at once
   // while an earlier call that was given up on still waits for its device.
   // waiter (may be null) is how the calling thread waits, when it says so.
-  EDeviceAnswer Run(std::unique_ptr<IDeviceRef> device, DeviceWork work, uint32_t limitMs,
+  EDeviceAnswer Run(std::shared_ptr<IDeviceRef> device, DeviceWork work, uint32_t limitMs,
                     DeviceThreadScope scope, IDeviceCallWaiter* waiter = nullptr);
+
+  // Runs call with device (a reference the call's thread shares until the
+  // call ends, also after it was given up on) on a thread of the sessions'
+  // (an idle one when there is one), waiting at most limitMs: the device object's own calls may hang as a
+  // session's can. Done when call gave true, Failed when it gave false or
+  // without a device, NoAnswer as Run (at once too while an earlier call
+  // given up on still waits for its device).
+  EDeviceAnswer AskDevice(std::shared_ptr<IDeviceRef> device, DeviceObjectCall call, uint32_t limitMs,
+                          DeviceThreadScope scope, IDeviceCallWaiter* waiter = nullptr);
 
   // Opens a session on device (the caller's own reference) whose opening and
   // every call run on a thread of the session's own, each waited for at most
@@ -127,7 +147,7 @@ class CBoundedDeviceCalls {
   // says which (Failed or NoAnswer). Destroying the session ends it, waiting
   // as for a call. waiter (may be null) is how the calling thread waits,
   // when it says so. The session is used by one thread at a time.
-  std::unique_ptr<IBoundedSession> OpenSession(std::unique_ptr<IDeviceRef> device, uint32_t limitMs,
+  std::unique_ptr<IBoundedSession> OpenSession(std::shared_ptr<IDeviceRef> device, uint32_t limitMs,
                                                DeviceThreadScope scope, IDeviceCallWaiter* waiter = nullptr,
                                                EDeviceAnswer* answer = nullptr);
 
@@ -140,5 +160,15 @@ class CBoundedDeviceCalls {
   struct SPending;
 
  private:
+  // Runs call with device on a session thread within limitMs (Run,
+  // AskDevice): Done when it gave true, Failed when false, NoAnswer when it
+  // was not answered in time (then counted among the calls given up on).
+  EDeviceAnswer RunOnSessionThread(std::shared_ptr<IDeviceRef> device, SessionThreadCall call, uint32_t limitMs,
+                                   DeviceThreadScope scope, IDeviceCallWaiter* waiter);
+  // Hands job with device to an idle session thread, or to a new one;
+  // false when no thread can be made.
+  bool StartSessionJob(const std::shared_ptr<SSessionJob>& job, std::shared_ptr<IDeviceRef> device,
+                       DeviceThreadScope scope);
+
   std::shared_ptr<SPending> m_pending;
 };

@@ -2,6 +2,7 @@
 
 #include "sync/device_link.h"
 
+#include <atomic>
 #include <cstdlib>
 
 #include "sync/device_copy.h"
@@ -36,17 +37,60 @@ CDeviceLink::CDeviceLink(CDeviceLink& link, const SJyxGuid& id)
     : m_source(link.m_source), m_desktop(link.m_desktop), m_shared(link.m_shared), m_oneDevice(true),
       m_deviceId(id) {}
 
-std::unique_ptr<IDeviceRef> CDeviceLink::TakeDevice(EDeviceNeed need) {
+std::shared_ptr<IDeviceRef> CDeviceLink::TakeDevice(EDeviceNeed need) {
   bool connected = false;
-  std::unique_ptr<IDeviceRef> device =
-      m_oneDevice ? m_source.TakeDeviceRefOf(m_deviceId, &connected) : m_source.TakeDeviceRef(&connected);
+  std::shared_ptr<IDeviceRef> device = m_oneDevice ? TakeViewDevice(&connected) : m_source.TakeDeviceRef(&connected);
   if (!device) return nullptr;
   if (need != EDeviceNeed::Held && !connected) return nullptr;
-  if (need == EDeviceNeed::ConnectedNow && device->GetConnectionStatus() != 1) return nullptr;
+  if (need == EDeviceNeed::ConnectedNow && StatusWithinLimit(device) != 1) return nullptr;
   return device;
 }
 
-std::unique_ptr<IBoundedSession> CDeviceLink::OpenBoundedSession(std::unique_ptr<IDeviceRef> device) {
+std::shared_ptr<IDeviceRef> CDeviceLink::TakeViewDevice(bool* connected) {
+  bool known = false;
+  std::shared_ptr<IDeviceRef> device = m_source.TakeDeviceRefOf(m_deviceId, connected, &known);
+  if (known) return device;
+  device = m_source.TakeDeviceRef(connected);
+  CDeviceInfo identity;
+  if (device && IdentityWithinLimit(device, identity) && IsEqualGuid(identity.DeviceId, m_deviceId)) return device;
+  *connected = false;
+  return nullptr;
+}
+
+uint32_t CDeviceLink::DeviceObjectLimitMs() {
+  IDeviceCallWaiter* waiter = m_shared.m_callWaiter;
+  return waiter && waiter->WaitsOnThisThread() ? m_shared.m_callLimitMs : m_shared.m_sessionCallLimitMs;
+}
+
+int CDeviceLink::StatusWithinLimit(const std::shared_ptr<IDeviceRef>& device) {
+  // The call may outlive this one (a device that does not answer).
+  auto status = std::make_shared<std::atomic<int>>(0);
+  const EDeviceAnswer answer = m_shared.m_calls.AskDevice(
+      device,
+      [status](IDeviceRef& asked) {
+        status->store(asked.GetConnectionStatus());
+        return true;
+      },
+      DeviceObjectLimitMs(), m_shared.m_threadScope, m_shared.m_callWaiter);
+  return answer == EDeviceAnswer::Done ? status->load() : 0;
+}
+
+bool CDeviceLink::IdentityWithinLimit(const std::shared_ptr<IDeviceRef>& device, CDeviceInfo& out) {
+  // A record of the call's own, read only once the call has answered.
+  auto identity = std::make_shared<CDeviceInfo>();
+  const EDeviceAnswer answer = m_shared.m_calls.AskDevice(
+      device, [identity](IDeviceRef& asked) { return asked.GetIdentity(*identity); }, DeviceObjectLimitMs(),
+      m_shared.m_threadScope, m_shared.m_callWaiter);
+  if (answer != EDeviceAnswer::Done) return false;
+  out.DeviceId = identity->DeviceId;
+  out.VersionMajor = identity->VersionMajor;
+  out.VersionMinor = identity->VersionMinor;
+  out.Name = identity->Name;
+  out.Platform = identity->Platform;
+  return true;
+}
+
+std::unique_ptr<IBoundedSession> CDeviceLink::OpenBoundedSession(std::shared_ptr<IDeviceRef> device) {
   if (!device) return nullptr;
   return m_shared.m_calls.OpenSession(std::move(device), m_shared.m_sessionCallLimitMs, m_shared.m_threadScope,
                                       m_shared.m_callWaiter);
@@ -64,9 +108,24 @@ bool CDeviceLink::HoldsConnectedDevice() {
   return TakeDevice(EDeviceNeed::Connected) != nullptr;
 }
 
+bool CDeviceLink::HoldsAnotherDevice() {
+  if (!m_oneDevice) return false;
+  bool connected = false;
+  std::shared_ptr<IDeviceRef> held = m_source.TakeDeviceRef(&connected);
+  if (!held || !connected) return false;
+  bool known = false;
+  bool ownConnected = false;
+  if (m_source.TakeDeviceRefOf(m_deviceId, &ownConnected, &known)) return false;
+  if (known) return true;
+  // Only a device that tells another identifier is another: one that does
+  // not answer may well be the view's.
+  CDeviceInfo identity;
+  return IdentityWithinLimit(held, identity) && !IsEqualGuid(identity.DeviceId, m_deviceId);
+}
+
 bool CDeviceLink::GetDeviceInfo(CDeviceInfo& out) {
-  std::unique_ptr<IDeviceRef> device = TakeDevice(EDeviceNeed::Connected);
-  if (!device || !device->GetIdentity(out)) return false;
+  std::shared_ptr<IDeviceRef> device = TakeDevice(EDeviceNeed::Connected);
+  if (!device || !IdentityWithinLimit(device, out)) return false;
   std::unique_ptr<IBoundedSession> session = OpenBoundedSession(std::move(device));
   if (!session) return false;
   ReadDeviceFacts(*session, out);
@@ -163,8 +222,12 @@ CString CDeviceLink::LastCopyDeviceReason() {
 }
 
 EDeviceAnswer CDeviceLink::RunWithinLimit(DeviceWork work) {
-  return m_shared.m_calls.Run(TakeDevice(EDeviceNeed::Held), std::move(work), m_shared.m_callLimitMs,
-                              m_shared.m_threadScope, m_shared.m_callWaiter);
+  std::shared_ptr<IDeviceRef> device = TakeDevice(EDeviceNeed::Held);
+  // Not reached because the device does not answer (a view asks the device
+  // who it is): no answer, not a missing device.
+  if (!device && m_shared.m_calls.HasCallsGivenUp()) return EDeviceAnswer::NoAnswer;
+  return m_shared.m_calls.Run(std::move(device), std::move(work), m_shared.m_callLimitMs, m_shared.m_threadScope,
+                              m_shared.m_callWaiter);
 }
 
 bool CDeviceLink::ScanRemoteFolder(CJyxLock& lock, CRemoteFilesArray& files, const CString& folder,

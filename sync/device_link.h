@@ -23,6 +23,13 @@
 // Without it an operation reports that there is no device: false, an empty
 // or default value, or COPY_NO_DEVICE. Queries never show messages.
 //
+// The device object's own calls (its connection status, its identity) may
+// hang as a session can: each runs on a thread of its own too
+// (CBoundedDeviceCalls::AskDevice), waited for at most the call limit on a
+// thread whose waiter waits on it (the user-interface thread), else the
+// session call limit; a device that does not answer counts as not
+// connected.
+//
 // Everything read from the device (names, texts, sizes) is data: it is never
 // used as a format, and strings are read whole.
 //
@@ -70,6 +77,11 @@ class CDeviceLink {
   // device that answered its status once with something else may still be
   // there.
   bool HoldsConnectedDevice();
+  // For a view (CDeviceOf): a connected device is held, and it is not the
+  // view's (another phone swapped in). False for a link, while no device or
+  // the view's own is held, and while the held device does not tell who it
+  // is.
+  bool HoldsAnotherDevice();
   // The identity from the device object and the facts from the device
   // registry into out. False without a connected device, when the identity
   // cannot be read, or without a session (identity filled then). A device
@@ -107,7 +119,8 @@ class CDeviceLink {
   // Runs work with a session of the held device on a thread of its own and
   // waits for it at most the call limit (device_calls.h); how the user-
   // interface thread reaches the device, so that a device that hangs cannot
-  // freeze a window. Any thread.
+  // freeze a window. NoAnswer also when the device was not reached because
+  // a call given up on still waits for it. Any thread.
   EDeviceAnswer RunWithinLimit(DeviceWork work);
   // Whether a call given up on (a session's too) still waits for its device
   // on a thread of its own: the device has stopped answering, and until it
@@ -158,13 +171,23 @@ class CDeviceLink {
   CDeviceLink(CDeviceLink& link, const SJyxGuid& id);
   // A reference to the current device (to the device of the view's
   // identifier, for a view) when need is met, else null.
-  std::unique_ptr<IDeviceRef> TakeDevice(EDeviceNeed need);
+  std::shared_ptr<IDeviceRef> TakeDevice(EDeviceNeed need);
+  // The device object's status (0 when it does not answer in time) and
+  // identity into out (false, out as it was, when it does not answer in
+  // time or fails), each within the device-object limit. Any thread.
+  int StatusWithinLimit(const std::shared_ptr<IDeviceRef>& device);
+  bool IdentityWithinLimit(const std::shared_ptr<IDeviceRef>& device, CDeviceInfo& out);
   // What the link's own threads do around their device calls.
   void SetThreadScope(DeviceThreadScope scope) { m_shared.m_threadScope = scope; }
 
  private:
   // A bounded session on device (null without one).
-  std::unique_ptr<IBoundedSession> OpenBoundedSession(std::unique_ptr<IDeviceRef> device);
+  std::unique_ptr<IBoundedSession> OpenBoundedSession(std::shared_ptr<IDeviceRef> device);
+  // The limit of a call into the device object on the calling thread.
+  uint32_t DeviceObjectLimitMs();
+  // The reference of the view's device when the holder knows which device
+  // it holds, else the device held once it tells the view's identifier.
+  std::shared_ptr<IDeviceRef> TakeViewDevice(bool* connected);
   bool StartProgram(const CString& program, const char16_t* sw, const CString& devicePath);
   int RunCopy(bool download, const CString& from, const CString& to, int context, ICopyFileCallBack* callback);
 

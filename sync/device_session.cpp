@@ -2,12 +2,8 @@
 
 #include "sync/device_session.h"
 
-#include "sync/device_info.h"
-
-std::unique_ptr<IDeviceRef> IDeviceSource::TakeDeviceRefOf(const SJyxGuid& id, bool* connected) {
-  std::unique_ptr<IDeviceRef> device = TakeDeviceRef(connected);
-  CDeviceInfo identity;
-  if (device && device->GetIdentity(identity) && IsEqualGuid(identity.DeviceId, id)) return device;
+std::unique_ptr<IDeviceRef> IDeviceSource::TakeDeviceRefOf(const SJyxGuid&, bool* connected, bool* known) {
   *connected = false;
+  *known = false;
   return nullptr;
 }

@@ -139,12 +139,13 @@ class IDeviceSource {
   // holder's lock, and in *connected the connected flag as it stood then;
   // null (and *connected false) while no device is held.
   virtual std::unique_ptr<IDeviceRef> TakeDeviceRef(bool* connected) = 0;
-  // The same, only when the device held now is the device of id: null (and
-  // *connected false) while no device, another device, or a device that does
-  // not tell its identifier is held. What is done for one device's backups
-  // reaches the device through this, so that a phone swapped in meanwhile
-  // (often with the same paths) is never touched. The default asks the
-  // device held (IDeviceRef::GetIdentity); a holder that knows the
-  // identifier of the device it holds answers from that.
-  virtual std::unique_ptr<IDeviceRef> TakeDeviceRefOf(const SJyxGuid& id, bool* connected);
+  // The same, only when the device held now is the device of id, for a
+  // holder that knows the identifier of the device it holds (*known true):
+  // null (and *connected false) while no device or another device is held.
+  // What is done for one device's backups reaches the device through this,
+  // so that a phone swapped in meanwhile (often with the same paths) is
+  // never touched. *known false (null): the holder does not know it, and
+  // the caller asks the device held (IDeviceRef::GetIdentity, within its
+  // limit, as every call into the device object); the default.
+  virtual std::unique_ptr<IDeviceRef> TakeDeviceRefOf(const SJyxGuid& id, bool* connected, bool* known);
 };

@@ -138,6 +138,13 @@ void CSyncEngine::OnThreadMessage(uint32_t message, uint32_t run, int64_t param)
         OnBackupRefused(state);
         break;
       }
+      {
+        // The run makes the backup of the device it was asked for only.
+        CJyxLockGuard guard(m_lock);
+        m_hasBackupDevice = m_hasPendingBackup;
+        m_backupDevice = m_pendingBackupDevice;
+        m_hasPendingBackup = false;
+      }
       SetState(SYNC_STATE_BACKUP_STARTING);
       StartEngineWorker(ESyncWorker::Backup);
       break;
@@ -233,6 +240,10 @@ bool CSyncEngine::ConnectAgainWhileHeld() {
 }
 
 void CSyncEngine::OnBackupRefused(int state) {
+  {
+    CJyxLockGuard guard(m_lock);
+    m_hasPendingBackup = false;
+  }
   // The user said yes while the state moved on: nothing came of it.
   CString text;
   if (text.Format(LoadLocalizedString(IDS_BACKUP_NOT_NOW), GetStateText(state).GetString())) {

@@ -111,6 +111,7 @@ enum : int {
   RESTORE_RESULT_UPLOAD_FAILED = 3,
   RESTORE_RESULT_BUSY = 4,  // not started: the engine was busy, or a device program ran
   RESTORE_RESULT_OTHER_DEVICE = 5,  // not started: the backup's device is not the one connected
+  RESTORE_RESULT_NO_ANSWER = 6,     // the device did not answer in time: not started, or not known
 };
 
 // What a command of the file list came to.
@@ -211,6 +212,14 @@ class CSyncEngine : public ICopyFileCallBack {
   // nothing (RESTORE_RESULT_OTHER_DEVICE) once the current device is
   // another.
   ESyncedItemResult RequestRestore(const SSyncedItemIdentity& item);
+  // Backup Now for the device of deviceId (the current device when the user
+  // chose it; hasDevice false: there was none): kOtherDevice, nothing
+  // recorded, unless it is still the current device and the one the link
+  // holds. Otherwise records it as the device of the next full backup, for
+  // WM_SYNC_BACKUP_NOW, which the caller posts then: the backup worker
+  // starts nothing, and tells so, once the current device is another (a
+  // phone swapped in meanwhile). UI thread.
+  ESyncedItemResult RequestBackup(bool hasDevice, const SJyxGuid& deviceId);
   // Deletes the item's desktop file and device file; kFailed when either
   // could not be deleted (kOtherDevice when the device went meanwhile and
   // nothing was deleted). The deleted files' records leave the lists, the
@@ -319,6 +328,10 @@ class CSyncEngine : public ICopyFileCallBack {
   CString PrepareBackup(CDeviceLink& device, const SDevicePaths& paths);
   EBackupWait WaitForBackup(CDeviceLink& device, const CString& devicePath);
   void ReportBackupOutcome(CDeviceLink& device, EBackupWait outcome);
+  // Downloads the finished backup at devicePath into localFolder and tells
+  // the status window how it ended: no text after a copy that succeeded,
+  // else why it failed (nothing once the worker is being stopped).
+  void FetchBackup(CDeviceLink& device, const CString& devicePath, const CString& localFolder);
   // Tells the status window that no backup was made, with string stringId;
   // nothing once the worker is being stopped.
   void TellNoBackup(uint32_t stringId);
@@ -326,6 +339,10 @@ class CSyncEngine : public ICopyFileCallBack {
   // is still waited for; nothing once the worker is being stopped.
   void TellBackupLate();
   void RestoreWorker(uint32_t run);
+  // When the device has stopped answering (a call given up on still waits
+  // for it): tells the restore's outcome as that, posts WM_SYNC_CONNECTED
+  // (the device is examined again) and gives true; false otherwise.
+  bool TellRestoreNoAnswer(uint32_t run);
   void Post(uint32_t message, uint32_t run, int64_t param = 0);
 
   void NotifyStateChanged(int state);
@@ -342,6 +359,12 @@ class CSyncEngine : public ICopyFileCallBack {
   CString m_pendingLocal;
   CString m_pendingRemote;
   SJyxGuid m_pendingDevice;  // the device of the pending restore's backup
+  // The device of the full backup asked for (RequestBackup), and of the
+  // backup run started for it (taken by WM_SYNC_BACKUP_NOW).
+  bool m_hasPendingBackup = false;
+  SJyxGuid m_pendingBackupDevice;
+  bool m_hasBackupDevice = false;
+  SJyxGuid m_backupDevice;
   CString m_syncErrors;  // of the last synchronisation
   CString m_restoreFailure;  // of the last restore's upload
   // The restore worker's own: where its upload's first failure lay and the
@@ -349,6 +372,9 @@ class CSyncEngine : public ICopyFileCallBack {
   SCopyFailureCause m_uploadCause;
   CString m_uploadReason;
   bool m_uploadFailed = false;
+  // The backup worker's own: the words of its download's first failure.
+  CString m_backupCopyReason;
+  bool m_backupCopyFailed = false;
   // The restore worker of this run has taken the pending paths.
   bool m_restorePathsTaken = false;
 

@@ -206,12 +206,16 @@ CString CSyncEngine::PrepareBackup(CDeviceLink& link, const SDevicePaths& paths)
   link.DeleteDeviceRegValue(key, kExternalBackupStoringFinished);
   link.DeleteDeviceRegValue(key, kExternalBackupCriticalError);
   link.DeleteDeviceRegValue(key, kExternalBackupErrorText);
-  // A "Finished" that survived the deletions would end the wait at once.
+  // A "Finished" that survived the deletions would end the wait at once,
+  // and a "CriticalError" would tell an earlier backup's failure as this
+  // one's.
   uint32_t finished = 0;
+  uint32_t failed = 0;
   SJyxSystemTime date;
   CString name;
   const CString folder = AddBackslash(paths.remoteFolder);
   if ((!link.ReadDeviceRegDword(key, kExternalBackupFinished, finished) || finished != 1) &&
+      (!link.ReadDeviceRegDword(key, kExternalBackupCriticalError, failed) || failed == 0) &&
       JyxFileTimeToSystemTime(m_seams.clock.LocalFileTimeNow(), &date)) {
     name = FindFreeBackupName(link, folder, date);
   }
@@ -224,6 +228,18 @@ CString CSyncEngine::PrepareBackup(CDeviceLink& link, const SDevicePaths& paths)
 
 void CSyncEngine::BackupWorker(uint32_t run) {
   const SDevicePaths paths = TakeDevicePaths();
+  bool asked = false;
+  {
+    CJyxLockGuard guard(m_lock);
+    asked = m_hasBackupDevice && paths.hasDevice && IsEqualGuid(m_backupDevice, paths.deviceId);
+  }
+  // Asked for another phone than the one connected now (often with the same
+  // folders): nothing is done on this one.
+  if (!asked) {
+    TellNoBackup(IDS_BACKUP_OTHER_DEVICE);
+    Post(WM_SYNC_BACKUP_DONE, run);
+    return;
+  }
   // The backup is the current device's: made on it and fetched from it.
   CDeviceOf link(m_seams.link, paths.deviceId);
   const CString devicePath = PrepareBackup(link, paths);
@@ -245,17 +261,43 @@ void CSyncEngine::BackupWorker(uint32_t run) {
     return;
   }
   const bool stopping = m_seams.workers.IsStopping(ESyncWorker::Backup);
-  if (outcome == EBackupWait::Finished || outcome == EBackupWait::Failed) ReportBackupOutcome(link, outcome);
+  if (outcome == EBackupWait::Failed) ReportBackupOutcome(link, outcome);
   // The half-written file is the device's: it is left where it is.
   if (outcome == EBackupWait::NeverBegan) TellNoBackup(IDS_BACKUP_NEVER_BEGAN);
   if (outcome == EBackupWait::Vanished) TellNoBackup(IDS_BACKUP_ENDED_UNFINISHED);
   if (outcome == EBackupWait::Finished && !stopping) {
     Post(WM_SYNC_BACKUP_COPYING, run);
-    const int slash = devicePath.ReverseFind(u'\\');
-    link.DownloadFile(devicePath, AddBackslash(paths.localFolder) + devicePath.Mid(slash + 1), kBackupContext,
-                      this);
+    // The backup counts only once it is on the desktop: a copy that failed
+    // is told with its reason.
+    FetchBackup(link, devicePath, paths.localFolder);
+    // A device that stopped answering during the copy is examined again.
+    if (m_seams.link.HasCallsWaitingForTheDevice()) {
+      Post(WM_SYNC_CONNECTED, run);
+      return;
+    }
   }
   Post(WM_SYNC_BACKUP_DONE, run);
+}
+
+void CSyncEngine::FetchBackup(CDeviceLink& link, const CString& devicePath, const CString& localFolder) {
+  const int slash = devicePath.ReverseFind(u'\\');
+  const CString desktopPath = AddBackslash(localFolder) + devicePath.Mid(slash + 1);
+  m_backupCopyFailed = false;
+  m_backupCopyReason.Empty();
+  const int result = link.DownloadFile(devicePath, desktopPath, kBackupContext, this);
+  if (result == COPY_OK) {
+    ReportBackupOutcome(link, EBackupWait::Finished);
+    return;
+  }
+  // Cancelled: the worker is being stopped, and what stopped it is told
+  // otherwise.
+  if (m_seams.workers.IsStopping(ESyncWorker::Backup)) return;
+  if (m_seams.link.HasCallsWaitingForTheDevice()) {
+    TellNoBackup(IDS_BACKUP_NO_ANSWER);
+    return;
+  }
+  const CString text = DescribeCopyFailure(result, desktopPath, m_backupCopyReason);
+  m_seams.status.PostBackupErrorText(&text);
 }
 
 // Polls the device every kBackupPollMs until the program reports, the
@@ -343,6 +385,9 @@ void CSyncEngine::RestoreWorker(uint32_t run) {
   // phone connected since (its backups often have the same paths).
   CDeviceOf link(m_seams.link, deviceId);
   if (!current || !link.IsDeviceIdle()) {
+    // A device that does not answer is neither busy nor another one: it is
+    // told as a connection problem, and examined again.
+    if (current && TellRestoreNoAnswer(run)) return;
     if (!m_seams.workers.IsStopping(ESyncWorker::Restore)) {
       const bool there = current && link.IsDeviceConnected();
       m_seams.status.PostRestoreResult(there ? RESTORE_RESULT_BUSY : RESTORE_RESULT_OTHER_DEVICE, 0);
@@ -359,6 +404,7 @@ void CSyncEngine::RestoreWorker(uint32_t run) {
     // The upload checks the copy's size and completion marker at its end.
     m_uploadFailed = false;
     const int result = link.UploadFile(desktopPath, devicePath, kRestoreContext, this);
+    if (result != COPY_OK && TellRestoreNoAnswer(run)) return;
     if (result != COPY_OK) {
       {
         CJyxLockGuard guard(m_lock);
@@ -380,11 +426,20 @@ void CSyncEngine::RestoreWorker(uint32_t run) {
   if (link.StartExternalOpen(devicePath)) {
     m_seams.status.PostRestoreResult(RESTORE_RESULT_STARTED, 0);
     Post(WM_SYNC_RESTORE_DONE, run);
-  } else {
+  } else if (!TellRestoreNoAnswer(run)) {
     const bool there = link.IsDeviceConnected();
     m_seams.status.PostRestoreResult(there ? RESTORE_RESULT_NOT_STARTED : RESTORE_RESULT_OTHER_DEVICE, 0);
     Post(WM_SYNC_CONNECTED, run);
   }
+}
+
+bool CSyncEngine::TellRestoreNoAnswer(uint32_t run) {
+  if (!m_seams.link.HasCallsWaitingForTheDevice()) return false;
+  if (!m_seams.workers.IsStopping(ESyncWorker::Restore)) {
+    m_seams.status.PostRestoreResult(RESTORE_RESULT_NO_ANSWER, 0);
+  }
+  Post(WM_SYNC_CONNECTED, run);
+  return true;
 }
 
 bool CSyncEngine::OnProgress(int, int context) {
@@ -394,6 +449,14 @@ bool CSyncEngine::OnProgress(int, int context) {
 }
 
 void CSyncEngine::OnError(int code, int context) {
+  // The backup's download: its first failure's words, as the copier keeps
+  // them.
+  if (context == kBackupContext && !m_backupCopyFailed) {
+    m_backupCopyFailed = true;
+    const bool onDesktop = code == COPY_DESKTOP_TARGET_FAILED || code == COPY_TARGET_FAILED;
+    m_backupCopyReason =
+        onDesktop ? m_seams.link.GetDesktopFiles().LastErrorText() : m_seams.link.LastCopyDeviceReason();
+  }
   // The upload's first failure: its words are asked at once, before
   // another call of this thread replaces them.
   if (context == kRestoreContext && !m_uploadFailed) {
@@ -448,6 +511,18 @@ ESyncedItemResult CSyncEngine::RequestRestore(const SSyncedItemIdentity& item) {
     m_pendingDevice = item.deviceId;
   }
   Post(WM_SYNC_RESTORE, 0);
+  return ESyncedItemResult::kDone;
+}
+
+ESyncedItemResult CSyncEngine::RequestBackup(bool hasDevice, const SJyxGuid& deviceId) {
+  if (!hasDevice) return ESyncedItemResult::kOtherDevice;
+  // The connection notice of a phone swapped in may not have come yet.
+  CDeviceOf device(m_seams.link, deviceId);
+  const bool held = device.HoldsConnectedDevice();
+  CJyxLockGuard guard(m_lock);
+  if (!held || !m_current || !IsEqualGuid(m_current->DeviceId, deviceId)) return ESyncedItemResult::kOtherDevice;
+  m_hasPendingBackup = true;
+  m_pendingBackupDevice = deviceId;
   return ESyncedItemResult::kDone;
 }
 

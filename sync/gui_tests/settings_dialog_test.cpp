@@ -20,6 +20,7 @@
 #include "foundation/sys/win32/wide.h"
 #include "foundation/win32/control_text.h"
 #include "foundation/win32/ui_hooks.h"
+#include "platform/rapi/sim/sim_script.h"
 #include "resources/sync/resource.h"
 #include "sync/gui_tests/dialog_test_util.h"
 #include "sync/tests/memory_store.h"
@@ -40,7 +41,8 @@ class SettingsDialogTest : public DialogTestBase {
     Fixture(
         "device name=\"Ann's Phone\" id={A1B2C3D4-0000-4000-8000-00000000000A}\n"
         "folder \\Backups\nfile \\Backups\\notes.txt text=x");
-    m_a.DeviceId.Data1 = 0xA;
+    // The simulated device is A's.
+    m_a.DeviceId = m_source.device->Facts().id;
     m_a.Name = u"Ann's Phone";
     m_a.Installed = 1;
     m_b.DeviceId.Data1 = 0xB;
@@ -363,6 +365,73 @@ TEST_F(SettingsDialogTest, OpenedForAConfirmedAfterBConnectedStoresForA) {
   EXPECT_EQ(Wide(m_store.records[KeyOf(m_a)].remoteFolder), L"\\Backups");
   EXPECT_EQ(Wide(m_store.records[KeyOf(m_a)].localFolder), local);
   EXPECT_EQ(m_host.posted, (std::vector<uint32_t>{kSyncMessageSettingsChanged}));
+}
+
+// Opened for A, with another phone connected in its place while it is up:
+// OK checks nothing on that phone, stores nothing and tells why, and the
+// device-folder dialog neither reads nor makes folders there.
+TEST_F(SettingsDialogTest, AnotherPhoneSwappedInIsNeverReached) {
+  std::string error;
+  std::shared_ptr<CSimDevice> second = CSimDevice::Create(m_temp + u"\\second", &error);
+  ASSERT_TRUE(second) << error;
+  ASSERT_TRUE(RunSimScript(*second, "device name=\"Bob's Phone\" id={A1B2C3D4-0000-4000-8000-00000000000B}\n"
+                                    "folder \\Backups",
+                           &error))
+      << error;
+  const std::shared_ptr<CSimDevice> first = m_source.device;
+  CKnownDevice a(m_a, m_store);
+  m_host.current = &a;
+  const std::wstring local = Wide(CString(m_temp.c_str()));
+  const std::wstring told =
+      L"The device this window was opened for is no longer the one connected. Nothing was done on the device; "
+      L"please close the window and open it again.";
+  CConfigureDlg dialog(m_host, *m_link, m_documents);
+  HWND folderDialog = nullptr;
+  std::wstring messages, folderMessages, children;
+  bool open = false;
+  RunScript({FindDialog(IDC_AUTO_COPY, &m_dialog),
+             [&] {
+               m_source.device = second;
+               SetText(IDC_REMOTE_FOLDER, L"\\Backups");
+               SetText(IDC_LOCAL_FOLDER, local);
+               messages = PressOK();
+               open = IsWindowVisible(m_dialog) != FALSE;
+               gui_test::Prompts().ClearMessages();
+               PostMessageW(m_dialog, WM_COMMAND, MAKEWPARAM(IDC_BROWSE_REMOTE, BN_CLICKED),
+                            reinterpret_cast<LPARAM>(GetDlgItem(m_dialog, IDC_BROWSE_REMOTE)));
+               return true;
+             },
+             FindDialog(IDC_NEW_FOLDER, &folderDialog),
+             [&] {
+               HWND tree = GetDlgItem(folderDialog, IDC_FOLDER_TREE);
+               children = ChildTexts(tree, TreeView_GetRoot(tree));
+               TreeView_SelectItem(tree, TreeView_GetRoot(tree));
+               Press(folderDialog, IDC_NEW_FOLDER);
+               return true;
+             },
+             [&] {
+               folderMessages = gui_test::Prompts().JoinedMessages();
+               Press(folderDialog, IDCANCEL);
+               return true;
+             },
+             [&] {
+               if (IsWindow(folderDialog)) return false;
+               Press(m_dialog, IDCANCEL);
+               return true;
+             }});
+  EXPECT_EQ(dialog.Run(nullptr), IDCANCEL);
+  m_source.device = first;
+  EXPECT_EQ(messages, told);
+  EXPECT_TRUE(open);
+  EXPECT_TRUE(m_store.records.empty());
+  // Told for the root's folders, then for New Folder.
+  EXPECT_EQ(folderMessages, told + L"|" + told);
+  // The root stays closed with its placeholder: nothing was read of B.
+  EXPECT_EQ(children, L"__TEMP__");
+  SSimFindData entry;
+  EXPECT_NE(second->Stat(u"\\New Folder", &entry), kSimOk);
+  EXPECT_EQ(CallCount(*second, "CeGetFileAttributes"), 0);
+  EXPECT_EQ(CallCount(*second, "CeFindFirstFile"), 0);
 }
 
 TEST_F(SettingsDialogTest, BrowseButtonsFillTheFolders) {

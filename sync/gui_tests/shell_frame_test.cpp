@@ -255,6 +255,39 @@ TEST_F(ShellFrameTest, SyncSettingsOpensTheSettingsDialogOnlyWithADevice) {
   EXPECT_EQ(RunSettingsDialog(frame, ID_SYNC_SETTINGS, IDCANCEL).owner, nullptr);
 }
 
+// Backup Now is for the device shown when the user chose it: answered yes,
+// the engine is asked for that device's backup; a phone swapped in while
+// the question is up gets none, nothing is asked of the engine, and the
+// user is told.
+TEST_F(ShellFrameTest, BackupNowIsForTheDeviceItWasChosenFor) {
+  ASSERT_TRUE(MakeFrame());
+  AdoptDevice();
+  const HWND frame = m_frame->GetHwnd();
+  m_host->posted.clear();
+  gui_test::Prompts().messageAnswers.push_back(IDYES);
+  SendMessageW(frame, WM_COMMAND, ID_BACKUP_NOW, 0);
+  EXPECT_EQ(m_host->posted, (std::vector<uint32_t>{WM_SYNC_BACKUP_NOW}));
+
+  std::string error;
+  std::shared_ptr<CSimDevice> second = CSimDevice::Create(m_temp + u"\\second", &error);
+  ASSERT_TRUE(second) << error;
+  SSimFacts facts = second->Facts();
+  facts.id.Data1 ^= 1;
+  second->SetFacts(facts);
+  const std::shared_ptr<CSimDevice> first = m_source.device;
+  m_host->posted.clear();
+  gui_test::Prompts().ClearMessages();
+  gui_test::Prompts().messageAnswers.push_back(IDYES);
+  gui_test::Prompts().whileMessage = [&](HWND) { m_source.device = second; };
+  SendMessageW(frame, WM_COMMAND, ID_BACKUP_NOW, 0);
+  gui_test::Prompts().whileMessage = nullptr;
+  m_source.device = first;
+  EXPECT_TRUE(m_host->posted.empty());
+  EXPECT_EQ(gui_test::Prompts().JoinedMessages(),
+            L"Do you want to start backup now?|The backup was not started: the device it was asked for is no "
+            L"longer the one connected. Nothing was done on this device; please try again.");
+}
+
 TEST_F(ShellFrameTest, BackupAsksFirstAndAboutShowsTheVersion) {
   ASSERT_TRUE(MakeFrame());
   const HWND frame = m_frame->GetHwnd();

@@ -157,7 +157,8 @@ TEST_F(ShellPanelsTest, ErrorTextAndRestoreResults) {
   ASSERT_NE(notice, nullptr);
   CopyMemory(notice, late, sizeof(late));
   SendMessageW(panel, WM_SYNC_ERROR_TEXT, BACKUP_TEXT_NOTICE, LPARAM(notice));
-  for (WPARAM result : {1, 2, 3, 4, 5, 6}) SendMessageW(panel, WM_SYNC_RESTORE_RESULT, result, 7);
+  // 7 is no result: nothing is shown for it.
+  for (WPARAM result : {1, 2, 3, 4, 5, 6, 7}) SendMessageW(panel, WM_SYNC_RESTORE_RESULT, result, 7);
   EXPECT_EQ(gui_test::Prompts().JoinedMessages(),
             L"Unable to finish backup due to following error:\nStorage card full|Not begun yet|"
             L"Please follow instructions on screen of your mobile device.|Failed to start restore.|"
@@ -165,8 +166,10 @@ TEST_F(ShellPanelsTest, ErrorTextAndRestoreResults) {
             L"The restore was not started: the program or the device was not ready for it. Please try again "
             L"when the status is \"Synchronized\".|"
             L"The device of this backup is no longer the one connected. Nothing was done: please choose the "
-            L"backup again.");
-  EXPECT_EQ(gui_test::Prompts().JoinedMessageTypes(), L"10,40,40,30,30,30,30");
+            L"backup again.|"
+            L"The device did not answer in time, so the restore was not started or its start is not known. "
+            L"Please check the connection of the device and try again.");
+  EXPECT_EQ(gui_test::Prompts().JoinedMessageTypes(), L"10,40,40,30,30,30,30,30");
   EXPECT_EQ(gui_test::Prompts().messageOwners[0], panel);
 }
 

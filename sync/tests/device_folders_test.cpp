@@ -187,8 +187,8 @@ TEST(NewFolderNameTest, StopsAtTheLastNumber) {
   EXPECT_EQ(asked, 32767);
 }
 
-// Calls from several threads at once, each on a thread of its own that
-// ends as the next ones start, all answer within the limit: none is lost
+// Calls from several threads at once, on session threads that start and
+// end as the calls come, all answer within the limit: none is lost
 // (the threads library of the Windows build can lose a thread that is let
 // go while another ends, which a busy machine shows; its call then waited
 // the whole limit and the process faulted when the thread started).

@@ -326,3 +326,67 @@ TEST_F(DeviceLinkTest, DeleteOnAHangingDeviceGivesUpAtTheLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+// The device object itself stops answering (its status, its identity): each
+// operation that asks it gives up at the link's limit and reports that
+// there is no device, and the device object is not asked again while that
+// call still waits for it.
+struct SDeviceObjectHangRow {
+  const char* name;
+  const char* asked;  // the device object's call that hangs
+  bool (*operation)(CDeviceLink& link, const SJyxGuid& deviceId);
+};
+
+bool IsConnected(CDeviceLink& link, const SJyxGuid&) {
+  return link.IsDeviceConnected();
+}
+bool ReadsInfo(CDeviceLink& link, const SJyxGuid&) {
+  CDeviceInfo info;
+  return link.GetDeviceInfo(info);
+}
+// The tests' holder does not know whom it holds: the view asks the device.
+bool ViewHoldsItsDevice(CDeviceLink& link, const SJyxGuid& deviceId) {
+  CDeviceOf view(link, deviceId);
+  return view.HoldsConnectedDevice();
+}
+bool IsIdle(CDeviceLink& link, const SJyxGuid&) {
+  return link.IsDeviceIdle();
+}
+
+class DeviceObjectHangTest : public SimLinkTest, public ::testing::WithParamInterface<SDeviceObjectHangRow> {};
+
+TEST_P(DeviceObjectHangTest, GivesUpAtTheLimit) {
+  const SDeviceObjectHangRow& row = GetParam();
+  const SJyxGuid id = m_source.device->Facts().id;
+  // Answering, the operation succeeds.
+  ASSERT_TRUE(row.operation(*m_link, id));
+  m_link->SetSessionCallLimit(200);
+  Fixture("fault device-hang count=1");
+  CSimDevice& device = *m_source.device;
+  const int result = CallBesideTheTest([&] { return row.operation(*m_link, id) ? 1 : 0; },
+                                       [&] { EXPECT_TRUE(device.WaitForCall("fault", 10000)); },
+                                       [&] { device.ClearFaults(); });
+  ASSERT_NE(result, -1) << "the operation waited for the hanging device";
+  EXPECT_EQ(result, 0);
+  EXPECT_TRUE(m_link->HasCallsWaitingForTheDevice());
+  const int asked = CallCount(device, row.asked);
+  EXPECT_FALSE(row.operation(*m_link, id));
+  EXPECT_EQ(CallCount(device, row.asked), asked);
+  // Once it answers again, so does the link.
+  device.ClearFaults();
+  for (int i = 0; i < 1000 && m_link->HasCallsWaitingForTheDevice(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(row.operation(*m_link, id));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, DeviceObjectHangTest,
+    ::testing::Values(SDeviceObjectHangRow{"ConnectionStatus", "GetConnectionStatus", IsConnected},
+                      SDeviceObjectHangRow{"DeviceInfo", "GetDeviceInfo", ReadsInfo},
+                      SDeviceObjectHangRow{"IdentityOfAView", "GetDeviceInfo", ViewHoldsItsDevice},
+                      SDeviceObjectHangRow{"StatusBeforeASession", "GetConnectionStatus", IsIdle}),
+    testkit::SParamName());
+
+}  // namespace

@@ -21,7 +21,7 @@ constexpr char16_t kDesktopPath[] = u"D:\\B\\Backup_20091231.exe";
 constexpr char16_t kSecondKey[] = u"{A1B2C3D4-0000-4000-8000-0000000000BB}";
 constexpr char kRestorer[] = "program \"\\Program Files\\Qor Backup\\QORBackupRestore.exe\" restore";
 
-enum class ECommand { Delete, DeleteFromDevice, Restore };
+enum class ECommand { Delete, DeleteFromDevice, Restore, Backup };
 
 // When the second phone comes: the link holds it before the engine heard of
 // it; the engine has read it and listed its backups (the same paths, the
@@ -54,7 +54,8 @@ class DeviceSwapTest : public EngineTest, public ::testing::WithParamInterface<S
                      "folder \\Backups\n"
                      "reg HKLM \"Software\\Velmora\\Qor Backup\" InstallDir sz \"\\Program Files\\Qor "
                      "Backup\"\n"
-                     "file \\Backups\\Backup_20091231.exe size=2000 marker=yes\n" +
+                     "file \\Backups\\Backup_20091231.exe size=2000 marker=yes\n"
+                     "program \"\\Program Files\\Qor Backup\\QORBackup.exe\" backup\n" +
                          std::string(kRestorer),
                      &error))
         << error;
@@ -99,8 +100,13 @@ class DeviceSwapTest : public EngineTest, public ::testing::WithParamInterface<S
       case ECommand::DeleteFromDevice:
         outcome = Result(m_engine->DeleteFromDevice(chosen));
         break;
+      case ECommand::Backup:
+        // Backup Now, asked for the first phone.
+        outcome = Result(m_engine->RequestBackup(chosen.hasDevice, chosen.deviceId));
+        if (outcome == "done") m_host.PostSyncMessage(WM_SYNC_BACKUP_NOW, 0, 0);
+        [[fallthrough]];
       case ECommand::Restore:
-        outcome = Result(m_engine->RequestRestore(chosen));
+        if (command == ECommand::Restore) outcome = Result(m_engine->RequestRestore(chosen));
         if (swap == ESwap::BeforeTheWorker) {
           // The request's message is handled once the second phone has been
           // read (its notice was queued first).
@@ -111,6 +117,7 @@ class DeviceSwapTest : public EngineTest, public ::testing::WithParamInterface<S
         }
         m_host.Deliver();
         if (m_host.workers[int(ESyncWorker::Restore)].started) Run("restore");
+        if (m_host.workers[int(ESyncWorker::Backup)].started) Run("backup");
         break;
     }
     for (const std::string& post : m_host.statusPosts) outcome += " " + post;
@@ -145,7 +152,12 @@ INSTANTIATE_TEST_SUITE_P(
                  "other-device"},
         SSwapRow{"RestoreBeforeTheNotice", ECommand::Restore, ESwap::BeforeTheNotice, "done restore:5,0"},
         SSwapRow{"RestoreAfterTheNotice", ECommand::Restore, ESwap::AfterTheNotice, "other-device"},
-        SSwapRow{"RestoreBeforeTheWorker", ECommand::Restore, ESwap::BeforeTheWorker, "done restore:5,0"}),
+        SSwapRow{"RestoreBeforeTheWorker", ECommand::Restore, ESwap::BeforeTheWorker, "done restore:5,0"},
+        SSwapRow{"BackupBeforeTheNotice", ECommand::Backup, ESwap::BeforeTheNotice, "other-device"},
+        SSwapRow{"BackupAfterTheNotice", ECommand::Backup, ESwap::AfterTheNotice, "other-device"},
+        SSwapRow{"BackupBeforeTheWorker", ECommand::Backup, ESwap::BeforeTheWorker,
+                 "done text:The backup was not started: the device it was asked for is no longer the one "
+                 "connected. Nothing was done on this device; please try again."}),
     testkit::SParamName());
 
 // The first phone back: the same identity is carried out on it.

@@ -216,12 +216,25 @@ void EngineTest::Step(const std::string& word) {
   } else if (word == "restore") {
     m_host.RunWorker(ESyncWorker::Restore);
   } else if (kRequests.count(word)) {
+    // Backup Now is asked for the current device, as the frame asks it.
+    if (word == "backup-now") RequestBackupOfCurrentDevice();
     m_host.PostSyncMessage(kRequests.at(word), 0, 0);
   } else if (word != "disconnect" && word != "notice-disconnect" && word != "deliver") {
     ADD_FAILURE() << "unknown step " << word;
   }
   if (word == "deliver") m_hold = false;
   if (!m_hold) m_host.Deliver();
+}
+
+void EngineTest::RequestBackupOfCurrentDevice() {
+  bool hasDevice = false;
+  SJyxGuid id;
+  {
+    CJyxLockGuard guard(m_engine->GetLock());
+    hasDevice = m_engine->GetCurrentDevice() != nullptr;
+    if (hasDevice) id = m_engine->GetCurrentDevice()->DeviceId;
+  }
+  m_engine->RequestBackup(hasDevice, id);
 }
 
 std::string EngineTest::Run(const std::string& events) {

@@ -129,13 +129,18 @@ class EngineTest : public SimLinkTest {
   //   tick                               OnTimer, then Deliver
   //   copy / backup / restore            the started worker runs, then Deliver
   //   settings / start / backup-now / restore-now / configured
-  //                                      that request, then Deliver
+  //                                      that request (backup-now: asked
+  //                                      for the current device), then
+  //                                      Deliver
   //   notice-disconnect                  only the notice (the link keeps the
   //                                      device)
   //   status-glitch                      the next status answer is 0
   //   hold                               what follows is queued, not delivered
   //   deliver                            Deliver
   void Step(const std::string& word);
+  // RequestBackup for the current device (backup-now does it before its
+  // message).
+  void RequestBackupOfCurrentDevice();
   // Every word of events as Step; the states heard.
   std::string Run(const std::string& events);
   // The product's key in the device registry (SetUp does it when

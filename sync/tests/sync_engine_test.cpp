@@ -322,12 +322,32 @@ TEST_F(EngineTest, DeviceThatHangsAtTheConnectionIsAConnectionError) {
     EXPECT_EQ(Run("connect"), "3 4");
     EXPECT_FALSE(guard.Froze()) << "the engine waited for the hanging device";
   }
-  // Still not answering: the tick tells the same at once.
-  EXPECT_EQ(Run("tick"), "3 4");
+  // Still not answering: the tick does not even ask its status (a call into
+  // the device object, given up at once while the call given up on waits),
+  // and the connection error stays.
+  EXPECT_EQ(Run("tick"), "");
+  EXPECT_EQ(m_engine->GetState(), SYNC_STATE_CONNECTION_ERROR);
   m_source.device->ClearFaults();
   ASSERT_TRUE(WaitUntilAnswering(*m_link));
   EXPECT_EQ(Run("tick copy"), "3 7 8 9");
   EXPECT_EQ(m_desktop.Get(u"D:\\B\\Backup_20091230.exe")->bytes.size(), 5000u);
+}
+
+// A device whose object stops answering when it is asked who it is, at the
+// connection: a connection error at the limit, and read once it answers.
+TEST_F(EngineTest, DeviceObjectThatHangsAtTheConnectionIsAConnectionError) {
+  Configure(DEVICE_MODE_AUTOMATIC);
+  PutRemoteBackup("\\Backups\\Backup_20091230.exe", 5000);
+  m_link->SetSessionCallLimit(200);
+  Fixture("fault device-hang count=1");
+  {
+    const CDeviceHangGuard guard(*m_source.device);
+    EXPECT_EQ(Run("connect"), "3 4");
+    EXPECT_FALSE(guard.Froze()) << "the engine waited for the hanging device";
+  }
+  m_source.device->ClearFaults();
+  ASSERT_TRUE(WaitUntilAnswering(*m_link));
+  EXPECT_EQ(Run("tick copy"), "3 7 8 9");
 }
 
 // A device that stops answering in the middle of a copy: the run ends as a

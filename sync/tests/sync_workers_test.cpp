@@ -247,6 +247,21 @@ INSTANTIATE_TEST_SUITE_P(
         SSeenFailureRow{"ErrorTextEmpty", "outcome=error-silent", nullptr, true, "#192"}),
     testkit::SParamName());
 
+// The finished backup cannot be read from the device: the copy's failure
+// is told with the device's reason, never as a backup made.
+TEST_F(BackupTest, FailedCopyOfTheFinishedBackupIsTold) {
+  PutBackupProgram("");
+  // Faults reach the sessions' reads only: the device program writes on.
+  Fixture("fault read-error path=\\Backups\\Backup_20091231.exe at=0");
+  m_host.onBackupWait = [&](int) { ASSERT_TRUE(m_source.device->WaitProgramsIdle(10000)); };
+  // The synchronisation after it cannot read the file's end either, so it
+  // does not list it as a finished backup.
+  EXPECT_EQ(Run("backup-now backup copy"), "12 13 14 7 8 9");
+  EXPECT_EQ(Joined(m_host.statusPosts),
+            "text:Backup_20091231.exe could not be read from the device.\nThe device reported error 30.");
+  EXPECT_FALSE(m_desktop.Has(kNewBackup) && m_desktop.Get(kNewBackup)->bytes.size() == 262144u);
+}
+
 // The device's unfinished file is the device's: it is left alone.
 TEST_F(BackupTest, UnfinishedFileOfAVanishedProgramStays) {
   PutBackupProgram("outcome=vanish");
@@ -280,6 +295,20 @@ TEST_F(BackupTest, BackupAskedForWhileSynchronizingIsTold) {
             "\"Synchronized\".");
   EXPECT_EQ(Run("copy"), "9");
   EXPECT_TRUE(m_source.device->ProgramRuns().empty());
+}
+
+// An earlier backup's failure that cannot be deleted would be told as this
+// backup's: none is started.
+TEST_F(BackupTest, CriticalErrorThatCannotBeDeletedStartsNoBackup) {
+  PutBackupProgram("");
+  Fixture(
+      "reg HKLM \"SOFTWARE\\Velmora\\Qor Backup\\ExternalBackup\" CriticalError dword 1\n"
+      "reg HKLM \"SOFTWARE\\Velmora\\Qor Backup\\ExternalBackup\" ErrorText sz \"Old failure\"\n"
+      "fault undeletable key=\"SOFTWARE\\Velmora\\Qor Backup\\ExternalBackup\" value=CriticalError");
+  m_host.onBackupWait = [&](int) { ASSERT_TRUE(m_source.device->WaitProgramsIdle(10000)); };
+  EXPECT_EQ(Run("backup-now backup copy"), "12 7 8 9");
+  EXPECT_TRUE(m_source.device->ProgramRuns().empty());
+  EXPECT_EQ(Joined(m_host.statusPosts), TextPost(212));
 }
 
 TEST_F(BackupTest, FinishedThatCannotBeDeletedStartsNoBackup) {
@@ -466,6 +495,24 @@ INSTANTIATE_TEST_SUITE_P(
                           u"Backup_20091201.exe could not be read from the desktop folder D:\\B.\n"
                           u"The fake desktop failed."}),
     testkit::SParamName());
+
+// A restore confirmed while the device stops answering (its session hangs
+// past the limit): told as a device that did not answer, never as a busy
+// one, and the device is examined again.
+TEST_F(RestoreTest, DeviceThatDoesNotAnswerIsToldAsSuch) {
+  PutRemoteBackup("\\Backups\\Backup_20091230.exe", 2000);
+  Request(u"Backup_20091230.exe");
+  m_link->SetSessionCallLimit(200);
+  Fixture("fault session-hang");
+  {
+    const CDeviceHangGuard guard(*m_source.device);
+    EXPECT_EQ(Run("restore"), "16 3 4");
+    EXPECT_FALSE(guard.Froze()) << "the restore waited for the hanging device";
+  }
+  EXPECT_EQ(Joined(m_host.statusPosts), "restore:6,0");
+  m_source.device->ClearFaults();
+  EXPECT_TRUE(Runs().empty());
+}
 
 TEST_F(RestoreTest, RestorerThatCannotStart) {
   Fixture("program \"\\Program Files\\Qor Backup\\QORBackupRestore.exe\" restore outcome=no-start");

@@ -35,6 +35,14 @@ class CDialogSettingsChecks : public ISettingsChecks {
       m_gone = true;
       return EDeviceAnswer::NoAnswer;
     }
+    // Another phone than the dialog's: its folders say nothing of the
+    // dialog's device. The checks stop with this word alone.
+    if (answer == EDeviceAnswer::Failed && m_link.HoldsAnotherDevice()) {
+      ShowMessageBox(m_dialog, LoadLocalizedString(IDS_DIALOG_OTHER_DEVICE), LoadLocalizedString(IDS_APP_TITLE),
+                     MB_OK | MB_ICONERROR);
+      m_gone = true;
+      return EDeviceAnswer::NoAnswer;
+    }
     return answer;
   }
   bool LocalExists(const CString& path, bool* isFolder) override {
@@ -103,6 +111,8 @@ void CConfigureDlg::OnInitDialog() {
   CenterWindow(hwnd);
 
   m_opened = ReadDeviceSettings(m_host);
+  // Of no device (a zero identifier) when opened without one.
+  m_device = std::make_unique<CDeviceOf>(m_link, m_opened.hasDevice ? m_opened.device.DeviceId : SJyxGuid());
   if (m_opened.hasDevice) {
     if (m_opened.localFolder.IsEmpty())
       m_opened.localFolder = PrepareDefaultLocalFolder(m_documents, m_opened.device.Name);
@@ -145,7 +155,7 @@ void CConfigureDlg::OnOK(UINT id) {
   const CString local = GetWindowTextString(localEdit);
   const bool autoCopy = SendMessageW(autoCopyRadio, BM_GETCHECK, 0, 0) == BST_CHECKED;
   if (autoCopy) {
-    CDialogSettingsChecks checks(hwnd, m_link);
+    CDialogSettingsChecks checks(hwnd, *m_device);
     if (!CheckAutoCopySettings(remote, local, checks)) return;
     // The check of the device folder waited: a dialog gone meanwhile stores
     // nothing.
@@ -179,7 +189,8 @@ void CConfigureDlg::OnBrowseLocal() {
 }
 
 void CConfigureDlg::OnBrowseRemote() {
-  CRemoteSelectFolderDlg dialog(m_link);
+  // Browsed on the dialog's device only.
+  CRemoteSelectFolderDlg dialog(*m_device);
   dialog.SetFolder(GetWindowTextString(remoteEdit));
   if (dialog.DoModal(IDD_REMOTE_SELECT_FOLDER, hwnd) == IDOK)
     SetWindowTextW(remoteEdit, W(dialog.GetFolder()));

@@ -13,6 +13,8 @@
 
 #include <windows.h>
 
+#include <memory>
+
 #include "foundation/string.h"
 #include "foundation/win32/dialog.h"
 #include "foundation/win32/system_paths.h"
@@ -22,7 +24,10 @@
 class CConfigureDlg : public CJyxDialog {
  public:
   // host and link must outlive the dialog. documents: the folder the
-  // default local folder is made in (tests give their own).
+  // default local folder is made in (tests give their own). The device
+  // folder is checked and browsed on the device the dialog was opened for
+  // only: once another phone is connected, nothing is done on it and the
+  // user is told.
   CConfigureDlg(ISyncSettingsHost& host, CDeviceLink& link, const CString& documents = GetDocumentsFolder())
       : m_host(host), m_link(link), m_documents(documents) {}
 
@@ -52,6 +57,7 @@ class CConfigureDlg : public CJyxDialog {
   CDeviceLink& m_link;
   CString m_documents;
   SDeviceSettings m_opened;  // what the dialog was opened with, and for which device
+  std::unique_ptr<CDeviceOf> m_device;  // the link's view of that device
 };
 
 // The default local folder of deviceName: documents, then "My Mobile

@@ -82,9 +82,25 @@ void CMainFrame::ShowTrayMenu() {
 
 void CMainFrame::OnBackupNow() {
   if (!m_shell.link.IsDeviceConnected()) return;
+  // The backup is the one of the device shown now: a phone swapped in while
+  // the question is up gets none.
+  bool hasDevice = false;
+  SJyxGuid device;
+  {
+    CJyxLockGuard guard(m_shell.engine.GetLock());
+    const CKnownDevice* current = m_shell.engine.GetCurrentDevice();
+    hasDevice = current != nullptr;
+    if (current) device = current->DeviceId;
+  }
   const int answer = ShowMessageBox(hwnd, LoadLocalizedString(IDS_START_BACKUP_NOW),
                                     LoadLocalizedString(IDS_APP_TITLE), MB_ICONQUESTION | MB_YESNO);
-  if (answer == IDYES) PostToEngine(WM_SYNC_BACKUP_NOW);
+  if (answer != IDYES) return;
+  if (m_shell.engine.RequestBackup(hasDevice, device) != ESyncedItemResult::kDone) {
+    ShowMessageBox(hwnd, LoadLocalizedString(IDS_BACKUP_OTHER_DEVICE), LoadLocalizedString(IDS_APP_TITLE),
+                   MB_ICONWARNING);
+    return;
+  }
+  PostToEngine(WM_SYNC_BACKUP_NOW);
 }
 
 void CMainFrame::OnSyncSettings() {

@@ -9,15 +9,6 @@
 
 namespace {
 
-// The identifier of device; false when it does not answer (a device that
-// is gone may not).
-bool ReadDeviceId(IRAPIDevice* device, SJyxGuid* id) {
-  CDeviceInfo info;
-  if (!ReadRapiDeviceIdentity(device, info)) return false;
-  *id = info.DeviceId;
-  return true;
-}
-
 // The link's own threads (its deletes) call the Remote API objects from the
 // multithreaded apartment, as the engine's threads do.
 thread_local bool t_comJoined = false;
@@ -91,7 +82,7 @@ void CRAPIManager::HoldDevice(IRAPIDevice* device, int connected) {
   // The identifier is asked before the lock is taken: it is a call into the
   // device object.
   SJyxGuid id;
-  const bool hasId = device && ReadDeviceId(device, &id);
+  const bool hasId = device && ReadDeviceIdWithinLimit(device, &id);
   if (device) device->AddRef();
   IRAPIDevice* old = nullptr;
   {
@@ -104,6 +95,16 @@ void CRAPIManager::HoldDevice(IRAPIDevice* device, int connected) {
   }
   // Operations that took their own reference go on with it.
   if (old) old->Release();
+}
+
+bool CRAPIManager::ReadDeviceIdWithinLimit(IRAPIDevice* device, SJyxGuid* id) {
+  if (!device) return false;
+  device->AddRef();
+  std::shared_ptr<IDeviceRef> ref = MakeRef(device);
+  CDeviceInfo info;
+  if (!ref || !IdentityWithinLimit(ref, info)) return false;
+  *id = info.DeviceId;
+  return true;
 }
 
 int CRAPIManager::GetConnectedFlag() const {
@@ -129,22 +130,19 @@ std::unique_ptr<IDeviceRef> CRAPIManager::TakeDeviceRef(bool* connected) {
   return MakeRef(device);
 }
 
-std::unique_ptr<IDeviceRef> CRAPIManager::TakeDeviceRefOf(const SJyxGuid& id, bool* connected) {
+std::unique_ptr<IDeviceRef> CRAPIManager::TakeDeviceRefOf(const SJyxGuid& id, bool* connected, bool* known) {
   IRAPIDevice* device = nullptr;
-  bool known = false;
   *connected = false;
   {
     CJyxLockGuard guard(m_lock);
     // The identifier goes with the device object it was read from.
-    known = m_hasDeviceId;
-    if (known && m_device && IsEqualGuid(m_deviceId, id)) {
+    *known = m_hasDeviceId;
+    if (*known && m_device && IsEqualGuid(m_deviceId, id)) {
       *connected = m_connected != 0;
       device = m_device;
       device->AddRef();
     }
   }
-  // The device is asked outside the lock.
-  if (!known) return IDeviceSource::TakeDeviceRefOf(id, connected);
   return MakeRef(device);
 }
 
@@ -195,19 +193,20 @@ bool CRAPIManager::IsNoticeForAnotherDevice(IRAPIDevice* device) {
     if (held) held->AddRef();
   }
   if (!held) return false;
+  // Taken over by the reference.
+  std::shared_ptr<IDeviceRef> heldRef = MakeRef(held);
   bool another = false;
-  if (device && device != held) {
+  if (heldRef && device && device != held) {
     SJyxGuid noticeId;
-    if (ReadDeviceId(device, &noticeId)) {
+    if (ReadDeviceIdWithinLimit(device, &noticeId)) {
       another = heldHasId && !IsEqualGuid(noticeId, heldId);
     } else {
       // A device that is gone may no longer tell its identifier; ours still
       // reporting itself connected is as sure a sign that it was another.
-      RAPI_DEVICESTATUS status = RAPI_DEVICE_DISCONNECTED;
-      another = SUCCEEDED(held->GetConnectionStatus(&status)) && status == RAPI_DEVICE_CONNECTED;
+      // One that does not answer either is taken as gone.
+      another = StatusWithinLimit(heldRef) == RAPI_DEVICE_CONNECTED;
     }
   }
-  held->Release();
   return another;
 }
 

@@ -80,14 +80,18 @@ class CRAPIManager : private IDeviceSource, public CDeviceLink {
 
  private:
   std::unique_ptr<IDeviceRef> TakeDeviceRef(bool* connected) override;
-  // From the identifier read when the device came; a device whose
-  // identifier could not be read then is asked now.
-  std::unique_ptr<IDeviceRef> TakeDeviceRefOf(const SJyxGuid& id, bool* connected) override;
+  // From the identifier read when the device came; of a device whose
+  // identifier could not be read then, *known is false (the link asks it).
+  std::unique_ptr<IDeviceRef> TakeDeviceRefOf(const SJyxGuid& id, bool* connected, bool* known) override;
   // A reference to device (one is added), null when memory runs out.
   static std::unique_ptr<IDeviceRef> MakeRef(IRAPIDevice* device);
   // Holds device (a reference is added) in place of the held one, which is
   // released; connected is the new flag.
   void HoldDevice(IRAPIDevice* device, int connected);
+  // The identifier of device, asked within the link's limit; false when it
+  // does not answer in time or fails (a device that is gone may not
+  // answer).
+  bool ReadDeviceIdWithinLimit(IRAPIDevice* device, SJyxGuid* id);
   void TellListeners(bool connected);
   // Whether a disconnection notice of device leaves the held device.
   bool IsNoticeForAnotherDevice(IRAPIDevice* device);

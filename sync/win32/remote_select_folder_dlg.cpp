@@ -134,6 +134,10 @@ void CRemoteSelectFolderDlg::TellDeviceFailure(EDeviceAnswer answer, uint32_t fa
                                                const SDeviceRefusal& refusal) {
   if (answer == EDeviceAnswer::NoAnswer) {
     TellLater(LoadLocalizedString(IDS_DEVICE_NO_ANSWER));
+  } else if (answer == EDeviceAnswer::Failed && m_link.HoldsAnotherDevice()) {
+    // Opened for another phone than the one connected now: nothing was
+    // done on this one.
+    TellLater(LoadLocalizedString(IDS_DIALOG_OTHER_DEVICE));
   } else if (answer == EDeviceAnswer::Failed) {
     TellLater(DescribeWithReason(failedId, DescribeDeviceRefusal(m_link, refusal)));
   }

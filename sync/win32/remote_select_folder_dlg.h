@@ -32,7 +32,9 @@ inline constexpr wchar_t kTreePlaceholderText[] = L"__TEMP__";
 
 class CRemoteSelectFolderDlg : public CJyxDialog {
  public:
-  // link must outlive the dialog.
+  // link must outlive the dialog; a view of one device (CDeviceOf) reaches
+  // only that device, and the user is told when another phone is connected
+  // in its place.
   explicit CRemoteSelectFolderDlg(CDeviceLink& link) : m_link(link) {}
 
   // The folder selected when the dialog opens (a path beginning with "\";

@@ -206,6 +206,8 @@ void CStatusWnd::OnRestoreResult(WPARAM result) {
     text = IDS_RESTORE_BUSY;
   } else if (result == RESTORE_RESULT_OTHER_DEVICE) {
     text = IDS_ITEM_DEVICE_GONE;
+  } else if (result == RESTORE_RESULT_NO_ANSWER) {
+    text = IDS_RESTORE_NO_ANSWER;
   }
   if (!text) return;
   CString message = LoadLocalizedString(text);

@@ -58,15 +58,24 @@ bool CSimDevice::IsConnected() const {
   return m_connected;
 }
 
+void CSimDevice::HangWhileFaulted(std::unique_lock<std::mutex>& lock) {
+  if (!m_connected || !m_faults.Take(ESimFault::DeviceHang)) return;
+  Log(0, "fault", SimFaultName(ESimFault::DeviceHang), 1, 0);
+  const uint64_t epoch = m_faultEpoch;
+  m_changed.wait(lock, [&] { return !m_connected || m_destroying || m_faultEpoch != epoch; });
+}
+
 int32_t CSimDevice::ConnectionStatus() {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::unique_lock<std::mutex> lock(m_mutex);
+  HangWhileFaulted(lock);
   const int32_t status = m_connected ? m_faults.Status() : 0;
   Log(0, "GetConnectionStatus", "", static_cast<uint32_t>(status), 0);
   return status;
 }
 
 bool CSimDevice::DeviceInfo(SSimFacts* facts) {
-  std::lock_guard<std::mutex> lock(m_mutex);
+  std::unique_lock<std::mutex> lock(m_mutex);
+  HangWhileFaulted(lock);
   Log(0, "GetDeviceInfo", "", m_connected ? 1 : 0, m_connected ? kSimOk : kSimErrNotConnected);
   if (!m_connected) return false;
   *facts = m_facts;

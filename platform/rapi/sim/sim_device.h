@@ -57,6 +57,9 @@ class CSimDevice : public std::enable_shared_from_this<CSimDevice> {
   int32_t ConnectionStatus();
   // The device information call of a desktop object: false when disconnected.
   bool DeviceInfo(SSimFacts* facts);
+  // Both, under a DeviceHang fault, first wait (logged as op "fault") until
+  // the device disconnects (status 0, no information then) or the faults are
+  // cleared.
   void Connect();
   void Disconnect();
   // Heard on the thread that changed the connection, outside the lock.
@@ -145,6 +148,9 @@ class CSimDevice : public std::enable_shared_from_this<CSimDevice> {
   void Log(uint32_t session, std::string op, std::string args, uint64_t result, uint32_t error);
   void NotifyConnection(bool connected);
   uint32_t MakeTempFolder();
+  // Waits while a DeviceHang fault fires (see ConnectionStatus). The lock is
+  // held.
+  void HangWhileFaulted(std::unique_lock<std::mutex>& lock);
   // Waits at a gate; false when abort() turned true first. The lock is held.
   bool PassGate(std::unique_lock<std::mutex>& lock, const std::string& name,
                 const std::function<bool()>& abort);

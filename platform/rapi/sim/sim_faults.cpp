@@ -23,7 +23,8 @@ const struct {
                    {"init-hang", ESimFault::InitHang},
                    {"initex-fail", ESimFault::InitExFail},
                    {"initex-silent", ESimFault::InitExSilent},
-                   {"session-hang", ESimFault::SessionHang}};
+                   {"session-hang", ESimFault::SessionHang},
+                   {"device-hang", ESimFault::DeviceHang}};
 
 }  // namespace
 

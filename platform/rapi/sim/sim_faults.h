@@ -28,6 +28,8 @@ enum class ESimFault {
   InitExSilent,   // the flat CeRapiInitEx never signals its event
   SessionHang,    // IRAPIDevice::CreateSession does not return until the device disconnects or the
                   // faults are cleared
+  DeviceHang,     // IRAPIDevice::GetConnectionStatus and GetDeviceInfo do not return until the
+                  // device disconnects or the faults are cleared
 };
 
 // The fixture name of a kind ("read-error"), and back.

@@ -281,6 +281,46 @@ TEST_F(RAPIManagerTest, DeviceFileDeleteOnAHangingDeviceGivesUpAtTheLimit) {
   EXPECT_TRUE(deleted);
 }
 
+// A device whose object stops answering (its status, its identity): the
+// user-interface thread's calls into it give up at the program's own limit
+// (a new listener hears that no device is connected, a connection notice
+// is taken without the device's identifier), and once it answers it is
+// reached again.
+TEST_F(RAPIManagerTest, DeviceObjectThatHangsGivesUpAtTheLimit) {
+  Control("add a");
+  Control("@a device name=Alpha id={A1B2C3D4-0000-4000-8000-000000000001}");
+  Control("add b connected=no");
+  Control("@b device name=Beta id={A1B2C3D4-0000-4000-8000-000000000002}");
+  m_manager.Init();
+  m_manager.SetCallLimit(300);
+  std::shared_ptr<CSimDevice> alpha = Device("a");
+  std::shared_ptr<CSimDevice> beta = Device("b");
+  CTestListener listener;
+  Control("@a fault device-hang count=1");
+  {
+    const CDeviceHangGuard guard(*alpha);
+    m_manager.AddDeviceCallBack(&listener);
+    EXPECT_FALSE(guard.Froze()) << "the status was waited for without a limit";
+  }
+  EXPECT_EQ(listener.heard, "d");
+  Control("@a clear-faults");
+  ASSERT_TRUE(PumpUntil([&] { return !m_manager.HasCallsWaitingForTheDevice(); }));
+  EXPECT_TRUE(m_manager.IsDeviceConnected());
+
+  // Beta comes, and does not tell who it is at once.
+  Control("@b fault device-hang count=1");
+  {
+    const CDeviceHangGuard guard(*beta);
+    Control("@b connect");
+    ASSERT_TRUE(HearsUntil(listener, "dc"));
+    EXPECT_FALSE(guard.Froze()) << "the identifier was waited for without a limit";
+  }
+  Control("@b clear-faults");
+  ASSERT_TRUE(PumpUntil([&] { return !m_manager.HasCallsWaitingForTheDevice(); }));
+  EXPECT_EQ(HeldName(), "Beta");
+  m_manager.RemoveDeviceCallBack(&listener);
+}
+
 // Two devices connected, the later one held: every device-side call of the
 // tray program (deletes of files and registry values, the restore's upload,
 // both program starts, the registry reads) reaches the held device and

@@ -348,6 +348,13 @@ class BackupWaitTest : public SyncManagerTest {
     ASSERT_TRUE(m_manager->StartSyncThread());
     m_manager->OnConnected();
     ASSERT_TRUE(m_states.WaitForTail("3 7 8 9", 10000)) << m_states.Joined();
+    SJyxGuid id;
+    {
+      CJyxLockGuard guard(m_manager->GetLock());
+      ASSERT_TRUE(m_manager->GetCurrentDevice());
+      id = m_manager->GetCurrentDevice()->DeviceId;
+    }
+    ASSERT_EQ(m_manager->RequestBackup(true, id), ESyncedItemResult::kDone);
     ASSERT_TRUE(m_manager->PostToSyncThread(WM_SYNC_BACKUP_NOW));
     ASSERT_TRUE(m_source.device->WaitGateHeld("g", 10000));
     ASSERT_TRUE(m_states.WaitForTail("12 13", 10000)) << m_states.Joined();

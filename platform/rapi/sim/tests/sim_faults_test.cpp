@@ -205,4 +205,32 @@ TEST_F(SimFaultsTest, SessionHangWaitsForClearingOrADisconnect) {
   EXPECT_EQ(first->CeGetFileAttributes(u"\\"), kSimInvalidValue);
 }
 
+// A device object that hangs in GetConnectionStatus or GetDeviceInfo: the
+// call waits until the faults are cleared (the answer then) or the device
+// goes (status 0, no information); each firing is logged.
+TEST_F(SimFaultsTest, DeviceHangWaitsForClearingOrADisconnect) {
+  Fixture("fault device-hang count=2\n");
+  int32_t status = -1;
+  std::thread asker([&] { status = m_device->ConnectionStatus(); });
+  ASSERT_TRUE(m_device->WaitForCall("fault", 10000));
+  EXPECT_NE(LastCall("fault").find("device-hang"), std::string::npos);
+  m_device->ClearFaults();
+  asker.join();
+  EXPECT_EQ(status, 1);
+
+  Fixture("fault device-hang count=1\n");
+  m_device->ClearCalls();
+  bool told = true;
+  SSimFacts facts;
+  std::thread gone([&] { told = m_device->DeviceInfo(&facts); });
+  ASSERT_TRUE(m_device->WaitForCall("fault", 10000));
+  m_device->Disconnect();
+  gone.join();
+  EXPECT_FALSE(told);
+  // Used up: the device answers at once again.
+  m_device->Connect();
+  EXPECT_EQ(m_device->ConnectionStatus(), 1);
+  EXPECT_TRUE(m_device->DeviceInfo(&facts));
+}
+
 }  // namespace
