@@ -61,15 +61,21 @@ std::wstring RandomName() {
 }  // namespace
 
 bool GetSetupRunFolder(std::wstring& folder) {
+  DWORD error = ERROR_SUCCESS;
   if (g_folder.empty()) {
     const std::wstring temp = GetSetupTempFolder();
     for (int attempt = 0; attempt < 4 && g_folder.empty(); ++attempt) {
       const std::wstring name = RandomName();
       if (name.empty()) break;
-      if (CreatePrivateFolder(temp + name)) g_folder = temp + name + L"\\";
+      if (CreatePrivateFolder(temp + name))
+        g_folder = temp + name + L"\\";
+      else
+        error = GetLastError();
     }
   }
   folder = g_folder;
+  // The reason of the last attempt, for the caller to tell.
+  if (folder.empty()) SetLastError(error == ERROR_SUCCESS ? ERROR_CANNOT_MAKE : error);
   return !folder.empty();
 }
 

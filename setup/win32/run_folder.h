@@ -10,7 +10,8 @@
 
 #include <string>
 
-// The folder, with a final backslash; false when it cannot be made.
+// The folder, with a final backslash; false when it cannot be made (the
+// thread's last error then tells why).
 bool GetSetupRunFolder(std::wstring& folder);
 // Deletes the folder with its content (start-up's last step); the next
 // GetSetupRunFolder makes a new one.
