@@ -5,6 +5,7 @@
 #include <string>
 
 #include "setup/component_tables.h"
+#include "setup/download_digests.h"
 #include "setup/products_table.h"
 
 bool AreBuildTablesReadable(const SBuildTableBytes& tables) {
@@ -24,5 +25,10 @@ bool AreBuildTablesReadable(const SBuildTableBytes& tables) {
     if (values.size() / names.size() < components.size()) return false;
   }
   std::vector<SOtherProduct> products;
-  return !tables.products || ParseOtherProducts(tables.products->data(), tables.products->size(), products);
+  if (tables.products && !ParseOtherProducts(tables.products->data(), tables.products->size(), products))
+    return false;
+  // Without them every download would be refused as damaged.
+  std::vector<SDownloadDigest> digests;
+  return !tables.downloadDigests ||
+         ParseDownloadDigests(tables.downloadDigests->data(), tables.downloadDigests->size(), digests);
 }

@@ -1,5 +1,6 @@
 #pragma once
-// Whether the component and product tables a build carries can be read.
+// Whether the component and product tables a build carries, and the
+// digests of their downloads, can be read.
 // A table the build carries but that cannot be decoded is damage of the
 // build itself: setting it aside would show an empty components or
 // products page and install none of what the build offers, so start-up
@@ -16,6 +17,7 @@ struct SBuildTableBytes {
   const std::vector<uint8_t>* space = nullptr;        // FILE 128
   const std::vector<uint8_t>* screenSizes = nullptr;  // FILE 132
   const std::vector<uint8_t>* products = nullptr;     // FILE 131
+  const std::vector<uint8_t>* downloadDigests = nullptr;  // FILE 134
 };
 
 // True when every table given decodes, and, with screen types and

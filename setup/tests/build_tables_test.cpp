@@ -1,6 +1,7 @@
-// The start-up check of a build's component and product tables: whole
-// tables pass, each table cut or with a count beyond its bytes fails, and
-// a space table short of a value per component and screen type fails.
+// The start-up check of a build's component and product tables and
+// download digests: whole tables pass, each table cut or with a count
+// beyond its bytes fails, and a space table short of a value per component
+// and screen type fails.
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,14 @@ std::vector<uint8_t> WithCount(std::vector<uint8_t> bytes, size_t at, uint32_t c
   return bytes;
 }
 
+std::vector<uint8_t> DigestTable() {
+  std::vector<uint8_t> bytes(4 + 4 + 2 + 32 + 8, 0);
+  WriteLe32(bytes.data(), 1);
+  WriteLe32(bytes.data() + 4, 1);
+  bytes[8] = 'a';
+  return bytes;
+}
+
 // Two components on two screen types.
 struct SWholeTables {
   std::vector<uint8_t> components = Components(2);
@@ -45,7 +54,11 @@ struct SWholeTables {
   std::vector<uint8_t> space = CountedTable(4, 4);
   std::vector<uint8_t> screenSizes = CountedTable(2, 8);
   std::vector<uint8_t> products = CountedTable(1, kOtherProductRecordSize);
-  SBuildTableBytes Bytes() const { return {&components, &screenTypes, &space, &screenSizes, &products}; }
+  // One row: an address of one unit, its SHA-256 and its length.
+  std::vector<uint8_t> digests = DigestTable();
+  SBuildTableBytes Bytes() const {
+    return {&components, &screenTypes, &space, &screenSizes, &products, &digests};
+  }
 };
 
 TEST(SetupBuildTables, WholeTablesAndTablesTheBuildLacksPass) {
@@ -87,6 +100,10 @@ const SDamage kDamage[] = {
     {"space empty", &SWholeTables::space, [](const auto&) { return Cut({}, 0); }},
     {"products cut in the count", &SWholeTables::products, [](const auto& b) { return Cut(b, 3); }},
     {"products counting beyond their bytes", &SWholeTables::products,
+     [](const auto& b) { return WithCount(b, 0, 2); }},
+    {"download digests cut in the length", &SWholeTables::digests,
+     [](const auto& b) { return Cut(b, b.size() - 1); }},
+    {"download digests counting beyond their bytes", &SWholeTables::digests,
      [](const auto& b) { return WithCount(b, 0, 2); }},
 };
 

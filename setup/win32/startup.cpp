@@ -16,6 +16,7 @@
 #include "resources/setup/strings.h"
 #include "setup/build_tables.h"
 #include "setup/command_options.h"
+#include "setup/download_digests.h"
 #include "setup/file_ids.h"
 #include "setup/language_table.h"
 #include "setup/setup_state.h"
@@ -79,13 +80,14 @@ const std::vector<uint8_t>* LoadCarriedTable(uint32_t id, std::vector<uint8_t>& 
 // a build whose own tables are damaged would otherwise offer nothing and
 // install none of what it was made for.
 bool CheckBuildTables() {
-  std::vector<uint8_t> components, screenTypes, space, screenSizes, products;
+  std::vector<uint8_t> components, screenTypes, space, screenSizes, products, digests;
   SBuildTableBytes tables;
   tables.components = LoadCarriedTable(kFileComponents, components);
   tables.screenTypes = LoadCarriedTable(kFileScreenTypes, screenTypes);
   tables.space = LoadCarriedTable(kFileSpaceNeeded, space);
   tables.screenSizes = LoadCarriedTable(kFileScreenSizes, screenSizes);
   tables.products = LoadCarriedTable(kFileProducts, products);
+  tables.downloadDigests = LoadCarriedTable(kFileDownloadDigests, digests);
   return AreBuildTablesReadable(tables);
 }
 
