@@ -10,10 +10,12 @@
 
 bool AreBuildTablesReadable(const SBuildTableBytes& tables) {
   std::vector<SComponentRecord> components;
-  if (tables.components && !ParseComponentTable(tables.components->data(), tables.components->size(), components))
+  if (tables.components &&
+      !ParseComponentTable(tables.components->data(), tables.components->size(), components))
     return false;
   std::vector<std::u16string> names;
-  if (tables.screenTypes && !ParseScreenTypeNames(tables.screenTypes->data(), tables.screenTypes->size(), names))
+  if (tables.screenTypes &&
+      !ParseScreenTypeNames(tables.screenTypes->data(), tables.screenTypes->size(), names))
     return false;
   std::vector<SScreenSize> sizes;
   if (tables.screenSizes && !ParseScreenSizes(tables.screenSizes->data(), tables.screenSizes->size(), sizes))

@@ -12,11 +12,11 @@
 // The bytes of the build's tables (component_tables.h, products_table.h);
 // nullptr for a table the build does not carry.
 struct SBuildTableBytes {
-  const std::vector<uint8_t>* components = nullptr;   // FILE 126
-  const std::vector<uint8_t>* screenTypes = nullptr;  // FILE 127
-  const std::vector<uint8_t>* space = nullptr;        // FILE 128
-  const std::vector<uint8_t>* screenSizes = nullptr;  // FILE 132
-  const std::vector<uint8_t>* products = nullptr;     // FILE 131
+  const std::vector<uint8_t>* components = nullptr;       // FILE 126
+  const std::vector<uint8_t>* screenTypes = nullptr;      // FILE 127
+  const std::vector<uint8_t>* space = nullptr;            // FILE 128
+  const std::vector<uint8_t>* screenSizes = nullptr;      // FILE 132
+  const std::vector<uint8_t>* products = nullptr;         // FILE 131
   const std::vector<uint8_t>* downloadDigests = nullptr;  // FILE 134
 };
 

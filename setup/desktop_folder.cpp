@@ -23,7 +23,8 @@ size_t RootLength(const std::u16string& path) {
   size_t at = 2;
   for (int part = 0; part < 2; ++part) {
     const size_t end = path.find(u'\\', at);
-    const std::u16string name = path.substr(at, end == std::u16string::npos ? std::u16string::npos : end - at);
+    const std::u16string name =
+        path.substr(at, end == std::u16string::npos ? std::u16string::npos : end - at);
     if (!IsFolderName(name)) return std::u16string::npos;
     if (end == std::u16string::npos) return part == 1 ? path.size() : std::u16string::npos;
     at = end + 1;

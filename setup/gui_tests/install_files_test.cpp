@@ -66,8 +66,9 @@ TEST_F(SetupInstallFiles, FilesThatCannotBeTakenBackOrPutBackAreNamed) {
   const std::wstring blocked = m_folder + L"uninstall.exe";
   ASSERT_TRUE(CreateDirectoryW(blocked.c_str(), nullptr));
   SInstallPlan plan;
-  for (const auto& [id, name] : {std::pair{kFilePackage, u"QORTest.cab"}, std::pair{kFileInstallIni, u"install.ini"},
-                                  std::pair{kFileUninstaller, u"uninstall.exe"}}) {
+  for (const auto& [id, name] :
+       {std::pair{kFilePackage, u"QORTest.cab"}, std::pair{kFileInstallIni, u"install.ini"},
+        std::pair{kFileUninstaller, u"uninstall.exe"}}) {
     SPlannedFile file;
     file.resourceId = id;
     file.fileName = name;
@@ -91,7 +92,8 @@ TEST_F(SetupInstallFiles, FilesThatCannotBeTakenBackOrPutBackAreNamed) {
   EXPECT_EQ(gui_test::Prompts().messages,
             (std::vector<std::u16string>{
                 u"These files of the failed installation could not be removed and stay in the installation "
-                u"folder:\n" + Text(m_folder) + u"QORTest.cab",
+                u"folder:\n" +
+                    Text(m_folder) + u"QORTest.cab",
                 u"These files of the earlier installation could not be put back:\n" + Text(m_folder) +
                     u"install.ini\nThey are kept in " + Text(run) +
                     u"Replaced. Copy them back or install the program again."}));
