@@ -211,6 +211,28 @@ TEST_F(SetupStartup, ARecordOneByteTooLongOrWithAnUnusableProductNameEndsWithCod
   }
 }
 
+// A build whose component or product table is damaged would offer an
+// empty page and install nothing of it as if it had: it is refused in the
+// chosen language before the wizard shows, with code one.
+TEST_F(SetupStartup, ABuildWithADamagedComponentOrProductTableIsRefusedWithCodeOne) {
+  for (const wchar_t* profile : {L"damaged_components", L"damaged_products"}) {
+    SCOPED_TRACE(std::string(profile, profile + wcslen(profile)));
+    gui_test::InstallPromptHooks();
+    gui_test::Prompts().Reset();
+    SSeen seen;
+    RunScript({CancelWizard(seen)});
+    EXPECT_EQ(RunSetupWithProfile(profile, L"-language=de"), kExitNoConfig);
+    gui_test::StopScript();
+    const gui_test::SPrompts& prompts = gui_test::Prompts();
+    EXPECT_EQ(prompts.messages,
+              std::vector<std::u16string>{u"Dieses Setup ist beschädigt: Die Tabellen seiner Komponenten oder "
+                                          u"Produkte können nicht gelesen werden. Das Setup kann nicht fortfahren "
+                                          u"und wird beendet."});
+    EXPECT_EQ(prompts.messageTypes, std::vector<UINT>{UINT(MB_ICONERROR)});
+    EXPECT_FALSE(seen.sheet);
+  }
+}
+
 TEST_F(SetupStartup, ALanguageTableCountBeyondItsBytesIsRefused) {
   SSeen seen;
   RunScript({CancelWizard(seen)});

@@ -27,6 +27,7 @@
 #include "setup/gui_tests/wizard_steps.h"
 #include "setup/setup_state.h"
 #include "setup/win32/device_queries.h"
+#include "setup/win32/run_folder.h"
 #include "setup/win32/startup.h"
 #include "testkit/win32/gui_test_util.h"
 
@@ -471,6 +472,32 @@ TEST_F(SetupSymbian, APackageNameThatIsNotAPlainFileNameIsRefused) {
   EXPECT_EQ(std::count(calls.begin(), calls.end(), "FSAPI_Initialize"), 0);
   EXPECT_TRUE(m_phones.Run("installed S1").empty());
   EXPECT_EQ(Tail(calls, 3), kShutDown);
+}
+
+// A package that cannot be written into the run's folder is told with its
+// path and the system's reason, the wizard closes as failed, and nothing
+// reaches the phone.
+TEST_F(SetupSymbian, APackageThatCannotBeWrittenIsToldWithItsPathAndReason) {
+  m_phones.Script({"phone S1 name=E61 type=0x02000020"});
+  // The run's folder is made before the run, with a folder where the
+  // package would be written.
+  std::wstring run;
+  ASSERT_TRUE(GetSetupRunFolder(run));
+  const std::wstring package = run + L"QORBackup.sis";
+  ASSERT_TRUE(CreateDirectoryW(package.c_str(), nullptr));
+  SWizardRun wizard;
+  wizard.Run(L"symbian", {wizard.WaitForInstallEnd(), wizard.Do([&] { setup_test::CancelSheet(wizard.sheet); })});
+  EXPECT_EQ(wizard.exitCode, kExitInstallFailed);
+  EXPECT_EQ(Prompts().messages,
+            std::vector<std::u16string>{u"The package " + std::u16string(package.begin(), package.end()) +
+                                        u" could not be written to the setup's temporary folder (error "
+                                        u"0x00000005). Setup cannot continue and will exit."});
+  const Lines calls = m_phones.Run("calls");
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "FSAPI_Initialize"), 0);
+  EXPECT_TRUE(m_phones.Run("installed S1").empty());
+  EXPECT_EQ(Tail(calls, 3), kShutDown);
+  // The run's folder went at the run's end, with what stood in it.
+  EXPECT_EQ(GetFileAttributesW(run.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 // Next and Back reach the disabled buttons too (PSM_PRESSBUTTON): neither

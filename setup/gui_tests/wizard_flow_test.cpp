@@ -12,6 +12,7 @@
 #include "platform/wizard/property_sheet.h"
 #include "resources/setup/resource.h"
 #include "setup/gui_tests/setup_gui_util.h"
+#include "setup/gui_tests/uninstall_util.h"
 #include "setup/gui_tests/wizard_steps.h"
 #include "setup/setup_state.h"
 #include "setup/win32/main_wizard.h"
@@ -309,6 +310,58 @@ TEST_F(SetupWizard, TheFolderPageKeepsTheDesktopPartsChoices) {
   EXPECT_TRUE(state.StartMenuFolder);
   EXPECT_EQ(state.DesktopInstallFolder, u"C:\\Chosen");
   EXPECT_TRUE(finishHidesLinks);
+}
+
+// A folder the desktop part's installer could not make or write is told
+// on the folder page, which stays for another choice, rather than by the
+// installer once the installation has begun; a folder that can be made
+// under one that stands goes on.
+TEST_F(SetupWizard, AFolderThatCannotBeMadeIsToldOnTheFolderPage) {
+  setup_test::CScopedTempFolder temp;
+  const std::wstring file = temp.Path() + L"\\a file";
+  ASSERT_TRUE(setup_test::WriteTextFile(file, "not a folder"));
+  struct SCase {
+    std::wstring folder;
+    const char16_t* error;
+  };
+  const std::vector<SCase> refused = {
+      {L"", u"0x0000007B"},
+      {L"Velmora\\QOR Test", u"0x0000007B"},
+      {L"C:\\Velmora\\QOR|Test", u"0x0000007B"},
+      {file, u"0x0000010B"},
+      {file + L"\\QOR Test", u"0x0000010B"},
+  };
+  const std::wstring usable = temp.Path() + L"\\Velmora\\QOR Test";
+  std::vector<int> pagesAfter;
+  RunScript({NextFrom(IDD_WELCOME), OnPage(IDD_LICENCE, [](HWND, HWND page) { Click(page, IDC_LICENCE_ACCEPT); }),
+             NextFrom(IDD_LICENCE), OnPage(IDD_FOLDER, [&](HWND sheet, HWND page) {
+               for (const SCase& test : refused) {
+                 SetDlgItemTextW(page, IDC_FOLDER_EDIT, test.folder.c_str());
+                 SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
+                 pagesAfter.push_back(CurrentPageId(sheet));
+               }
+               SetDlgItemTextW(page, IDC_FOLDER_EDIT, usable.c_str());
+               SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
+               pagesAfter.push_back(CurrentPageId(sheet));
+               setup_test::CancelSheet(sheet);
+             })});
+  setup_test::DownloadStub().noWorker = true;
+  RunSetupWithProfile(L"desktop", L"");
+  EXPECT_TRUE(gui_test::ScriptDone());
+  std::vector<std::u16string> told;
+  for (const SCase& test : refused)
+    told.push_back(u"QOR Desktop cannot be installed into the folder\n" +
+                   std::u16string(test.folder.begin(), test.folder.end()) +
+                   u"\nbecause the folder cannot be made or written there (error " + test.error +
+                   u"). Choose another folder.");
+  const std::vector<std::u16string>& messages = gui_test::Prompts().messages;
+  ASSERT_GE(messages.size(), told.size());
+  EXPECT_EQ(std::vector<std::u16string>(messages.begin(), messages.begin() + std::ptrdiff_t(told.size())), told);
+  std::vector<int> expected(refused.size(), IDD_FOLDER);
+  expected.push_back(IDD_INSTALLING);
+  EXPECT_EQ(pagesAfter, expected);
+  // Nothing was made on the way: the installer makes the folder.
+  EXPECT_FALSE(setup_test::Exists(temp.Path() + L"\\Velmora"));
 }
 
 }  // namespace

@@ -67,6 +67,21 @@ bool KeepAside(const std::wstring& path, const std::u16string& name, std::wstrin
   return true;
 }
 
+// One line per path.
+std::u16string PathList(const std::vector<std::wstring>& paths) {
+  std::u16string list;
+  for (const std::wstring& path : paths) list += (list.empty() ? u"" : u"\n") + Utf16(path);
+  return list;
+}
+
+// Files of this run that stay in the installation folder although no
+// uninstall entry will name them: the user must know to remove them.
+void TellNotRemoved(const std::vector<std::wstring>& paths) {
+  if (paths.empty()) return;
+  ShowSetupMessage(nullptr, FormatText(LoadSetupString(IDS_INSTALL_FILES_NOT_REMOVED).c_str(), PathList(paths).c_str()),
+                   MB_ICONERROR);
+}
+
 void TellNotWritten(const std::wstring& path) {
   ShowSetupMessage(nullptr, FormatText(LoadSetupString(IDS_INSTALL_WRITE_FAILED).c_str(), U(path.c_str())),
                    MB_ICONERROR);
@@ -90,15 +105,17 @@ CInstallFiles::EPlaced CInstallFiles::Place(const SPlannedFile& file, const std:
 
 void CInstallFiles::DropDownload(const SPlannedFile& file, EPlaced why) {
   m_dropped.insert(file.download);
+  std::vector<std::wstring> notRemoved;
   for (auto it = m_files.begin(); it != m_files.end();) {
     if (it->download != file.download) {
       ++it;
       continue;
     }
-    if (it->made) DeleteFileW(it->path.c_str());
+    if (it->made && !DeleteFileW(it->path.c_str())) notRemoved.push_back(it->path);
     m_droppedNames.insert(it->name);
     it = m_files.erase(it);
   }
+  TellNotRemoved(notRemoved);
   m_droppedNames.insert(file.fileName);
   ++GetSetupState().ChoicesNotInstalled;
   const UINT id = why == EPlaced::kClash ? IDS_DOWNLOAD_NAME_IN_FOLDER : IDS_DOWNLOAD_NOT_PLACED;
@@ -151,18 +168,28 @@ bool CInstallFiles::WriteBuildFile(const SPlannedFile& file, const std::wstring&
 }
 
 void CInstallFiles::Undo() {
+  std::vector<std::wstring> notRemoved;
+  std::vector<std::wstring> notRestored;
   for (auto it = m_files.rbegin(); it != m_files.rend(); ++it) {
     if (it->made) {
-      DeleteFileW(it->path.c_str());
+      if (!DeleteFileW(it->path.c_str())) notRemoved.push_back(it->path);
     } else if (!it->kept.empty() && !MoveFileExW(it->kept.c_str(), it->path.c_str(), kMoveFlags)) {
-      // It would go with the run's folder: the user must know.
-      ShowSetupMessage(
-          nullptr, FormatText(LoadSetupString(IDS_EARLIER_FILE_NOT_RESTORED).c_str(), U(it->path.c_str())),
-          MB_ICONERROR);
+      notRestored.push_back(it->path);
     }
   }
   m_files.clear();
   if (m_folderMade) RemoveDirectoryW(m_folder.c_str());
+  TellNotRemoved(notRemoved);
+  if (notRestored.empty()) return;
+  // The earlier files stay where they were kept aside, which the run's end
+  // then leaves in place, and the user is told where they are.
+  std::wstring run;
+  GetSetupRunFolder(run);
+  RetainReplacedFiles();
+  ShowSetupMessage(nullptr,
+                   FormatText(LoadSetupString(IDS_EARLIER_FILES_NOT_RESTORED).c_str(), PathList(notRestored).c_str(),
+                              Utf16(run + L"Replaced").c_str()),
+                   MB_ICONERROR);
 }
 
 std::vector<std::u16string> CInstallFiles::GetWritten() const {

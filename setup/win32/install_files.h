@@ -35,8 +35,11 @@ class CInstallFiles {
   bool Write(const SInstallPlan& plan, bool oldService);
   // After a Write that failed: deletes the files this run made in the
   // folder, puts back the earlier ones it replaced (an earlier
-  // installation's entry names them; one that cannot be put back is
-  // told), then removes the folder when this run made it and it is empty.
+  // installation's entry names them), then removes the folder when this
+  // run made it and it is empty. Files that cannot be deleted are named in
+  // one box; earlier files that cannot be put back are named in another,
+  // with the folder where they stay (RetainReplacedFiles: the run's end
+  // leaves them).
   void Undo();
 
   // The names of the files in place, in order, for the uninstall entry.

@@ -151,7 +151,9 @@ LRESULT CPropPageSymbianProgress::OnSetActive() {
   const uint32_t bit = GetSymbianPlatformMask(word);
   if ((bit & GetSetupState().config.SymbianPlatforms) == 0) return RefusePhone(IDS_SYMBIAN_INCOMPATIBLE);
   CountChoicesNotForPhone();
-  if (!StartInstall()) {
+  std::wstring packagePath;
+  if (!WritePackage(packagePath)) return 0;
+  if (!StartInstall(packagePath)) {
     GetSetupState().InstallOutcome = EInstallOutcome::kFailed;
     ShowSetupMessage(nullptr, TranslateSetupText(kNoThreadText), MB_ICONERROR);
     ::PostMessageW(GetPropertySheet(), WM_CLOSE, 0, 0);
@@ -184,15 +186,28 @@ void CPropPageSymbianProgress::CountChoicesNotForPhone() {
   m_notForPhone = std::move(names);
 }
 
-bool CPropPageSymbianProgress::StartInstall() {
-  std::wstring folder;
+bool CPropPageSymbianProgress::WritePackage(std::wstring& path) {
   const std::u16string& file = GetSetupState().config.CabFileName;
-  if (!IsPlainPackageName(file) || !GetSetupRunFolder(folder)) return false;
+  std::wstring folder;
+  path.clear();
+  if (GetSetupRunFolder(folder)) {
+    path = folder + W(file.c_str());
+    if (ExtractFileResource(kFilePackage, path, nullptr)) return true;
+  }
+  // Named by its path once the folder is known, else by its name.
+  const unsigned error = unsigned(GetLastError());
+  const std::u16string named = path.empty() ? file : Utf16(path);
+  CloseWithText(m_hWnd, FormatText(LoadSetupString(IDS_SYMBIAN_PACKAGE_NOT_WRITTEN).c_str(), named.c_str(), error));
+  path.clear();
+  return false;
+}
+
+bool CPropPageSymbianProgress::StartInstall(const std::wstring& package) {
+  const std::u16string& file = GetSetupState().config.CabFileName;
   auto request = std::make_unique<SSymbianInstallRequest>();
-  request->packagePath = folder + W(file.c_str());
+  request->packagePath = package;
   request->serial = m_serial;
   request->target = GetSetupState().config.Target;
-  if (!ExtractFileResource(kFilePackage, request->packagePath, nullptr)) return false;
   const std::u16string text = FormatText(LoadSetupString(IDS_SYMBIAN_INSTALLING).c_str(), file.c_str());
   SetDlgItemText(IDC_PROGRESS_FILE_TEXT, W(text.empty() ? file.c_str() : text.c_str()));
   HWND bar = GetDlgItem(IDC_PROGRESS_FILE_BAR);

@@ -76,7 +76,12 @@ class CPropPageSymbianProgress : public CSetupPage {
   // and counts them as chosen but not installed, in place of those
   // counted at an earlier activation.
   void CountChoicesNotForPhone();
-  bool StartInstall();
+  // Writes the build's package into the run's folder; path gets it. False
+  // after telling which file could not be written and the system's
+  // reason (the wizard then closes as failed).
+  bool WritePackage(std::wstring& path);
+  // Starts the worker that installs package; false when it cannot start.
+  bool StartInstall(const std::wstring& package);
   void OnInstallDone(WPARAM wParam, LPARAM lParam);
 
   const CPropPageSymbianDevices& m_devices;

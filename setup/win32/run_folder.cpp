@@ -9,13 +9,54 @@
 
 #include <vector>
 
-#include "foundation/sys/temp.h"
 #include "foundation/sys/win32/wide.h"
 #include "setup/win32/setup_resources.h"
 
 namespace {
 
 std::wstring g_folder;
+bool g_retainReplaced = false;
+
+// Removes path (a folder with its content); what cannot go now, such as a
+// file still open or a library still loaded, is left to the system to
+// remove at its next start (in order: the files before their folders).
+void RemoveNowOrAtRestart(const std::wstring& path);
+
+// The entries of folder but "." and "..".
+std::vector<std::wstring> FolderEntries(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW found;
+  HANDLE search = FindFirstFileW((folder + L"\\*").c_str(), &found);
+  if (search == INVALID_HANDLE_VALUE) return names;
+  do {
+    const std::wstring name = found.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (FindNextFileW(search, &found));
+  FindClose(search);
+  return names;
+}
+
+// Removes what folder holds but its entry kept.
+void RemoveAllBut(const std::wstring& folder, const wchar_t* kept) {
+  for (const std::wstring& name : FolderEntries(folder))
+    if (lstrcmpiW(name.c_str(), kept) != 0) RemoveNowOrAtRestart(folder + L"\\" + name);
+}
+
+void RemoveNowOrAtRestart(const std::wstring& path) {
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return;
+  if (attributes & FILE_ATTRIBUTE_READONLY)
+    SetFileAttributesW(path.c_str(), attributes & ~DWORD(FILE_ATTRIBUTE_READONLY));
+  bool removed = false;
+  if (attributes & FILE_ATTRIBUTE_DIRECTORY) {
+    // A junction is removed itself; what it points to stays.
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) RemoveAllBut(path, L"");
+    removed = RemoveDirectoryW(path.c_str()) != FALSE;
+  } else {
+    removed = DeleteFileW(path.c_str()) != FALSE;
+  }
+  if (!removed) MoveFileExW(path.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT);
+}
 
 // The SDDL text of the user running the setup, or empty.
 std::wstring CurrentUserSid() {
@@ -61,21 +102,35 @@ std::wstring RandomName() {
 }  // namespace
 
 bool GetSetupRunFolder(std::wstring& folder) {
+  DWORD error = ERROR_SUCCESS;
   if (g_folder.empty()) {
     const std::wstring temp = GetSetupTempFolder();
     for (int attempt = 0; attempt < 4 && g_folder.empty(); ++attempt) {
       const std::wstring name = RandomName();
       if (name.empty()) break;
-      if (CreatePrivateFolder(temp + name)) g_folder = temp + name + L"\\";
+      if (CreatePrivateFolder(temp + name))
+        g_folder = temp + name + L"\\";
+      else
+        error = GetLastError();
     }
   }
   folder = g_folder;
+  // The reason of the last attempt, for the caller to tell.
+  if (folder.empty()) SetLastError(error == ERROR_SUCCESS ? ERROR_CANNOT_MAKE : error);
   return !folder.empty();
+}
+
+void RetainReplacedFiles() {
+  g_retainReplaced = true;
 }
 
 void RemoveSetupRunFolder() {
   if (g_folder.empty()) return;
   const std::wstring path = g_folder.substr(0, g_folder.size() - 1);
-  JyxRemoveTree(U(path.c_str()));
+  if (g_retainReplaced)
+    RemoveAllBut(path, L"Replaced");
+  else
+    RemoveNowOrAtRestart(path);
   g_folder.clear();
+  g_retainReplaced = false;
 }

@@ -10,8 +10,14 @@
 
 #include <string>
 
-// The folder, with a final backslash; false when it cannot be made.
+// The folder, with a final backslash; false when it cannot be made (the
+// thread's last error then tells why).
 bool GetSetupRunFolder(std::wstring& folder);
-// Deletes the folder with its content (start-up's last step); the next
-// GetSetupRunFolder makes a new one.
+// Deletes the folder with its content (start-up's last step); what cannot
+// go now (a file still open, a library still loaded) is deleted when
+// Windows next starts. The next GetSetupRunFolder makes a new one. After RetainReplacedFiles its
+// "Replaced\" stays, with the folder.
 void RemoveSetupRunFolder();
+// Keeps "Replaced\" of the folder at its removal: it holds an earlier
+// installation's files that could not be put back, the only copies left.
+void RetainReplacedFiles();

@@ -64,7 +64,10 @@ bool HasFileResource(uint32_t id) {
 bool ExtractFileResource(uint32_t id, const std::wstring& path, PackageFixUp fixUp) {
   const uint8_t* data = nullptr;
   size_t size = 0;
-  if (!FindFileResource(id, &data, &size)) return false;
+  if (!FindFileResource(id, &data, &size)) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return false;
+  }
   std::vector<uint8_t> copy(data, data + size);
   if (fixUp) fixUp(copy.data(), copy.size());
   HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
@@ -73,9 +76,13 @@ bool ExtractFileResource(uint32_t id, const std::wstring& path, PackageFixUp fix
   DWORD written = 0;
   const bool whole = copy.empty() || (WriteFile(file, copy.data(), DWORD(copy.size()), &written, nullptr) &&
                                       written == copy.size());
+  // A short write without an error of its own is a full disk.
+  DWORD error = whole ? ERROR_SUCCESS : (GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_DISK_FULL);
   const bool closed = CloseHandle(file) != FALSE;
   if (whole && closed) return true;
+  if (error == ERROR_SUCCESS) error = GetLastError();
   DeleteFileW(path.c_str());
+  SetLastError(error);
   return false;
 }
 

@@ -33,7 +33,9 @@ using PackageFixUp = void (*)(uint8_t* bytes, size_t size);
 // Writes FILE resource id to path (created or truncated, not shared while
 // written), fixUp applied to the copy first when given. False when the
 // resource is missing or the file cannot be written whole; a file that was
-// begun is then deleted again, so no partial file is left.
+// begun is then deleted again, so no partial file is left, and the
+// thread's last error is the system's reason (ERROR_RESOURCE_NAME_NOT_FOUND
+// for a missing resource).
 bool ExtractFileResource(uint32_t id, const std::wstring& path, PackageFixUp fixUp);
 
 // The user's temporary folder as GetTempPathW gives it (with a final

@@ -13,7 +13,10 @@
 #include "foundation/win32/ui_hooks.h"
 #include "platform/connapi/connapi.h"
 #include "platform/wizard/module.h"
+#include "resources/setup/strings.h"
+#include "setup/build_tables.h"
 #include "setup/command_options.h"
+#include "setup/download_digests.h"
 #include "setup/file_ids.h"
 #include "setup/language_table.h"
 #include "setup/setup_state.h"
@@ -64,7 +67,32 @@ void InitCommonControlClasses() {
   InitCommonControlsEx(&controls);
 }
 
-// The steps after the record: language, COM, the library, the wizard.
+// The table FILE id into bytes when the build carries it (left empty,
+// which no table is, when it cannot be loaded); nullptr for one the build
+// lacks.
+const std::vector<uint8_t>* LoadCarriedTable(uint32_t id, std::vector<uint8_t>& bytes) {
+  if (!HasFileResource(id)) return nullptr;
+  LoadFileResource(id, bytes, true);
+  return &bytes;
+}
+
+// Whether the component and product tables the build carries can be read;
+// a build whose own tables are damaged would otherwise offer nothing and
+// install none of what it was made for.
+bool CheckBuildTables() {
+  std::vector<uint8_t> components, screenTypes, space, screenSizes, products, digests;
+  SBuildTableBytes tables;
+  tables.components = LoadCarriedTable(kFileComponents, components);
+  tables.screenTypes = LoadCarriedTable(kFileScreenTypes, screenTypes);
+  tables.space = LoadCarriedTable(kFileSpaceNeeded, space);
+  tables.screenSizes = LoadCarriedTable(kFileScreenSizes, screenSizes);
+  tables.products = LoadCarriedTable(kFileProducts, products);
+  tables.downloadDigests = LoadCarriedTable(kFileDownloadDigests, digests);
+  return AreBuildTablesReadable(tables);
+}
+
+// The steps after the record: language, the build's tables, COM, the
+// library, the wizard.
 int RunAfterConfig(const std::vector<std::u16string>& args) {
   SSetupState& state = GetSetupState();
   state.DesktopInstallFolder = MakeDesktopInstallFolder(state.config.ProductName);
@@ -72,6 +100,11 @@ int RunAfterConfig(const std::vector<std::u16string>& args) {
     if (!ChooseStartupLanguage(args)) return kExitDone;
   } else if (state.config.UseSingleLocalization) {
     LoadLanguageStrings(kFileSingleLanguage);
+  }
+  // Told in the chosen language, before anything is offered.
+  if (!CheckBuildTables()) {
+    ShowSetupMessage(nullptr, LoadSetupString(IDS_BUILD_TABLES_DAMAGED), MB_ICONERROR);
+    return kExitNoConfig;
   }
   const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
   const bool symbian = IsSymbianTarget(state.config);
