@@ -1,11 +1,13 @@
 #pragma once
 // Helpers shared by the content tests: text conversion, temporary folders,
-// whole files and folder listings.
+// whole files, folder listings and archives opened from disk.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "archive/metainformation.h"
+#include "archive/storage_file.h"
 #include "foundation/string.h"
 #include "foundation/sys/file.h"
 #include "foundation/sys/temp.h"
@@ -22,6 +24,23 @@ inline std::string Narrow(const CString& text) { return Narrow(text.GetString())
 inline std::string Narrow(const std::u16string& text) { return Narrow(text.c_str()); }
 
 inline std::u16string Wide(const std::string& text) { return std::u16string(text.begin(), text.end()); }
+
+// The archive on disk, opened as the viewer opens it.
+struct SOpenedArchive {
+  CJyxFile file;
+  CStorageFile archive;
+  CStorageFileMetainformation meta;
+
+  bool Open(const std::u16string& path, const char16_t* password = nullptr) {
+    uint32_t base = 0;
+    if (!file.OpenRead(path.c_str()) || !FindStorageTrailer(&file, &base) || !archive.Open(&file, base) ||
+        !meta.Read(archive))
+      return false;
+    archive.SetDefaultMethod(meta.GetMethod());
+    archive.SetEncryptSwitch(meta.IsEncrypted());
+    return !meta.IsEncrypted() || archive.SetPassword(password);
+  }
+};
 
 // A temporary folder removed with everything in it at the end of the test.
 class CTempFolder {

@@ -8,13 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "archive/metainformation.h"
 #include "archive/storage_file.h"
 #include "archive/storage_stream.h"
 #include "content/extract/unpacker.h"
 #include "content/index/items_list.h"
 #include "content/tests/content_test_util.h"
-#include "foundation/sys/file.h"
 #include "testkit/backup_builder.h"
 
 namespace extract_test {
@@ -36,22 +34,7 @@ inline void AddOrder(CUnpacker::CExtractOrders& orders, const std::u16string& so
   orders.Add(order);
 }
 
-// The archive on disk, opened as the viewer opens it.
-struct SOpenedArchive {
-  CJyxFile file;
-  CStorageFile archive;
-  CStorageFileMetainformation meta;
-
-  bool Open(const std::u16string& path, const char16_t* password = nullptr) {
-    uint32_t base = 0;
-    if (!file.OpenRead(path.c_str()) || !FindStorageTrailer(&file, &base) || !archive.Open(&file, base) ||
-        !meta.Read(archive))
-      return false;
-    archive.SetDefaultMethod(meta.GetMethod());
-    archive.SetEncryptSwitch(meta.IsEncrypted());
-    return !meta.IsEncrypted() || archive.SetPassword(password);
-  }
-};
+using content_test::SOpenedArchive;
 
 // Loads the main index stream of each volume stream into list; false when
 // one is missing or refused.

@@ -28,6 +28,7 @@ namespace {
 
 using content_test::CTempFolder;
 using content_test::Narrow;
+using content_test::SOpenedArchive;
 using testkit::CBackupBuilder;
 using testkit::SRegValue;
 
@@ -66,22 +67,6 @@ std::string DumpTree(const CRegTree& tree, bool classNames) {
   }
   return out;
 }
-
-struct SOpenedArchive {
-  CJyxFile file;
-  CStorageFile archive;
-  CStorageFileMetainformation meta;
-
-  bool Open(const std::u16string& path, const char16_t* password) {
-    uint32_t base = 0;
-    if (!file.OpenRead(path.c_str()) || !FindStorageTrailer(&file, &base) || !archive.Open(&file, base) ||
-        !meta.Read(archive))
-      return false;
-    archive.SetDefaultMethod(meta.GetMethod());
-    archive.SetEncryptSwitch(meta.IsEncrypted());
-    return !meta.IsEncrypted() || archive.SetPassword(password);
-  }
-};
 
 bool LoadIndexStream(CStorageFile& archive, CItemsList& list, uint32_t indexId, uint32_t volumeId) {
   CStorageStream* stream = archive.OpenStream(indexId);
