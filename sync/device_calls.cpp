@@ -260,8 +260,8 @@ bool WaitForSessionJob(SSessionJob& job, const std::function<bool()>& done, uint
   return false;
 }
 
-bool CBoundedDeviceCalls::StartSessionJob(const std::shared_ptr<SSessionJob>& job, std::shared_ptr<IDeviceRef> device,
-                                          DeviceThreadScope scope) {
+bool CBoundedDeviceCalls::StartSessionJob(const std::shared_ptr<SSessionJob>& job,
+                                          std::shared_ptr<IDeviceRef> device, DeviceThreadScope scope) {
   if (HandToIdleSessionThread(*m_pending, job, device)) return true;
   try {
     StartCallThread([job, shared = std::move(device), scope]() mutable {
@@ -276,16 +276,18 @@ bool CBoundedDeviceCalls::StartSessionJob(const std::shared_ptr<SSessionJob>& jo
 }
 
 EDeviceAnswer CBoundedDeviceCalls::AskDevice(std::shared_ptr<IDeviceRef> device, DeviceObjectCall call,
-                                             uint32_t limitMs, DeviceThreadScope scope, IDeviceCallWaiter* waiter) {
+                                             uint32_t limitMs, DeviceThreadScope scope,
+                                             IDeviceCallWaiter* waiter) {
   if (!call) return EDeviceAnswer::Failed;
   return RunOnSessionThread(
-      std::move(device), [call = std::move(call)](IDeviceRef& asked, const std::function<bool()>&) { return call(asked); },
+      std::move(device),
+      [call = std::move(call)](IDeviceRef& asked, const std::function<bool()>&) { return call(asked); },
       limitMs, scope, waiter);
 }
 
-EDeviceAnswer CBoundedDeviceCalls::RunOnSessionThread(std::shared_ptr<IDeviceRef> device, SessionThreadCall call,
-                                                      uint32_t limitMs, DeviceThreadScope scope,
-                                                      IDeviceCallWaiter* waiter) {
+EDeviceAnswer CBoundedDeviceCalls::RunOnSessionThread(std::shared_ptr<IDeviceRef> device,
+                                                      SessionThreadCall call, uint32_t limitMs,
+                                                      DeviceThreadScope scope, IDeviceCallWaiter* waiter) {
   if (!device || !call || !m_pending) return EDeviceAnswer::Failed;
   // No second thread behind one that waits for the device already.
   if (HasCallsGivenUp()) return EDeviceAnswer::NoAnswer;
@@ -295,13 +297,16 @@ EDeviceAnswer CBoundedDeviceCalls::RunOnSessionThread(std::shared_ptr<IDeviceRef
   // On a session thread: such calls come often, and a thread of their own
   // each would be made and ended each time.
   if (!StartSessionJob(job, std::move(device), scope)) return EDeviceAnswer::Failed;
-  if (!WaitForSessionJob(*job, [&job] { return job->opened; }, limitMs, waiter)) return EDeviceAnswer::NoAnswer;
+  if (!WaitForSessionJob(
+          *job, [&job] { return job->opened; }, limitMs, waiter))
+    return EDeviceAnswer::NoAnswer;
   std::lock_guard<std::mutex> lock(job->mutex);
   return job->answered ? EDeviceAnswer::Done : EDeviceAnswer::Failed;
 }
 
-std::unique_ptr<IBoundedSession> CBoundedDeviceCalls::OpenSession(std::shared_ptr<IDeviceRef> device, uint32_t limitMs,
-                                                                  DeviceThreadScope scope, IDeviceCallWaiter* waiter,
+std::unique_ptr<IBoundedSession> CBoundedDeviceCalls::OpenSession(std::shared_ptr<IDeviceRef> device,
+                                                                  uint32_t limitMs, DeviceThreadScope scope,
+                                                                  IDeviceCallWaiter* waiter,
                                                                   EDeviceAnswer* answer) {
   EDeviceAnswer ignored;
   EDeviceAnswer& told = answer ? *answer : ignored;

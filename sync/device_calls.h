@@ -128,8 +128,8 @@ class CBoundedDeviceCalls {
 
   // Runs call with device (a reference the call's thread shares until the
   // call ends, also after it was given up on) on a thread of the sessions'
-  // (an idle one when there is one), waiting at most limitMs: the device object's own calls may hang as a
-  // session's can. Done when call gave true, Failed when it gave false or
+  // (an idle one when there is one), waiting at most limitMs: the device
+  // object's own calls may hang as a session's can. Done when call gave true, Failed when it gave false or
   // without a device, NoAnswer as Run (at once too while an earlier call
   // given up on still waits for its device).
   EDeviceAnswer AskDevice(std::shared_ptr<IDeviceRef> device, DeviceObjectCall call, uint32_t limitMs,
@@ -163,8 +163,8 @@ class CBoundedDeviceCalls {
   // Runs call with device on a session thread within limitMs (Run,
   // AskDevice): Done when it gave true, Failed when false, NoAnswer when it
   // was not answered in time (then counted among the calls given up on).
-  EDeviceAnswer RunOnSessionThread(std::shared_ptr<IDeviceRef> device, SessionThreadCall call, uint32_t limitMs,
-                                   DeviceThreadScope scope, IDeviceCallWaiter* waiter);
+  EDeviceAnswer RunOnSessionThread(std::shared_ptr<IDeviceRef> device, SessionThreadCall call,
+                                   uint32_t limitMs, DeviceThreadScope scope, IDeviceCallWaiter* waiter);
   // Hands job with device to an idle session thread, or to a new one;
   // false when no thread can be made.
   bool StartSessionJob(const std::shared_ptr<SSessionJob>& job, std::shared_ptr<IDeviceRef> device,

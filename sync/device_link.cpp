@@ -39,7 +39,8 @@ CDeviceLink::CDeviceLink(CDeviceLink& link, const SJyxGuid& id)
 
 std::shared_ptr<IDeviceRef> CDeviceLink::TakeDevice(EDeviceNeed need) {
   bool connected = false;
-  std::shared_ptr<IDeviceRef> device = m_oneDevice ? TakeViewDevice(&connected) : m_source.TakeDeviceRef(&connected);
+  std::shared_ptr<IDeviceRef> device =
+      m_oneDevice ? TakeViewDevice(&connected) : m_source.TakeDeviceRef(&connected);
   if (!device) return nullptr;
   if (need != EDeviceNeed::Held && !connected) return nullptr;
   if (need == EDeviceNeed::ConnectedNow && StatusWithinLimit(device) != 1) return nullptr;
@@ -52,7 +53,8 @@ std::shared_ptr<IDeviceRef> CDeviceLink::TakeViewDevice(bool* connected) {
   if (known) return device;
   device = m_source.TakeDeviceRef(connected);
   CDeviceInfo identity;
-  if (device && IdentityWithinLimit(device, identity) && IsEqualGuid(identity.DeviceId, m_deviceId)) return device;
+  if (device && IdentityWithinLimit(device, identity) && IsEqualGuid(identity.DeviceId, m_deviceId))
+    return device;
   *connected = false;
   return nullptr;
 }
@@ -226,8 +228,8 @@ EDeviceAnswer CDeviceLink::RunWithinLimit(DeviceWork work) {
   // Not reached because the device does not answer (a view asks the device
   // who it is): no answer, not a missing device.
   if (!device && m_shared.m_calls.HasCallsGivenUp()) return EDeviceAnswer::NoAnswer;
-  return m_shared.m_calls.Run(std::move(device), std::move(work), m_shared.m_callLimitMs, m_shared.m_threadScope,
-                              m_shared.m_callWaiter);
+  return m_shared.m_calls.Run(std::move(device), std::move(work), m_shared.m_callLimitMs,
+                              m_shared.m_threadScope, m_shared.m_callWaiter);
 }
 
 bool CDeviceLink::ScanRemoteFolder(CJyxLock& lock, CRemoteFilesArray& files, const CString& folder,

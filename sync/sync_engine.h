@@ -109,7 +109,7 @@ enum : int {
   RESTORE_RESULT_STARTED = 1,
   RESTORE_RESULT_NOT_STARTED = 2,
   RESTORE_RESULT_UPLOAD_FAILED = 3,
-  RESTORE_RESULT_BUSY = 4,  // not started: the engine was busy, or a device program ran
+  RESTORE_RESULT_BUSY = 4,          // not started: the engine was busy, or a device program ran
   RESTORE_RESULT_OTHER_DEVICE = 5,  // not started: the backup's device is not the one connected
   RESTORE_RESULT_NO_ANSWER = 6,     // the device did not answer in time: not started, or not known
 };

@@ -520,7 +520,8 @@ ESyncedItemResult CSyncEngine::RequestBackup(bool hasDevice, const SJyxGuid& dev
   CDeviceOf device(m_seams.link, deviceId);
   const bool held = device.HoldsConnectedDevice();
   CJyxLockGuard guard(m_lock);
-  if (!held || !m_current || !IsEqualGuid(m_current->DeviceId, deviceId)) return ESyncedItemResult::kOtherDevice;
+  if (!held || !m_current || !IsEqualGuid(m_current->DeviceId, deviceId))
+    return ESyncedItemResult::kOtherDevice;
   m_hasPendingBackup = true;
   m_pendingBackupDevice = deviceId;
   return ESyncedItemResult::kDone;

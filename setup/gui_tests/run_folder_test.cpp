@@ -53,7 +53,8 @@ TEST(SetupRunFolderAtRestart, WhatCannotGoNowGoesAtTheNextStart) {
   ASSERT_TRUE(setup_test::WriteTextFile(held, "held"));
   ASSERT_TRUE(setup_test::WriteTextFile(run + L"Downloads\\free.cab", "free"));
   ASSERT_TRUE(setup_test::WriteTextFile(run + L"QorCustomStep.dll", "free"));
-  HANDLE handle = CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE handle =
+      CreateFileW(held.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(handle, INVALID_HANDLE_VALUE);
   RemoveSetupRunFolder();
   CloseHandle(handle);

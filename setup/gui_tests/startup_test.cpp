@@ -224,10 +224,10 @@ TEST_F(SetupStartup, ABuildWithADamagedComponentOrProductTableIsRefusedWithCodeO
     EXPECT_EQ(RunSetupWithProfile(profile, L"-language=de"), kExitNoConfig);
     gui_test::StopScript();
     const gui_test::SPrompts& prompts = gui_test::Prompts();
-    EXPECT_EQ(prompts.messages,
-              std::vector<std::u16string>{u"Dieses Setup ist beschädigt: Die Tabellen seiner Komponenten oder "
-                                          u"Produkte können nicht gelesen werden. Das Setup kann nicht fortfahren "
-                                          u"und wird beendet."});
+    EXPECT_EQ(prompts.messages, std::vector<std::u16string>{
+                                    u"Dieses Setup ist beschädigt: Die Tabellen seiner Komponenten oder "
+                                    u"Produkte können nicht gelesen werden. Das Setup kann nicht fortfahren "
+                                    u"und wird beendet."});
     EXPECT_EQ(prompts.messageTypes, std::vector<UINT>{UINT(MB_ICONERROR)});
     EXPECT_FALSE(seen.sheet);
   }

@@ -486,7 +486,8 @@ TEST_F(SetupSymbian, APackageThatCannotBeWrittenIsToldWithItsPathAndReason) {
   const std::wstring package = run + L"QORBackup.sis";
   ASSERT_TRUE(CreateDirectoryW(package.c_str(), nullptr));
   SWizardRun wizard;
-  wizard.Run(L"symbian", {wizard.WaitForInstallEnd(), wizard.Do([&] { setup_test::CancelSheet(wizard.sheet); })});
+  wizard.Run(L"symbian",
+             {wizard.WaitForInstallEnd(), wizard.Do([&] { setup_test::CancelSheet(wizard.sheet); })});
   EXPECT_EQ(wizard.exitCode, kExitInstallFailed);
   EXPECT_EQ(Prompts().messages,
             std::vector<std::u16string>{u"The package " + std::u16string(package.begin(), package.end()) +

@@ -325,15 +325,13 @@ TEST_F(SetupWizard, AFolderThatCannotBeMadeIsToldOnTheFolderPage) {
     const char16_t* error;
   };
   const std::vector<SCase> refused = {
-      {L"", u"0x0000007B"},
-      {L"Velmora\\QOR Test", u"0x0000007B"},
-      {L"C:\\Velmora\\QOR|Test", u"0x0000007B"},
-      {file, u"0x0000010B"},
-      {file + L"\\QOR Test", u"0x0000010B"},
+      {L"", u"0x0000007B"},  {L"Velmora\\QOR Test", u"0x0000007B"}, {L"C:\\Velmora\\QOR|Test", u"0x0000007B"},
+      {file, u"0x0000010B"}, {file + L"\\QOR Test", u"0x0000010B"},
   };
   const std::wstring usable = temp.Path() + L"\\Velmora\\QOR Test";
   std::vector<int> pagesAfter;
-  RunScript({NextFrom(IDD_WELCOME), OnPage(IDD_LICENCE, [](HWND, HWND page) { Click(page, IDC_LICENCE_ACCEPT); }),
+  RunScript({NextFrom(IDD_WELCOME),
+             OnPage(IDD_LICENCE, [](HWND, HWND page) { Click(page, IDC_LICENCE_ACCEPT); }),
              NextFrom(IDD_LICENCE), OnPage(IDD_FOLDER, [&](HWND sheet, HWND page) {
                for (const SCase& test : refused) {
                  SetDlgItemTextW(page, IDC_FOLDER_EDIT, test.folder.c_str());
@@ -356,7 +354,8 @@ TEST_F(SetupWizard, AFolderThatCannotBeMadeIsToldOnTheFolderPage) {
                    u"). Choose another folder.");
   const std::vector<std::u16string>& messages = gui_test::Prompts().messages;
   ASSERT_GE(messages.size(), told.size());
-  EXPECT_EQ(std::vector<std::u16string>(messages.begin(), messages.begin() + std::ptrdiff_t(told.size())), told);
+  EXPECT_EQ(std::vector<std::u16string>(messages.begin(), messages.begin() + std::ptrdiff_t(told.size())),
+            told);
   std::vector<int> expected(refused.size(), IDD_FOLDER);
   expected.push_back(IDD_INSTALLING);
   EXPECT_EQ(pagesAfter, expected);

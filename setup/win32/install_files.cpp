@@ -78,8 +78,9 @@ std::u16string PathList(const std::vector<std::wstring>& paths) {
 // uninstall entry will name them: the user must know to remove them.
 void TellNotRemoved(const std::vector<std::wstring>& paths) {
   if (paths.empty()) return;
-  ShowSetupMessage(nullptr, FormatText(LoadSetupString(IDS_INSTALL_FILES_NOT_REMOVED).c_str(), PathList(paths).c_str()),
-                   MB_ICONERROR);
+  ShowSetupMessage(
+      nullptr, FormatText(LoadSetupString(IDS_INSTALL_FILES_NOT_REMOVED).c_str(), PathList(paths).c_str()),
+      MB_ICONERROR);
 }
 
 void TellNotWritten(const std::wstring& path) {
@@ -187,8 +188,8 @@ void CInstallFiles::Undo() {
   GetSetupRunFolder(run);
   RetainReplacedFiles();
   ShowSetupMessage(nullptr,
-                   FormatText(LoadSetupString(IDS_EARLIER_FILES_NOT_RESTORED).c_str(), PathList(notRestored).c_str(),
-                              Utf16(run + L"Replaced").c_str()),
+                   FormatText(LoadSetupString(IDS_EARLIER_FILES_NOT_RESTORED).c_str(),
+                              PathList(notRestored).c_str(), Utf16(run + L"Replaced").c_str()),
                    MB_ICONERROR);
 }
 

@@ -126,9 +126,10 @@ LRESULT CPropPageStep7::OnWizardNext() {
   // once the installation has begun.
   const DWORD error = CheckDesktopFolder(state.DesktopInstallFolder);
   if (error == ERROR_SUCCESS) return 0;
-  ShowSetupMessage(GetPropertySheet(),
-                   FormatText(LoadSetupString(IDS_DESKTOP_FOLDER_UNUSABLE).c_str(), state.config.DesktopPartName.c_str(),
-                              state.DesktopInstallFolder.c_str(), unsigned(error)),
-                   MB_ICONERROR);
+  ShowSetupMessage(
+      GetPropertySheet(),
+      FormatText(LoadSetupString(IDS_DESKTOP_FOLDER_UNUSABLE).c_str(), state.config.DesktopPartName.c_str(),
+                 state.DesktopInstallFolder.c_str(), unsigned(error)),
+      MB_ICONERROR);
   return -1;
 }

@@ -197,7 +197,8 @@ bool CPropPageSymbianProgress::WritePackage(std::wstring& path) {
   // Named by its path once the folder is known, else by its name.
   const unsigned error = unsigned(GetLastError());
   const std::u16string named = path.empty() ? file : Utf16(path);
-  CloseWithText(m_hWnd, FormatText(LoadSetupString(IDS_SYMBIAN_PACKAGE_NOT_WRITTEN).c_str(), named.c_str(), error));
+  CloseWithText(m_hWnd,
+                FormatText(LoadSetupString(IDS_SYMBIAN_PACKAGE_NOT_WRITTEN).c_str(), named.c_str(), error));
   path.clear();
   return false;
 }

@@ -374,8 +374,9 @@ TEST_F(SettingsDialogTest, AnotherPhoneSwappedInIsNeverReached) {
   std::string error;
   std::shared_ptr<CSimDevice> second = CSimDevice::Create(m_temp + u"\\second", &error);
   ASSERT_TRUE(second) << error;
-  ASSERT_TRUE(RunSimScript(*second, "device name=\"Bob's Phone\" id={A1B2C3D4-0000-4000-8000-00000000000B}\n"
-                                    "folder \\Backups",
+  ASSERT_TRUE(RunSimScript(*second,
+                           "device name=\"Bob's Phone\" id={A1B2C3D4-0000-4000-8000-00000000000B}\n"
+                           "folder \\Backups",
                            &error))
       << error;
   const std::shared_ptr<CSimDevice> first = m_source.device;
@@ -383,7 +384,8 @@ TEST_F(SettingsDialogTest, AnotherPhoneSwappedInIsNeverReached) {
   m_host.current = &a;
   const std::wstring local = Wide(CString(m_temp.c_str()));
   const std::wstring told =
-      L"The device this window was opened for is no longer the one connected. Nothing was done on the device; "
+      L"The device this window was opened for is no longer the one connected. Nothing was done on the "
+      L"device; "
       L"please close the window and open it again.";
   CConfigureDlg dialog(m_host, *m_link, m_documents);
   HWND folderDialog = nullptr;

@@ -355,7 +355,8 @@ bool IsIdle(CDeviceLink& link, const SJyxGuid&) {
   return link.IsDeviceIdle();
 }
 
-class DeviceObjectHangTest : public SimLinkTest, public ::testing::WithParamInterface<SDeviceObjectHangRow> {};
+class DeviceObjectHangTest : public SimLinkTest,
+                             public ::testing::WithParamInterface<SDeviceObjectHangRow> {};
 
 TEST_P(DeviceObjectHangTest, GivesUpAtTheLimit) {
   const SDeviceObjectHangRow& row = GetParam();

@@ -38,8 +38,8 @@ class CDialogSettingsChecks : public ISettingsChecks {
     // Another phone than the dialog's: its folders say nothing of the
     // dialog's device. The checks stop with this word alone.
     if (answer == EDeviceAnswer::Failed && m_link.HoldsAnotherDevice()) {
-      ShowMessageBox(m_dialog, LoadLocalizedString(IDS_DIALOG_OTHER_DEVICE), LoadLocalizedString(IDS_APP_TITLE),
-                     MB_OK | MB_ICONERROR);
+      ShowMessageBox(m_dialog, LoadLocalizedString(IDS_DIALOG_OTHER_DEVICE),
+                     LoadLocalizedString(IDS_APP_TITLE), MB_OK | MB_ICONERROR);
       m_gone = true;
       return EDeviceAnswer::NoAnswer;
     }
