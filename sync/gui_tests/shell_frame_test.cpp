@@ -317,7 +317,8 @@ TEST_F(ShellFrameTest, BackupAsksFirstAndAboutShowsTheVersion) {
   gui_test::Prompts().ClearMessages();
   SendMessageW(frame, WM_INSTALL_DEVICE_PROGRAM, 0, 0);
   ASSERT_EQ(ProgramStarts().size(), 1u);
-  const std::wstring& program = ProgramStarts()[0].first;
+  // A copy: the next start adds to the list, which may move its entries.
+  const std::wstring program = ProgramStarts()[0].first;
   EXPECT_NE(program.find(L"\\QORBackup2_device_setup.exe"), std::wstring::npos) << program;
   EXPECT_EQ(ProgramStarts()[0].second, L"");
   EXPECT_TRUE(gui_test::Prompts().messages.empty());
