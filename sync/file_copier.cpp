@@ -5,6 +5,15 @@
 #include "foundation/path.h"
 #include "sync/backup_files.h"
 
+int CheckFinishedCopy(IDesktopFiles& desktop, const CString& path, CString& reason) {
+  std::unique_ptr<IDesktopFile> file = desktop.OpenRead(path);
+  if (!file) {
+    reason = desktop.LastErrorText();
+    return COPY_CHECK_FAILED;
+  }
+  return HasCompletionMarker(*file) ? int(COPY_OK) : int(COPY_NOT_FINISHED);
+}
+
 ECopyPlan CFileCopier::Prepare(CSyncedFile* item, const CString& localFolder) {
   if (!item || !item->remote) return ECopyPlan::kNotNeeded;
   if (HasFinishedDesktopCopy(item)) return ECopyPlan::kNotNeeded;
@@ -28,15 +37,8 @@ bool CFileCopier::Run(ICopyFileCallBack* forward, int index) {
   m_failureText.Empty();
   if (m_link.DownloadFile(m_source, m_target, 0, this) != COPY_OK) return false;
   // Only a finished backup counts as copied.
-  IDesktopFiles& desktop = m_link.GetDesktopFiles();
-  std::unique_ptr<IDesktopFile> file = desktop.OpenRead(m_target);
-  if (!file) {
-    m_failure = COPY_CHECK_FAILED;
-    m_failureText = desktop.LastErrorText();
-    return false;
-  }
-  m_complete = HasCompletionMarker(*file);
-  if (!m_complete) m_failure = COPY_NOT_FINISHED;
+  m_failure = CheckFinishedCopy(m_link.GetDesktopFiles(), m_target, m_failureText);
+  m_complete = m_failure == COPY_OK;
   return m_complete;
 }
 

@@ -32,6 +32,12 @@ enum : int {
                             // when it was copied (rewritten since the scan)
 };
 
+// Whether the desktop file at path, just copied, is a finished backup:
+// COPY_OK when it ends with the completion marker, COPY_NOT_FINISHED when it
+// does not, COPY_CHECK_FAILED (the desktop's words in reason) when it cannot
+// be opened to look.
+int CheckFinishedCopy(IDesktopFiles& desktop, const CString& path, CString& reason);
+
 class CFileCopier : public ICopyFileCallBack {
  public:
   // link must outlive the copier.

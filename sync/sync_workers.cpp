@@ -284,7 +284,18 @@ void CSyncEngine::FetchBackup(CDeviceLink& link, const CString& devicePath, cons
   const CString desktopPath = AddBackslash(localFolder) + devicePath.Mid(slash + 1);
   m_backupCopyFailed = false;
   m_backupCopyReason.Empty();
-  const int result = link.DownloadFile(devicePath, desktopPath, kBackupContext, this);
+  int result = link.DownloadFile(devicePath, desktopPath, kBackupContext, this);
+  // What the program called finished is a backup only with its completion
+  // marker.
+  if (result == COPY_OK)
+    result = CheckFinishedCopy(m_seams.link.GetDesktopFiles(), desktopPath, m_backupCopyReason);
+  if (result == COPY_NOT_FINISHED) {
+    CString text;
+    if (!text.Format(LoadLocalizedString(IDS_BACKUP_NOT_FINISHED), devicePath.Mid(slash + 1).GetString()))
+      text = LoadLocalizedString(IDS_BACKUP_NOT_FINISHED);
+    m_seams.status.PostBackupErrorText(&text);
+    return;
+  }
   if (result == COPY_OK) {
     ReportBackupOutcome(link, EBackupWait::Finished);
     return;

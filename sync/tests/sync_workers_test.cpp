@@ -105,6 +105,12 @@ TEST_P(BackupTest, OutcomeOfTheDeviceProgram) {
 
 const SBackupRow kBackupRows[] = {
     {"Finished", "", EWait::ProgramEnds, "12 13 14 7 8 9", "text:null", 1, true},
+    // Called finished, but without its completion marker: told, never a
+    // backup made.
+    {"FinishedWithoutItsMarker", "marker=no", EWait::ProgramEnds, "12 13 14 7 8 9",
+     "text:The backup program on the device reported Backup_20091231.exe as finished, but the file is not a "
+     "finished backup. It was copied to the desktop as it is; please start the backup again.",
+     1, true},
     {"FailedWithText", "outcome=error text=\"Not enough memory\"", EWait::ProgramEnds, "12 13 7 8 9",
      "text:Not enough memory", 1, false},
     {"FailedWithoutText", "outcome=error-silent", EWait::ProgramEnds, "12 13 7 8 9", "#192", 1, false},
