@@ -15,8 +15,8 @@
 bool GetSetupRunFolder(std::wstring& folder);
 // Deletes the folder with its content (start-up's last step); what cannot
 // go now (a file still open, a library still loaded) is deleted when
-// Windows next starts. The next GetSetupRunFolder makes a new one. After RetainReplacedFiles its
-// "Replaced\" stays, with the folder.
+// Windows next starts. After RetainReplacedFiles its "Replaced\" stays,
+// with the folder. The next GetSetupRunFolder makes a new one.
 void RemoveSetupRunFolder();
 // Keeps "Replaced\" of the folder at its removal: it holds an earlier
 // installation's files that could not be put back, the only copies left.

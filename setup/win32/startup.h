@@ -11,8 +11,7 @@
 
 // Exit codes of the program.
 inline constexpr int kExitDone = 0;         // the wizard ran, or the user cancelled the language choice
-inline constexpr int kExitNoConfig =
-    1;  // the configuration record, or a component or product table, is unusable
+inline constexpr int kExitNoConfig = 1;     // the configuration record or a build table is unusable
 inline constexpr int kExitNoConnApi = 2;    // the phone-connectivity library did not start
 inline constexpr int kExitInstallFailed = 3;  // the installation failed, or left out chosen items
 

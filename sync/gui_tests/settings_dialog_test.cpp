@@ -385,8 +385,7 @@ TEST_F(SettingsDialogTest, AnotherPhoneSwappedInIsNeverReached) {
   const std::wstring local = Wide(CString(m_temp.c_str()));
   const std::wstring told =
       L"The device this window was opened for is no longer the one connected. Nothing was done on the "
-      L"device; "
-      L"please close the window and open it again.";
+      L"device; please close the window and open it again.";
   CConfigureDlg dialog(m_host, *m_link, m_documents);
   HWND folderDialog = nullptr;
   std::wstring messages, folderMessages, children;

@@ -30,15 +30,8 @@ class BoundedSessionTest : public SimLinkTest {
       m_source.device->ClearFaults();
       m_source.device->ReleaseGate("g");
     }
-    WaitUntilAnswering();
+    WaitUntilAnswering(*m_link);
     SimLinkTest::TearDown();
-  }
-  // Waits until no call given up on waits for the device any more.
-  bool WaitUntilAnswering() {
-    for (int i = 0; i < 1000 && m_link->HasCallsWaitingForTheDevice(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return !m_link->HasCallsWaitingForTheDevice();
   }
   // call() beside the test; -1 when it waited for the device (the device is
   // then let go on).
@@ -68,7 +61,7 @@ TEST_F(BoundedSessionTest, OpeningThatHangsIsGivenUpAndALateSessionDoesNothing) 
   EXPECT_EQ(CallCount(device, "CreateSession"), sessions);
 
   device.ClearFaults();
-  ASSERT_TRUE(WaitUntilAnswering());
+  ASSERT_TRUE(WaitUntilAnswering(*m_link));
   EXPECT_EQ(CallCount(device, "CeGetFileAttributes"), 0);
   EXPECT_TRUE(m_link->RemoteFileExists(u"\\Backups"));
 }
@@ -89,7 +82,7 @@ TEST_F(BoundedSessionTest, ReadThatHangsInACopyFailsTheCopyAndNothingFollowsIt) 
   EXPECT_TRUE(m_link->HasCallsWaitingForTheDevice());
   const size_t before = device.Calls().size();
   device.ReleaseGate("g");
-  ASSERT_TRUE(WaitUntilAnswering());
+  ASSERT_TRUE(WaitUntilAnswering(*m_link));
   // The device logs a call once it has answered: of the session, the read
   // that hung, then the session's end and release, and nothing else.
   std::string after;

@@ -285,10 +285,6 @@ TEST_F(DeviceLinkTest, ProgramThatDoesNotStart) {
   EXPECT_FALSE(m_link->StartExternalOpen(u"\\Backups\\x.exe"));
 }
 
-}  // namespace
-
-namespace {
-
 // A device that hangs while a session is made: the delete gives up at the
 // link's own limit, the session it gets later deletes nothing (the failure
 // told stays true), and meanwhile further deletes fail at once without
@@ -324,10 +320,6 @@ TEST_F(DeviceLinkTest, DeleteOnAHangingDeviceGivesUpAtTheLimit) {
   m_source.device->Disconnect();
   EXPECT_FALSE(m_link->DeleteDeviceFile(u"\\Backups\\y.exe"));
 }
-
-}  // namespace
-
-namespace {
 
 // The device object itself stops answering (its status, its identity): each
 // operation that asks it gives up at the link's limit and reports that
@@ -377,8 +369,7 @@ TEST_P(DeviceObjectHangTest, GivesUpAtTheLimit) {
   EXPECT_EQ(CallCount(device, row.asked), asked);
   // Once it answers again, so does the link.
   device.ClearFaults();
-  for (int i = 0; i < 1000 && m_link->HasCallsWaitingForTheDevice(); ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(WaitUntilAnswering(*m_link));
   EXPECT_TRUE(row.operation(*m_link, id));
 }
 

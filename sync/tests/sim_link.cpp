@@ -199,6 +199,13 @@ int CallCount(const CSimDevice& device, const char* op) {
   return count;
 }
 
+bool WaitUntilAnswering(CDeviceLink& link) {
+  for (int i = 0; i < 1000 && link.HasCallsWaitingForTheDevice(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return !link.HasCallsWaitingForTheDevice();
+}
+
 int DeleteBesideTheTest(CDeviceLink& link, const char16_t* path, const std::function<void()>& untilHung,
                         const std::function<void()>& release) {
   return CallBesideTheTest([&] { return link.DeleteDeviceFile(path) ? 1 : 0; }, untilHung, release);

@@ -97,6 +97,10 @@ class CRecordingCallback : public ICopyFileCallBack {
 // How many calls of op the device's log holds.
 int CallCount(const CSimDevice& device, const char* op);
 
+// Waits (10 s at most) until no call given up on waits for the device any
+// more; false when one still does.
+bool WaitUntilAnswering(CDeviceLink& link);
+
 // Runs link.DeleteDeviceFile(path) on a thread beside the test, so that a
 // delete that never returns fails the test instead of hanging it:
 // untilHung() returns once the device hangs. The result: 1 deleted, 0 not,

@@ -301,14 +301,6 @@ TEST_F(EngineTest, DisconnectInTheMiddleOfACopy) {
   EXPECT_FALSE(m_store.records[kDeviceKey].hasLastSync);
 }
 
-// Waits until no call given up on waits for the device any more.
-bool WaitUntilAnswering(CDeviceLink& link) {
-  for (int i = 0; i < 1000 && link.HasCallsWaitingForTheDevice(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return !link.HasCallsWaitingForTheDevice();
-}
-
 // A device that hangs while its session is made, at the connection: told as
 // a connection error at the session call limit; once the device answers
 // again, the tick reads it and synchronises.

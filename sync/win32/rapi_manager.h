@@ -83,7 +83,8 @@ class CRAPIManager : private IDeviceSource, public CDeviceLink {
   // From the identifier read when the device came; of a device whose
   // identifier could not be read then, *known is false (the link asks it).
   std::unique_ptr<IDeviceRef> TakeDeviceRefOf(const SJyxGuid& id, bool* connected, bool* known) override;
-  // A reference to device (one is added), null when memory runs out.
+  // A reference to device, taking over one reference the caller added
+  // (released again when memory runs out: null then).
   static std::unique_ptr<IDeviceRef> MakeRef(IRAPIDevice* device);
   // Holds device (a reference is added) in place of the held one, which is
   // released; connected is the new flag.

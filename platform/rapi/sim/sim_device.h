@@ -56,10 +56,10 @@ class CSimDevice : public std::enable_shared_from_this<CSimDevice> {
   // a Status fault says), 0 when not. Logged.
   int32_t ConnectionStatus();
   // The device information call of a desktop object: false when disconnected.
-  bool DeviceInfo(SSimFacts* facts);
   // Both, under a DeviceHang fault, first wait (logged as op "fault") until
   // the device disconnects (status 0, no information then) or the faults are
   // cleared.
+  bool DeviceInfo(SSimFacts* facts);
   void Connect();
   void Disconnect();
   // Heard on the thread that changed the connection, outside the lock.

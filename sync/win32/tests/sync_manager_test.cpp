@@ -313,8 +313,7 @@ TEST_F(SyncManagerTest, DeviceThatHangsIsAConnectionErrorUntilItAnswers) {
   manager->OnConnected();
   ASSERT_TRUE(m_states.WaitForTail("3 4", 10000)) << m_states.Joined();
   m_source.device->ClearFaults();
-  for (int i = 0; i < 1000 && m_link->HasCallsWaitingForTheDevice(); ++i) Sleep(10);
-  ASSERT_FALSE(m_link->HasCallsWaitingForTheDevice());
+  ASSERT_TRUE(WaitUntilAnswering(*m_link));
   manager->PostToSyncThread(WM_SYNC_SETTINGS_CHANGED);
   ASSERT_TRUE(m_states.WaitForTail("3 4 3 7 8 9", 10000)) << m_states.Joined();
   EXPECT_TRUE(HasDesktopFile(u"Backup_20091230.exe"));
@@ -336,7 +335,7 @@ TEST_F(SyncManagerTest, ShutdownWhileACallHangsEndsEveryThread) {
   EXPECT_TRUE(manager.Shutdown());
   EXPECT_EQ(manager.GetSyncThreadId(), 0u);
   m_source.device->ClearFaults();
-  for (int i = 0; i < 1000 && m_link->HasCallsWaitingForTheDevice(); ++i) Sleep(10);
+  EXPECT_TRUE(WaitUntilAnswering(*m_link));
 }
 
 class BackupWaitTest : public SyncManagerTest {
