@@ -51,7 +51,8 @@ struct SPlannedFile {
   std::u16string iniPackage;
   // A file of a downloaded item (resourceId 0): it waits at source in the
   // run's own folder (an ini file with iniFallback is written there first)
-  // and is moved into the installation folder, never over a file there.
+  // and is moved into the installation folder, never over a file there
+  // that the earlier installation's uninstall entry does not list.
   bool downloaded = false;
   std::u16string source{};
   size_t download = kNoDownload;  // the item of the download list it belongs to

@@ -276,6 +276,52 @@ TEST_F(SetupInstall, AReinstallationKeepsTheFilesOfEarlierRunsInTheEntry) {
   EXPECT_FALSE(Exists(m_installFolder + L"QORTest.cab"));
 }
 
+// Which files an earlier installation in the folder wrote is read only
+// from the product's entry for that folder and uninstaller (the folder's
+// case aside); a missing entry, one of another folder or uninstaller, and
+// a damaged one name none, so that downloads replace nothing through them.
+TEST_F(SetupInstall, OnlyTheProductsEntryForTheFolderNamesTheEarlierFiles) {
+  GetSetupState().config.ProductName = u"QOR Test";
+  const auto commandIn = [](const std::wstring& folder) {
+    return L"\"" + folder + L"Uninstall.exe\" \"QOR Test\"";
+  };
+  const std::wstring own = commandIn(m_installFolder);
+  std::wstring upper = m_installFolder;
+  CharUpperW(upper.data());
+  const std::wstring elsewhere = m_folder.Path() + L"\\Elsewhere\\";
+  const std::vector<std::u16string> listed = {u"maps.cab", u"maps.ini"};
+  struct SCase {
+    const char* name;
+    const wchar_t* location;  // null: no InstallLocation
+    std::wstring command;
+    DWORD listType;  // 0: no entry at all
+    std::vector<std::u16string> files;
+  };
+  const SCase cases[] = {
+      {"its own entry", m_installFolder.c_str(), own, REG_MULTI_SZ, listed},
+      {"its folder in another case", upper.c_str(), commandIn(upper), REG_MULTI_SZ, listed},
+      {"another folder", elsewhere.c_str(), commandIn(elsewhere), REG_MULTI_SZ, {}},
+      {"another uninstaller", m_installFolder.c_str(), commandIn(elsewhere), REG_MULTI_SZ, {}},
+      {"no folder", nullptr, own, REG_MULTI_SZ, {}},
+      {"a list of another type", m_installFolder.c_str(), own, REG_SZ, {}},
+      {"no entry", nullptr, L"", 0, {}},
+  };
+  for (const SCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteEntry(c.location, c.command.c_str(), {L"maps.cab", L"maps.ini"});
+    if (c.listType == REG_SZ) {
+      const wchar_t text[] = L"maps.cab";
+      ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, kEntry.c_str(), kUninstallFilesValue, REG_SZ, text,
+                                sizeof(text)),
+                ERROR_SUCCESS);
+    }
+    if (c.listType == 0) {
+      ASSERT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, kEntry.c_str()), ERROR_SUCCESS);
+    }
+    EXPECT_EQ(ReadUninstallEntryFiles(m_installFolder), c.files);
+  }
+}
+
 TEST_F(SetupInstall, ComponentsGoToTheManagerAndTheirSwitchesToTheDevice) {
   Control("add a");
   ASSERT_EQ(Install(L"install", L"-language=de"), kExitDone);
@@ -743,6 +789,10 @@ TEST_F(SetupDownloads, WholeMatchingFilesReachTheManagerAndTheQuestionsDecideThe
 // The rest is installed, and the outcome says not everything was.
 TEST_F(SetupDownloads, ANameThatMeetsAnotherFileRefusesThatItemAlone) {
   ASSERT_TRUE(CreateDirectoryW(m_installFolder.c_str(), nullptr));
+  // The earlier installation there did not write taken.cab: its entry
+  // lists other files.
+  WriteEntry(m_installFolder.c_str(), (L"\"" + m_installFolder + L"Uninstall.exe\" \"QOR Test\"").c_str(),
+             {L"QORTest.cab", L"install.ini", L"uninstall.exe", L"again.cab"});
   ASSERT_TRUE(WriteTextFile(m_installFolder + L"taken.cab", "an earlier file"));
   ASSERT_TRUE(WriteTextFile(m_installFolder + L"again.cab", setup_test::ServerBody(3000)));
   ASSERT_EQ(Install(L"downloads_clash", L"-language=en"), kExitInstallFailed);
@@ -765,6 +815,52 @@ TEST_F(SetupDownloads, ANameThatMeetsAnotherFileRefusesThatItemAlone) {
   for (const wchar_t* name : {L"maps.cab", L"maps.ini", L"again.cab", L"again.ini", L"install.ini"})
     EXPECT_EQ(std::count(files.begin(), files.end(), name), 1) << name;
   EXPECT_EQ(std::count(files.begin(), files.end(), L"taken.cab"), 0);
+}
+
+// A later build whose download has the name of the one an earlier build
+// installed, with other bytes: the earlier installation's entry lists
+// that file, so the new package replaces it, the ini file the later build
+// writes for it replaces the downloaded one, both reach the manager, and
+// the installation goes through. A run that fails midway (its
+// uninstaller in use) puts the earlier files back.
+TEST_F(SetupDownloads, ALaterBuildReplacesTheDownloadsTheEarlierOneInstalled) {
+  ASSERT_EQ(Install(L"downloads_earlier", L"-language=en"), kExitDone);
+  ASSERT_TRUE(ReadBytes(m_installFolder + L"maps.cab") == setup_test::ServerBody(50000));
+  const std::string earlierIni = ReadBytes(m_installFolder + L"maps.ini");
+  ASSERT_NE(earlierIni, "<missing>");
+
+  const std::wstring uninstaller = m_installFolder + L"uninstall.exe";
+  HANDLE held =
+      CreateFileW(uninstaller.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  gui_test::Prompts().Reset();
+  DeleteFileW(m_log.c_str());
+  EXPECT_EQ(Install(L"downloads_later", L"-language=en"), kExitInstallFailed);
+  CloseHandle(held);
+  EXPECT_EQ(m_finishTitle, L"QOR Test has not been installed.");
+  EXPECT_EQ(gui_test::Prompts().messages,
+            std::vector<std::u16string>{u"Could not write " +
+                                        std::u16string(uninstaller.begin(), uninstaller.end()) +
+                                        u". Setup cannot continue and will exit."});
+  EXPECT_TRUE(ReadBytes(m_installFolder + L"maps.cab") == setup_test::ServerBody(50000));
+  EXPECT_EQ(ReadBytes(m_installFolder + L"maps.ini"), earlierIni);
+  EXPECT_TRUE(ManagerLog().empty());
+
+  gui_test::Prompts().Reset();
+  EXPECT_EQ(Install(L"downloads_later", L"-language=en"), kExitDone);
+  EXPECT_EQ(m_finishTitle, L"QOR Test has been installed successfully.");
+  EXPECT_TRUE(gui_test::Prompts().messages.empty());
+  EXPECT_TRUE(ReadBytes(m_installFolder + L"maps.cab") == setup_test::ServerBody(3000));
+  EXPECT_EQ(ReadIni(m_installFolder + L"maps.ini", L"Maps", L"CabFiles"), L"maps.cab");
+  EXPECT_NE(ReadBytes(m_installFolder + L"maps.ini"), earlierIni);
+  const std::vector<std::wstring> log = ManagerLog();
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(Arguments(log[0].substr(8)), (std::vector<std::wstring>{m_manager, m_installFolder + L"maps.ini",
+                                                                    m_installFolder + L"install.ini"}));
+  EXPECT_NE(std::find(log.begin(), log.end(), L"package maps.cab present"), log.end());
+  const std::vector<std::wstring> files = EntryFiles();
+  for (const wchar_t* name : {L"maps.cab", L"maps.ini"})
+    EXPECT_EQ(std::count(files.begin(), files.end(), name), 1) << name;
 }
 
 // Abort on a question, and a Cancel that comes while a box the thread

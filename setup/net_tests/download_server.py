@@ -86,6 +86,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
             "/page/named-install.cab": lambda: self.send_body(body(2000), headers=[("Content-Disposition", "attachment; filename=install.ini")]),
             "/page/taken.cab": lambda: self.send_body(body(3000)),
             "/page/again.cab": lambda: self.send_body(body(3000)),
+            "/page/later/maps.cab": lambda: self.send_body(body(3000)),
         }
         if path in routes:
             return routes[path]()

@@ -108,6 +108,11 @@ bool SameText(const std::wstring& a, const std::wstring& b) {
   return CompareStringOrdinal(a.c_str(), int(a.size()), b.c_str(), int(b.size()), TRUE) == CSTR_EQUAL;
 }
 
+// The product's uninstall entry under HKLM.
+std::wstring UninstallEntryPath(const std::u16string& product) {
+  return std::wstring(kUninstallKey) + L"\\" + W(product.c_str());
+}
+
 // The files an entry already at key lists, when it is this product's
 // entry for the same folder and uninstaller; none otherwise (an entry of
 // an installation elsewhere names files of another folder).
@@ -231,7 +236,7 @@ bool MakeInstallFolder(const std::wstring& manager, const std::u16string& name, 
 bool RegisterUninstall(const std::wstring& folder, const std::vector<std::u16string>& files) {
   const std::u16string& product = GetSetupState().config.ProductName;
   const std::wstring command = W(MakeUninstallCommand(Utf16(folder), product).c_str());
-  const std::wstring path = std::wstring(kUninstallKey) + L"\\" + W(product.c_str());
+  const std::wstring path = UninstallEntryPath(product);
   HKEY key = nullptr;
   bool written = RegCreateKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0,
                                  KEY_SET_VALUE | KEY_QUERY_VALUE, nullptr, &key, nullptr) == ERROR_SUCCESS;
@@ -246,6 +251,17 @@ bool RegisterUninstall(const std::wstring& folder, const std::vector<std::u16str
   }
   if (!written) ShowError(IDS_UNINSTALL_WRITE_FAILED);
   return written;
+}
+
+std::vector<std::u16string> ReadUninstallEntryFiles(const std::wstring& folder) {
+  const std::u16string& product = GetSetupState().config.ProductName;
+  const std::wstring path = UninstallEntryPath(product);
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return {};
+  const std::vector<std::u16string> files =
+      ReadEarlierFiles(key, folder, W(MakeUninstallCommand(Utf16(folder), product).c_str()));
+  RegCloseKey(key);
+  return files;
 }
 
 SDeviceInstallEnd InstallToDevice(const SWizardChoices& choices, const std::u16string& languageCode,
@@ -275,7 +291,8 @@ SDeviceInstallEnd InstallToDevice(const SWizardChoices& choices, const std::u16s
   TellLeftOut(plan.leftOut, IDS_COMPONENTS_LEFT_OUT);
   TellLeftOut(plan.productsLeftOut, IDS_PRODUCTS_LEFT_OUT);
   end.choicesLeftOut = plan.leftOut.size() + plan.productsLeftOut.size();
-  CInstallFiles files(folder, made);
+  // Downloads may replace what the earlier installation there wrote.
+  CInstallFiles files(folder, made, ReadUninstallEntryFiles(folder));
   if (!files.Write(plan, oldService)) {
     // Without the uninstall entry nothing would ever remove them.
     files.Undo();

@@ -64,6 +64,13 @@ bool MakeInstallFolder(const std::wstring& manager, const std::u16string& name, 
 // folder is replaced. False, after telling the user, when it cannot be
 // written (a value may then have been written and another not).
 bool RegisterUninstall(const std::wstring& folder, const std::vector<std::u16string>& files);
+// The files the product's uninstall entry lists, when it is this
+// product's entry for folder (with its final backslash) and its
+// uninstaller, as RegisterUninstall writes it: what an earlier
+// installation there wrote. None when the entry is missing, when a value
+// is missing or of another type, or when it names another folder or
+// uninstaller.
+std::vector<std::u16string> ReadUninstallEntryFiles(const std::wstring& folder);
 
 // Installs choices onto the device; languageCode is the code to write
 // there (empty for none); desktopPart: the desktop part was installed (its

@@ -16,10 +16,6 @@
 
 namespace {
 
-bool Exists(const std::wstring& path) {
-  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
 // Whether the files at a and b hold the same bytes (both readable).
 bool HaveSameBytes(const std::wstring& a, const std::wstring& b) {
   HANDLE first = CreateFileW(a.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -51,6 +47,9 @@ bool WriteFromBuild(const SPlannedFile& file, const std::wstring& path, bool old
 }
 
 constexpr DWORD kMoveFlags = MOVEFILE_COPY_ALLOWED | MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH;
+// Without MOVEFILE_REPLACE_EXISTING the move fails when the name, or a
+// short name, is taken: the file standing there is never touched.
+constexpr DWORD kPlaceFlags = MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH;
 
 // Moves the earlier file at path into "Replaced\" of the run's own folder
 // (names of the plan are one file name each and never the same twice);
@@ -83,6 +82,24 @@ void TellNotRemoved(const std::vector<std::wstring>& paths) {
       MB_ICONERROR);
 }
 
+// Earlier files that could not be put back stay where they were kept
+// aside, which the run's end then leaves in place, and the user is told
+// where they are.
+void TellNotRestored(const std::vector<std::wstring>& paths) {
+  if (paths.empty()) return;
+  std::wstring run;
+  GetSetupRunFolder(run);
+  RetainReplacedFiles();
+  ShowSetupMessage(nullptr,
+                   FormatText(LoadSetupString(IDS_EARLIER_FILES_NOT_RESTORED).c_str(),
+                              PathList(paths).c_str(), Utf16(run + L"Replaced").c_str()),
+                   MB_ICONERROR);
+}
+
+bool SameName(const std::u16string& a, const std::u16string& b) {
+  return CompareStringOrdinal(W(a.c_str()), int(a.size()), W(b.c_str()), int(b.size()), TRUE) == CSTR_EQUAL;
+}
+
 void TellNotWritten(const std::wstring& path) {
   ShowSetupMessage(nullptr, FormatText(LoadSetupString(IDS_INSTALL_WRITE_FAILED).c_str(), U(path.c_str())),
                    MB_ICONERROR);
@@ -90,33 +107,55 @@ void TellNotWritten(const std::wstring& path) {
 
 }  // namespace
 
-CInstallFiles::CInstallFiles(std::wstring folder, bool made) : m_folder(std::move(folder)), m_folderMade(made) {}
+CInstallFiles::CInstallFiles(std::wstring folder, bool made, std::vector<std::u16string> earlier)
+    : m_folder(std::move(folder)), m_folderMade(made), m_earlier(std::move(earlier)) {}
 
-CInstallFiles::EPlaced CInstallFiles::Place(const SPlannedFile& file, const std::wstring& target) {
+bool CInstallFiles::IsEarlierFile(const std::u16string& name) const {
+  return std::any_of(m_earlier.begin(), m_earlier.end(),
+                     [&name](const std::u16string& listed) { return SameName(listed, name); });
+}
+
+CInstallFiles::EPlaced CInstallFiles::Place(const SPlannedFile& file, const std::wstring& target,
+                                            std::wstring& kept) {
+  kept.clear();
   const std::wstring source = W(file.source.c_str());
   if (file.iniFallback && !WriteCeAppMgrIni(source, file.iniComponent, file.iniPackage)) return EPlaced::kFailed;
-  // Without MOVEFILE_REPLACE_EXISTING the move fails when the name, or a
-  // short name, is taken: the file standing there is never touched.
-  if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH))
-    return EPlaced::kMoved;
-  if (!Exists(target)) return EPlaced::kFailed;
+  if (MoveFileExW(source.c_str(), target.c_str(), kPlaceFlags)) return EPlaced::kMoved;
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) return EPlaced::kFailed;
   // An earlier installation's copy of this very file is as good as it.
-  return HaveSameBytes(target, source) ? EPlaced::kAlreadyThere : EPlaced::kClash;
+  if (HaveSameBytes(target, source)) return EPlaced::kAlreadyThere;
+  // Only a file the earlier installation wrote there is replaced: a
+  // folder, or a file it does not list, is another program's.
+  if ((attributes & FILE_ATTRIBUTE_DIRECTORY) || !IsEarlierFile(file.fileName)) return EPlaced::kClash;
+  if (!KeepAside(target, file.fileName, kept)) return EPlaced::kFailed;
+  return MoveFileExW(source.c_str(), target.c_str(), kPlaceFlags) ? EPlaced::kReplaced : EPlaced::kFailed;
+}
+
+void CInstallFiles::TakeBack(const SWritten& file, std::vector<std::wstring>& notRemoved,
+                             std::vector<std::wstring>& notRestored) {
+  if (file.made) {
+    if (!DeleteFileW(file.path.c_str())) notRemoved.push_back(file.path);
+  } else if (!file.kept.empty() && !MoveFileExW(file.kept.c_str(), file.path.c_str(), kMoveFlags)) {
+    notRestored.push_back(file.path);
+  }
 }
 
 void CInstallFiles::DropDownload(const SPlannedFile& file, EPlaced why) {
   m_dropped.insert(file.download);
   std::vector<std::wstring> notRemoved;
+  std::vector<std::wstring> notRestored;
   for (auto it = m_files.begin(); it != m_files.end();) {
     if (it->download != file.download) {
       ++it;
       continue;
     }
-    if (it->made && !DeleteFileW(it->path.c_str())) notRemoved.push_back(it->path);
+    TakeBack(*it, notRemoved, notRestored);
     m_droppedNames.insert(it->name);
     it = m_files.erase(it);
   }
   TellNotRemoved(notRemoved);
+  TellNotRestored(notRestored);
   m_droppedNames.insert(file.fileName);
   ++GetSetupState().ChoicesNotInstalled;
   const UINT id = why == EPlaced::kClash ? IDS_DOWNLOAD_NAME_IN_FOLDER : IDS_DOWNLOAD_NOT_PLACED;
@@ -131,11 +170,15 @@ bool CInstallFiles::Write(const SInstallPlan& plan, bool oldService) {
         m_droppedNames.insert(file.fileName);
         continue;
       }
-      const EPlaced placed = Place(file, path);
-      if (placed == EPlaced::kMoved || placed == EPlaced::kAlreadyThere)
-        m_files.push_back(SWritten{file.fileName, path, placed == EPlaced::kMoved, file.download, {}});
-      else
-        DropDownload(file, placed);
+      std::wstring kept;
+      const EPlaced placed = Place(file, path, kept);
+      const bool inPlace =
+          placed == EPlaced::kMoved || placed == EPlaced::kAlreadyThere || placed == EPlaced::kReplaced;
+      // An earlier file kept aside is listed even when the move failed,
+      // so that it is put back with its item or with the run.
+      if (inPlace || !kept.empty())
+        m_files.push_back(SWritten{file.fileName, path, placed == EPlaced::kMoved, file.download, kept});
+      if (!inPlace) DropDownload(file, placed);
       continue;
     }
     if (!WriteBuildFile(file, path, oldService)) return false;
@@ -171,26 +214,11 @@ bool CInstallFiles::WriteBuildFile(const SPlannedFile& file, const std::wstring&
 void CInstallFiles::Undo() {
   std::vector<std::wstring> notRemoved;
   std::vector<std::wstring> notRestored;
-  for (auto it = m_files.rbegin(); it != m_files.rend(); ++it) {
-    if (it->made) {
-      if (!DeleteFileW(it->path.c_str())) notRemoved.push_back(it->path);
-    } else if (!it->kept.empty() && !MoveFileExW(it->kept.c_str(), it->path.c_str(), kMoveFlags)) {
-      notRestored.push_back(it->path);
-    }
-  }
+  for (auto it = m_files.rbegin(); it != m_files.rend(); ++it) TakeBack(*it, notRemoved, notRestored);
   m_files.clear();
   if (m_folderMade) RemoveDirectoryW(m_folder.c_str());
   TellNotRemoved(notRemoved);
-  if (notRestored.empty()) return;
-  // The earlier files stay where they were kept aside, which the run's end
-  // then leaves in place, and the user is told where they are.
-  std::wstring run;
-  GetSetupRunFolder(run);
-  RetainReplacedFiles();
-  ShowSetupMessage(nullptr,
-                   FormatText(LoadSetupString(IDS_EARLIER_FILES_NOT_RESTORED).c_str(),
-                              PathList(notRestored).c_str(), Utf16(run + L"Replaced").c_str()),
-                   MB_ICONERROR);
+  TellNotRestored(notRestored);
 }
 
 std::vector<std::u16string> CInstallFiles::GetWritten() const {

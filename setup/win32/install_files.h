@@ -6,11 +6,13 @@
 // run's own folder, put back when the run takes back its work, and dropped
 // when every file was written, so that a run that fails midway leaves an
 // earlier installation as its entry describes it. The downloaded files
-// wait in the run's own folder and are moved in, never over a file that
-// stands there: a file of that name (or short name) with the same bytes
-// counts as in place and is left as it is; any other stops that item
-// alone (told, counted as a chosen item not installed), with the files of
-// it already moved in taken out again. Install thread.
+// wait in the run's own folder and are moved in: a file of that name (or
+// short name) with the same bytes counts as in place and is left as it
+// is; one that the earlier installation's entry lists (an earlier
+// download of the item) is replaced as the build's files are; any other
+// stays as it is and stops that item alone (told, counted as a chosen
+// item not installed), with the files of it already moved in taken out
+// again and the earlier ones it replaced put back. Install thread.
 
 #include <windows.h>
 
@@ -23,8 +25,10 @@
 class CInstallFiles {
  public:
   // folder: the installation folder, with its final backslash; made:
-  // whether this run made it (a failure then removes it when empty).
-  CInstallFiles(std::wstring folder, bool made);
+  // whether this run made it (a failure then removes it when empty);
+  // earlier: the names the uninstall entry of the installation there
+  // lists (ReadUninstallEntryFiles), which downloads may replace.
+  CInstallFiles(std::wstring folder, bool made, std::vector<std::u16string> earlier = {});
 
   // Writes every file of plan in order (oldService: the packages get the
   // header fix-up), each earlier file it replaces kept aside first. True
@@ -48,11 +52,16 @@ class CInstallFiles {
   std::vector<std::u16string> GetIniFiles(const SInstallPlan& plan) const;
 
  private:
-  enum class EPlaced { kMoved, kAlreadyThere, kClash, kFailed };
-  // Moves a downloaded file into place (writing a fallback ini first).
-  EPlaced Place(const SPlannedFile& file, const std::wstring& target);
+  enum class EPlaced { kMoved, kAlreadyThere, kReplaced, kClash, kFailed };
+  // Moves a downloaded file into place (writing a fallback ini first). An
+  // earlier file there that the entry lists is kept aside first; kept
+  // gets where it waits (also when the move then fails), else is empty.
+  EPlaced Place(const SPlannedFile& file, const std::wstring& target, std::wstring& kept);
+  // Whether the entry of the earlier installation lists name (without
+  // regard to case).
+  bool IsEarlierFile(const std::u16string& name) const;
   // Stops the download item of file: told, counted, its files moved in
-  // so far taken out.
+  // so far taken out and the earlier ones they replaced put back.
   void DropDownload(const SPlannedFile& file, EPlaced why);
   // Writes a file of the build at path, an earlier file there kept aside
   // first; false (told) when it cannot be kept aside or the file cannot be
@@ -67,8 +76,15 @@ class CInstallFiles {
     std::wstring kept;  // where the earlier file that stood there waits; empty for none
   };
 
+  // Deletes file when this run made it, else puts back the earlier file
+  // it replaced; the paths that fail are added to notRemoved or
+  // notRestored.
+  static void TakeBack(const SWritten& file, std::vector<std::wstring>& notRemoved,
+                       std::vector<std::wstring>& notRestored);
+
   std::wstring m_folder;
   bool m_folderMade = false;
+  std::vector<std::u16string> m_earlier;
   std::vector<SWritten> m_files;
   std::set<size_t> m_dropped;            // download items stopped
   std::set<std::u16string> m_droppedNames;  // their files' names
