@@ -12,28 +12,32 @@ EInstallOutcome GetSymbianInstallOutcome(uint32_t result, int32_t target, size_t
 }
 
 uintptr_t PackDeviceInstallEnd(const SDeviceInstallEnd& end) {
-  constexpr uintptr_t kMostLeftOut = ~uintptr_t(0) >> 2;
+  constexpr uintptr_t kMostLeftOut = ~uintptr_t(0) >> 3;
   const uintptr_t leftOut = end.choicesLeftOut < kMostLeftOut ? end.choicesLeftOut : kMostLeftOut;
-  return (end.wentThrough ? 1u : 0u) | (end.uninstallEntryWritten ? 0u : 2u) | leftOut << 2;
+  return (end.wentThrough ? 1u : 0u) | (end.uninstallEntryWritten ? 0u : 2u) | (end.keptAtRestart ? 0u : 4u) |
+         leftOut << 3;
 }
 
 SDeviceInstallEnd UnpackDeviceInstallEnd(uintptr_t packed) {
   SDeviceInstallEnd end;
   end.wentThrough = (packed & 1) != 0;
   end.uninstallEntryWritten = (packed & 2) == 0;
-  end.choicesLeftOut = size_t(packed >> 2);
+  end.keptAtRestart = (packed & 4) == 0;
+  end.choicesLeftOut = size_t(packed >> 3);
   return end;
 }
 
 EInstallOutcome GetDeviceInstallOutcome(const SDeviceInstallEnd& end, size_t choicesLeftOut) {
   if (!end.wentThrough) return EInstallOutcome::kFailed;
+  if (!end.keptAtRestart) return EInstallOutcome::kInstalledButDeletedAtRestart;
   if (!end.uninstallEntryWritten) return EInstallOutcome::kInstalledWithoutUninstallEntry;
   return choicesLeftOut > 0 ? EInstallOutcome::kPartlyInstalled : EInstallOutcome::kInstalled;
 }
 
 bool IsFailingOutcome(EInstallOutcome outcome) {
   return outcome == EInstallOutcome::kFailed || outcome == EInstallOutcome::kPartlyInstalled ||
-         outcome == EInstallOutcome::kInstalledWithoutUninstallEntry;
+         outcome == EInstallOutcome::kInstalledWithoutUninstallEntry ||
+         outcome == EInstallOutcome::kInstalledButDeletedAtRestart;
 }
 
 uint32_t GetFinishTitleStringId(EInstallOutcome outcome) {
@@ -48,6 +52,8 @@ uint32_t GetFinishTitleStringId(EInstallOutcome outcome) {
       return IDS_FINISH_PARTLY_INSTALLED;
     case EInstallOutcome::kInstalledWithoutUninstallEntry:
       return IDS_FINISH_NO_UNINSTALL_ENTRY;
+    case EInstallOutcome::kInstalledButDeletedAtRestart:
+      return IDS_FINISH_DELETED_AT_RESTART;
   }
   return 0;
 }

@@ -6,9 +6,10 @@
 // the uninstall entry and the uninstaller, the desktop installer's and the
 // custom step's starts, and each failure: no manager, a folder that cannot
 // be made (also a file where it would be), a package that cannot be
-// written, no RAPI.dll, an unplugged device. SetupDownloads adds the
-// downloading page with its real thread, run under download_server.py as
-// the proxy.
+// written, no RAPI.dll, an unplugged device, a list of deletions at the
+// next start that cannot be read. SetupDownloads adds the downloading page
+// with its real thread, run under download_server.py as the proxy;
+// SetupRestart plays the system's restart in a prefix of its own.
 
 #include <windows.h>
 // Needs the types of windows.h above it.
@@ -32,6 +33,7 @@
 #include "setup/win32/device_queries.h"
 #include "setup/win32/install_device.h"
 #include "setup/win32/page_downloads.h"
+#include "setup/win32/pending_deletions.h"
 #include "setup/win32/rapi_library.h"
 #include "setup/win32/run_folder.h"
 #include "setup/win32/startup.h"
@@ -43,6 +45,7 @@ using setup_test::EntryFiles;
 using setup_test::Exists;
 using setup_test::NextFrom;
 using setup_test::OnPage;
+using setup_test::PlayRestart;
 using setup_test::RunUninstaller;
 using setup_test::WriteEntry;
 using setup_test::WriteTextFile;
@@ -510,6 +513,28 @@ TEST_F(SetupInstall, AWriteThatFailsMidwayPutsBackTheEarlierInstallationsFiles) 
   EXPECT_TRUE(keptAside.empty());
 }
 
+// The system's list of deletions at its next start that cannot be read
+// (here a value of another type): the installation goes through, but its
+// files may go at the restart, which is told; the finish page and the exit
+// code say so.
+TEST_F(SetupInstall, FilesThatMayGoAtTheNextStartAreToldAndTheFinishPageSaysSo) {
+  const BYTE bytes[] = {1, 2, 3};
+  ASSERT_EQ(RegSetKeyValueW(HKEY_LOCAL_MACHINE, kSessionManagerKey, kPendingRenamesValue, REG_BINARY, bytes,
+                            sizeof(bytes)),
+            ERROR_SUCCESS);
+  EXPECT_EQ(Install(L"wizard", L"", {}), kExitInstallFailed);
+  EXPECT_EQ(m_finishTitle,
+            L"QOR Test has been installed, but Windows may delete some of its files when it restarts.");
+  const std::wstring folder = m_installFolder.substr(0, m_installFolder.size() - 1);
+  ASSERT_EQ(gui_test::Prompts().messages.size(), 1u);
+  EXPECT_EQ(
+      gui_test::Prompts().messages[0].rfind(
+          u"Windows may delete files in\n" + std::u16string(folder.begin(), folder.end()) + u"\nwhen", 0),
+      0u);
+  EXPECT_TRUE(Exists(m_installFolder + L"uninstall.exe"));
+  EXPECT_FALSE(ManagerLog().empty());
+}
+
 // A manager that ends with an exit code other than 0 did not install: told
 // with its code, and the finish page and the exit code say that nothing
 // was installed.
@@ -928,6 +953,64 @@ TEST_F(SetupDownloads, AWriteThatFailsMidwayTakesBackWhatTheInstallationMade) {
   // The earlier installation's file that this run had replaced is back.
   EXPECT_EQ(ReadBytes(m_installFolder + L"install.ini"), "an earlier installation's");
   RemoveDirectoryW(blocked.c_str());
+}
+
+// Windows' next start played in a Wine prefix of the test's own
+// (setup_gui_restart_test): wineboot -r makes every operation the prefix
+// lists for it, which tests sharing a prefix must not see.
+class SetupRestart : public SetupInstall {
+ protected:
+  void SetUp() override {
+    wchar_t prefix[MAX_PATH + 1] = {};
+    wchar_t own[MAX_PATH + 1] = {};
+    m_ownPrefix = GetEnvironmentVariableW(L"WINEPREFIX", prefix, MAX_PATH + 1) > 0 &&
+                  GetEnvironmentVariableW(L"QOR_RESTART_PREFIX", own, MAX_PATH + 1) > 0 &&
+                  std::wstring(prefix) == own;
+    if (!m_ownPrefix) GTEST_SKIP() << "needs the Wine prefix of its own that setup_gui_restart_test gives it";
+    SetupInstall::SetUp();
+  }
+  void TearDown() override {
+    if (m_ownPrefix) SetupInstall::TearDown();
+  }
+
+  bool m_ownPrefix = false;
+};
+
+// Uninstalled, installed again before the restart, restarted: the
+// uninstaller that the uninstallation left to be deleted then, and the
+// files beside it, are still there, and the entry's uninstaller removes
+// them; what another program left for the restart is made all the same.
+TEST_F(SetupRestart, AReinstallationBeforeTheRestartKeepsItsUninstaller) {
+  ASSERT_EQ(Install(L"wizard", L"", {}), kExitDone);
+  const std::wstring command = ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"UninstallString");
+  std::wstring text;
+  ASSERT_EQ(RunUninstaller(command, IDYES, text), 0u);
+  ASSERT_EQ(m_pending.Added().size(), 2u);
+  const std::wstring other = m_folder.Path() + L"\\other.tmp";
+  const std::wstring from = m_folder.Path() + L"\\from.txt";
+  const std::wstring to = m_folder.Path() + L"\\to.txt";
+  ASSERT_TRUE(WriteTextFile(other, "another program's") && WriteTextFile(from, "another program's"));
+  ASSERT_TRUE(MoveFileExW(other.c_str(), nullptr, MOVEFILE_DELAY_UNTIL_REBOOT));
+  ASSERT_TRUE(MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_DELAY_UNTIL_REBOOT));
+
+  ASSERT_EQ(Install(L"wizard", L"", {}), kExitDone);
+  EXPECT_EQ(m_finishTitle, L"QOR Test has been installed successfully.");
+  EXPECT_TRUE(gui_test::Prompts().messages.empty());
+  EXPECT_EQ(m_pending.Added(), std::vector<std::wstring>{other});
+  ASSERT_EQ(PlayRestart(), 0u);
+  const std::vector<std::wstring> installed = {L"uninstall.exe", L"QORTest.cab", L"install.ini"};
+  for (const std::wstring& name : installed) EXPECT_TRUE(Exists(m_installFolder + name)) << name.c_str();
+  EXPECT_FALSE(Exists(other));
+  EXPECT_FALSE(Exists(from));
+  EXPECT_TRUE(Exists(to));
+
+  EXPECT_EQ(ReadValue(HKEY_LOCAL_MACHINE, kEntry, L"UninstallString"), command);
+  ASSERT_EQ(RunUninstaller(command, IDYES, text), 0u);
+  EXPECT_FALSE(Exists(m_installFolder + L"QORTest.cab"));
+  EXPECT_FALSE(Exists(m_installFolder + L"install.ini"));
+  // The uninstaller and its folder go at the next start.
+  ASSERT_EQ(PlayRestart(), 0u);
+  EXPECT_FALSE(Exists(m_installFolder));
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ std::vector<wchar_t> ReadPending(bool& had) {
 
 // The value's pairs of a path and its new one (empty for a removal), up
 // to the empty path that ends them.
-std::vector<std::pair<std::wstring, std::wstring>> PendingPairs(const std::vector<wchar_t>& value) {
+PendingOperations PendingPairs(const std::vector<wchar_t>& value) {
   std::vector<std::wstring> strings;
   for (size_t start = 0; start < value.size();) {
     size_t end = start;
@@ -36,7 +36,7 @@ std::vector<std::pair<std::wstring, std::wstring>> PendingPairs(const std::vecto
     strings.emplace_back(value.data() + start, end - start);
     start = end + 1;
   }
-  std::vector<std::pair<std::wstring, std::wstring>> pairs;
+  PendingOperations pairs;
   for (size_t i = 0; i + 1 < strings.size() && !strings[i].empty(); i += 2)
     pairs.emplace_back(strings[i], strings[i + 1]);
   return pairs;
@@ -141,6 +141,31 @@ DWORD RunUninstaller(const std::wstring& commandLine, int button, std::wstring& 
   return code;
 }
 
+DWORD PlayRestart() {
+  wchar_t system[MAX_PATH + 1] = {};
+  GetSystemDirectoryW(system, MAX_PATH + 1);
+  // It shows no box.
+  std::vector<std::wstring> boxes;
+  return RunUninstaller(L"\"" + std::wstring(system) + L"\\wineboot.exe\" -r", IDOK, boxes);
+}
+
+PendingOperations ReadPendingOperations() {
+  bool had = false;
+  return PendingPairs(ReadPending(had));
+}
+
+void WritePendingOperations(const PendingOperations& operations) {
+  if (operations.empty()) {
+    RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, kSessionManager, kPendingValue);
+    return;
+  }
+  std::wstring value;
+  for (const auto& [path, newPath] : operations) value += path + L'\0' + newPath + L'\0';
+  value += L'\0';
+  RegSetKeyValueW(HKEY_LOCAL_MACHINE, kSessionManager, kPendingValue, REG_MULTI_SZ, value.data(),
+                  DWORD(value.size() * sizeof(wchar_t)));
+}
+
 CPendingRemovals::CPendingRemovals() {
   m_saved = ReadPending(m_had);
 }
@@ -155,7 +180,7 @@ CPendingRemovals::~CPendingRemovals() {
 
 std::vector<std::wstring> CPendingRemovals::Added() const {
   bool had = false;
-  const std::vector<std::pair<std::wstring, std::wstring>> now = PendingPairs(ReadPending(had));
+  const PendingOperations now = PendingPairs(ReadPending(had));
   std::vector<std::wstring> removals;
   for (size_t i = PendingPairs(m_saved).size(); i < now.size(); ++i) {
     const std::wstring& path = now[i].first;

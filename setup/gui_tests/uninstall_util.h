@@ -38,6 +38,18 @@ DWORD RunUninstaller(std::wstring commandLine, int button, std::vector<std::wstr
 // As above; text gets the first box's text.
 DWORD RunUninstaller(const std::wstring& commandLine, int button, std::wstring& text);
 
+// The system's operations at its next start (PendingFileRenameOperations),
+// in order: pairs of a path and its new one, empty for a removal.
+using PendingOperations = std::vector<std::pair<std::wstring, std::wstring>>;
+PendingOperations ReadPendingOperations();
+// Makes operations the list (none: the list removed).
+void WritePendingOperations(const PendingOperations& operations);
+
+// The system's next start as Wine plays it (wineboot -r: every operation
+// the prefix lists for it is made, so only in a prefix of the test's
+// own); wineboot's exit code (99 when it did not end within 20 seconds).
+DWORD PlayRestart();
+
 // The removals the system is asked to make at its next start
 // (PendingFileRenameOperations: pairs of a path and its new one, empty
 // for a removal), saved when made and put back when destroyed, since

@@ -13,6 +13,7 @@
 #include "setup/setup_state.h"
 #include "setup/setup_text.h"
 #include "setup/win32/install_files.h"
+#include "setup/win32/pending_deletions.h"
 #include "setup/win32/rapi_library.h"
 #include "setup/win32/setup_resources.h"
 
@@ -298,6 +299,8 @@ SDeviceInstallEnd InstallToDevice(const SWizardChoices& choices, const std::u16s
     files.Undo();
     return end;
   }
+  // An uninstallation before may have left the same files to go at the next start.
+  end.keptAtRestart = KeepWrittenFilesAtRestart(folder, files.GetWritten());
   WriteDeviceRegistryWithRetry(plan.registry);
   if (!desktopPart) end.uninstallEntryWritten = RegisterUninstall(folder, files.GetWritten());
   const std::vector<std::u16string> iniFiles = files.GetIniFiles(plan);

@@ -11,7 +11,9 @@
 // message box without an owner before the function returns false. A file
 // that cannot be written takes back every file this run made in the
 // folder (and the folder it made); once the uninstall entry is written, it
-// names them all. A plan with refused names of the build's own
+// names them all. Once written, they are taken off the system's list of
+// deletions at its next start (pending_deletions.h): an uninstallation
+// before may have left them there. A plan with refused names of the build's own
 // (install_plan.h) stops it before anything is written; downloaded items
 // with refused names, or that cannot be moved into the folder
 // (install_files.h), are left out alone, told and counted. The downloads
@@ -80,7 +82,8 @@ std::vector<std::u16string> ReadUninstallEntryFiles(const std::wstring& folder);
 // components the build's tables leave without a way to install them, and
 // ticked products that carry no package and name no download, are told
 // (a box for each kind), left out and counted; an uninstall entry that
-// could not be written is told and marked.
+// could not be written, and written files left to be deleted at the
+// system's next start, are told and marked.
 SDeviceInstallEnd InstallToDevice(const SWizardChoices& choices, const std::u16string& languageCode,
                                   bool desktopPart);
 
