@@ -4,6 +4,7 @@
 
 #include "foundation/path.h"
 #include "sync/backup_files.h"
+#include "sync/move_aside.h"
 
 int CheckFinishedCopy(IDesktopFiles& desktop, const CString& path, CString& reason) {
   std::unique_ptr<IDesktopFile> file = desktop.OpenRead(path);
@@ -26,8 +27,22 @@ ECopyPlan CFileCopier::Prepare(CSyncedFile* item, const CString& localFolder) {
   m_source = item->remote->GetFullPath();
   m_percent = 0;
   m_complete = false;
+  m_moveAside = GetCopyIdentity(item) == ECopyIdentity::kOther;
   item->copier = this;
   return ECopyPlan::kReady;
+}
+
+bool CFileCopier::MoveOtherFileAside() {
+  IDesktopFiles& desktop = m_link.GetDesktopFiles();
+  // Never overwritten: the download then starts a new file.
+  if (!desktop.Exists(m_target) || MoveFileAside(desktop, m_target)) return true;
+  m_failure = COPY_DESKTOP_TARGET_FAILED;
+  m_failureText = desktop.LastErrorText();
+  if (m_forward) {
+    m_forward->OnError(m_failure, m_index);
+    m_forward->OnFinished(m_failure, m_index);
+  }
+  return false;
 }
 
 bool CFileCopier::Run(ICopyFileCallBack* forward, int index) {
@@ -35,6 +50,9 @@ bool CFileCopier::Run(ICopyFileCallBack* forward, int index) {
   m_index = index;
   m_failure = COPY_OK;
   m_failureText.Empty();
+  // The download would take a file of the same creation time and end blocks
+  // for an earlier copy of this one and resume it.
+  if (m_moveAside && !MoveOtherFileAside()) return false;
   if (m_link.DownloadFile(m_source, m_target, 0, this) != COPY_OK) return false;
   // Only a finished backup counts as copied.
   m_failure = CheckFinishedCopy(m_link.GetDesktopFiles(), m_target, m_failureText);
@@ -51,6 +69,7 @@ CLocalFile* CFileCopier::Finish(CSyncedFile* item, CLocalFilesArray& localFiles)
   m_forward = nullptr;
   m_index = 0;
   m_complete = false;
+  m_moveAside = false;
   if (!item) return nullptr;
   item->copier = nullptr;
   const int slash = target.ReverseFind(u'\\');
@@ -62,6 +81,8 @@ CLocalFile* CFileCopier::Finish(CSyncedFile* item, CLocalFilesArray& localFiles)
   file->findData = entry;
   file->folder = folder;
   file->complete = complete;
+  // The download gave it the device file's bytes and times.
+  if (complete && item->remote) SetCopyIdentity(*file, item->remote->findData, ECopyIdentity::kSame);
   if (item->local) RemoveLocalFile(item->local, localFiles);
   item->local = file;
   return file;

@@ -16,7 +16,7 @@
 
 // What Prepare found for an item.
 enum class ECopyPlan {
-  kNotNeeded,    // no device file, or a finished desktop copy of its size is there
+  kNotNeeded,    // no device file, or a finished desktop copy of it is there (HasFinishedDesktopCopy)
   kReady,        // the copier holds the paths; Run copies
   kNoFolder,     // no desktop folder is set
   kUnsafeName,   // the device's name cannot be a desktop file name (IsSafeDeviceFileName)
@@ -48,16 +48,21 @@ class CFileCopier : public ICopyFileCallBack {
 
   // Whether the item needs a copy into localFolder (the current device's
   // LocalFolder), and whether it can be made. kNotNeeded for no item, an
-  // item without a device record, or one whose complete desktop record has
-  // the device file's size; a copy that can never be made (no folder, a
-  // device name that cannot be a desktop file name there, or a path too
-  // long) says why. kReady: the copier takes the paths and the item shows
-  // "Copying".
+  // item without a device record, or one whose desktop record is a finished
+  // copy of the device file (HasFinishedDesktopCopy); a copy that can never
+  // be made (no folder, a device name that cannot be a desktop file name
+  // there, or a path too long) says why. kReady: the copier takes the paths
+  // and the item shows "Copying".
   ECopyPlan Prepare(CSyncedFile* item, const CString& localFolder);
   // Downloads the prepared file, forwarding the callbacks to forward (may be
-  // null) with index as their context. True only when the copy reported 0
-  // and the copy on the desktop ends with the completion marker; a copy
-  // without it is a failed one (COPY_NOT_FINISHED, COPY_CHECK_FAILED).
+  // null) with index as their context. A desktop file that Prepare found to
+  // be another file than the device file's copy (GetCopyIdentity kOther) is
+  // first moved aside under a numbered name, as the download moves aside a
+  // file that is no earlier copy (a failed move is a failed copy,
+  // COPY_DESKTOP_TARGET_FAILED, told as the download tells it). True only
+  // when the copy reported 0 and the copy on the desktop ends with the
+  // completion marker; a copy without it is a failed one
+  // (COPY_NOT_FINISHED, COPY_CHECK_FAILED).
   bool Run(ICopyFileCallBack* forward, int index);
   // After Run: the result of the copy's first failure (COPY_OK without one;
   // a cancel is no failure), or the copier's own, and the desktop's own
@@ -70,7 +75,8 @@ class CFileCopier : public ICopyFileCallBack {
   // running copier cleared. A new desktop record of the target file is made
   // (also after a failed or cancelled copy: it then holds the partial size
   // and is not complete), replaces the item's desktop record (freed and
-  // removed from localFiles) and is returned for the caller to append. Null
+  // removed from localFiles) and is returned for the caller to append; a
+  // finished copy is known as the copy of the item's device file. Null
   // without an item or when the target file is not there.
   CLocalFile* Finish(CSyncedFile* item, CLocalFilesArray& localFiles);
 
@@ -85,6 +91,10 @@ class CFileCopier : public ICopyFileCallBack {
   void OnFinished(int code, int context) override;
 
  private:
+  // Moves the desktop file at the target out of the way; false (told as a
+  // failed copy) when it stays.
+  bool MoveOtherFileAside();
+
   CDeviceLink& m_link;
   CString m_target;  // desktop
   CString m_source;  // device
@@ -92,6 +102,7 @@ class CFileCopier : public ICopyFileCallBack {
   ICopyFileCallBack* m_forward = nullptr;
   int m_index = 0;
   bool m_complete = false;  // the last Run copied a finished backup
+  bool m_moveAside = false;  // the desktop file in the way is another file
   int m_failure = COPY_OK;
   CString m_failureText;
 };

@@ -44,6 +44,17 @@ bool UpdateRecord(const SFileFindData& entry, Record& file) {
   return true;
 }
 
+bool IsStampOf(const SDeviceFileStamp& stamp, const SFileFindData& entry) {
+  return stamp.name.Compare(entry.name) == 0 && stamp.size == entry.size &&
+         stamp.creationTime == entry.creationTime && stamp.lastWriteTime == entry.lastWriteTime;
+}
+
+// Both records, and a complete desktop file of the device file's size.
+bool HasCompleteDesktopFileOfItsSize(const CSyncedFile* item) {
+  return item && item->local && item->remote && item->local->complete &&
+         item->local->findData.size == item->remote->findData.size;
+}
+
 }  // namespace
 
 CString CLocalFile::GetFullPath() const {
@@ -74,7 +85,10 @@ void RemoveRemoteFile(CRemoteFile* file, CRemoteFilesArray& files) {
 }
 
 bool UpdateLocalFile(const SFileFindData& entry, CLocalFile& file) {
-  return UpdateRecord(entry, file);
+  if (!UpdateRecord(entry, file)) return false;
+  // Another file, or the copy cut or grown: what was learnt of it is gone.
+  if (file.status == FILE_STATUS_CHANGED) file.copyIdentity = ECopyIdentity::kUnknown;
+  return true;
 }
 
 bool UpdateRemoteFile(const SFileFindData& entry, CRemoteFile& file) {
@@ -82,8 +96,25 @@ bool UpdateRemoteFile(const SFileFindData& entry, CRemoteFile& file) {
 }
 
 bool HasFinishedDesktopCopy(const CSyncedFile* item) {
-  return item && item->local && item->remote && item->local->complete &&
-         item->local->findData.size == item->remote->findData.size;
+  return HasCompleteDesktopFileOfItsSize(item) && GetCopyIdentity(item) == ECopyIdentity::kSame;
+}
+
+ECopyIdentity GetCopyIdentity(const CSyncedFile* item) {
+  if (!item || !item->local || !item->remote) return ECopyIdentity::kUnknown;
+  if (!IsStampOf(item->local->copyOf, item->remote->findData)) return ECopyIdentity::kUnknown;
+  return item->local->copyIdentity;
+}
+
+bool NeedsCopyIdentityCheck(const CSyncedFile* item) {
+  return HasCompleteDesktopFileOfItsSize(item) && GetCopyIdentity(item) == ECopyIdentity::kUnknown;
+}
+
+void SetCopyIdentity(CLocalFile& file, const SFileFindData& entry, ECopyIdentity identity) {
+  file.copyIdentity = identity;
+  file.copyOf.name = entry.name;
+  file.copyOf.size = entry.size;
+  file.copyOf.creationTime = entry.creationTime;
+  file.copyOf.lastWriteTime = entry.lastWriteTime;
 }
 
 CString GetSyncedName(const CSyncedFile* item) {

@@ -35,6 +35,24 @@ enum : int {
   SYNCED_STATUS_CHANGED = 3,    // a record joined it, one was not seen, or a device file changed its size
 };
 
+// What was learnt of whether a desktop file is the copy of the device file
+// of its name: another phone's backup of that date, or a copy whose bytes
+// differ, has the same name and size.
+enum class ECopyIdentity {
+  kUnknown,  // not learnt yet (or the check could not be made)
+  kSame,     // the copy of that device file
+  kOther,    // another file: not synchronised, and moved aside by the next copy
+};
+
+// The device file a copy identity was learnt for: a device file of another
+// name, size or times is learnt anew.
+struct SDeviceFileStamp {
+  CString name;
+  uint64_t size = 0;
+  uint64_t creationTime = 0;
+  uint64_t lastWriteTime = 0;
+};
+
 // One finished backup in the desktop folder.
 struct CLocalFile {
   int status = FILE_STATUS_NEW;
@@ -43,6 +61,11 @@ struct CLocalFile {
   // False for a record of a copy that did not finish (CFileCopier::Finish):
   // such a file is never reported as synchronized.
   bool complete = true;
+  // Whether the file is the copy of the device file of copyOf (learnt once
+  // per device file: SetCopyIdentity); a new record, and one whose size
+  // changed, knows nothing.
+  ECopyIdentity copyIdentity = ECopyIdentity::kUnknown;
+  SDeviceFileStamp copyOf;
 
   CString GetName() const { return findData.name; }
   void SetFolder(const CString& value) { folder = value; }
@@ -86,15 +109,27 @@ void RemoveRemoteFile(CRemoteFile* file, CRemoteFilesArray& files);
 
 // A record seen again: false when entry has another name (compared exactly,
 // case included); otherwise status SEEN when the size is unchanged, else
-// CHANGED with entry copied in; true.
+// CHANGED with entry copied in (a desktop record then forgets its copy
+// identity); true.
 bool UpdateLocalFile(const SFileFindData& entry, CLocalFile& file);
 bool UpdateRemoteFile(const SFileFindData& entry, CRemoteFile& file);
 
 // Whether item has both records and its desktop record is a finished copy
-// of its device file: complete (it ends with the completion marker) and of
-// the device file's size. Only then is the device file not the only whole
+// of its device file: complete (it ends with the completion marker), of the
+// device file's size, and known to be that device file's copy
+// (GetCopyIdentity kSame). Only then is the device file not the only whole
 // backup.
 bool HasFinishedDesktopCopy(const CSyncedFile* item);
+// What is known of item's desktop file as the copy of its device file as the
+// records hold it now: kUnknown without both records, or when it was learnt
+// for a device file of another name, size or times.
+ECopyIdentity GetCopyIdentity(const CSyncedFile* item);
+// Whether the copy identity of item is still to be learnt: both records, a
+// complete desktop file of the device file's size, and nothing known for
+// this device file.
+bool NeedsCopyIdentityCheck(const CSyncedFile* item);
+// Records identity of the desktop file for the device file of entry.
+void SetCopyIdentity(CLocalFile& file, const SFileFindData& entry, ECopyIdentity identity);
 // The device record's name, else the desktop record's, else empty.
 CString GetSyncedName(const CSyncedFile* item);
 // The file list's status text (translated): "Copying" while a copier runs,

@@ -338,6 +338,8 @@ void CSyncEngine::OnConnect() {
     ClearFileLists(m_synced, m_localFiles, m_remoteFiles);
     m_current = nullptr;
   }
+  // A folder's volume may have changed meanwhile.
+  m_desktopTimes.Forget();
   NotifyFilesChanged();
   CDeviceInfo info;
   if (!m_seams.link.GetDeviceInfo(info)) {

@@ -14,8 +14,9 @@
 //   workers:      RunWorker, the copy callbacks (OnProgress, OnError,
 //                 OnFinished).
 //   UI thread:    AddSyncCallBack, RemoveSyncCallBack, RequestRestore,
-//                 DeleteSyncedFiles, DeleteFromDevice, and reads under the
-//                 lock.
+//                 DeleteSyncedFiles, and reads under the lock;
+//                 DeleteFromDevice on a thread the file list makes for it
+//                 (its comparison reads the whole backup).
 // The lock (re-entrant) guards the current device, the known-device holder,
 // the three file lists with every record and item, and the pending restore;
 // it is never held during a device transfer, a device registry read or a
@@ -46,6 +47,7 @@
 
 #include "foundation/string.h"
 #include "foundation/sys/sync.h"
+#include "sync/copy_checks.h"
 #include "sync/device_link.h"
 #include "sync/file_copier.h"
 #include "sync/file_lists.h"
@@ -117,12 +119,19 @@ enum : int {
 // What a command of the file list came to.
 enum class ESyncedItemResult {
   kDone,
-  kFailed,       // a file could not be deleted
-  kListChanged,  // no item has the chosen files any more: nothing was done
-  kOtherDevice,  // the chosen backup's device is not the one connected now:
-                 // nothing was done
+  kFailed,         // a file could not be deleted
+  kListChanged,    // no item has the chosen files any more: nothing was done
+  kOtherDevice,    // the chosen backup's device is not the one connected now:
+                   // nothing was done
   kNoDesktopCopy,  // Delete From Device: the desktop has no finished copy of
                    // the device file, which was left alone
+  kCopyDiffers,    // Delete From Device: the desktop copy's bytes differ from
+                   // the device file's, which was left alone; the item is no
+                   // longer synchronised, and the next run copies it anew
+  kNotCompared,    // Delete From Device: the two could not be compared (a
+                   // read failed, the device did not answer); nothing deleted
+  kCancelled,      // Delete From Device: the comparison was cancelled;
+                   // nothing deleted
 };
 
 // The device registry key of a full backup started from the desktop.
@@ -225,15 +234,26 @@ class CSyncEngine : public ICopyFileCallBack {
   // nothing was deleted). The deleted files' records leave the lists, the
   // item too when both went. Posts WM_SYNC_SETTINGS_CHANGED.
   ESyncedItemResult DeleteSyncedFiles(const SSyncedItemIdentity& item);
-  // Deletes only the item's device file (its record leaves the lists at
-  // once) and posts WM_SYNC_SETTINGS_CHANGED; kFailed when the delete
-  // failed. kDone, nothing posted, for an item without a device file. The
-  // device file is never the only whole backup: kNoDesktopCopy, nothing
-  // done, unless the item's desktop file is a finished copy of it
+  // Deletes only the item's device file (its record leaves the lists once
+  // it is deleted) and posts WM_SYNC_SETTINGS_CHANGED; kFailed when the
+  // delete failed. kDone, nothing posted, for an item without a device
+  // file. The device file is never the only whole backup: kNoDesktopCopy,
+  // nothing done, unless the item's desktop file is a finished copy of it
   // (HasFinishedDesktopCopy, and checked again on the desktop: the file's
-  // size and completion marker as they are now), and the device file still
-  // has that size when it is deleted.
-  ESyncedItemResult DeleteFromDevice(const SSyncedItemIdentity& item);
+  // size and completion marker as they are now). Then the device file is
+  // read once, within the session call limit for each read, and compared
+  // byte for byte with the desktop file (progress, may be null, hears every
+  // block and may cancel); it is deleted, in the same session, only when the
+  // two are equal. A difference gives kCopyDiffers: the desktop file is known
+  // as another file than the device file's copy (posted
+  // WM_SYNC_SETTINGS_CHANGED: the next run moves it aside and copies the
+  // device file anew). A device file of another size by then gives
+  // kNoDesktopCopy; a failed read kNotCompared, with why in *reason (may be
+  // null: the device's or the desktop's words, or that the device did not
+  // answer); a cancel kCancelled. Nothing is posted for those. Any thread
+  // but the sync thread; it waits for the device.
+  ESyncedItemResult DeleteFromDevice(const SSyncedItemIdentity& item,
+                                     IDeviceCompareProgress* progress = nullptr, CString* reason = nullptr);
   // Why the last synchronisation did not copy every backup it should have
   // (refused by the scan or the copier, or failed): one paragraph per backup
   // (sync_reasons.h), and one when its time could not be stored; empty when
@@ -316,6 +336,21 @@ class CSyncEngine : public ICopyFileCallBack {
   CSyncedFile* FindCommandItem(const SSyncedItemIdentity& item, ESyncedItemResult* result, int* index = nullptr);
 
   void CopyWorker(uint32_t run);
+  // Learns, for the device files of the run (their full paths), which
+  // desktop files of their names are their copies (NeedsCopyIdentityCheck):
+  // by the creation time where the desktop volume keeps it, else by the end
+  // blocks, read through one session of device. Outside the lock, before
+  // any copy, so that the list shows what is synchronised.
+  void CheckDesktopCopies(CDeviceLink& device, const std::vector<CString>& planned);
+  // Compares the device file of item (its paths and the device file's
+  // entry) with its desktop copy for Delete From Device and deletes it when
+  // they are equal; the result and *reason as DeleteFromDevice tells them.
+  ESyncedItemResult CompareAndDeleteOnDevice(CDeviceLink& device, const SSyncedItemIdentity& item,
+                                             uint64_t size, IDeviceCompareProgress* progress,
+                                             CString* reason);
+  // After a difference: the item that still has item's files knows its
+  // desktop file as another file than the copy of the device file of entry.
+  void MarkNotTheCopy(const SSyncedItemIdentity& item, const SFileFindData& entry);
   // Copies the item of the device file devicePath, the run's i-th (its
   // callbacks' context); false when it needed a copy that failed or can
   // never be made (the reason is added to the sync errors). True, nothing
@@ -377,6 +412,10 @@ class CSyncEngine : public ICopyFileCallBack {
   bool m_backupCopyFailed = false;
   // The restore worker of this run has taken the pending paths.
   bool m_restorePathsTaken = false;
+
+  // Whether the desktop folders' volumes keep creation times, asked once
+  // per folder and device connection.
+  CDesktopTimeChecks m_desktopTimes;
 
   CJyxLock m_listenerLock;
   std::vector<ISyncCallBack*> m_listeners;

@@ -87,3 +87,12 @@ CString DescribeUploadFailure(int result, const SCopyFailureCause& cause, const 
                                    : FormatText(IDS_UPLOAD_DESKTOP_FAILED, name, folder),
                     reasonText);
 }
+
+CString DescribeCompareFailure(ECompareResult result, const CString& desktopPath, const CString& reasonText) {
+  CString folder, name;
+  SplitPath(desktopPath, folder, name);
+  if (result == ECompareResult::kNoMemory) return LoadLocalizedString(IDS_OUT_OF_MEMORY);
+  if (result == ECompareResult::kDesktopFailed)
+    return WithReason(FormatText(IDS_UPLOAD_DESKTOP_FAILED, name, folder), reasonText);
+  return WithReason(FormatText(IDS_COPY_DEVICE_FAILED, name), reasonText);
+}

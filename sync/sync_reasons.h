@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "foundation/string.h"
+#include "sync/copy_checks.h"
 #include "sync/file_copier.h"
 #include "sync/link_callbacks.h"
 
@@ -30,3 +31,8 @@ CString DescribeDeviceError(uint32_t error, const CString& words);
 // followed on a line of its own by reasonText when there is one.
 CString DescribeUploadFailure(int result, const SCopyFailureCause& cause, const CString& desktopPath,
                               const CString& deviceFolder, const CString& reasonText);
+// Why Delete From Device could not compare the device file with its copy at
+// desktopPath (result kDeviceFailed, kDesktopFailed or kNoMemory): the side
+// that failed, followed on a line of its own by reasonText when there is
+// one (the desktop's words, or DescribeDeviceError).
+CString DescribeCompareFailure(ECompareResult result, const CString& desktopPath, const CString& reasonText);

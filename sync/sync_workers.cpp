@@ -6,7 +6,6 @@
 // WM_SYNC_CONNECTED). Once its stop event is set it posts nothing else: no
 // progress, no status window message.
 
-#include <atomic>
 #include <memory>
 #include <new>
 #include <vector>
@@ -59,29 +58,23 @@ bool IsFinishedDesktopFile(IDesktopFiles& desktop, const CString& path, uint64_t
   return file && HasCompletionMarker(*file);
 }
 
-// Deletes the device file at path only while it still has size bytes (those
-// of its desktop copy): a file rewritten since the scan stays. *otherSize
-// tells that it had another size.
-bool DeleteDeviceFileOfSize(CDeviceLink& device, const CString& path, uint64_t size, bool* otherSize) {
-  // The work may outlive this call (a device that does not answer).
-  auto differs = std::make_shared<std::atomic<bool>>(false);
-  const EDeviceAnswer answer = device.RunWithinLimit([path, size, differs](IDeviceSession& session) {
-    const DeviceHandle file =
-        session.CeCreateFile(path, kDeviceGenericRead, kDeviceShareRead, kDeviceOpenExisting, kDeviceAttrNormal);
-    if (file == kDeviceInvalidHandle) return false;
-    uint32_t high = 0;
-    const uint32_t low = session.CeGetFileSize(file, &high);
-    const bool read = low != kDeviceInvalidValue || session.CeGetLastError() == 0;
-    session.CeCloseHandle(file);
-    if (!read) return false;
-    if ((uint64_t(high) << 32 | low) != size) {
-      *differs = true;
-      return false;
-    }
-    return session.CeDeleteFile(path);
-  });
-  *otherSize = answer == EDeviceAnswer::Failed && *differs;
-  return answer == EDeviceAnswer::Done;
+// The calling thread's stop test while Delete From Device waits for the
+// device (CDeviceCallStopScope): its user's cancel.
+bool IsCancelledByTheUser(void* progress) {
+  return static_cast<IDeviceCompareProgress*>(progress)->IsCompareCancelled();
+}
+
+// Why a comparison for Delete From Device could not be made.
+CString ExplainCompareFailure(CDeviceLink& device, const SCompareOutcome& outcome,
+                              const CString& desktopPath) {
+  if (outcome.result == ECompareResult::kDesktopFailed)
+    return DescribeCompareFailure(outcome.result, desktopPath, outcome.desktopReason);
+  // A call given up on: the device's own error says nothing.
+  if (device.HasCallsWaitingForTheDevice() || outcome.deviceError == kDeviceErrTimeout)
+    return LoadLocalizedString(IDS_DEVICE_NO_ANSWER);
+  return DescribeCompareFailure(
+      outcome.result, desktopPath,
+      DescribeDeviceError(outcome.deviceError, device.DeviceErrorWords(outcome.deviceError)));
 }
 
 }  // namespace
@@ -114,6 +107,7 @@ void CSyncEngine::CopyWorker(uint32_t run) {
   }
   // The items are the current device's; their copies come from it alone.
   CDeviceOf device(m_seams.link, deviceId);
+  CheckDesktopCopies(device, planned);
   CFileCopier copier(device);
   bool allCopied = true;
   for (size_t i = 0; i < planned.size() && !m_seams.workers.IsStopping(ESyncWorker::Copy); ++i) {
@@ -125,6 +119,56 @@ void CSyncEngine::CopyWorker(uint32_t run) {
     if (!m_syncErrors.IsEmpty()) allCopied = false;
   }
   Post(WM_SYNC_COPY_DONE, run, allCopied ? 1 : 0);
+}
+
+namespace {
+
+// What the check of one desktop file as the copy of its device file works
+// with, taken under the lock.
+struct SCopyCheck {
+  CString localPath;
+  CString localFolder;
+  SFileFindData remote;
+};
+
+}  // namespace
+
+void CSyncEngine::CheckDesktopCopies(CDeviceLink& device, const std::vector<CString>& planned) {
+  IDesktopFiles& desktop = m_seams.link.GetDesktopFiles();
+  std::unique_ptr<IDeviceSession> session;
+  bool sessionTried = false;
+  bool learnt = false;
+  for (size_t i = 0; i < planned.size() && !m_seams.workers.IsStopping(ESyncWorker::Copy); ++i) {
+    SCopyCheck check;
+    {
+      CJyxLockGuard guard(m_lock);
+      const CSyncedFile* item = FindSyncedItemOfDeviceFile(m_synced, planned[i]);
+      if (!NeedsCopyIdentityCheck(item)) continue;
+      check.localPath = item->local->GetFullPath();
+      check.localFolder = item->local->folder;
+      check.remote = item->remote->findData;
+    }
+    ECopyIdentity identity = ECopyIdentity::kUnknown;
+    SFileFindData entry;
+    if (m_desktopTimes.KeepsCreationTime(desktop, check.localFolder)) {
+      // The file as it is now.
+      if (desktop.Find(check.localPath, &entry)) identity = CopyIdentityByTimes(entry, check.remote);
+    } else {
+      if (!sessionTried) session = device.OpenDeviceSession(EDeviceNeed::Connected);
+      sessionTried = true;
+      if (session)
+        identity = CopyIdentityByBlocks(*session, planned[i], desktop, check.localPath, check.remote.size);
+    }
+    // Not learnt: the copy, which checks the file itself, decides.
+    if (identity == ECopyIdentity::kUnknown) continue;
+    CJyxLockGuard guard(m_lock);
+    CSyncedFile* item = FindSyncedItemOfDeviceFile(m_synced, planned[i]);
+    if (NeedsCopyIdentityCheck(item) && item->local->GetFullPath() == check.localPath) {
+      SetCopyIdentity(*item->local, check.remote, identity);
+      learnt = true;
+    }
+  }
+  if (learnt) NotifyFilesChanged();
 }
 
 bool CSyncEngine::CopyItem(CFileCopier& copier, const CString& devicePath, int i) {
@@ -579,10 +623,12 @@ ESyncedItemResult CSyncEngine::DeleteSyncedFiles(const SSyncedItemIdentity& item
   return localDeleted && remoteDeleted ? ESyncedItemResult::kDone : ESyncedItemResult::kFailed;
 }
 
-ESyncedItemResult CSyncEngine::DeleteFromDevice(const SSyncedItemIdentity& item) {
+ESyncedItemResult CSyncEngine::DeleteFromDevice(const SSyncedItemIdentity& item,
+                                                IDeviceCompareProgress* progress, CString* reason) {
   CDeviceOf device(m_seams.link, item.deviceId);
   const bool held = device.HoldsConnectedDevice();
   uint64_t size = 0;
+  SFileFindData entry;
   {
     CJyxLockGuard guard(m_lock);
     ESyncedItemResult refused;
@@ -592,23 +638,76 @@ ESyncedItemResult CSyncEngine::DeleteFromDevice(const SSyncedItemIdentity& item)
     if (!held) return ESyncedItemResult::kOtherDevice;
     // Never the only whole backup.
     if (!HasFinishedDesktopCopy(found)) return ESyncedItemResult::kNoDesktopCopy;
-    size = found->remote->findData.size;
+    entry = found->remote->findData;
+    size = entry.size;
   }
   // The desktop file as it is now, not as the scan found it.
   if (!IsFinishedDesktopFile(m_seams.link.GetDesktopFiles(), item.localPath, size))
     return ESyncedItemResult::kNoDesktopCopy;
-  {
+  const ESyncedItemResult result = CompareAndDeleteOnDevice(device, item, size, progress, reason);
+  if (result == ESyncedItemResult::kCopyDiffers) MarkNotTheCopy(item, entry);
+  if (result == ESyncedItemResult::kDone) {
     CJyxLockGuard guard(m_lock);
-    ESyncedItemResult refused;
-    CSyncedFile* found = FindCommandItem(item, &refused);
-    if (!found) return refused;
-    RemoveRemoteFile(found->remote, m_remoteFiles);
-    found->remote = nullptr;
+    ESyncedItemResult ignored;
+    CSyncedFile* found = FindCommandItem(item, &ignored);
+    if (found) {
+      RemoveRemoteFile(found->remote, m_remoteFiles);
+      found->remote = nullptr;
+    }
   }
-  NotifyFilesChanged();
-  bool otherSize = false;
-  const bool deleted = DeleteDeviceFileOfSize(device, item.remotePath, size, &otherSize);
-  Post(WM_SYNC_SETTINGS_CHANGED, 0);
-  if (otherSize) return ESyncedItemResult::kNoDesktopCopy;
-  return deleted ? ESyncedItemResult::kDone : ESyncedItemResult::kFailed;
+  if (result == ESyncedItemResult::kDone || result == ESyncedItemResult::kFailed ||
+      result == ESyncedItemResult::kCopyDiffers) {
+    NotifyFilesChanged();
+    Post(WM_SYNC_SETTINGS_CHANGED, 0);
+  }
+  return result;
+}
+
+ESyncedItemResult CSyncEngine::CompareAndDeleteOnDevice(CDeviceLink& device, const SSyncedItemIdentity& item,
+                                                        uint64_t size, IDeviceCompareProgress* progress,
+                                                        CString* reason) {
+  std::unique_ptr<IDeviceSession> session;
+  SCompareOutcome outcome;
+  {
+    // A cancel gives up on a device call that hangs, too.
+    std::unique_ptr<CDeviceCallStopScope> stop;
+    if (progress) stop = std::make_unique<CDeviceCallStopScope>(IsCancelledByTheUser, progress);
+    session = device.OpenDeviceSession(EDeviceNeed::Held);
+    if (session) {
+      outcome = CompareWholeCopy(*session, item.remotePath, device.GetDesktopFiles(), item.localPath, size,
+                                 progress);
+    } else {
+      outcome.result = ECompareResult::kDeviceFailed;
+    }
+  }
+  // A cancel ends what is not known yet (a read given up on for it, or the
+  // delete still to come); a difference found is told as that.
+  const bool found =
+      outcome.result == ECompareResult::kDifferent || outcome.result == ECompareResult::kOtherSize;
+  if (!found && progress && progress->IsCompareCancelled()) outcome.result = ECompareResult::kCancelled;
+  switch (outcome.result) {
+    case ECompareResult::kEqual:
+      return session->CeDeleteFile(item.remotePath) ? ESyncedItemResult::kDone : ESyncedItemResult::kFailed;
+    case ECompareResult::kDifferent:
+      return ESyncedItemResult::kCopyDiffers;
+    case ECompareResult::kOtherSize:
+      return ESyncedItemResult::kNoDesktopCopy;
+    case ECompareResult::kCancelled:
+      return ESyncedItemResult::kCancelled;
+    default:
+      if (reason) {
+        *reason = session
+                      ? ExplainCompareFailure(device, outcome, item.localPath)
+                      : LoadLocalizedString(device.HasCallsWaitingForTheDevice() ? IDS_DEVICE_NO_ANSWER
+                                                                                 : IDS_DEVICE_NOT_REACHED);
+      }
+      return ESyncedItemResult::kNotCompared;
+  }
+}
+
+void CSyncEngine::MarkNotTheCopy(const SSyncedItemIdentity& item, const SFileFindData& entry) {
+  CJyxLockGuard guard(m_lock);
+  ESyncedItemResult ignored;
+  CSyncedFile* found = FindCommandItem(item, &ignored);
+  if (found && found->local) SetCopyIdentity(*found->local, entry, ECopyIdentity::kOther);
 }

@@ -10,6 +10,7 @@
 #define IDD_CONFIGURE               204
 #define IDD_REMOTE_SELECT_FOLDER    205
 #define IDR_TRAY_MENU               206
+#define IDD_DEVICE_WAIT             207
 #define IDB_FOLDER_TREE             303
 #define IDR_SYNCED_FILE_MENU        306
 #define IDI_TRAY                    307
@@ -33,6 +34,8 @@
 #define IDC_IGNORE_DEVICE           1009
 #define IDC_FOLDER_TREE             1009
 #define IDC_ABOUT_TEXT              1010
+#define IDC_WAIT_TEXT               1011
+#define IDC_WAIT_PROGRESS           1012
 
 // Child windows of the status panel (drawn controls) and of the file list.
 #define IDC_STATUS_BACKGROUND       101

@@ -214,6 +214,10 @@ const SDialog kDialogs[] = {
       {3, L"Button", L"New Folder", kButtonType, BS_PUSHBUTTON, {7, 182, 70, 14}, true},
       {1, L"Button", L"OK", kButtonType, BS_DEFPUSHBUTTON, {105, 182, 50, 14}, true},
       {2, L"Button", L"Cancel", kButtonType, BS_PUSHBUTTON, {158, 182, 50, 14}, true}}},
+    {207, L"QOR Backup Sync", L"MS Shell Dlg", {215, 66},
+     {{1011, L"Static", L"", SS_TYPEMASK, SS_LEFT, {7, 7, 201, 18}, true},
+      {1012, L"msctls_progress32", L"", 0, 0, {7, 27, 201, 10}, true},
+      {2, L"Button", L"Cancel", kButtonType, BS_PUSHBUTTON, {82, 45, 50, 14}, true}}},
 };
 
 INT_PTR CALLBACK QuietDialogProc(HWND, UINT message, WPARAM, LPARAM) {

@@ -16,6 +16,7 @@
 #include "sync/gui_tests/shell_test_util.h"
 #include "sync/sync_engine.h"
 #include "sync/win32/desktop_files_win32.h"
+#include "sync/win32/device_wait_dlg.h"
 #include "sync/win32/program_instance.h"
 #include "sync/win32/window_wait.h"
 #include "testkit/win32/gui_test_util.h"
@@ -61,6 +62,22 @@ class ShellPanelsTest : public ShellTestBase {
     AddItem(name, int64_t(BackupBytes().size()), int64_t(BackupBytes().size()), folder);
   }
   void DoubleClick(int row) { Click(row, NM_DBLCLK); }
+  // A finished backup of five compare blocks.
+  static std::string BigBackupBytes() {
+    return std::string(300000 - BackupBytes().size(), 'b') + BackupBytes();
+  }
+  // Big.qorbkp of bytes copied whole, in a frame that shows it synchronized;
+  // a comparison that a test's script does not reach fails in time.
+  bool ShowBigCopiedBackup(const std::string& bytes) {
+    AdoptDevice();
+    PutDeviceFile(u"\\Backups", u"Big.qorbkp", bytes, Time("2009-01-01T10:00:00"));
+    m_desktop.PutFile(u"C:\\My Backups\\Big.qorbkp", bytes, 1);
+    AddItem(u"Big.qorbkp", int64_t(bytes.size()), int64_t(bytes.size()));
+    if (!MakeFrame()) return false;
+    SetState(SYNC_STATE_SYNCHRONIZED);
+    m_link->SetSessionCallLimit(10000);
+    return true;
+  }
 
   // A connected device copied automatically from \Backups (holding the
   // files of the fixture lines files, and the restorer) into localFolder by
@@ -79,6 +96,15 @@ class ShellPanelsTest : public ShellTestBase {
     return gui_test::PumpUntil([&] { return m_engine->GetState() == state && Rows() == rows; });
   }
 };
+
+const std::wstring kDeleteQuestion = L"Do you want to delete backup file?";
+const std::wstring kNoAnswer =
+    L"|The backup was not deleted from the device: it could not be compared with its copy on the desktop.\n"
+    L"The device did not answer in time. Nothing was changed on the device; please check its connection "
+    L"and try again.";
+const std::wstring kCancelledComparison =
+    L"|The backup was not deleted from the device: the comparison with its copy on the desktop was "
+    L"cancelled.";
 
 bool Shown(CJyxWnd& window) {
   return (GetWindowLongPtrW(window.GetHwnd(), GWL_STYLE) & WS_VISIBLE) != 0;
@@ -387,9 +413,10 @@ TEST_F(ShellPanelsTest, DeletesAskFirstAndTellFailures) {
 }
 
 // Delete From Device on a device that hangs while a session is made: the
-// delete gives up at the link's limit and tells the failure, the late
-// session deletes nothing, and while the delete waits the window answers
-// what other threads send it, as a window that is not frozen does.
+// comparison gives up at the link's limit and tells that the device did not
+// answer, the late session deletes nothing, and while the delete waits the
+// window answers what other threads send it, as a window that is not frozen
+// does.
 TEST_F(ShellPanelsTest, DeleteOnAHangingDeviceKeepsTheWindowAnswering) {
   AdoptDevice();
   Fixture("folder \\Backups");
@@ -398,7 +425,7 @@ TEST_F(ShellPanelsTest, DeleteOnAHangingDeviceKeepsTheWindowAnswering) {
   SetState(SYNC_STATE_SYNCHRONIZED);
   CWindowThreadWaiter waiter;
   m_link->SetCallWaiter(&waiter);
-  m_link->SetCallLimit(3000);
+  m_link->SetSessionCallLimit(3000);
   m_source.device->ClearCalls();
   Fixture("fault session-hang count=1");
   const HWND frame = m_frame->GetHwnd();
@@ -414,8 +441,7 @@ TEST_F(ShellPanelsTest, DeleteOnAHangingDeviceKeepsTheWindowAnswering) {
   probe.join();
   m_link->SetCallWaiter(nullptr);
   EXPECT_EQ(answered, 1) << "the window did not answer while the delete waited";
-  EXPECT_EQ(gui_test::Prompts().JoinedMessages(),
-            L"Do you want to delete backup file?|Failed to delete file.");
+  EXPECT_EQ(gui_test::Prompts().JoinedMessages(), kDeleteQuestion + kNoAnswer);
   m_source.device->ClearFaults();
   ASSERT_TRUE(m_source.device->WaitForCall("CeRapiUninit", 10000));
   EXPECT_EQ(DeviceContent(u"\\Backups\\Both.qorbkp"), BackupBytes());
@@ -434,7 +460,7 @@ TEST_F(ShellPanelsTest, TrayCallbackDuringADeviceWaitIsHandledAfterTheWait) {
   SetState(SYNC_STATE_SYNCHRONIZED);
   CWindowThreadWaiter waiter;
   m_link->SetCallWaiter(&waiter);
-  m_link->SetCallLimit(1000);
+  m_link->SetSessionCallLimit(1000);
   Fixture("fault session-hang count=1");
   const HWND frame = m_frame->GetHwnd();
   std::atomic<bool> waiting{false};
@@ -454,7 +480,7 @@ TEST_F(ShellPanelsTest, TrayCallbackDuringADeviceWaitIsHandledAfterTheWait) {
   shell.join();
   m_link->SetCallWaiter(nullptr);
   EXPECT_EQ(answered, 1) << "the tray callback was not answered during the wait";
-  EXPECT_EQ(gui_test::Prompts().JoinedMessages(), L"Do you want to delete backup file?|Failed to delete file.");
+  EXPECT_EQ(gui_test::Prompts().JoinedMessages(), kDeleteQuestion + kNoAnswer);
   // Put off, not lost.
   EXPECT_TRUE(gui_test::PumpUntil([&] { return MenusSeen().size() == 2; }));
   ASSERT_EQ(MenusSeen().size(), 2u);
@@ -464,6 +490,92 @@ TEST_F(ShellPanelsTest, TrayCallbackDuringADeviceWaitIsHandledAfterTheWait) {
   m_source.device->ClearFaults();
   ASSERT_TRUE(m_source.device->WaitForCall("CeRapiUninit", 10000));
   EXPECT_EQ(DeviceContent(u"\\Backups\\Both.qorbkp"), BackupBytes());
+}
+
+// Delete From Device compares the whole backup behind the wait dialog: over
+// the disabled frame it shows its text and how far the comparison got (the
+// third block of five waits on the device), and Cancel refuses the delete
+// and tells it; left alone, the equal backup is deleted from the device.
+TEST_F(ShellPanelsTest, DeleteFromDeviceShowsTheComparisonAndHonoursCancel) {
+  const std::string bytes = BigBackupBytes();
+  ASSERT_TRUE(ShowBigCopiedBackup(bytes));
+  const HWND frame = m_frame->GetHwnd();
+  for (bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel);
+    m_source.device->ArmGate("g");
+    Fixture("fault gate gate=g block=3");
+    LRESULT percent = -1;
+    std::wstring text;
+    bool frameEnabled = true;
+    gui_test::RunScript({[&] {
+      CDeviceWaitDialog* wait = CDeviceWaitDialog::GetActive();
+      if (!wait || !wait->GetHwnd() || !m_source.device->WaitGateHeld("g", 0)) return false;
+      const HWND dialog = wait->GetHwnd();
+      percent = SendDlgItemMessageW(dialog, IDC_WAIT_PROGRESS, PBM_GETPOS, 0, 0);
+      if (percent != 43 || !IsWindowVisible(dialog)) return false;
+      text = gui_test::WindowText(GetDlgItem(dialog, IDC_WAIT_TEXT));
+      frameEnabled = IsWindowEnabled(frame) != FALSE;
+      if (cancel) {
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED),
+                     LPARAM(GetDlgItem(dialog, IDCANCEL)));
+      }
+      m_source.device->ReleaseGate("g");
+      return true;
+    }});
+    gui_test::Prompts().ClearMessages();
+    gui_test::Prompts().messageAnswers.push_back(IDYES);
+    MenuAnswers().push_back(ID_DELETE_FROM_DEVICE);
+    RightClick(0);
+    EXPECT_TRUE(gui_test::ScriptDone());
+    gui_test::StopScript();
+    EXPECT_EQ(percent, 43);
+    EXPECT_EQ(text, L"Comparing the backup on the device with its copy on the desktop...");
+    EXPECT_FALSE(frameEnabled);
+    EXPECT_TRUE(IsWindowEnabled(frame));
+    EXPECT_EQ(CDeviceWaitDialog::GetActive(), nullptr);
+    SSimFindData entry;
+    if (cancel) {
+      EXPECT_EQ(gui_test::Prompts().JoinedMessages(), kDeleteQuestion + kCancelledComparison);
+      EXPECT_EQ(DeviceContent(u"\\Backups\\Big.qorbkp"), bytes);
+      EXPECT_EQ(Cell(0, 2), L"Synchronized");
+    } else {
+      EXPECT_EQ(gui_test::Prompts().JoinedMessages(), kDeleteQuestion);
+      EXPECT_NE(m_source.device->Stat(u"\\Backups\\Big.qorbkp", &entry), kSimOk);
+      EXPECT_EQ(Cell(0, 2), L"Desktop");
+    }
+  }
+}
+
+// The program asked to end during the comparison: the command stops
+// without deleting, and the quit message is there for the program's loop.
+TEST_F(ShellPanelsTest, DeleteFromDeviceKeepsTheQuitMessage) {
+  const std::string bytes = BigBackupBytes();
+  ASSERT_TRUE(ShowBigCopiedBackup(bytes));
+  m_source.device->ArmGate("g");
+  Fixture("fault gate gate=g block=2");
+  const auto postQuit = [&] {
+    if (!CDeviceWaitDialog::GetActive() || !m_source.device->WaitGateHeld("g", 0)) return false;
+    PostQuitMessage(7);
+    return true;
+  };
+  // The loop has taken the quit message: the command hears of it.
+  const auto release = [&] {
+    if (!CDeviceWaitDialog::GetActive()->IsCompareCancelled()) return false;
+    m_source.device->ReleaseGate("g");
+    return true;
+  };
+  gui_test::RunScript({postQuit, release});
+  gui_test::Prompts().messageAnswers.push_back(IDYES);
+  MenuAnswers().push_back(ID_DELETE_FROM_DEVICE);
+  RightClick(0);
+  EXPECT_TRUE(gui_test::ScriptDone());
+  gui_test::StopScript();
+  MSG quit{};
+  EXPECT_TRUE(PeekMessageW(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(quit.wParam, WPARAM(7));
+  EXPECT_EQ(gui_test::Prompts().JoinedMessages(), kDeleteQuestion + kCancelledComparison);
+  EXPECT_EQ(DeviceContent(u"\\Backups\\Big.qorbkp"), bytes);
+  EXPECT_EQ(Cell(0, 2), L"Synchronized");
 }
 
 TEST_F(ShellPanelsTest, ConnectedDeviceShowsItsNameAndAsksToBeConfigured) {

@@ -170,6 +170,10 @@ void ShellTestBase::AddItem(const std::u16string& name, int64_t desktopSize, int
     m_engine->GetRemoteFiles().Add(remote);
     item->remote = remote;
   }
+  // A desktop file of the device file's size is taken for its copy, as the
+  // copy worker would have learnt.
+  if (item->local && item->remote && desktopSize == deviceSize)
+    SetCopyIdentity(*item->local, item->remote->findData, ECopyIdentity::kSame);
   m_engine->GetSyncedFiles().Add(item);
 }
 

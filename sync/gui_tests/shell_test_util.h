@@ -92,7 +92,8 @@ class ShellTestBase : public DialogTestBase {
   void SetState(int state);
   // Adds an item with a desktop file (size desktopSize) in desktopFolder
   // and/or a device file (size deviceSize) in \Backups; a negative size: no
-  // such file. The engine owns the records.
+  // such file. Files of one size are known as copy and device file. The
+  // engine owns the records.
   void AddItem(const std::u16string& name, int64_t desktopSize, int64_t deviceSize,
                const std::u16string& desktopFolder = u"C:\\My Backups");
   // The engine reads the simulated device as on its connection notice (not

@@ -73,21 +73,6 @@ class DeviceSwapTest : public EngineTest, public ::testing::WithParamInterface<S
       ASSERT_EQ(Run("connect copy"), "3 7 8 9");
     }
   }
-  static std::string Result(ESyncedItemResult result) {
-    switch (result) {
-      case ESyncedItemResult::kDone:
-        return "done";
-      case ESyncedItemResult::kFailed:
-        return "failed";
-      case ESyncedItemResult::kListChanged:
-        return "list-changed";
-      case ESyncedItemResult::kOtherDevice:
-        return "other-device";
-      case ESyncedItemResult::kNoDesktopCopy:
-        return "no-desktop-copy";
-    }
-    return "?";
-  }
   // The command on the first phone's backup, the second phone swapped in as
   // swap says; its result and the status window's posts.
   std::string Carry(ECommand command, ESwap swap, const SSyncedItemIdentity& chosen) {
@@ -95,18 +80,18 @@ class DeviceSwapTest : public EngineTest, public ::testing::WithParamInterface<S
     std::string outcome;
     switch (command) {
       case ECommand::Delete:
-        outcome = Result(m_engine->DeleteSyncedFiles(chosen));
+        outcome = ItemResultName(m_engine->DeleteSyncedFiles(chosen));
         break;
       case ECommand::DeleteFromDevice:
-        outcome = Result(m_engine->DeleteFromDevice(chosen));
+        outcome = ItemResultName(m_engine->DeleteFromDevice(chosen));
         break;
       case ECommand::Backup:
         // Backup Now, asked for the first phone.
-        outcome = Result(m_engine->RequestBackup(chosen.hasDevice, chosen.deviceId));
+        outcome = ItemResultName(m_engine->RequestBackup(chosen.hasDevice, chosen.deviceId));
         if (outcome == "done") m_host.PostSyncMessage(WM_SYNC_BACKUP_NOW, 0, 0);
         [[fallthrough]];
       case ECommand::Restore:
-        if (command == ECommand::Restore) outcome = Result(m_engine->RequestRestore(chosen));
+        if (command == ECommand::Restore) outcome = ItemResultName(m_engine->RequestRestore(chosen));
         if (swap == ESwap::BeforeTheWorker) {
           // The request's message is handled once the second phone has been
           // read (its notice was queued first).

@@ -243,6 +243,28 @@ std::string EngineTest::Run(const std::string& events) {
   return m_recorder.Take();
 }
 
+std::string ItemResultName(ESyncedItemResult result) {
+  switch (result) {
+    case ESyncedItemResult::kDone:
+      return "done";
+    case ESyncedItemResult::kFailed:
+      return "failed";
+    case ESyncedItemResult::kListChanged:
+      return "list-changed";
+    case ESyncedItemResult::kOtherDevice:
+      return "other-device";
+    case ESyncedItemResult::kNoDesktopCopy:
+      return "no-desktop-copy";
+    case ESyncedItemResult::kCopyDiffers:
+      return "copy-differs";
+    case ESyncedItemResult::kNotCompared:
+      return "not-compared";
+    case ESyncedItemResult::kCancelled:
+      return "cancelled";
+  }
+  return "?";
+}
+
 uint64_t LocalTime(const char* text) {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   EXPECT_EQ(std::sscanf(text, "%d-%d-%dT%d:%d:%d", &year, &month, &day, &hour, &minute, &second), 6);

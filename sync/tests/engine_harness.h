@@ -159,5 +159,8 @@ class EngineTest : public SimLinkTest {
   bool m_installed = true;
 };
 
+// The word of a command's result ("done", "no-desktop-copy", ...).
+std::string ItemResultName(ESyncedItemResult result);
+
 // A FILETIME of a local time text ("2009-12-31T12:00:00").
 uint64_t LocalTime(const char* text);

@@ -43,6 +43,10 @@ TEST_F(FileCopierTest, PrepareTakesOnlyItemsThatNeedACopy) {
   CLocalFile same;
   same.findData.size = 200000;
   m_item.local = &same;
+  // Of the device file's size, but not known as its copy.
+  EXPECT_EQ(copier.Prepare(&m_item, u"D:\\B"), ECopyPlan::kReady);
+  m_item.copier = nullptr;
+  SetCopyIdentity(same, m_remote.findData, ECopyIdentity::kSame);
   EXPECT_EQ(copier.Prepare(&m_item, u"D:\\B"), ECopyPlan::kNotNeeded);
   // A desktop file of that size that did not finish is copied again.
   same.complete = false;
@@ -206,6 +210,48 @@ TEST_F(FileCopierTest, CopyLeavesASynchronizedRecord) {
   EXPECT_EQ(GetSyncedItemStatusText(&m_item), LoadLocalizedString(163));
   EXPECT_TRUE(copier.GetTargetPath().IsEmpty());
   EXPECT_EQ(copier.Prepare(&m_item, u"D:\\B"), ECopyPlan::kNotNeeded);
+}
+
+// A desktop file known as another file than the device file's copy (one
+// whose bytes differ in the middle, with the copy's creation time and end
+// blocks, which the download would resume) is moved aside under a numbered
+// name, and the device file is copied anew; one that cannot be moved stays,
+// and the copy fails as the download fails then.
+TEST_F(FileCopierTest, DesktopFileThatIsAnotherFileIsMovedAside) {
+  Fixture("file \\Backups\\Backup_1.exe size=200000 marker=yes times=2009-01-01T10:00:00");
+  const std::string device = DeviceContent(u"\\Backups\\Backup_1.exe");
+  std::string other = device;
+  other[100000] = char(other[100000] ^ 0x5A);
+  const std::u16string path = u"D:\\B\\Backup_1.exe";
+  for (bool moveFails : {true, false}) {
+    SCOPED_TRACE(moveFails);
+    m_desktop.PutFile(path, other, DeviceCreation(u"\\Backups\\Backup_1.exe"));
+    m_desktop.failMoves = moveFails;
+    CLocalFile* local = new CLocalFile;
+    ASSERT_TRUE(m_desktop.Find(path.c_str(), &local->findData));
+    local->folder = u"D:\\B";
+    SetCopyIdentity(*local, m_remote.findData, ECopyIdentity::kOther);
+    m_localFiles.Add(local);
+    m_item.local = local;
+    CFileCopier copier(*m_link);
+    ASSERT_EQ(copier.Prepare(&m_item, u"D:\\B"), ECopyPlan::kReady);
+    CRecordingCallback forward;
+    EXPECT_EQ(copier.Run(&forward, 3), !moveFails);
+    CLocalFile* record = copier.Finish(&m_item, m_localFiles);
+    ASSERT_TRUE(record);
+    m_localFiles.Add(record);
+    if (moveFails) {
+      EXPECT_EQ(forward.Joined(), "e2 f2");
+      EXPECT_EQ(copier.GetFailure(), int(COPY_DESKTOP_TARGET_FAILED));
+      EXPECT_EQ(copier.GetFailureText(), CString(u"The fake desktop failed."));
+      EXPECT_EQ(m_desktop.Content(path), other);
+      EXPECT_FALSE(HasFinishedDesktopCopy(&m_item));
+    } else {
+      EXPECT_EQ(m_desktop.Content(u"D:\\B\\Backup_1_1.exe"), other);
+      EXPECT_EQ(m_desktop.Content(path), device);
+      EXPECT_TRUE(HasFinishedDesktopCopy(&m_item));
+    }
+  }
 }
 
 TEST_F(FileCopierTest, CancelledCopyIsNotFinished) {

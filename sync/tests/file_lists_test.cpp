@@ -8,6 +8,7 @@
 
 #include "foundation/sys/codepage.h"
 #include "foundation/sys/localized_string.h"
+#include "sync/copy_checks.h"
 #include "sync/folder_scans.h"
 #include "sync/tests/sim_link.h"
 #include "sync/tests/sync_strings.h"
@@ -30,22 +31,36 @@ class FileListsTest : public SimLinkTest {
     SimLinkTest::TearDown();
   }
 
-  // A finished backup of size bytes on the desktop.
-  void PutLocal(const char16_t* name, size_t size, bool marker = true) {
+  // A finished backup of size bytes on the desktop, made at creation.
+  void PutLocal(const char16_t* name, size_t size, bool marker = true, uint64_t creation = 1) {
     std::string bytes(size - (marker ? 36 : 0), 'd');
     if (marker) bytes += kMarker;
-    m_desktop.PutFile(std::u16string(kLocal) + u"\\" + name, bytes, 1);
+    m_desktop.PutFile(std::u16string(kLocal) + u"\\" + name, bytes, creation);
+  }
+  // The same as the download leaves its copy of \Backups\<name>: with the
+  // device file's creation time.
+  void PutLocalCopy(const char16_t* name, size_t size) {
+    PutLocal(name, size, true, DeviceCreation((u"\\Backups\\" + std::u16string(name)).c_str()));
   }
   void PutRemote(const char* name, size_t size) {
     Fixture(("file \\Backups name=\"" + std::string(name) + "\" size=" + std::to_string(size) + " marker=yes")
                 .c_str());
   }
-  // One synchronisation: both scans, the matching, the pruning.
+  // One synchronisation: both scans, the matching, the pruning, and the
+  // desktop files learnt as copies by their creation times (on a volume
+  // that keeps them), as the copy worker learns them.
   void Sync(const char16_t* remoteFolder = u"\\Backups") {
     ScanLocalFolder(m_desktop, m_localFiles, m_lock, kLocal);
     ASSERT_TRUE(m_link->ScanRemoteFolder(m_lock, m_remoteFiles, remoteFolder));
     MatchFileLists(m_items, m_localFiles, m_remoteFiles);
     PruneSyncedFiles(m_items, m_localFiles, m_remoteFiles);
+    for (int i = 0; i < m_items.GetCount(); ++i) {
+      CSyncedFile* item = m_items[i];
+      SFileFindData entry;
+      if (!NeedsCopyIdentityCheck(item) || !m_desktop.Find(item->local->GetFullPath(), &entry)) continue;
+      SetCopyIdentity(*item->local, item->remote->findData,
+                      CopyIdentityByTimes(entry, item->remote->findData));
+    }
   }
   // "name local/remote status" per item, joined by "; "; a missing record's
   // size is "-".
@@ -83,8 +98,8 @@ TEST_F(FileListsTest, OnlyFinishedBackupsAreListed) {
 }
 
 TEST_F(FileListsTest, NamesPairWithoutRegardToCase) {
-  PutLocal(u"backup_1.exe", 100);
   PutRemote("BACKUP_1.EXE", 100);
+  PutLocalCopy(u"backup_1.exe", 100);
   PutLocal(u"Same content.exe", 150);
   PutRemote("Other name.exe", 150);
   Sync();
@@ -93,10 +108,10 @@ TEST_F(FileListsTest, NamesPairWithoutRegardToCase) {
 }
 
 TEST_F(FileListsTest, ChangesBetweenSynchronisations) {
-  PutLocal(u"Backup_1.exe", 100);
   PutRemote("Backup_1.exe", 100);
-  PutLocal(u"Backup_2.exe", 100);
+  PutLocalCopy(u"Backup_1.exe", 100);
   PutRemote("Backup_2.exe", 100);
+  PutLocalCopy(u"Backup_2.exe", 100);
   PutLocal(u"Backup_3.exe", 100);
   Sync();
   EXPECT_EQ(Describe(), "Backup_1.exe 100/100 Synchronized; Backup_2.exe 100/100 Synchronized; "
@@ -121,6 +136,48 @@ TEST_F(FileListsTest, ChangesBetweenSynchronisations) {
   Sync();
   EXPECT_EQ(Describe(), "Backup_1.exe 100/500 Not finished; Backup_2.exe -/100 Device");
   for (int i = 0; i < m_items.GetCount(); ++i) EXPECT_EQ(m_items[i]->status, SYNCED_STATUS_SAME);
+}
+
+// A desktop file of the device file's name, size and marker is synchronised
+// only as that device file's copy: another phone's backup (another creation
+// time) is not, and what was learnt goes with the desktop file it was learnt
+// of (one whose size changes is learnt anew) and with the device file (its
+// name, size and times).
+TEST_F(FileListsTest, OnlyTheDeviceFilesCopyIsSynchronized) {
+  PutRemote("Backup_1.exe", 100);
+  PutLocal(u"Backup_1.exe", 100);
+  PutRemote("Backup_2.exe", 100);
+  PutLocalCopy(u"Backup_2.exe", 100);
+  Sync();
+  EXPECT_EQ(Describe(), "Backup_1.exe 100/100 Not finished; Backup_2.exe 100/100 Synchronized");
+  EXPECT_EQ(GetCopyIdentity(m_items[0]), ECopyIdentity::kOther);
+
+  // Another file of the copy's size and marker takes its place, by way of
+  // one of another size.
+  const uint64_t copyCreation = DeviceCreation(u"\\Backups\\Backup_2.exe");
+  PutLocal(u"Backup_2.exe", 50, true, copyCreation);
+  Sync();
+  EXPECT_EQ(Describe(), "Backup_1.exe 100/100 Not finished; Backup_2.exe 50/100 Not finished");
+  PutLocal(u"Backup_2.exe", 100);
+  Sync();
+  EXPECT_EQ(Describe(), "Backup_1.exe 100/100 Not finished; Backup_2.exe 100/100 Not finished");
+
+  // Learnt for one device file, nothing is known for another.
+  CSyncedFile* item = m_items[1];
+  SetCopyIdentity(*item->local, item->remote->findData, ECopyIdentity::kSame);
+  EXPECT_TRUE(HasFinishedDesktopCopy(item));
+  SFileFindData other = item->remote->findData;
+  for (int change = 0; change < 4; ++change) {
+    SFileFindData entry = other;
+    if (change == 0) entry.name = u"BACKUP_2.exe";
+    if (change == 1) entry.size += 1;
+    if (change == 2) entry.creationTime += 1;
+    if (change == 3) entry.lastWriteTime += 1;
+    SetCopyIdentity(*item->local, entry, ECopyIdentity::kSame);
+    EXPECT_EQ(GetCopyIdentity(item), ECopyIdentity::kUnknown) << change;
+    EXPECT_TRUE(NeedsCopyIdentityCheck(item)) << change;
+    EXPECT_FALSE(HasFinishedDesktopCopy(item)) << change;
+  }
 }
 
 TEST_F(FileListsTest, DeviceFileRenamedInCaseIsListedAnew) {

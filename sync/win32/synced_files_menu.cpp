@@ -6,6 +6,8 @@
 #include "resources/sync/resource.h"
 #include "resources/sync/strings.h"
 #include "sync/shell_rules.h"
+#include "sync/sync_reasons.h"
+#include "sync/win32/device_wait_dlg.h"
 #include "sync/win32/known_device_registry.h"
 #include "sync/win32/synced_files_view.h"
 
@@ -89,13 +91,19 @@ void CSyncedFilesView::OpenBackup(const SSyncedItemIdentity& item) {
   if (!parameters.IsEmpty()) StartProgramOrTell(hwnd, program, parameters);
 }
 
-void CSyncedFilesView::TellResult(ESyncedItemResult result) {
+void CSyncedFilesView::TellResult(ESyncedItemResult result, const CString& reason) {
   // The deletes wait for the device: the window may have gone meanwhile.
   if (!hwnd) return;
   if (result == ESyncedItemResult::kFailed) Ask(IDS_DELETE_FAILED, MB_ICONWARNING);
   if (result == ESyncedItemResult::kListChanged) Ask(IDS_LIST_CHANGED, MB_ICONWARNING);
   if (result == ESyncedItemResult::kOtherDevice) Ask(IDS_ITEM_DEVICE_GONE, MB_ICONWARNING);
   if (result == ESyncedItemResult::kNoDesktopCopy) Ask(IDS_NO_DESKTOP_COPY, MB_ICONWARNING);
+  if (result == ESyncedItemResult::kCopyDiffers) Ask(IDS_COPY_DIFFERS, MB_ICONWARNING);
+  if (result == ESyncedItemResult::kCancelled) Ask(IDS_COMPARE_CANCELLED, MB_ICONINFORMATION);
+  if (result == ESyncedItemResult::kNotCompared) {
+    ShowMessageBox(hwnd, DescribeWithReason(IDS_NOT_COMPARED, reason), LoadLocalizedString(IDS_APP_TITLE),
+                   MB_ICONWARNING);
+  }
 }
 
 void CSyncedFilesView::OnRestore(const SSyncedItemIdentity& item) {
@@ -110,5 +118,19 @@ void CSyncedFilesView::OnDelete(const SSyncedItemIdentity& item) {
 
 void CSyncedFilesView::OnDeleteFromDevice(const SSyncedItemIdentity& item) {
   if (Ask(IDS_DELETE_BACKUP, MB_ICONQUESTION | MB_YESNO) != IDYES) return;
-  TellResult(m_shell.engine.DeleteFromDevice(item));
+  // The comparison reads the whole backup: on a thread of its own, behind
+  // the wait dialog.
+  ESyncedItemResult result = ESyncedItemResult::kFailed;
+  CString reason;
+  CSyncEngine& engine = m_shell.engine;
+  CDeviceWaitDialog wait;
+  const bool ran = wait.Run(hwnd, LoadLocalizedString(IDS_COMPARING), [&](IDeviceCompareProgress& progress) {
+    result = engine.DeleteFromDevice(item, &progress, &reason);
+  });
+  if (!ran) {
+    // No thread: nothing was compared, nothing deleted.
+    result = ESyncedItemResult::kNotCompared;
+    reason = LoadLocalizedString(IDS_OUT_OF_MEMORY);
+  }
+  TellResult(result, reason);
 }

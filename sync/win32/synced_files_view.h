@@ -49,8 +49,9 @@ class CSyncedFilesView : public CJyxWnd, public CSyncEngine::ISyncCallBack {
   void OnRestore(const SSyncedItemIdentity& item);
   void OnDelete(const SSyncedItemIdentity& item);
   void OnDeleteFromDevice(const SSyncedItemIdentity& item);
-  // Tells what a command came to: nothing when done, else its box.
-  void TellResult(ESyncedItemResult result);
+  // Tells what a command came to: nothing when done, else its box (with
+  // reason, the engine's why, where the result has one).
+  void TellResult(ESyncedItemResult result, const CString& reason = CString());
   int Ask(UINT stringId, UINT type);
 
   SSyncShell& m_shell;

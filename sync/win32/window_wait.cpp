@@ -12,15 +12,15 @@ constexpr DWORD kPollMs = 10;
 // start another).
 thread_local int t_waits = 0;
 
-class CWaitScope {
- public:
-  CWaitScope() { ++t_waits; }
-  ~CWaitScope() { --t_waits; }
-  CWaitScope(const CWaitScope&) = delete;
-  CWaitScope& operator=(const CWaitScope&) = delete;
-};
-
 }  // namespace
+
+CDeviceWaitScope::CDeviceWaitScope() {
+  ++t_waits;
+}
+
+CDeviceWaitScope::~CDeviceWaitScope() {
+  --t_waits;
+}
 
 bool IsDeviceWaitRunning() {
   return t_waits > 0;
@@ -35,7 +35,7 @@ bool DeferDuringDeviceWait(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 }
 
 bool CWindowThreadWaiter::WaitFor(const std::function<bool()>& ended, uint32_t limitMs) {
-  const CWaitScope scope;
+  const CDeviceWaitScope scope;
   const ULONGLONG start = GetTickCount64();
   for (;;) {
     if (ended()) return true;

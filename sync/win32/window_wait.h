@@ -19,8 +19,20 @@
 
 #include "sync/device_calls.h"
 
-// Whether the calling thread is inside CWindowThreadWaiter::WaitFor.
+// Whether the calling thread is inside CWindowThreadWaiter::WaitFor, or in
+// another wait for the device that keeps input for its own window only
+// (CDeviceWaitScope).
 bool IsDeviceWaitRunning();
+
+// Counts, while it lives, as a device wait of the thread that makes it
+// (IsDeviceWaitRunning): for a wait that runs a loop of its own.
+class CDeviceWaitScope {
+ public:
+  CDeviceWaitScope();
+  ~CDeviceWaitScope();
+  CDeviceWaitScope(const CDeviceWaitScope&) = delete;
+  CDeviceWaitScope& operator=(const CDeviceWaitScope&) = delete;
+};
 
 // While a device wait runs on the calling thread (window's), posts message
 // with its parameters back to window and returns true: the caller returns
