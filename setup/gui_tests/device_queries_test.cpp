@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "foundation/bounded_calls.h"
 #include "platform/rapi/com/tests/com_test_util.h"
 #include "platform/wizard/module.h"
 #include "setup/gui_tests/setup_gui_util.h"
@@ -131,7 +132,7 @@ TEST_F(SetupDeviceQueries, ASilentDeviceIsNoneToldOnceAndAnswersOnceReleased) {
 }
 
 // The scope of the wizard's device calls ends in time while a call still
-// hangs, and one that hangs no longer is joined by it.
+// hangs; that call's thread is joined once the device answers it.
 TEST_F(SetupDeviceQueries, TheScopeEndsInTimeWhileACallStillHangs) {
   SetDeviceCallLimits(0, 100);
   Control("add a");
@@ -141,9 +142,13 @@ TEST_F(SetupDeviceQueries, TheScopeEndsInTimeWhileACallStillHangs) {
   const ULONGLONG start = GetTickCount64();
   m_scope.reset();
   EXPECT_LT(GetTickCount64() - start, 2000u);
+  EXPECT_GE(CBoundedCalls::LingeringThreadCount(), 1u);
   // Without a scope nothing is asked.
   EXPECT_EQ(GetDevicePlatformName(nullptr, platform), EDeviceReply::kNoDevice);
   Control("@a clear-faults");
+  const ULONGLONG end = GetTickCount64() + 5000;
+  while (CBoundedCalls::LingeringThreadCount() > 0 && GetTickCount64() < end) Sleep(10);
+  EXPECT_EQ(CBoundedCalls::LingeringThreadCount(), 0u);
   m_scope = std::make_unique<CDeviceCallScope>();
   EXPECT_EQ(GetDevicePlatformName(nullptr, platform), EDeviceReply::kAnswered);
 }
