@@ -186,10 +186,10 @@ TEST_F(SetupDeviceWait, ADeviceThatStaysSilentCountsAsNoneIsToldAndNextGoesOnWit
 }
 
 // Every way of cancelling, on the products page's question (the device's
-// information hangs) and on the licence page's (its connection waits): the
-// wizard ends at once, nothing is installed or told, and a call that still
-// hangs (it is released once the sheet has closed, but for one case) does
-// not hold the wizard's end.
+// information hangs), and on the licence and downloading pages' (the
+// connection waits): the wizard ends at once, nothing is downloaded,
+// installed or told, and a call that still hangs (it is released once the
+// sheet has closed, but for one case) does not hold the wizard's end.
 TEST_F(SetupDeviceWait, CancelDuringTheWaitEndsTheWizardAtOnce) {
   constexpr uint32_t kLongMs = 30000;
   SetDeviceCallLimits(kLongMs, kLongMs);
@@ -199,7 +199,14 @@ TEST_F(SetupDeviceWait, CancelDuringTheWaitEndsTheWizardAtOnce) {
     const char* fault;
     std::function<void(HWND sheet)> cancel;
     bool releaseAtEnd;
+    std::vector<std::function<bool()>> afterLicence = {};
   };
+  // The products page keeps QOR Mail and QOR Notes, whose address needs the
+  // screen.
+  const std::vector<std::function<bool()>> tickNotes = {
+      OnPage(IDD_PRODUCTS,
+             [](HWND, HWND page) { SendDlgItemMessageW(page, IDC_PRODUCT2_CHECK, BM_CLICK, 0, 0); }),
+      NextFrom(IDD_PRODUCTS)};
   const std::vector<SCase> cases = {
       {"a click on Cancel", L"products", "device-hang",
        [](HWND sheet) {
@@ -218,6 +225,8 @@ TEST_F(SetupDeviceWait, CancelDuringTheWaitEndsTheWizardAtOnce) {
        [](HWND sheet) { SendMessageW(sheet, WM_SYSCOMMAND, SC_CLOSE, 0); }, true},
       {"a click on Cancel on the licence page", L"tree", "initex-silent",
        [](HWND sheet) { PostMessageW(GetDlgItem(sheet, IDCANCEL), WM_LBUTTONDOWN, MK_LBUTTON, 0); }, true},
+      {"a press of Cancel posted on the downloading page", L"products", "initex-silent",
+       [](HWND sheet) { setup_test::CancelSheet(sheet); }, true, tickNotes},
   };
   static decltype(this) fixture = nullptr;
   static bool release = false;
@@ -242,6 +251,7 @@ TEST_F(SetupDeviceWait, CancelDuringTheWaitEndsTheWizardAtOnce) {
     });
     std::vector<int> pages;
     std::vector<std::function<bool()>> steps = ToLicenceNext();
+    steps.insert(steps.end(), test.afterLicence.begin(), test.afterLicence.end());
     steps.push_back([&] {
       HWND sheet = setup_test::FindThreadSheet();
       if (sheet) pages.push_back(CurrentPageId(sheet));
@@ -258,7 +268,7 @@ TEST_F(SetupDeviceWait, CancelDuringTheWaitEndsTheWizardAtOnce) {
     EXPECT_EQ(setup_test::DownloadStub().starts, 0);
     EXPECT_TRUE(gui_test::Prompts().messages.empty());
     // The licence page's question keeps the wizard there as it closes.
-    if (test.fault == std::string("initex-silent")) {
+    if (test.profile == std::wstring(L"tree")) {
       EXPECT_EQ(std::count(pages.begin(), pages.end(), IDD_COMPONENTS), 0);
     }
   }

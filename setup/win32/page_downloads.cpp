@@ -110,6 +110,8 @@ void CPropPageStep10::BuildList(const SWizardChoices& choices) {
       list.push_back(std::move(item));
     }
   }
+  // Cancelled while the device was asked: the wizard closes, nothing more is told.
+  if (IsWizardClosing()) return;
   // Only the application manager installs what is downloaded: a phone gets
   // the build's package alone, and without the manager nothing downloaded
   // could be installed. The files wait in the run's own folder until the
