@@ -111,26 +111,50 @@ class SetupDeviceWait : public ComTest {
     m_control.Run("@a clear-faults", &data, &error);
   }
 
+  // Whether the device's faults are cleared once the sheet has closed,
+  // before the wizard's device calls end.
+  void ReleaseWhenTheSheetCloses(bool release) {
+    s_fixture = release ? this : nullptr;
+    SetWizardObserver([](CMainWizard&, bool running) {
+      if (!running && s_fixture) s_fixture->ReleaseDevice();
+    });
+  }
+
+  static inline SetupDeviceWait* s_fixture = nullptr;
   std::thread m_watcher;
   std::atomic<HWND> m_sheet{nullptr};
   std::atomic<bool> m_fired{false};
 };
 
+// A click on Next while the device hangs is dropped: it does not land on
+// the page that the late answer reaches.
 TEST_F(SetupDeviceWait, TheSheetPaintsAndAnswersWhileTheDeviceHangsAndALateAnswerReachesTheProducts) {
   Control("@a fault device-hang");
   bool answered = false;
   bool painted = false;
   WhenFaultFires([&](HWND sheet) {
+    HWND next = GetDlgItem(sheet, wizard::kSheetNextButton);
+    PostMessageW(next, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+    PostMessageW(next, WM_LBUTTONUP, 0, 0);
+    // Answered where the wait takes the queue, so the click is gone by then.
     answered = Answers(sheet);
     painted = Paints(sheet);
     ReleaseDevice();
   });
+  int reached = 0;
   std::wstring product;
   std::vector<std::function<bool()>> steps = ToLicenceNext();
-  steps.push_back(OnPage(IDD_PRODUCTS, [&](HWND sheet, HWND page) {
-    product = gui_test::WindowText(GetDlgItem(page, IDC_PRODUCT1_CHECK));
-    setup_test::CancelSheet(sheet);
-  }));
+  steps.push_back([&] {
+    HWND sheet = setup_test::FindThreadSheet();
+    reached = sheet ? CurrentPageId(sheet) : 0;
+    if (reached == IDD_PRODUCTS) {
+      product = gui_test::WindowText(GetDlgItem(setup_test::CurrentPage(sheet), IDC_PRODUCT1_CHECK));
+      setup_test::CancelSheet(sheet);
+    } else if (reached == IDD_FINISH) {
+      setup_test::PressSheetButton(sheet, PSBTN_FINISH);
+    }
+    return reached == IDD_PRODUCTS || reached == IDD_FINISH;
+  });
   gui_test::RunScript(steps);
   EXPECT_EQ(setup_test::RunSetupWithProfile(L"products", L"-language=en"), kExitDone);
   m_watcher.join();
@@ -138,14 +162,16 @@ TEST_F(SetupDeviceWait, TheSheetPaintsAndAnswersWhileTheDeviceHangsAndALateAnswe
   EXPECT_TRUE(answered);
   EXPECT_TRUE(painted);
   // The Pocket PC's product, once the device answered.
+  EXPECT_EQ(reached, IDD_PRODUCTS);
   EXPECT_EQ(product, L"QOR Mail");
   EXPECT_TRUE(gui_test::Prompts().messages.empty());
 }
 
 TEST_F(SetupDeviceWait, ADeviceThatStaysSilentCountsAsNoneIsToldAndNextGoesOnWithinTheLimit) {
-  constexpr uint32_t kLimitMs = 1000;
+  constexpr uint32_t kLimitMs = 500;
   SetDeviceCallLimits(0, kLimitMs);
   Control("@a fault device-hang");
+  ReleaseWhenTheSheetCloses(true);
   bool answered = false;
   WhenFaultFires([&](HWND sheet) { answered = Answers(sheet); });
   ULONGLONG pressed = 0;
@@ -228,12 +254,6 @@ TEST_F(SetupDeviceWait, CancelDuringTheWaitEndsTheWizardAtOnce) {
       {"a press of Cancel posted on the downloading page", L"products", "initex-silent",
        [](HWND sheet) { setup_test::CancelSheet(sheet); }, true, tickNotes},
   };
-  static decltype(this) fixture = nullptr;
-  static bool release = false;
-  fixture = this;
-  SetWizardObserver([](CMainWizard&, bool running) {
-    if (!running && release) fixture->ReleaseDevice();
-  });
   for (const SCase& test : cases) {
     SCOPED_TRACE(test.way);
     Control("@a clear-faults");
@@ -243,7 +263,7 @@ TEST_F(SetupDeviceWait, CancelDuringTheWaitEndsTheWizardAtOnce) {
     setup_test::InstallStub() = setup_test::SStubWorker();
     setup_test::DownloadStub() = setup_test::SStubWorker();
     setup_test::DownloadStub().noWorker = true;
-    release = test.releaseAtEnd;
+    ReleaseWhenTheSheetCloses(test.releaseAtEnd);
     ULONGLONG cancelled = 0;
     WhenFaultFires([&](HWND sheet) {
       cancelled = GetTickCount64();

@@ -85,9 +85,11 @@ bool CSheetWaiter::WaitFor(const std::function<bool()>& ended, uint32_t limitMs)
 void CSheetWaiter::HandleQueue() {
   // The peeks themselves hand over the messages sent from other threads.
   if (TakeCancelInput(m_sheet)) m_cancelled = true;
-  // The rest of the input is dropped.
+  // The rest of the input is dropped, also what a tool posts as input.
   MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT)) {
+  while (PeekMessageW(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE) ||
+         PeekMessageW(&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE) ||
+         PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT)) {
   }
   // A cancel posted to the sheet; its other posted messages wait.
   for (UINT kind : {UINT(WM_COMMAND), UINT(PSM_PRESSBUTTON), UINT(WM_SYSCOMMAND), UINT(WM_CLOSE)}) {

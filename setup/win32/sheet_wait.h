@@ -4,11 +4,11 @@
 // sheet paints and answers the messages other threads send it, and the
 // user can cancel the wizard: a click on Cancel, Escape, or a cancel posted
 // or sent to the sheet ends the wait at once. Nothing else runs meanwhile:
-// the rest of the user's input is dropped (a click meant for one page must
-// not land on the next once the call is over), posted messages stay
+// the rest of the input is dropped (a click meant for one page must not
+// land on the next once the call is over), other posted messages stay
 // queued, and the sheet's own window procedure puts off what would move
 // to another page (HoldSheetMessageDuringWait), so that no page's
-// notification runs twice or inside another.
+// notification runs inside another.
 //
 // User-interface thread of the sheet only.
 
