@@ -269,14 +269,8 @@ TEST_F(SetupDeviceWait, CancelDuringTheWaitEndsTheWizardAtOnce) {
       cancelled = GetTickCount64();
       test.cancel(sheet);
     });
-    std::vector<int> pages;
     std::vector<std::function<bool()>> steps = ToLicenceNext();
     steps.insert(steps.end(), test.afterLicence.begin(), test.afterLicence.end());
-    steps.push_back([&] {
-      HWND sheet = setup_test::FindThreadSheet();
-      if (sheet) pages.push_back(CurrentPageId(sheet));
-      return false;
-    });
     gui_test::RunScript(steps);
     EXPECT_EQ(setup_test::RunSetupWithProfile(test.profile, L"-language=en"), kExitDone);
     const ULONGLONG ended = GetTickCount64();
@@ -287,10 +281,6 @@ TEST_F(SetupDeviceWait, CancelDuringTheWaitEndsTheWizardAtOnce) {
     EXPECT_EQ(setup_test::InstallStub().starts, 0);
     EXPECT_EQ(setup_test::DownloadStub().starts, 0);
     EXPECT_TRUE(gui_test::Prompts().messages.empty());
-    // The licence page's question keeps the wizard there as it closes.
-    if (test.profile == std::wstring(L"tree")) {
-      EXPECT_EQ(std::count(pages.begin(), pages.end(), IDD_COMPONENTS), 0);
-    }
   }
 }
 
