@@ -30,6 +30,7 @@
 #include "setup/gui_tests/wizard_steps.h"
 #include "setup/setup_state.h"
 #include "setup/tests/memory_sink.h"
+#include "setup/win32/device_calls.h"
 #include "setup/win32/device_queries.h"
 #include "setup/win32/install_device.h"
 #include "setup/win32/page_downloads.h"
@@ -409,6 +410,44 @@ TEST_F(SetupInstall, ValuesTheDeviceRefusesAreNamedAndCancelGoesOnWithoutThem) {
                 calls.begin(), calls.end(),
                 [](const std::string& call) { return call.find("CeRegSetValueEx") != std::string::npos; }),
             1);
+  EXPECT_FALSE(ManagerLog().empty());
+}
+
+// The products page's question found the device silent (told there): the
+// installation's settings are not written while it stays so, and the
+// question names them; once the device answers again, Retry writes them.
+TEST_F(SetupInstall, SettingsADeviceDidNotAnswerForAreNamedAndRetryWritesThem) {
+  Control("add a");
+  Control("@a device platform=PocketPC");
+  Control("@a fault device-hang");
+  SetDeviceCallLimits(0, 300);
+  gui_test::Prompts().messageAnswers = {IDOK, IDRETRY};
+  int boxes = 0;
+  bool released = false;
+  gui_test::Prompts().whileMessage = [&](HWND) {
+    if (++boxes != 2) return;
+    std::vector<std::string> data;
+    std::string error;
+    m_control.Run("@a clear-faults", &data, &error);
+    const ULONGLONG end = GetTickCount64() + 5000;
+    while (HasDeviceCallsGivenUp() && GetTickCount64() < end) Sleep(10);
+    released = !HasDeviceCallsGivenUp();
+  };
+  const int exitCode = Install(L"silent_device", L"");
+  SetDeviceCallLimits(0, 0);
+  ASSERT_EQ(exitCode, kExitDone);
+  EXPECT_TRUE(m_finished);
+  EXPECT_TRUE(released);
+  EXPECT_EQ(gui_test::Prompts().messages,
+            (std::vector<std::u16string>{
+                u"Your device did not answer in time. Setup goes on as if no device were connected.",
+                u"Your device did not answer in time. Setup could not write these settings to it:\n"
+                u"HKLM\\Software\\QOR Test\\Sounds\nHKCU\\Software\\QOR Test\\Vibrate\n\n"
+                u"Hit \"Retry\" to try again.\n\nHit \"Cancel\" to install the program without them."}));
+  EXPECT_EQ(gui_test::Prompts().messageTypes,
+            (std::vector<UINT>{MB_ICONWARNING, MB_ICONWARNING | MB_RETRYCANCEL}));
+  EXPECT_EQ(DeviceValue("HKLM", "Software\\QOR Test", "Sounds"), "type=4 01000000");
+  EXPECT_EQ(DeviceValue("HKCU", "Software\\QOR Test", "Vibrate"), "type=4 00000000");
   EXPECT_FALSE(ManagerLog().empty());
 }
 

@@ -37,7 +37,7 @@ using setup_test::CSimPhones;
 using Lines = CSimPhones::Lines;
 using Step = std::function<bool()>;
 
-bool NoScreen(int32_t&, int32_t&) {
+bool NoScreen(int32_t&, int32_t&, const std::function<bool()>&) {
   return false;
 }
 HRESULT NoPlatform(std::u16string& platform) {

@@ -48,7 +48,7 @@ HANDLE StartDownloadStub(std::unique_ptr<SWorkerRequest> request) {
   return StartStub(DownloadStub(), WM_DOWNLOAD_ALL_DONE, std::move(request));
 }
 
-bool StubScreenSize(int32_t& width, int32_t& height) {
+bool StubScreenSize(int32_t& width, int32_t& height, const std::function<bool()>&) {
   SStubDevice& device = StubDevice();
   ++device.screenQueries;
   if (!device.connected) return false;

@@ -6,6 +6,10 @@
 // Needs the types of windows.h above it.
 #include <shellapi.h>
 
+#include <functional>
+#include <memory>
+#include <mutex>
+
 #include "foundation/file_name.h"
 #include "foundation/sys/win32/wide.h"
 #include "resources/setup/strings.h"
@@ -18,8 +22,6 @@
 #include "setup/win32/setup_resources.h"
 
 namespace {
-
-constexpr DWORD kConnectTimeoutMs = 10000;
 
 void ShowError(UINT id, UINT flags = MB_OK) {
   ShowSetupMessage(nullptr, LoadSetupString(id), flags);
@@ -200,6 +202,36 @@ class CRapiRegistry : public IDeviceRegistry {
   CRapiLibrary& m_rapi;
 };
 
+// How far a device call writing values has come, shared with its caller.
+struct SRegistryProgress {
+  std::mutex mutex;
+  size_t handled = 0;                    // values written or refused, from the first on
+  std::vector<CDeviceRegValue> refused;  // of those handled
+  bool abandoned = false;                // the caller has stopped waiting
+};
+
+// The device call of WriteDeviceRegistry: connects, then writes values in
+// order until its caller stops waiting; false when the device cannot be
+// reached.
+bool WriteValues(const std::vector<CDeviceRegValue>& values, SRegistryProgress& progress,
+                 const std::function<bool()>& givenUp) {
+  CRapiLibrary rapi;
+  if (!rapi.Connect(GetDeviceConnectLimit(), givenUp)) return false;
+  CRapiRegistry registry(rapi);
+  for (const CDeviceRegValue& value : values) {
+    {
+      std::lock_guard<std::mutex> lock(progress.mutex);
+      if (progress.abandoned) break;
+    }
+    const std::vector<CDeviceRegValue> refused = WriteDeviceValues({value}, registry);
+    std::lock_guard<std::mutex> lock(progress.mutex);
+    progress.refused.insert(progress.refused.end(), refused.begin(), refused.end());
+    ++progress.handled;
+  }
+  rapi.Disconnect();
+  return true;
+}
+
 }  // namespace
 
 bool ReadAppManagerPath(std::wstring& path) {
@@ -321,31 +353,43 @@ bool WriteCeAppMgrIni(const std::wstring& path, const std::u16string& name, cons
   return written && GetFileAttributesW(file) != INVALID_FILE_ATTRIBUTES;
 }
 
-bool WriteDeviceRegistry(const std::vector<CDeviceRegValue>& values, std::vector<CDeviceRegValue>& refused) {
-  refused.clear();
-  CRapiLibrary rapi;
-  if (!rapi.Connect(kConnectTimeoutMs)) return false;
-  CRapiRegistry registry(rapi);
-  refused = WriteDeviceValues(values, registry);
-  rapi.Disconnect();
-  return true;
+EDeviceReply WriteDeviceRegistry(const std::vector<CDeviceRegValue>& values,
+                                 std::vector<CDeviceRegValue>& notWritten) {
+  notWritten.clear();
+  const auto progress = std::make_shared<SRegistryProgress>();
+  const EDeviceReply reply = RunDeviceCall(
+      nullptr,
+      [values, progress](const std::function<bool()>& givenUp) {
+        return WriteValues(values, *progress, givenUp);
+      },
+      GetDeviceConnectLimit() + GetDeviceAnswerLimit());
+  std::lock_guard<std::mutex> lock(progress->mutex);
+  // From now on the call writes nothing more: what it is told stays true.
+  progress->abandoned = true;
+  if (reply == EDeviceReply::kNoDevice) return reply;
+  notWritten = progress->refused;
+  notWritten.insert(notWritten.end(), values.begin() + std::ptrdiff_t(progress->handled), values.end());
+  return reply;
 }
 
 bool WriteDeviceRegistryWithRetry(const std::vector<CDeviceRegValue>& values) {
   if (values.empty()) return false;
   std::vector<CDeviceRegValue> pending = values;
   for (;;) {
-    std::vector<CDeviceRegValue> refused;
+    std::vector<CDeviceRegValue> notWritten;
+    const EDeviceReply reply = WriteDeviceRegistry(pending, notWritten);
     std::u16string question;
-    if (!WriteDeviceRegistry(pending, refused))
+    if (reply == EDeviceReply::kNoDevice)
       question = LoadSetupString(IDS_DEVICE_SETTINGS_RETRY);
-    else if (refused.empty())
+    else if (notWritten.empty())
       return true;
     else
-      question = FormatText(LoadSetupString(IDS_DEVICE_VALUES_REFUSED).c_str(),
-                            DescribeDeviceValues(refused).c_str());
+      question = FormatText(LoadSetupString(reply == EDeviceReply::kNoAnswer ? IDS_DEVICE_VALUES_NO_ANSWER
+                                                                             : IDS_DEVICE_VALUES_REFUSED)
+                                .c_str(),
+                            DescribeDeviceValues(notWritten).c_str());
     if (ShowSetupMessage(nullptr, question, MB_ICONWARNING | MB_RETRYCANCEL) != IDRETRY) return false;
-    // What the device took stays written: a retry writes only what it refused.
-    if (!refused.empty()) pending = std::move(refused);
+    // What the device took stays written: a retry writes only the rest.
+    if (!notWritten.empty()) pending = std::move(notWritten);
   }
 }

@@ -26,6 +26,7 @@
 
 #include "setup/install_outcome.h"
 #include "setup/install_plan.h"
+#include "setup/win32/device_calls.h"
 #include "setup/wizard_choices.h"
 
 // Told (translated) with the system's error code after a folder that
@@ -93,14 +94,19 @@ SDeviceInstallEnd InstallToDevice(const SWizardChoices& choices, const std::u16s
 bool WriteCeAppMgrIni(const std::wstring& path, const std::u16string& name, const std::u16string& packageName);
 
 // Writes values in order into the device's registry, each under its own
-// key (setup/device_registry.h); false when RAPI.dll or the device cannot
-// be reached within 10 seconds. refused gets the values the device
-// refused (their key or the value itself), in order; empty when all were
-// written or the device was not reached.
-bool WriteDeviceRegistry(const std::vector<CDeviceRegValue>& values, std::vector<CDeviceRegValue>& refused);
+// key (setup/device_registry.h), as one device call (device_calls.h) of
+// the calling worker: within the connection's limit and then the answer's.
+// kAnswered: notWritten gets the values the device refused (their key or
+// the value itself), in order; empty when all were written. kNoAnswer: the
+// device stopped answering (or had not answered an earlier call), and
+// notWritten gets every value not known to be written, in order: those it
+// refused, the one it did not answer, and those not reached. kNoDevice
+// when RAPI.dll or the device cannot be reached: notWritten is empty.
+EDeviceReply WriteDeviceRegistry(const std::vector<CDeviceRegValue>& values,
+                                 std::vector<CDeviceRegValue>& notWritten);
 // As WriteDeviceRegistry, asking the user on each failure: to connect the
 // device when it cannot be reached, or, naming them, about the values it
-// refused. Retry tries again (only the refused values when some were
-// written), Cancel gives false (the installation goes on without the
-// values not written). False at once for no values.
+// refused or did not answer for. Retry tries again (only the values not
+// written when some were), Cancel gives false (the installation goes on
+// without them). False at once for no values.
 bool WriteDeviceRegistryWithRetry(const std::vector<CDeviceRegValue>& values);

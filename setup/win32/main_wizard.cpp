@@ -3,8 +3,10 @@
 #include "setup/win32/main_wizard.h"
 
 #include "setup/setup_state.h"
+#include "setup/win32/device_calls.h"
 #include "setup/win32/page_layout.h"
 #include "setup/win32/setup_resources.h"
+#include "setup/win32/sheet_wait.h"
 
 namespace {
 
@@ -37,11 +39,20 @@ void CMainWizard::OnSheetInitialized() {
   if (ArePagesTranslated()) GetSetupLocalizer().TranslateDialog(m_hWnd);
 }
 
+bool CMainWizard::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                                       LRESULT& result) {
+  if (!HoldSheetMessageDuringWait(window, message, wParam, lParam)) return false;
+  result = 0;
+  return true;
+}
+
 void SetWizardObserver(WizardObserver observer) {
   g_observer = observer;
 }
 
 void RunMainWizard(HWND owner) {
+  // Outlives the pages, whose destructors end the installation's thread.
+  CDeviceCallScope deviceCalls;
   CMainWizard wizard;
   if (g_observer) g_observer(wizard, true);
   wizard.DoModal(owner);

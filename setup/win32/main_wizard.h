@@ -31,6 +31,11 @@ class CMainWizard : public wizard::CPropertySheet {
   const CPropPageStep9& GetProductsPage() const { return m_products; }
   const CPropPageStep6& GetFinishPage() const { return m_finish; }
 
+  // While a page waits for the device (sheet_wait.h), the sheet's cancels
+  // end the wait and its other commands wait for its end.
+  bool ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                            LRESULT& result) override;
+
  protected:
   // The sheet's own buttons are translated as the pages are: the texts
   // that the pages point to ("click Next") must be the buttons' texts.
@@ -55,5 +60,6 @@ class CMainWizard : public wizard::CPropertySheet {
 using WizardObserver = void (*)(CMainWizard& wizard, bool running);
 void SetWizardObserver(WizardObserver observer);
 
-// Shows the wizard modally over owner; returns when the sheet closes.
+// Shows the wizard modally over owner; returns when the sheet closes and
+// the wizard's device threads have ended (device_calls.h).
 void RunMainWizard(HWND owner);

@@ -12,6 +12,7 @@
 #include "setup/setup_config.h"
 #include "setup/setup_state.h"
 #include "setup/setup_text.h"
+#include "setup/win32/device_calls.h"
 #include "setup/win32/device_queries.h"
 #include "setup/win32/install_device.h"
 #include "setup/win32/page_components.h"
@@ -25,14 +26,15 @@ namespace {
 DownloadFolderFinder g_folderFinder = GetDownloadFolder;
 
 // The screen class for product addresses, asking the device (under the
-// wait cursor) when its size is not known yet; "qvga" when unknown.
-std::u16string QueryScreenClass() {
+// wait cursor, the sheet answering) when its size is not known yet; "qvga"
+// when unknown.
+std::u16string QueryScreenClass(HWND sheet) {
   SSetupState& state = GetSetupState();
   if (state.DeviceScreenWidth == 0 || state.DeviceScreenHeight == 0) {
     HCURSOR cursor = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     int32_t width = 0;
     int32_t height = 0;
-    if (GetDeviceScreenSize(width, height)) {
+    if (GetDeviceScreenSize(sheet, width, height) == EDeviceReply::kAnswered) {
       state.DeviceScreenWidth = width;
       state.DeviceScreenHeight = height;
     }
@@ -103,10 +105,13 @@ void CPropPageStep10::BuildList(const SWizardChoices& choices) {
   list = GetComponentDownloads(u"", choices.components);
   if (choices.hasProducts) {
     for (SDownloadItem& item :
-         GetProductDownloads(u"", choices.products, GetSetupState().SelectedLanguageCode, QueryScreenClass)) {
+         GetProductDownloads(u"", choices.products, GetSetupState().SelectedLanguageCode,
+                             [this] { return QueryScreenClass(GetPropertySheet()); })) {
       list.push_back(std::move(item));
     }
   }
+  // Cancelled while the device was asked: the wizard closes, nothing more is told.
+  if (IsWizardClosing()) return;
   // Only the application manager installs what is downloaded: a phone gets
   // the build's package alone, and without the manager nothing downloaded
   // could be installed. The files wait in the run's own folder until the
@@ -140,6 +145,8 @@ LRESULT CPropPageStep10::OnSetActive() {
     BuildList(choices);
     m_built = true;
   }
+  // Cancelled while the device was asked: nothing starts on the way out.
+  if (IsWizardClosing()) return 0;
   m_done = 0;
   ::SendDlgItemMessageW(m_hWnd, IDC_PROGRESS_ALL_BAR, PBM_SETPOS, 0, 0);
   if (m_files > 0) ShowCount();

@@ -10,6 +10,7 @@
 #include "platform/wizard/property_sheet.h"
 #include "resources/setup/resource.h"
 #include "setup/setup_state.h"
+#include "setup/win32/device_calls.h"
 #include "setup/win32/setup_resources.h"
 
 namespace {
@@ -136,6 +137,13 @@ bool CSetupPage::ProcessWindowMessage(HWND window, UINT message, WPARAM wParam, 
     if (title) wizard::CWindow(title).SetFont(GetTitleFont(title));
     OnInitPage();
     result = TRUE;
+    return true;
+  }
+  if (message == WM_NOTIFY && lParam && IsWizardClosing() &&
+      reinterpret_cast<const NMHDR*>(lParam)->code == PSN_SETACTIVE) {
+    // The wizard was cancelled during a device wait of the move that
+    // reaches this page: the move ends here, and the page starts nothing.
+    result = 0;
     return true;
   }
   LRESULT ignored = 0;

@@ -57,10 +57,13 @@ bool OnTitleColor(WPARAM dc, LPARAM control, LRESULT& result);
 
 // A page of the setup's wizard: prepared (translated, its width set) on
 // WM_INITDIALOG before the page's own set-up, the header's colours
-// answered, and the header laid out on activation. The controls of its
-// resize map follow the page's size from the template's layout on: the map
-// is made before the page is set to its width, so that every control keeps
-// the template's margins at whatever size the sheet gives the page.
+// answered, and the header laid out on activation. Once the wizard is
+// closing after a cancel during a device wait (device_calls.h), a page
+// that is moved to answers its activation itself and starts nothing. The
+// controls of its resize map follow the page's size from the template's
+// layout on: the map is made before the page is set to its width, so that
+// every control keeps the template's margins at whatever size the sheet
+// gives the page.
 //
 // The sheet shows a page's caption as its own while the page shows, taken
 // from the template before the page exists to be translated: a page made

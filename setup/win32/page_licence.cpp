@@ -54,7 +54,10 @@ LRESULT CPropPageStep2::OnWizardNext() {
     CWaitCursor wait;
     int32_t width = 0;
     int32_t height = 0;
-    if (GetDeviceScreenSize(width, height)) {
+    const EDeviceReply reply = GetDeviceScreenSize(GetPropertySheet(), width, height);
+    // Cancelled meanwhile: the wizard closes from this page.
+    if (reply == EDeviceReply::kCancelled) return -1;
+    if (reply == EDeviceReply::kAnswered) {
       state.DeviceScreenWidth = width;
       state.DeviceScreenHeight = height;
     }

@@ -3,8 +3,9 @@
 // language and the choice to accept or decline it. Next is enabled only
 // while "I accept" is chosen, and refuses to move on otherwise (a press
 // can reach a disabled button). Leaving it forward reads the device's
-// screen size when the build wants it, and goes straight to the
-// installing page with SkipToInstall.
+// screen size when the build wants it (the sheet answers meanwhile, and a
+// cancel then keeps the wizard here as it closes), and goes straight to
+// the installing page with SkipToInstall.
 
 #include <windows.h>
 

@@ -67,7 +67,7 @@ void CPropPageStep9::LoadProducts() {
   std::vector<uint8_t> bytes;
   std::vector<SOtherProduct> table;
   if (!LoadFileResource(kFileProducts, bytes, true) || !ParseOtherProducts(bytes.data(), bytes.size(), table)) return;
-  m_products = KeepProductsForDevice(table, GetDevicePlatformMask());
+  m_products = KeepProductsForDevice(table, GetDevicePlatformMask(GetPropertySheet()));
   m_loaded = true;
 }
 

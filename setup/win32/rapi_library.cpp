@@ -2,13 +2,30 @@
 
 #include "setup/win32/rapi_library.h"
 
+#include <algorithm>
+
 namespace {
 
 const wchar_t* g_libraryName = L"rapi.dll";
 
+// How often a wait for the connection asks whether its caller gave up.
+constexpr DWORD kGivenUpPollMs = 50;
+
 template <class F>
 void Find(HMODULE module, const char* name, F& function) {
   function = reinterpret_cast<F>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+// Whether event is set within timeoutMs, before givenUp() turns true.
+bool WaitForConnection(HANDLE event, DWORD timeoutMs, const std::function<bool()>& givenUp) {
+  const ULONGLONG start = GetTickCount64();
+  for (;;) {
+    const ULONGLONG passed = GetTickCount64() - start;
+    if (passed >= timeoutMs || (givenUp && givenUp())) return false;
+    const DWORD waited =
+        WaitForSingleObject(event, DWORD(std::min<ULONGLONG>(kGivenUpPollMs, timeoutMs - passed)));
+    if (waited != WAIT_TIMEOUT) return waited == WAIT_OBJECT_0;
+  }
 }
 
 }  // namespace
@@ -33,11 +50,11 @@ CRapiLibrary::~CRapiLibrary() {
   if (m_module) FreeLibrary(m_module);
 }
 
-bool CRapiLibrary::Connect(DWORD timeoutMs) {
+bool CRapiLibrary::Connect(DWORD timeoutMs, const std::function<bool()>& givenUp) {
   if (!m_loaded) return false;
   RAPIINIT init{sizeof(RAPIINIT), nullptr, S_OK};
   if (FAILED(m_initEx(&init)) || !init.heRapiInit) return false;
-  if (WaitForSingleObject(init.heRapiInit, timeoutMs) != WAIT_OBJECT_0 || init.hrRapiInit != S_OK) {
+  if (!WaitForConnection(init.heRapiInit, timeoutMs, givenUp) || init.hrRapiInit != S_OK) {
     m_uninit();
     return false;
   }

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include <functional>
+
 #include "platform/rapi/rapi.h"
 
 class CRapiLibrary {
@@ -19,9 +21,10 @@ class CRapiLibrary {
   // Whether the library and every function below were found.
   bool IsLoaded() const { return m_loaded; }
   // Starts this thread's session and waits at most timeoutMs for the
-  // device; false (the session ended again) without a device, or when the
-  // library is not loaded. A true Connect is ended by Disconnect.
-  bool Connect(DWORD timeoutMs);
+  // device, or until givenUp() (may be empty) turns true; false (the
+  // session ended again) without a device then, or when the library is not
+  // loaded. A true Connect is ended by Disconnect.
+  bool Connect(DWORD timeoutMs, const std::function<bool()>& givenUp);
   void Disconnect();
 
   decltype(&CeGetSystemMetrics) getSystemMetrics = nullptr;

@@ -1,7 +1,9 @@
-// Processor count on POSIX: the process's affinity mask.
+// Processor count on POSIX: the process's affinity mask; the thread count
+// from the process's task folder.
 
 #include "foundation/sys/cpu.h"
 
+#include <dirent.h>
 #include <sched.h>
 #include <unistd.h>
 
@@ -14,4 +16,15 @@ uint32_t JyxGetUsableProcessorCount() {
   }
   const long online = sysconf(_SC_NPROCESSORS_ONLN);
   return online > 0 ? uint32_t(online) : 1;
+}
+
+uint32_t JyxCountProcessThreads() {
+  DIR* tasks = opendir("/proc/self/task");
+  if (!tasks) return 0;
+  uint32_t count = 0;
+  while (const dirent* entry = readdir(tasks)) {
+    if (entry->d_name[0] != '.') ++count;
+  }
+  closedir(tasks);
+  return count;
 }
