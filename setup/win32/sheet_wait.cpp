@@ -71,7 +71,13 @@ bool CSheetWaiter::WaitFor(const std::function<bool()>& ended, uint32_t limitMs)
   const CWaitScope scope(this);
   const ULONGLONG start = GetTickCount64();
   for (;;) {
-    if (ended()) return true;
+    if (ended()) {
+      // What came during the wait goes as before, though the call ended
+      // before the queue was looked at again: a click then would land on
+      // the page the answer leads to.
+      HandleQueue();
+      return true;
+    }
     HandleQueue();
     if (m_cancelled) return false;
     const ULONGLONG waited = GetTickCount64() - start;
