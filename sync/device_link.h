@@ -178,7 +178,7 @@ class CDeviceLink {
   int StatusWithinLimit(const std::shared_ptr<IDeviceRef>& device);
   bool IdentityWithinLimit(const std::shared_ptr<IDeviceRef>& device, CDeviceInfo& out);
   // What the link's own threads do around their device calls.
-  void SetThreadScope(DeviceThreadScope scope) { m_shared.m_threadScope = scope; }
+  void SetThreadScope(DeviceThreadScope scope) { m_shared.m_calls.SetThreadScope(scope); }
 
  private:
   // A bounded session on device (null without one).
@@ -203,7 +203,6 @@ class CDeviceLink {
   uint32_t m_callLimitMs = kDeviceCallLimitMs;
   uint32_t m_sessionCallLimitMs = kDeviceSessionCallLimitMs;
   IDeviceCallWaiter* m_callWaiter = nullptr;
-  DeviceThreadScope m_threadScope = nullptr;
 };
 
 // The device link for the backups of one device: every operation of
