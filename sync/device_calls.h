@@ -98,9 +98,10 @@ class CBoundedDeviceCalls {
 
   // What its threads do around their device calls; before the first call.
   void SetThreadScope(DeviceThreadScope scope);
-  // How long the destructor waits for a call given up on to end (a device
-  // that disconnects ends it); before the first call.
-  void SetEndLimit(uint32_t ms) { m_calls.SetEndLimit(ms); }
+  // Runs every call on the calling thread without a limit (fuzz targets
+  // over a device that cannot hang; CBoundedCalls::SetRunOnCallingThread);
+  // between calls.
+  void SetRunOnCallingThread(bool onCaller) { m_calls.SetRunOnCallingThread(onCaller); }
 
   // Opens a session on device (the caller's own reference, which the call
   // keeps until it ends) and runs work with it on a thread of the object

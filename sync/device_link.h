@@ -137,6 +137,11 @@ class CDeviceLink {
   // How the threads it names wait for RunWithinLimit (not owned; null: on
   // the call itself). Before the link is used from other threads.
   void SetCallWaiter(IDeviceCallWaiter* waiter) { m_shared.m_callWaiter = waiter; }
+  // Every device call of the link on the calling thread, without a limit,
+  // in place of the link's threads: for fuzz targets over a simulated
+  // device that cannot hang (or not yet), which then pay no hand-over
+  // between threads per call. While none of the link's operations runs.
+  void SetCallsOnCallingThread(bool onCaller) { m_shared.m_calls.SetRunOnCallingThread(onCaller); }
   // Refreshes the device records from the device folder (folder_scans.h;
   // backups whose names cannot be desktop file names go into *refused when
   // given); false, nothing changed, without a connected device or session.
