@@ -91,7 +91,8 @@ struct SOptions {
   uint8_t hangFile = 0;
   EStep hangStep = EStep::Facts;
   bool Lies() const { return sizeDelta != 0 || readExtra != 0 || registryLie != 0; }
-  bool Faulty() const { return !faults.empty() || hangs; }
+  // Whether faults are set, or the hang by the given step.
+  bool Faulty(EStep step) const { return !faults.empty() || (hangs && hangStep <= step); }
 };
 
 class CLyingSession : public IDeviceSession {
@@ -486,7 +487,7 @@ void CheckDownload(CDeviceLink& link, CSimDevice& device, CFakeDesktopFiles& des
                 desktop.Content(target) == source.substr(0, size_t(reported)),
             "a download that reports success left the bytes the device reported");
   }
-  if (!options.Faulty() && !options.Lies() && options.cancelAt == 0) {
+  if (!options.Faulty(EStep::Downloads) && !options.Lies() && options.cancelAt == 0) {
     Require(result == COPY_OK, "a download without faults succeeds");
   }
   for (const std::u16string& name : desktop.Names(kDesktop)) {
@@ -558,7 +559,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HangAt(EStep::Scans, options, device, files, link);
   for (const char16_t* folder : {kBackups, u"\\Backups\\"}) {
     if (Watched([&] { return link.ScanRemoteFolder(lock, listed, folder); })) {
-      CheckScan(listed, device, files, !options.Faulty() && !options.Lies());
+      CheckScan(listed, device, files, !options.Faulty(EStep::Scans) && !options.Lies());
     }
   }
   HangAt(EStep::Downloads, options, device, files, link);
