@@ -43,7 +43,8 @@ struct SBoundedJob {
   uint64_t stepsDone = 0;
   bool closing = false;  // the caller is done with the series
   bool givenUp = false;
-  bool ended = false;  // close has run: the job holds its thread no more
+  bool ended = false;     // close has run: the job holds its thread no more
+  bool onCaller = false;  // run on the calling thread (SetRunOnCallingThread)
 };
 
 // What an object shares with its threads, which may outlive it. One mutex
@@ -56,6 +57,7 @@ struct SBoundedCallsCore {
   uint32_t idleMs = kBoundedThreadIdleMs;
   uint32_t endLimitMs = kBoundedCallsEndLimitMs;
   bool ending = false;                                   // the object is being destroyed
+  bool onCaller = false;                                 // SetRunOnCallingThread
   int givenUp = 0;                                       // jobs given up on whose threads are still in them
   std::vector<std::shared_ptr<SBoundedWorker>> workers;  // not yet joined
   std::vector<std::shared_ptr<SBoundedWorker>> idle;
@@ -294,6 +296,11 @@ void CBoundedCalls::SetEndLimit(uint32_t ms) {
   m_core->endLimitMs = ms;
 }
 
+void CBoundedCalls::SetRunOnCallingThread(bool onCaller) {
+  std::lock_guard<std::mutex> lock(m_core->mutex);
+  m_core->onCaller = onCaller;
+}
+
 bool CBoundedCalls::HasCallsGivenUp() const {
   std::lock_guard<std::mutex> lock(m_core->mutex);
   return m_core->givenUp > 0;
@@ -358,10 +365,29 @@ std::unique_ptr<CBoundedSeries> CBoundedCalls::OpenSeries(BoundedWork open, std:
   return std::make_unique<CBoundedSeries>(m_core, job, limitMs, waiter);
 }
 
+ECallAnswer CBoundedCalls::RunOnCaller(SBoundedJob& job) {
+  job.onCaller = true;
+  BoundedWork open = std::move(job.open);
+  job.openOk = open([] { return false; });
+  open = nullptr;
+  job.opened = true;
+  if (job.series && job.openOk) return ECallAnswer::Done;
+  if (job.close) job.close();
+  job.close = nullptr;
+  job.ended = true;
+  return job.openOk ? ECallAnswer::Done : ECallAnswer::Failed;
+}
+
 ECallAnswer CBoundedCalls::StartAndWait(const std::shared_ptr<SBoundedJob>& job, uint32_t limitMs,
                                         IBoundedCallWaiter* waiter) {
-  // No second thread behind one that waits already.
-  if (HasCallsGivenUp()) return ECallAnswer::NoAnswer;
+  bool onCaller = false;
+  {
+    std::lock_guard<std::mutex> lock(m_core->mutex);
+    // No second thread behind one that waits already.
+    if (m_core->givenUp > 0) return ECallAnswer::NoAnswer;
+    onCaller = m_core->onCaller;
+  }
+  if (onCaller) return RunOnCaller(*job);
   if (!StartJob(job)) return ECallAnswer::Failed;
   if (!WaitForJob(
           *m_core, *job, [&job] { return job->opened; }, limitMs, waiter))
@@ -375,6 +401,10 @@ CBoundedSeries::CBoundedSeries(std::shared_ptr<SBoundedCallsCore> core, std::sha
     : m_core(std::move(core)), m_job(std::move(job)), m_limitMs(limitMs), m_waiter(waiter) {}
 
 CBoundedSeries::~CBoundedSeries() {
+  if (m_job->onCaller) {
+    if (m_job->close) m_job->close();
+    return;
+  }
   // Given up on: the thread ends the series itself once the call returns.
   if (m_givenUp) return;
   {
@@ -388,6 +418,7 @@ CBoundedSeries::~CBoundedSeries() {
 
 ECallAnswer CBoundedSeries::Call(std::function<bool()> step) {
   if (m_givenUp || !step) return m_givenUp ? ECallAnswer::NoAnswer : ECallAnswer::Failed;
+  if (m_job->onCaller) return step() ? ECallAnswer::Done : ECallAnswer::Failed;
   uint64_t done = 0;
   {
     std::lock_guard<std::mutex> lock(m_core->mutex);

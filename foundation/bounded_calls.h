@@ -150,6 +150,14 @@ class CBoundedCalls {
   // How long the destructor waits for threads still in a call
   // (kBoundedCallsEndLimitMs unless set).
   void SetEndLimit(uint32_t ms);
+  // Runs every call on the calling thread, waited for without a limit, in
+  // place of a worker thread: for fuzz targets over a device that cannot
+  // hang (or not yet), which then pay no hand-over between threads per
+  // call. What the works do, how they are answered and a series' order stay
+  // as they are; no call is given up on and no thread is made. Unlike the
+  // other settings it may change between calls: each call and series runs
+  // as was set when it began.
+  void SetRunOnCallingThread(bool onCaller);
 
   // Runs work on a worker thread (an idle one when there is one) and waits
   // for it at most limitMs, through waiter (may be null) when it waits on
@@ -182,6 +190,9 @@ class CBoundedCalls {
   // Hands job to an idle thread, or to a new one; false when no thread can
   // be made.
   bool StartJob(const std::shared_ptr<SBoundedJob>& job);
+  // Runs job's open (and close, unless a series holds on) on the calling
+  // thread.
+  ECallAnswer RunOnCaller(SBoundedJob& job);
   // Starts job and waits for its open within limitMs (Run, OpenSeries).
   ECallAnswer StartAndWait(const std::shared_ptr<SBoundedJob>& job, uint32_t limitMs,
                            IBoundedCallWaiter* waiter);

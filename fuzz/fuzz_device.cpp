@@ -8,6 +8,13 @@
 // desktop files in memory that may already hold earlier copies, and uploads
 // each copy back as a restore does, over device files that may be there.
 //
+// The link's calls run on the calling thread (its seam for a device that
+// cannot hang), unless the options ask for a hang: then, from the step
+// where the device stops answering (while a session is made, in its device
+// object's calls, or at a block of a file), they run on the link's threads
+// within short limits; the hang lasts until the input's end, when it is
+// released and the link's end joins the threads.
+//
 // Input: parts (fuzz_parts.h): options, registry values, device files,
 // desktop files. Beyond no crash: no size the device tells is trusted for an
 // allocation; texts read are bounded and hold no NUL; a listed backup has a
@@ -50,6 +57,14 @@ constexpr char16_t kLockFile[] = u"\\Temp\\QorBackup.lock";
 // The largest block a device operation may allocate: a device text read
 // whole up to its bound, or the copy buffers, with room to spare.
 constexpr size_t kMaxAllocation = 2 * kMaxDeviceStringBytes;
+// The limits of a run with a hang: a call is given up on soon, and the
+// calls after it answer at once.
+constexpr uint32_t kHangLimitMs = 1;
+constexpr char kHangGate[] = "hang";
+
+// Where a hang is set: before the facts, the folders, the scans, the
+// downloads or the uploads.
+enum class EStep { Facts, Folders, Scans, Downloads, Uploads };
 
 // What the device says is never a size to allocate: run one operation of
 // the link under a watch of its allocations.
@@ -69,7 +84,15 @@ struct SOptions {
   int cancelAt = 0;  // the copies cancel at this progress call (0: never)
   std::vector<SSimFault> faults;
   std::vector<uint8_t> faultFiles;  // per fault: 0 every file, else the device file it applies to
+  // A hang (on the link's threads): the fault, the device file it applies
+  // to (as faultFiles), and the step before which it is set.
+  bool hangs = false;
+  SSimFault hang;
+  uint8_t hangFile = 0;
+  EStep hangStep = EStep::Facts;
   bool Lies() const { return sizeDelta != 0 || readExtra != 0 || registryLie != 0; }
+  // Whether faults are set, or the hang by the given step.
+  bool Faulty(EStep step) const { return !faults.empty() || (hangs && hangStep <= step); }
 };
 
 class CLyingSession : public IDeviceSession {
@@ -189,6 +212,11 @@ ESimFault FaultKind(uint8_t selector) {
   return kKinds[selector % (sizeof(kKinds) / sizeof(kKinds[0]))];
 }
 
+ESimFault HangKind(uint8_t selector) {
+  static const ESimFault kKinds[] = {ESimFault::SessionHang, ESimFault::DeviceHang, ESimFault::Gate};
+  return kKinds[selector % (sizeof(kKinds) / sizeof(kKinds[0]))];
+}
+
 SOptions ReadOptions(fuzz::SPart part) {
   CByteReader in(part);
   SOptions options;
@@ -211,6 +239,15 @@ SOptions ReadOptions(fuzz::SPart part) {
     fault.count = in.U8() % 2 == 0 ? -1 : 1 + in.U8() % 3;
     options.faults.push_back(fault);
     options.faultFiles.push_back(in.U8());
+  }
+  if (flags & 128) {
+    options.hangs = true;
+    options.hang.kind = HangKind(in.U8());
+    options.hang.block = 1 + in.U8() % 8;
+    options.hang.gate = kHangGate;
+    options.hang.count = in.U8() % 2 == 0 ? -1 : 1 + in.U8() % 3;
+    options.hangFile = in.U8();
+    options.hangStep = EStep(in.U8() % 5);
   }
   return options;
 }
@@ -281,6 +318,23 @@ std::vector<SDeviceFile> PutFiles(CSimDevice& device, fuzz::SPart part) {
     if (made == kSimOk) files.push_back(file);
   }
   return files;
+}
+
+// The fault as set for files: on every file (0) or on one of them.
+SSimFault ForFile(SSimFault fault, uint8_t file, const std::vector<SDeviceFile>& files) {
+  if (file != 0 && !files.empty()) {
+    const SDeviceFile& target = files[(file - 1) % files.size()];
+    fault.path = target.folder + u"\\" + target.name;
+  }
+  return fault;
+}
+
+// Sets the hang when its step comes; the link's calls go to its threads.
+void HangAt(EStep step, const SOptions& options, CSimDevice& device, const std::vector<SDeviceFile>& files,
+            CDeviceLink& link) {
+  if (!options.hangs || options.hangStep != step) return;
+  device.AddFault(ForFile(options.hang, options.hangFile, files));
+  link.SetCallsOnCallingThread(false);
 }
 
 // Desktop files before the copies: earlier copies of device files (a
@@ -433,7 +487,7 @@ void CheckDownload(CDeviceLink& link, CSimDevice& device, CFakeDesktopFiles& des
                 desktop.Content(target) == source.substr(0, size_t(reported)),
             "a download that reports success left the bytes the device reported");
   }
-  if (options.faults.empty() && !options.Lies() && options.cancelAt == 0) {
+  if (!options.Faulty(EStep::Downloads) && !options.Lies() && options.cancelAt == 0) {
     Require(result == COPY_OK, "a download without faults succeeds");
   }
   for (const std::u16string& name : desktop.Names(kDesktop)) {
@@ -489,28 +543,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   desktop.keepsCreationTime = options.keepsCreationTime;
   desktop.PutFolder(kDesktop);
   PutDesktopFiles(desktop, device, files, desktopFiles);
-  for (size_t i = 0; i < options.faults.size(); ++i) {
-    SSimFault fault = options.faults[i];
-    if (options.faultFiles[i] != 0 && !files.empty()) {
-      const SDeviceFile& file = files[(options.faultFiles[i] - 1) % files.size()];
-      fault.path = file.folder + u"\\" + file.name;
-    }
-    device.AddFault(fault);
-  }
+  for (size_t i = 0; i < options.faults.size(); ++i)
+    device.AddFault(ForFile(options.faults[i], options.faultFiles[i], files));
   CLyingSource lying(scratch.Source(), options);
   CDeviceLink link(lying, desktop);
+  link.SetSessionCallLimit(kHangLimitMs);
+  link.SetCallLimit(kHangLimitMs);
+  link.SetCallsOnCallingThread(true);
+  HangAt(EStep::Facts, options, device, files, link);
   CheckFacts(link, device);
+  HangAt(EStep::Folders, options, device, files, link);
   CheckFolders(link);
   CJyxLock lock;
   CRemoteFilesArray listed;
+  HangAt(EStep::Scans, options, device, files, link);
   for (const char16_t* folder : {kBackups, u"\\Backups\\"}) {
     if (Watched([&] { return link.ScanRemoteFolder(lock, listed, folder); })) {
-      CheckScan(listed, device, files, options.faults.empty() && !options.Lies());
+      CheckScan(listed, device, files, !options.Faulty(EStep::Scans) && !options.Lies());
     }
   }
+  HangAt(EStep::Downloads, options, device, files, link);
   for (int i = 0; i < listed.GetCount(); ++i) CheckDownload(link, device, desktop, *listed[i], options);
+  HangAt(EStep::Uploads, options, device, files, link);
   for (int i = 0; i < listed.GetCount(); ++i) CheckUpload(link, device, desktop, *listed[i], options);
   for (int i = listed.GetCount() - 1; i >= 0; --i) RemoveRemoteFile(listed[i], listed);
+  // What still waits for the device ends, and the link's end joins it.
+  device.ClearFaults();
+  device.ReleaseGate(kHangGate);
   fuzz::RequireNoDoubleFailure();
   return 0;
 }

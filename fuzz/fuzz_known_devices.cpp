@@ -7,14 +7,21 @@
 // through a run of connections, ticks, copies and settings changes; and the
 // settings dialog's checks of the stored folders.
 //
+// The link's calls run on the calling thread (its seam for a device that
+// cannot hang), unless the device asks for hangs: then events make it stop
+// answering (while a session is made, in its device object's calls, at a
+// block of a file) and go on again, and from the first of them the link's
+// calls run on its threads within short limits; what still waits at the
+// end is released, and the link's end joins the threads.
+//
 // Input: parts (fuzz_parts.h): the device (its name, whether it is the
-// stored one, whether its programs are installed), the records, the
-// device's backups, the events. Beyond no crash: every state is one of the
-// engine's; nothing is written outside the record's desktop folder, and
-// only plain names inside it; a desktop file as large as its device backup
-// holds its bytes; the default desktop folder made from the device's name
-// is one plain folder below its parent; the settings' checks accept only a
-// full desktop path and create nothing else.
+// stored one, whether its programs are installed, whether it hangs), the
+// records, the device's backups, the events. Beyond no crash: every state
+// is one of the engine's; nothing is written outside the record's desktop
+// folder, and only plain names inside it; a desktop file as large as its
+// device backup holds its bytes; the default desktop folder made from the
+// device's name is one plain folder below its parent; the settings' checks
+// accept only a full desktop path and create nothing else.
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -39,6 +46,12 @@ using fuzz::Require;
 constexpr size_t kMaxBackups = 6;
 constexpr size_t kMaxEvents = 24;
 constexpr uint64_t kDay = 864000000000ull;
+// The limits of a run with hangs: a call is given up on soon, and the calls
+// after it answer at once while it waits.
+constexpr uint32_t kHangLimitMs = 1;
+constexpr char kHangGate[] = "hang";
+// In a run with hangs, the events from this one up are hangs.
+constexpr uint8_t kFirstHangEvent = 0xF0;
 
 std::u16string Text(const CString& text) {
   return std::u16string(text.GetString(), size_t(text.GetLength()));
@@ -48,6 +61,7 @@ struct SDevice {
   std::u16string name;
   bool stored = true;
   bool installed = true;
+  bool hangs = false;
 };
 
 SDevice ReadDevice(fuzz::SPart part) {
@@ -56,6 +70,7 @@ SDevice ReadDevice(fuzz::SPart part) {
   const uint8_t flags = in.U8();
   device.stored = (flags & 1) == 0;
   device.installed = (flags & 2) == 0;
+  device.hangs = (flags & 4) != 0;
   device.name = in.Text();
   return device;
 }
@@ -123,8 +138,41 @@ class CWatchedDesktop : public CFakeDesktopFiles {
   }
 };
 
+// A hang event: the device stops answering once while a session is made,
+// in its device object's calls or at a block of a file, or (3) goes on.
+void Hang(uint8_t event, CSimDevice& device) {
+  SSimFault fault;
+  fault.count = 1;
+  switch (event & 3) {
+    case 0:
+      fault.kind = ESimFault::SessionHang;
+      break;
+    case 1:
+      fault.kind = ESimFault::DeviceHang;
+      break;
+    case 2:
+      fault.kind = ESimFault::Gate;
+      fault.gate = kHangGate;
+      fault.block = 1 + ((event >> 2) & 3);
+      device.ArmGate(kHangGate);
+      break;
+    default:
+      device.ClearFaults();
+      device.ReleaseGate(kHangGate);
+      return;
+  }
+  device.AddFault(fault);
+}
+
 // One event of the sync thread's life, then the queue delivered.
-void Step(uint8_t event, CSimDeviceSource& source, CScenarioHost& host, CSyncEngine& engine) {
+void Step(uint8_t event, bool hangs, CSimDeviceSource& source, CScenarioHost& host, CSyncEngine& engine,
+          CDeviceLink& link) {
+  if (hangs && event >= kFirstHangEvent) {
+    Hang(event, *source.device);
+    link.SetCallsOnCallingThread(false);
+    host.Deliver();
+    return;
+  }
   switch (event % 9) {
     case 0:
       source.device->Connect();
@@ -240,6 +288,9 @@ void Run(CSimDeviceSource& source, const SDevice& device, fuzz::SPart backups, f
   PutBackups(*source.device, remote, backups);
   CWatchedDesktop desktop;
   CDeviceLink link(source, desktop);
+  link.SetSessionCallLimit(kHangLimitMs);
+  link.SetCallLimit(kHangLimitMs);
+  link.SetCallsOnCallingThread(true);
   CScenarioHost host;
   host.desktop = &desktop;
   host.now = 0x01D0000000000000ull;
@@ -247,8 +298,11 @@ void Run(CSimDeviceSource& source, const SDevice& device, fuzz::SPart backups, f
   CSyncEngine engine(CSyncEngine::SSeams{link, store, host, host, host, host, host});
   host.engine = &engine;
   engine.AddSyncCallBack(&recorder);
-  Step(0, source, host, engine);
-  for (size_t i = 0; i < events.size && i < kMaxEvents; ++i) Step(events.data[i], source, host, engine);
+  Step(0, device.hangs, source, host, engine, link);
+  for (size_t i = 0; i < events.size && i < kMaxEvents; ++i)
+    Step(events.data[i], device.hangs, source, host, engine, link);
+  // What still waits for the device ends, and the link's end joins it.
+  Hang(3, *source.device);
   engine.OnSyncThreadEnd();
   for (int state : recorder.states) {
     Require(state >= SYNC_STATE_UNDEFINED && state <= SYNC_STATE_RESTORE_RUNNING,

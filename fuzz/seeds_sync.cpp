@@ -128,7 +128,16 @@ bool DeviceSeeds(const fs::path& out) {
   AppendU32(lying, uint32_t(-100));
   lying.insert(lying.end(), {5, 0});
   AppendU32(lying, 96u << 20);  // a string of 96 MiB, the device says
+  // Hangs (on the link's threads): while the first session is made, in
+  // the device object's calls before the scans, at a block of the long
+  // backup during the downloads.
+  const Bytes hangOpening = {0x80, 0, 0, 1, 0, 0, 0};
+  const Bytes hangDevice = {0x80, 1, 0, 0, 0, 2};
+  const Bytes hangInCopy = {0x80, 2, 2, 0, 3, 3};
   bool ok = Write(out / "device", "plain", DeviceSeed(plain));
+  ok = Write(out / "device", "hang_opening", DeviceSeed(hangOpening)) && ok;
+  ok = Write(out / "device", "hang_device_object", DeviceSeed(hangDevice)) && ok;
+  ok = Write(out / "device", "hang_in_copy", DeviceSeed(hangInCopy)) && ok;
   ok = Write(out / "device", "plain_upload_over_other_bytes", DeviceSeed(plain, 8)) && ok;
   ok = Write(out / "device", "faulty", DeviceSeed(faulty)) && ok;
   return Write(out / "device", "lying", DeviceSeed(lying)) && ok;
@@ -145,8 +154,8 @@ void Record(Bytes& out, uint8_t key, uint8_t flags, uint64_t lastSync, uint32_t 
   AppendText(out, local);
 }
 
-Bytes KnownSeed(uint8_t deviceFlags, const std::u16string& name, uint32_t status,
-                const std::u16string& local) {
+Bytes KnownSeed(uint8_t deviceFlags, const std::u16string& name, uint32_t status, const std::u16string& local,
+                const Bytes& events = {3, 2, 4, 3, 8, 2, 1, 0, 3, 5, 3}) {
   Bytes device = {deviceFlags};
   AppendText(device, name);
   Bytes records;
@@ -160,7 +169,6 @@ Bytes KnownSeed(uint8_t deviceFlags, const std::u16string& name, uint32_t status
     backups.push_back(1);
     AppendText(backups, file);
   }
-  const Bytes events = {3, 2, 4, 3, 8, 2, 1, 0, 3, 5, 3};
   Bytes seed;
   for (const Bytes& part : {device, records, backups, events}) AppendPart(seed, part);
   return seed;
@@ -170,6 +178,11 @@ bool KnownDeviceSeeds(const fs::path& out) {
   bool ok = Write(out / "known_devices", "automatic", KnownSeed(0, u"Phone", 4, u"D:\\B"));
   ok = Write(out / "known_devices", "ignored", KnownSeed(0, u"Phone", 3, u"D:\\B")) && ok;
   ok = Write(out / "known_devices", "not_installed", KnownSeed(2, u"Phone", 4, u"D:\\B\\")) && ok;
+  // A device that stops answering while a session is made, goes and comes,
+  // stops in the middle of a copy, goes on, and stops in its device
+  // object's calls (the device flag 4: hangs).
+  const Bytes hangs = {0xF0, 2, 1, 0, 3, 0xF6, 3, 0xF3, 2, 0xF1, 6, 1, 0, 3};
+  ok = Write(out / "known_devices", "hangs", KnownSeed(4, u"Phone", 4, u"D:\\B", hangs)) && ok;
   return Write(out / "known_devices", "other_device",
                KnownSeed(1, u"a/b:c*?\"<>|. ", 4, u"\\\\server\\share")) &&
          ok;

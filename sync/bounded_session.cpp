@@ -23,35 +23,11 @@ class CHandedText {
 
 }  // namespace
 
-CBoundedSession::~CBoundedSession() {
-  // Given up on: the thread ends the session itself once the device answers.
-  if (m_givenUp) return;
-  {
-    std::lock_guard<std::mutex> lock(m_job->mutex);
-    m_job->closing = true;
-    m_job->changed.notify_all();
-  }
-  WaitForSessionJob(*m_job, [this] { return m_job->ended; }, m_limitMs, m_waiter);
-}
-
 bool CBoundedSession::Call(std::function<void(IDeviceSession&)> body) {
-  if (m_givenUp) return false;
-  uint64_t done = 0;
-  {
-    std::lock_guard<std::mutex> lock(m_job->mutex);
-    if (m_job->givenUp || m_job->ended) {
-      m_givenUp = true;
-      return false;
-    }
-    m_job->call = std::move(body);
-    done = m_job->callsDone + 1;
-    m_job->changed.notify_all();
-  }
-  if (WaitForSessionJob(*m_job, [this, done] { return m_job->callsDone >= done; }, m_limitMs, m_waiter)) {
+  return m_series->Call([held = m_held, body = std::move(body)] {
+    body(*held->session);
     return true;
-  }
-  m_givenUp = true;
-  return false;
+  }) != ECallAnswer::NoAnswer;
 }
 
 template <typename R, typename F>
@@ -63,7 +39,7 @@ R CBoundedSession::Ask(R failed, F body) {
 
 uint32_t CBoundedSession::CeGetLastError() {
   // The last error is the session thread's, which made the calls.
-  if (m_givenUp) return kDeviceErrTimeout;
+  if (WasGivenUp()) return kDeviceErrTimeout;
   return Ask<uint32_t>(kDeviceErrTimeout, [](IDeviceSession& session) { return session.CeGetLastError(); });
 }
 

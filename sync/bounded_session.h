@@ -1,96 +1,40 @@
 #pragma once
-// The inside of CBoundedDeviceCalls (device_calls.h): the calls given up on,
-// the state a bounded session shares with its thread, and the session the
-// caller uses, whose every call is handed to that thread and waited for
-// within the session's limit. Used by device_calls.cpp and
-// bounded_session.cpp only.
+// The inside of CBoundedDeviceCalls::OpenSession (device_calls.h): the
+// session the caller uses, whose every call is handed to the thread of its
+// series (foundation/bounded_calls.h) and waited for within the session's
+// limit. Used by device_calls.cpp and bounded_session.cpp only.
 //
 // What a call hands over (paths, data to write) is copied, and what it gives
 // back (read bytes, find data, sizes) is read into storage of the call's
 // own, copied out only once the call has answered: a call given up on may
 // end long after its caller has gone on.
 
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <vector>
 
+#include "foundation/bounded_calls.h"
 #include "sync/device_calls.h"
 #include "sync/device_session.h"
 
-struct SSessionJob;
-
-// A session thread between two sessions, waiting to be handed the next.
-struct SIdleSessionThread {
-  std::mutex mutex;
-  std::condition_variable handed;
-  std::shared_ptr<SSessionJob> job;
-  std::shared_ptr<IDeviceRef> device;
+// The session a bounded session's thread holds: made, used and released on
+// that thread only.
+struct SHeldDeviceSession {
+  std::unique_ptr<IDeviceSession> session;
 };
 
-// The calls that were given up on and have not ended yet, and the session
-// threads that wait for their next session (so that an operation does not
-// make a thread of its own each time); shared with the threads, which may
-// outlive the caller.
-struct CBoundedDeviceCalls::SPending {
-  std::mutex mutex;
-  int givenUp = 0;
-  std::vector<std::shared_ptr<SIdleSessionThread>> idle;
-};
-
-// What a bounded session shares with its thread. The job's mutex is taken
-// before the pending one.
-struct SSessionJob {
-  std::shared_ptr<CBoundedDeviceCalls::SPending> pending;
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::function<void(IDeviceSession&)> call;  // handed over, not yet taken
-  // A single call in place of a session (AskDevice, Run), told whether the
-  // caller has given up on it, and whether it succeeded (once opened).
-  SessionThreadCall ask;
-  bool answered = false;
-  uint64_t callsDone = 0;
-  bool opened = false;  // the opening has ended, with a session or without
-  bool hasSession = false;
-  bool closing = false;  // the caller is done with the session
-  bool givenUp = false;
-  bool ended = false;  // the thread holds no session any more
-};
-
-// One session on a session thread: opens it (then lets the device reference
-// go, the session holding its own), runs the calls handed over, and ends the
-// session once the caller is done with it or has given up on it.
-void RunSessionThread(const std::shared_ptr<SSessionJob>& job, std::shared_ptr<IDeviceRef>& device);
-// A session thread's life: serves job, then, idle among the job's pending
-// threads for a while, the sessions handed to it; a thread whose session was
-// given up on ends, as does one idle for long or beyond the few kept.
-void ServeSessions(std::shared_ptr<SSessionJob> job, std::shared_ptr<IDeviceRef> device);
-// Hands job with device (moved out) to an idle session thread of pending;
-// false, device kept, when there is none.
-bool HandToIdleSessionThread(CBoundedDeviceCalls::SPending& pending, const std::shared_ptr<SSessionJob>& job,
-                             std::shared_ptr<IDeviceRef>& device);
-
-// Waits until done() (asked under the job's lock) or the limit has passed
-// (kDeviceStopGraceMs after the calling thread is asked to stop), through
-// waiter when it waits on this thread. True when done() came; otherwise the
-// job is given up on (counted among the calls given up on while its thread
-// lives).
-bool WaitForSessionJob(SSessionJob& job, const std::function<bool()>& done, uint32_t limitMs,
-                       IDeviceCallWaiter* waiter);
-
-// A session whose calls run on its job's thread.
+// A session whose calls run on its series' thread, which holds the session.
 class CBoundedSession : public IBoundedSession {
  public:
-  CBoundedSession(std::shared_ptr<SSessionJob> job, uint32_t limitMs, IDeviceCallWaiter* waiter)
-      : m_job(std::move(job)), m_limitMs(limitMs), m_waiter(waiter) {}
-  // Tells the thread to end the session, waiting for it as for a call.
-  ~CBoundedSession() override;
+  CBoundedSession(std::unique_ptr<CBoundedSeries> series, std::shared_ptr<SHeldDeviceSession> held)
+      : m_series(std::move(series)), m_held(std::move(held)) {}
+  // Ending the series tells the thread to end the session, waiting for it
+  // as for a call.
+  ~CBoundedSession() override = default;
   CBoundedSession(const CBoundedSession&) = delete;
   CBoundedSession& operator=(const CBoundedSession&) = delete;
 
-  bool WasGivenUp() const override { return m_givenUp; }
+  bool WasGivenUp() const override { return m_series->WasGivenUp(); }
 
   uint32_t CeGetLastError() override;
   long CeRegOpenKeyEx(uint32_t root, const char16_t* subKey, uintptr_t* key) override;
@@ -129,8 +73,6 @@ class CBoundedSession : public IBoundedSession {
   template <typename R, typename F>
   R Ask(R failed, F body);
 
-  std::shared_ptr<SSessionJob> m_job;
-  uint32_t m_limitMs;
-  IDeviceCallWaiter* m_waiter;
-  bool m_givenUp = false;
+  std::unique_ptr<CBoundedSeries> m_series;
+  std::shared_ptr<SHeldDeviceSession> m_held;
 };

@@ -19,14 +19,18 @@
 // already under way when the limit passed may still finish, which the next
 // reading of the device shows). While it waits, every further call gives up
 // at once instead of leaving another thread behind.
+//
+// The threads are the CBoundedDeviceCalls' own (foundation/bounded_calls.h):
+// one that has ended its call waits idle for the next a while, and all end
+// with the object (the link): the idle ones at once, a call given up on
+// when its device answers or goes (disconnects).
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 
+#include "foundation/bounded_calls.h"
 #include "sync/device_session.h"
-
-struct SSessionJob;
 
 // What a thread of the link does around its device calls (the Win32 link
 // joins a COM apartment there); called with true first, false last. May be
@@ -42,31 +46,20 @@ inline constexpr uint32_t kDeviceSessionCallLimitMs = 20000;
 // How much longer a call of a bounded session is waited for once the
 // waiting thread has been asked to stop: a device that answers finishes the
 // call, one that hangs is given up on.
-inline constexpr uint32_t kDeviceStopGraceMs = 500;
+inline constexpr uint32_t kDeviceStopGraceMs = kBoundedCallStopGraceMs;
 // What CeGetLastError gives after a call of a session that was given up on
 // (the Win32 ERROR_TIMEOUT).
 inline constexpr uint32_t kDeviceErrTimeout = 1460;
 
-// How a call within the limit ended.
-enum class EDeviceAnswer {
-  Done,      // the device answered and the work succeeded
-  Failed,    // no device or no session, or the work reported failure
-  NoAnswer,  // the device did not answer within the limit (or still has not
-             // answered an earlier call); nothing was done
-};
+// How a call within the limit ended (foundation/bounded_calls.h): Done (the
+// device answered and the work succeeded), Failed (no device or no session,
+// or the work reported failure), NoAnswer (the device did not answer within
+// the limit, or still has not answered an earlier call; nothing was done).
+using EDeviceAnswer = ECallAnswer;
 
 // How a caller waits for a call: the Win32 program keeps its window
 // painted and answering while its user-interface thread waits.
-class IDeviceCallWaiter {
- public:
-  virtual ~IDeviceCallWaiter() = default;
-  // Whether the calling thread waits through WaitFor (otherwise it waits on
-  // the call itself).
-  virtual bool WaitsOnThisThread() = 0;
-  // Waits until ended() gives true or limitMs have passed, whichever comes
-  // first; true when ended() did. ended() may be called at any time.
-  virtual bool WaitFor(const std::function<bool()>& ended, uint32_t limitMs) = 0;
-};
+using IDeviceCallWaiter = IBoundedCallWaiter;
 
 // The work of one call, run on the call's thread with its session. It must
 // own what it reads and writes (copies and shared results): the caller may
@@ -77,29 +70,12 @@ using DeviceWork = std::function<bool(IDeviceSession& session)>;
 // identity), run on the call's thread. Like DeviceWork it must own what it
 // writes. True when it succeeded.
 using DeviceObjectCall = std::function<bool(IDeviceRef& device)>;
-// A single call on a session thread (Run, AskDevice), told whether its
-// caller has given up on it.
-using SessionThreadCall = std::function<bool(IDeviceRef& device, const std::function<bool()>& givenUp)>;
 
 // Names, for the thread that makes it, what tells that thread it has been
 // asked to stop (the engine's threads, for as long as they run); a call of
 // a bounded session it waits for is then given up on after
-// kDeviceStopGraceMs. stopping is asked from that thread only.
-class CDeviceCallStopScope {
- public:
-  CDeviceCallStopScope(bool (*stopping)(void* context), void* context);
-  // Puts back what the thread had before.
-  ~CDeviceCallStopScope();
-  CDeviceCallStopScope(const CDeviceCallStopScope&) = delete;
-  CDeviceCallStopScope& operator=(const CDeviceCallStopScope&) = delete;
-
-  // Whether the calling thread has named a test and it says stop.
-  static bool IsStopRequested();
-
- private:
-  bool (*m_previous)(void*);
-  void* m_previousContext;
-};
+// kDeviceStopGraceMs.
+using CDeviceCallStopScope = CBoundedCallStopScope;
 
 // A session of CBoundedDeviceCalls::OpenSession.
 class IBoundedSession : public IDeviceSession {
@@ -110,33 +86,43 @@ class IBoundedSession : public IDeviceSession {
   virtual bool WasGivenUp() const = 0;
 };
 
+// The device calls of one link, on threads the object owns
+// (CBoundedCalls): reused while idle for a while, and ended with the object
+// (joined within its end limit; see foundation/bounded_calls.h for a call
+// that still hangs then).
 class CBoundedDeviceCalls {
  public:
-  CBoundedDeviceCalls();
-  ~CBoundedDeviceCalls();
+  CBoundedDeviceCalls() = default;
   CBoundedDeviceCalls(const CBoundedDeviceCalls&) = delete;
   CBoundedDeviceCalls& operator=(const CBoundedDeviceCalls&) = delete;
 
+  // What its threads do around their device calls; before the first call.
+  void SetThreadScope(DeviceThreadScope scope);
+  // Runs every call on the calling thread without a limit (fuzz targets
+  // over a device that cannot hang; CBoundedCalls::SetRunOnCallingThread);
+  // between calls.
+  void SetRunOnCallingThread(bool onCaller) { m_calls.SetRunOnCallingThread(onCaller); }
+
   // Opens a session on device (the caller's own reference, which the call
-  // keeps until it ends) and runs work with it on a session thread (an idle
-  // one when there is one), waiting at most limitMs.
+  // keeps until it ends) and runs work with it on a thread of the object
+  // (an idle one when there is one), waiting at most limitMs.
   // Failed without a device or when no thread can be made; NoAnswer at once
   // while an earlier call that was given up on still waits for its device.
   // waiter (may be null) is how the calling thread waits, when it says so.
   EDeviceAnswer Run(std::shared_ptr<IDeviceRef> device, DeviceWork work, uint32_t limitMs,
-                    DeviceThreadScope scope, IDeviceCallWaiter* waiter = nullptr);
+                    IDeviceCallWaiter* waiter = nullptr);
 
   // Runs call with device (a reference the call's thread shares until the
-  // call ends, also after it was given up on) on a thread of the sessions'
-  // (an idle one when there is one), waiting at most limitMs: the device
-  // object's own calls may hang as a session's can. Done when call gave true, Failed when it gave false or
+  // call ends, also after it was given up on) on a thread of the object,
+  // waiting at most limitMs: the device object's own calls may hang as a
+  // session's can. Done when call gave true, Failed when it gave false or
   // without a device, NoAnswer as Run (at once too while an earlier call
   // given up on still waits for its device).
   EDeviceAnswer AskDevice(std::shared_ptr<IDeviceRef> device, DeviceObjectCall call, uint32_t limitMs,
-                          DeviceThreadScope scope, IDeviceCallWaiter* waiter = nullptr);
+                          IDeviceCallWaiter* waiter = nullptr);
 
   // Opens a session on device (the caller's own reference) whose opening and
-  // every call run on a thread of the session's own, each waited for at most
+  // every call run on one thread of the object, each waited for at most
   // limitMs (kDeviceStopGraceMs once the waiting thread is asked to stop).
   // A call that is not answered in time is given up on (IBoundedSession::
   // WasGivenUp): the session's thread then waits on for the device, counted
@@ -148,27 +134,15 @@ class CBoundedDeviceCalls {
   // as for a call. waiter (may be null) is how the calling thread waits,
   // when it says so. The session is used by one thread at a time.
   std::unique_ptr<IBoundedSession> OpenSession(std::shared_ptr<IDeviceRef> device, uint32_t limitMs,
-                                               DeviceThreadScope scope, IDeviceCallWaiter* waiter = nullptr,
+                                               IDeviceCallWaiter* waiter = nullptr,
                                                EDeviceAnswer* answer = nullptr);
 
   // Whether a call that was given up on still waits for its device (its
   // thread lives on). Any thread.
-  bool HasCallsGivenUp() const;
-
-  // The calls given up on that still wait for their device (shared with
-  // their threads).
-  struct SPending;
+  bool HasCallsGivenUp() const { return m_calls.HasCallsGivenUp(); }
+  // The object's threads that have not ended (in a call or idle).
+  size_t ThreadCount() const { return m_calls.ThreadCount(); }
 
  private:
-  // Runs call with device on a session thread within limitMs (Run,
-  // AskDevice): Done when it gave true, Failed when false, NoAnswer when it
-  // was not answered in time (then counted among the calls given up on).
-  EDeviceAnswer RunOnSessionThread(std::shared_ptr<IDeviceRef> device, SessionThreadCall call,
-                                   uint32_t limitMs, DeviceThreadScope scope, IDeviceCallWaiter* waiter);
-  // Hands job with device to an idle session thread, or to a new one;
-  // false when no thread can be made.
-  bool StartSessionJob(const std::shared_ptr<SSessionJob>& job, std::shared_ptr<IDeviceRef> device,
-                       DeviceThreadScope scope);
-
-  std::shared_ptr<SPending> m_pending;
+  CBoundedCalls m_calls;
 };

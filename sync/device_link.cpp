@@ -73,7 +73,7 @@ int CDeviceLink::StatusWithinLimit(const std::shared_ptr<IDeviceRef>& device) {
         status->store(asked.GetConnectionStatus());
         return true;
       },
-      DeviceObjectLimitMs(), m_shared.m_threadScope, m_shared.m_callWaiter);
+      DeviceObjectLimitMs(), m_shared.m_callWaiter);
   return answer == EDeviceAnswer::Done ? status->load() : 0;
 }
 
@@ -82,7 +82,7 @@ bool CDeviceLink::IdentityWithinLimit(const std::shared_ptr<IDeviceRef>& device,
   auto identity = std::make_shared<CDeviceInfo>();
   const EDeviceAnswer answer = m_shared.m_calls.AskDevice(
       device, [identity](IDeviceRef& asked) { return asked.GetIdentity(*identity); }, DeviceObjectLimitMs(),
-      m_shared.m_threadScope, m_shared.m_callWaiter);
+      m_shared.m_callWaiter);
   if (answer != EDeviceAnswer::Done) return false;
   out.DeviceId = identity->DeviceId;
   out.VersionMajor = identity->VersionMajor;
@@ -94,7 +94,7 @@ bool CDeviceLink::IdentityWithinLimit(const std::shared_ptr<IDeviceRef>& device,
 
 std::unique_ptr<IBoundedSession> CDeviceLink::OpenBoundedSession(std::shared_ptr<IDeviceRef> device) {
   if (!device) return nullptr;
-  return m_shared.m_calls.OpenSession(std::move(device), m_shared.m_sessionCallLimitMs, m_shared.m_threadScope,
+  return m_shared.m_calls.OpenSession(std::move(device), m_shared.m_sessionCallLimitMs,
                                       m_shared.m_callWaiter);
 }
 
@@ -229,7 +229,7 @@ EDeviceAnswer CDeviceLink::RunWithinLimit(DeviceWork work) {
   // who it is): no answer, not a missing device.
   if (!device && m_shared.m_calls.HasCallsGivenUp()) return EDeviceAnswer::NoAnswer;
   return m_shared.m_calls.Run(std::move(device), std::move(work), m_shared.m_callLimitMs,
-                              m_shared.m_threadScope, m_shared.m_callWaiter);
+                              m_shared.m_callWaiter);
 }
 
 bool CDeviceLink::ScanRemoteFolder(CJyxLock& lock, CRemoteFilesArray& files, const CString& folder,

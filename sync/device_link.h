@@ -137,6 +137,11 @@ class CDeviceLink {
   // How the threads it names wait for RunWithinLimit (not owned; null: on
   // the call itself). Before the link is used from other threads.
   void SetCallWaiter(IDeviceCallWaiter* waiter) { m_shared.m_callWaiter = waiter; }
+  // Every device call of the link on the calling thread, without a limit,
+  // in place of the link's threads: for fuzz targets over a simulated
+  // device that cannot hang (or not yet), which then pay no hand-over
+  // between threads per call. While none of the link's operations runs.
+  void SetCallsOnCallingThread(bool onCaller) { m_shared.m_calls.SetRunOnCallingThread(onCaller); }
   // Refreshes the device records from the device folder (folder_scans.h;
   // backups whose names cannot be desktop file names go into *refused when
   // given); false, nothing changed, without a connected device or session.
@@ -178,7 +183,7 @@ class CDeviceLink {
   int StatusWithinLimit(const std::shared_ptr<IDeviceRef>& device);
   bool IdentityWithinLimit(const std::shared_ptr<IDeviceRef>& device, CDeviceInfo& out);
   // What the link's own threads do around their device calls.
-  void SetThreadScope(DeviceThreadScope scope) { m_shared.m_threadScope = scope; }
+  void SetThreadScope(DeviceThreadScope scope) { m_shared.m_calls.SetThreadScope(scope); }
 
  private:
   // A bounded session on device (null without one).
@@ -203,7 +208,6 @@ class CDeviceLink {
   uint32_t m_callLimitMs = kDeviceCallLimitMs;
   uint32_t m_sessionCallLimitMs = kDeviceSessionCallLimitMs;
   IDeviceCallWaiter* m_callWaiter = nullptr;
-  DeviceThreadScope m_threadScope = nullptr;
 };
 
 // The device link for the backups of one device: every operation of

@@ -335,6 +335,31 @@ TEST(BoundedCallsTest, ASeriesStillOpenWhenItsObjectEndsIsClosed) {
   EXPECT_EQ(series->Call([] { return true; }), ECallAnswer::NoAnswer);
 }
 
+// On the calling thread: the same answers and order, no thread made.
+TEST(BoundedCallsTest, OnTheCallingThreadCallsRunInPlaceWithTheSameAnswers) {
+  CBoundedCalls calls;
+  calls.SetRunOnCallingThread(true);
+  auto log = std::make_shared<SSeriesLog>();
+  EXPECT_EQ(calls.Run([log](const CallGivenUpTest& givenUp) { return log->Note("run"), !givenUp(); }, 0),
+            ECallAnswer::Done);
+  EXPECT_EQ(calls.Run([](const CallGivenUpTest&) { return false; }, 0), ECallAnswer::Failed);
+  std::unique_ptr<CBoundedSeries> series = calls.OpenSeries(
+      [log](const CallGivenUpTest&) { return log->Note("open"), true; }, [log] { log->Note("close"); }, 0);
+  ASSERT_NE(series, nullptr);
+  EXPECT_EQ(series->Call([log] { return log->Note("step"), false; }), ECallAnswer::Failed);
+  EXPECT_EQ(log->Order(), "run open step ");
+  series.reset();
+  ECallAnswer answer = ECallAnswer::Done;
+  EXPECT_EQ(calls.OpenSeries([log](const CallGivenUpTest&) { return log->Note("open"), false; },
+                             [log] { log->Note("close"); }, 0, nullptr, &answer),
+            nullptr);
+  EXPECT_EQ(answer, ECallAnswer::Failed);
+  EXPECT_EQ(log->Order(), "run open step close open close ");
+  for (const std::thread::id thread : log->threads) EXPECT_EQ(thread, std::this_thread::get_id());
+  EXPECT_EQ(calls.ThreadCount(), 0u);
+  EXPECT_FALSE(calls.HasCallsGivenUp());
+}
+
 // Many objects, each with calls, idle threads and a call given up on that
 // is released before the object ends: the process keeps no thread of them.
 TEST(BoundedCallsTest, ManyCyclesOfCallsThatStopAnsweringLeaveNoThread) {

@@ -1,7 +1,8 @@
 // The link's operations over bounded sessions, against a simulated device
 // that stops answering: while a session is made, in the middle of a copy, in
-// the middle of a scan; a thread asked to stop waits only a little; and a
-// late answer of the device does nothing more.
+// the middle of a scan; a thread asked to stop waits only a little; a late
+// answer of the device does nothing more; and over many comings, hangs and
+// goings the link keeps no threads beyond its idle ones, none after its end.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@
 #include <functional>
 #include <thread>
 
+#include "foundation/bounded_calls.h"
+#include "foundation/sys/cpu.h"
 #include "sync/device_calls.h"
 #include "sync/link_callbacks.h"
 #include "sync/tests/sim_link.h"
@@ -30,7 +33,7 @@ class BoundedSessionTest : public SimLinkTest {
       m_source.device->ClearFaults();
       m_source.device->ReleaseGate("g");
     }
-    WaitUntilAnswering(*m_link);
+    if (m_link) WaitUntilAnswering(*m_link);
     SimLinkTest::TearDown();
   }
   // call() beside the test; -1 when it waited for the device (the device is
@@ -126,6 +129,63 @@ TEST_F(BoundedSessionTest, ThreadAskedToStopGivesUpAtOnce) {
       [&] { EXPECT_TRUE(m_source.device->WaitForCall("fault", 10000)); });
   EXPECT_EQ(found, 0) << "-1: the thread waited for the device although it was to stop";
   EXPECT_FALSE(CDeviceCallStopScope::IsStopRequested());
+}
+
+// The tray program's long run: a device comes and is used, stops answering
+// (while a session is made, in its device object's calls, in the middle of
+// a copy) and goes, again and again. The link keeps at most its idle
+// threads meanwhile, and once it is destroyed the process has the threads
+// it had before.
+TEST_F(BoundedSessionTest, ADeviceThatComesHangsAndGoesAgainAndAgainLeavesNoThreads) {
+  Fixture("file \\Backups\\Backup_20090105.exe size=100000 marker=yes");
+  m_desktop.PutFolder(u"D:\\B");
+  CSimDevice& device = *m_source.device;
+  const SJyxGuid id = device.Facts().id;
+  const char* const kHangs[] = {"session-hang", "device-hang", "gate gate=g block=2"};
+  const uint32_t before = JyxCountProcessThreads();
+  for (int cycle = 0; cycle < 24; ++cycle) {
+    device.Connect();
+    m_source.held = true;
+    // Answered, within limits no busy machine reaches.
+    m_link->SetSessionCallLimit(10000);
+    m_link->SetCallLimit(10000);
+    CDeviceOf view(*m_link, id);
+    ASSERT_TRUE(view.RemoteFileExists(kDevicePath)) << cycle;
+    CDeviceInfo info;
+    ASSERT_TRUE(m_link->GetDeviceInfo(info)) << cycle;
+
+    m_link->SetSessionCallLimit(10);
+    m_link->SetCallLimit(10);
+    Fixture((std::string("fault ") + kHangs[cycle % 3] + " count=1").c_str());
+    CRecordingCallback copied;
+    const std::u16string target = u"D:\\B\\" + std::u16string(1, char16_t(u'a' + cycle)) + u".exe";
+    switch (cycle % 3) {
+      case 0:
+        EXPECT_FALSE(m_link->DeleteDeviceFile(kDevicePath)) << cycle;
+        break;
+      case 1:
+        EXPECT_FALSE(view.IsDeviceConnected()) << cycle;
+        break;
+      default:
+        EXPECT_NE(m_link->DownloadFile(kDevicePath, target.c_str(), 0, &copied), COPY_OK) << cycle;
+        break;
+    }
+    EXPECT_TRUE(m_link->HasCallsWaitingForTheDevice()) << cycle;
+    // Gone: what waited for it ends.
+    device.Disconnect();
+    m_source.held = false;
+    ASSERT_TRUE(WaitUntilAnswering(*m_link)) << cycle;
+    device.ClearFaults();
+  }
+  // Back, and answering.
+  device.Connect();
+  m_source.held = true;
+  m_link->SetSessionCallLimit(10000);
+  EXPECT_TRUE(CDeviceOf(*m_link, id).RemoteFileExists(kDevicePath));
+  EXPECT_LE(JyxCountProcessThreads(), before + kBoundedIdleThreads);
+  m_link.reset();
+  EXPECT_EQ(CBoundedCalls::LingeringThreadCount(), 0u);
+  EXPECT_EQ(JyxCountProcessThreads(), before);
 }
 
 }  // namespace
