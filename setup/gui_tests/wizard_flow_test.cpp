@@ -341,8 +341,10 @@ TEST_F(SetupWizard, AFolderThatCannotBeMadeIsToldOnTheFolderPage) {
                SetDlgItemTextW(page, IDC_FOLDER_EDIT, usable.c_str());
                SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
                pagesAfter.push_back(CurrentPageId(sheet));
-               setup_test::CancelSheet(sheet);
-             })});
+             }),
+             // The installing page refuses Cancel until its worker has ended,
+             // and then goes on to the finish page by itself.
+             OnPage(IDD_FINISH, [](HWND sheet, HWND) { PressSheetButton(sheet, PSBTN_FINISH); })});
   setup_test::DownloadStub().noWorker = true;
   RunSetupWithProfile(L"desktop", L"");
   EXPECT_TRUE(gui_test::ScriptDone());
