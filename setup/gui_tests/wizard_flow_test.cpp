@@ -332,17 +332,21 @@ TEST_F(SetupWizard, AFolderThatCannotBeMadeIsToldOnTheFolderPage) {
   std::vector<int> pagesAfter;
   RunScript({NextFrom(IDD_WELCOME),
              OnPage(IDD_LICENCE, [](HWND, HWND page) { Click(page, IDC_LICENCE_ACCEPT); }),
-             NextFrom(IDD_LICENCE), OnPage(IDD_FOLDER, [&](HWND sheet, HWND page) {
-               for (const SCase& test : refused) {
-                 SetDlgItemTextW(page, IDC_FOLDER_EDIT, test.folder.c_str());
-                 SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
-                 pagesAfter.push_back(CurrentPageId(sheet));
-               }
-               SetDlgItemTextW(page, IDC_FOLDER_EDIT, usable.c_str());
-               SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
-               pagesAfter.push_back(CurrentPageId(sheet));
-               setup_test::CancelSheet(sheet);
-             })});
+             NextFrom(IDD_LICENCE),
+             OnPage(IDD_FOLDER,
+                    [&](HWND sheet, HWND page) {
+                      for (const SCase& test : refused) {
+                        SetDlgItemTextW(page, IDC_FOLDER_EDIT, test.folder.c_str());
+                        SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
+                        pagesAfter.push_back(CurrentPageId(sheet));
+                      }
+                      SetDlgItemTextW(page, IDC_FOLDER_EDIT, usable.c_str());
+                      SendMessageW(sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
+                      pagesAfter.push_back(CurrentPageId(sheet));
+                    }),
+             // The installing page refuses Cancel until its worker has ended,
+             // and then goes on to the finish page by itself.
+             OnPage(IDD_FINISH, [](HWND sheet, HWND) { PressSheetButton(sheet, PSBTN_FINISH); })});
   setup_test::DownloadStub().noWorker = true;
   RunSetupWithProfile(L"desktop", L"");
   EXPECT_TRUE(gui_test::ScriptDone());
