@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "foundation/bounded_calls.h"
+#include "foundation/win32/com_apartment.h"
 #include "setup/win32/sheet_wait.h"
 
 namespace {
@@ -18,20 +19,6 @@ uint32_t g_answerLimitMs = kDeviceAnswerLimitMs;
 
 CBoundedCalls* g_calls = nullptr;
 bool g_closing = false;  // user-interface thread
-
-// Whether this device thread joined a COM apartment, to leave it again.
-thread_local bool t_com = false;
-
-// Each device thread joins the multi-threaded apartment for the desktop
-// object; RAPI.dll's sessions are each call's own.
-void DeviceThreadScope(bool enter) {
-  if (enter) {
-    t_com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
-  } else if (t_com) {
-    CoUninitialize();
-    t_com = false;
-  }
-}
 
 }  // namespace
 
@@ -49,7 +36,9 @@ uint32_t GetDeviceAnswerLimit() {
 }
 
 CDeviceCallScope::CDeviceCallScope() : m_calls(std::make_unique<CBoundedCalls>()) {
-  m_calls->SetThreadHook(DeviceThreadScope);
+  // Each device thread joins the multithreaded apartment for the desktop
+  // object; RAPI.dll's sessions are each call's own.
+  m_calls->SetThreadHook(ComMultithreadedThreadScope);
   g_calls = m_calls.get();
   g_closing = false;
 }

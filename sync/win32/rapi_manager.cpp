@@ -4,28 +4,14 @@
 
 #include <new>
 
+#include "foundation/win32/com_apartment.h"
 #include "sync/win32/desktop_files_win32.h"
 #include "sync/win32/rapi_session.h"
 
-namespace {
-
-// The link's own threads (its deletes) call the Remote API objects from the
-// multithreaded apartment, as the engine's threads do.
-thread_local bool t_comJoined = false;
-
-void ComThreadScope(bool enter) {
-  if (enter) {
-    t_comJoined = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
-  } else if (t_comJoined) {
-    CoUninitialize();
-    t_comJoined = false;
-  }
-}
-
-}  // namespace
-
 CRAPIManager::CRAPIManager() : CDeviceLink(*this, GetWin32DesktopFiles()) {
-  SetThreadScope(ComThreadScope);
+  // The link's own threads call the Remote API objects from the
+  // multithreaded apartment, as the engine's threads do.
+  SetThreadScope(ComMultithreadedThreadScope);
 }
 
 CRAPIManager::~CRAPIManager() = default;
