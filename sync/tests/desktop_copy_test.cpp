@@ -135,6 +135,57 @@ INSTANTIATE_TEST_SUITE_P(
                       SOtherPhoneRow{"OtherLastBlockWhereTimesAreNotKept", false, false, 199000}),
     testkit::SParamName());
 
+// A copy replaced by another backup of its size, which a scan tells only by
+// its times: another phone's backup copied over the copy (another creation
+// time; where the volume does not keep creation times, another last-write
+// time), or the device file replaced by another backup. What was learnt of
+// the copy is forgotten at the scan and learnt again: the row is not
+// synchronised and Delete From Device refuses, and the copy keeps the
+// earlier file under a numbered name and fetches the device file again.
+struct SReplacedRow {
+  const char* name;
+  bool keepsCreationTime;
+  bool onDevice;  // the device file is replaced, else the copy
+  bool otherCreationTime;
+  size_t differsAt;
+};
+
+class ReplacedFileTest : public DesktopCopyTest, public ::testing::WithParamInterface<SReplacedRow> {};
+
+TEST_P(ReplacedFileTest, IsLearntAgain) {
+  const SReplacedRow& row = GetParam();
+  m_desktop.keepsCreationTime = row.keepsCreationTime;
+  const std::string mine = PutDeviceBackup(200000, 1);
+  ASSERT_EQ(Run("connect copy"), "3 7 8 9");
+  ASSERT_EQ(Status(), "Synchronized");
+  std::string other = mine;
+  other[row.differsAt] = char(other[row.differsAt] ^ 0x21);
+  if (row.onDevice) {
+    PutDeviceFile(u"\\Backups", kName, other, m_otherPhoneMade);
+  } else {
+    const uint64_t* times = m_desktop.Get(kCopyPath)->times;
+    const uint64_t creation = row.otherCreationTime ? m_otherPhoneMade : times[0];
+    const uint64_t lastWrite = row.otherCreationTime ? times[2] : m_otherPhoneMade;
+    m_desktop.PutFile(kCopyPath, other, creation, times[1], lastWrite);
+  }
+  const std::string before = m_desktop.Content(kCopyPath);
+
+  ASSERT_EQ(Run("tick"), "7 8");
+  EXPECT_EQ(Status(), "Not finished");
+  EXPECT_EQ(DeleteFromDevice(), "no-desktop-copy");
+  EXPECT_EQ(Run("copy"), "9");
+  EXPECT_EQ(m_desktop.Content(kAsidePath), before);
+  EXPECT_EQ(m_desktop.Content(kCopyPath), DeviceContent(kDevicePath));
+  EXPECT_EQ(Status(), "Synchronized");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, ReplacedFileTest,
+    ::testing::Values(SReplacedRow{"CopyOfAnotherCreationTime", true, false, true, 70000},
+                      SReplacedRow{"CopyOfAnotherLastWriteWhereTimesAreNotKept", false, false, false, 10},
+                      SReplacedRow{"DeviceFileOfAnotherCreationTime", true, true, true, 70000}),
+    testkit::SParamName());
+
 // A desktop file that is the device file's copy (as every copy this program
 // made, also before it learnt to check, carries the device file's creation
 // time) stays synchronised and is not copied again; where the volume does
