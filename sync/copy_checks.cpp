@@ -102,14 +102,16 @@ ECopyIdentity CopyIdentityByTimes(const SFileFindData& desktopEntry, const SFile
 }
 
 ECopyIdentity CopyIdentityByBlocks(IDeviceSession& session, const CString& devicePath, IDesktopFiles& desktop,
-                                   const CString& desktopPath, uint64_t size) {
+                                   const CString& desktopPath, uint64_t size, SCompareOutcome* why) {
   CComparison comparison(session, desktop);
-  if (!comparison.Open(devicePath, desktopPath, size)) return ECopyIdentity::kUnknown;
   const uint64_t count = std::min<uint64_t>(kCopyBlockSize, size);
   // The last block overlaps the first in a file under 128 KiB; it is read
   // again rather than cut.
-  if (comparison.Compare(0, count, size, nullptr) && comparison.Compare(size - count, count, size, nullptr))
-    return ECopyIdentity::kSame;
+  const bool equal = comparison.Open(devicePath, desktopPath, size) &&
+                     comparison.Compare(0, count, size, nullptr) &&
+                     comparison.Compare(size - count, count, size, nullptr);
+  if (why) *why = comparison.Outcome();
+  if (equal) return ECopyIdentity::kSame;
   return comparison.Outcome().result == ECompareResult::kDifferent ? ECopyIdentity::kOther
                                                                    : ECopyIdentity::kUnknown;
 }

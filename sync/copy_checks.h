@@ -65,9 +65,9 @@ ECopyIdentity CopyIdentityByTimes(const SFileFindData& desktopEntry, const SFile
 // file at devicePath, both of size bytes, by their first and last 64 KiB (all
 // of a smaller file): for a volume that does not keep creation times. kSame
 // when they agree, kOther when they differ, kUnknown when a file has another
-// size or cannot be read.
+// size or cannot be read; *why (may be null) gets how the comparison ended.
 ECopyIdentity CopyIdentityByBlocks(IDeviceSession& session, const CString& devicePath, IDesktopFiles& desktop,
-                                   const CString& desktopPath, uint64_t size);
+                                   const CString& desktopPath, uint64_t size, SCompareOutcome* why = nullptr);
 
 // Compares the device file at devicePath with the desktop file at
 // desktopPath, both expected to hold size bytes, byte for byte, reading each

@@ -34,7 +34,11 @@ bool ReadTempPath(IDeviceSession& session, CString& out) {
 }  // namespace
 
 CDeviceLink::CDeviceLink(CDeviceLink& link, const SJyxGuid& id)
-    : m_source(link.m_source), m_desktop(link.m_desktop), m_shared(link.m_shared), m_oneDevice(true),
+    : m_source(link.m_source),
+      m_desktop(link.m_desktop),
+      m_link(link.m_link),
+      m_shared(link.m_shared),
+      m_oneDevice(true),
       m_deviceId(id) {}
 
 std::shared_ptr<IDeviceRef> CDeviceLink::TakeDevice(EDeviceNeed need) {
@@ -60,29 +64,29 @@ std::shared_ptr<IDeviceRef> CDeviceLink::TakeViewDevice(bool* connected) {
 }
 
 uint32_t CDeviceLink::DeviceObjectLimitMs() {
-  IDeviceCallWaiter* waiter = m_shared.m_callWaiter;
-  return waiter && waiter->WaitsOnThisThread() ? m_shared.m_callLimitMs : m_shared.m_sessionCallLimitMs;
+  IDeviceCallWaiter* waiter = m_shared.callWaiter;
+  return waiter && waiter->WaitsOnThisThread() ? m_shared.callLimitMs : m_shared.sessionCallLimitMs;
 }
 
 int CDeviceLink::StatusWithinLimit(const std::shared_ptr<IDeviceRef>& device) {
   // The call may outlive this one (a device that does not answer).
   auto status = std::make_shared<std::atomic<int>>(0);
-  const EDeviceAnswer answer = m_shared.m_calls.AskDevice(
+  const EDeviceAnswer answer = m_shared.calls.AskDevice(
       device,
       [status](IDeviceRef& asked) {
         status->store(asked.GetConnectionStatus());
         return true;
       },
-      DeviceObjectLimitMs(), m_shared.m_callWaiter);
+      DeviceObjectLimitMs(), m_shared.callWaiter);
   return answer == EDeviceAnswer::Done ? status->load() : 0;
 }
 
 bool CDeviceLink::IdentityWithinLimit(const std::shared_ptr<IDeviceRef>& device, CDeviceInfo& out) {
   // A record of the call's own, read only once the call has answered.
   auto identity = std::make_shared<CDeviceInfo>();
-  const EDeviceAnswer answer = m_shared.m_calls.AskDevice(
+  const EDeviceAnswer answer = m_shared.calls.AskDevice(
       device, [identity](IDeviceRef& asked) { return asked.GetIdentity(*identity); }, DeviceObjectLimitMs(),
-      m_shared.m_callWaiter);
+      m_shared.callWaiter);
   if (answer != EDeviceAnswer::Done) return false;
   out.DeviceId = identity->DeviceId;
   out.VersionMajor = identity->VersionMajor;
@@ -94,8 +98,7 @@ bool CDeviceLink::IdentityWithinLimit(const std::shared_ptr<IDeviceRef>& device,
 
 std::unique_ptr<IBoundedSession> CDeviceLink::OpenBoundedSession(std::shared_ptr<IDeviceRef> device) {
   if (!device) return nullptr;
-  return m_shared.m_calls.OpenSession(std::move(device), m_shared.m_sessionCallLimitMs,
-                                      m_shared.m_callWaiter);
+  return m_shared.calls.OpenSession(std::move(device), m_shared.sessionCallLimitMs, m_shared.callWaiter);
 }
 
 std::unique_ptr<IDeviceSession> CDeviceLink::OpenDeviceSession(EDeviceNeed need) {
@@ -214,7 +217,7 @@ bool CDeviceLink::DeleteDeviceFile(const CString& path) {
 
 CString CDeviceLink::DeviceErrorWords(uint32_t error) {
   // A view speaks with the words of the link it was made of.
-  return &m_shared != this ? m_shared.DeviceErrorWords(error) : CString();
+  return &m_link != this ? m_link.DeviceErrorWords(error) : CString();
 }
 
 CString CDeviceLink::LastCopyDeviceReason() {
@@ -227,9 +230,8 @@ EDeviceAnswer CDeviceLink::RunWithinLimit(DeviceWork work) {
   std::shared_ptr<IDeviceRef> device = TakeDevice(EDeviceNeed::Held);
   // Not reached because the device does not answer (a view asks the device
   // who it is): no answer, not a missing device.
-  if (!device && m_shared.m_calls.HasCallsGivenUp()) return EDeviceAnswer::NoAnswer;
-  return m_shared.m_calls.Run(std::move(device), std::move(work), m_shared.m_callLimitMs,
-                              m_shared.m_callWaiter);
+  if (!device && m_shared.calls.HasCallsGivenUp()) return EDeviceAnswer::NoAnswer;
+  return m_shared.calls.Run(std::move(device), std::move(work), m_shared.callLimitMs, m_shared.callWaiter);
 }
 
 bool CDeviceLink::ScanRemoteFolder(CJyxLock& lock, CRemoteFilesArray& files, const CString& folder,
@@ -263,7 +265,7 @@ int CDeviceLink::RunCopy(bool download, const CString& from, const CString& to, 
   } else if (!blocks) {
     result = report.Fail(COPY_NO_MEMORY);
   } else {
-    SCopyJob job{*session, m_desktop, m_shared.m_timeChecks, report, blocks, blocks + kCopyBlockSize};
+    SCopyJob job{*session, m_desktop, m_shared.timeChecks, report, blocks, blocks + kCopyBlockSize};
     result = download ? RunDownload(job, from, to) : RunUpload(job, from, to);
   }
   std::free(blocks);

@@ -41,6 +41,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "foundation/string.h"
@@ -62,11 +63,22 @@ inline constexpr char16_t kDeviceScheduleKey[] = u"Software\\Velmora\\Qor Backup
 inline constexpr char16_t kDeviceSyncKey[] = u"Software\\Velmora\\Qor Backup\\Sync";
 inline constexpr char16_t kDeviceExternalBackupKey[] = u"SOFTWARE\\Velmora\\Qor Backup\\ExternalBackup";
 
+// What a device link shares with the views made of it (CDeviceOf): the
+// threads of its calls and their settings, and what was learnt of desktop
+// volumes.
+struct SDeviceLinkShared {
+  CDesktopTimeChecks timeChecks;
+  CBoundedDeviceCalls calls;
+  uint32_t callLimitMs = kDeviceCallLimitMs;
+  uint32_t sessionCallLimitMs = kDeviceSessionCallLimitMs;
+  IDeviceCallWaiter* callWaiter = nullptr;
+};
+
 class CDeviceLink {
  public:
   // source and desktop must outlive the link.
   CDeviceLink(IDeviceSource& source, IDesktopFiles& desktop)
-      : m_source(source), m_desktop(desktop), m_shared(*this) {}
+      : m_source(source), m_desktop(desktop), m_link(*this), m_own(std::in_place), m_shared(*m_own) {}
   virtual ~CDeviceLink() = default;
   CDeviceLink(const CDeviceLink&) = delete;
   CDeviceLink& operator=(const CDeviceLink&) = delete;
@@ -126,22 +138,22 @@ class CDeviceLink {
   // on a thread of its own: the device has stopped answering, and until it
   // answers again every further call gives up at once (the process ends
   // without waiting for it). Any thread.
-  bool HasCallsWaitingForTheDevice() const { return m_shared.m_calls.HasCallsGivenUp(); }
+  bool HasCallsWaitingForTheDevice() const { return m_shared.calls.HasCallsGivenUp(); }
   // The limit of each call of the operations' sessions
   // (kDeviceSessionCallLimitMs unless set). Before the link is used from
   // other threads.
-  void SetSessionCallLimit(uint32_t ms) { m_shared.m_sessionCallLimitMs = ms; }
+  void SetSessionCallLimit(uint32_t ms) { m_shared.sessionCallLimitMs = ms; }
   // The limit of RunWithinLimit and DeleteDeviceFile (kDeviceCallLimitMs
   // unless set). Before the link is used from other threads.
-  void SetCallLimit(uint32_t ms) { m_shared.m_callLimitMs = ms; }
+  void SetCallLimit(uint32_t ms) { m_shared.callLimitMs = ms; }
   // How the threads it names wait for RunWithinLimit (not owned; null: on
   // the call itself). Before the link is used from other threads.
-  void SetCallWaiter(IDeviceCallWaiter* waiter) { m_shared.m_callWaiter = waiter; }
+  void SetCallWaiter(IDeviceCallWaiter* waiter) { m_shared.callWaiter = waiter; }
   // Every device call of the link on the calling thread, without a limit,
   // in place of the link's threads: for fuzz targets over a simulated
   // device that cannot hang (or not yet), which then pay no hand-over
   // between threads per call. While none of the link's operations runs.
-  void SetCallsOnCallingThread(bool onCaller) { m_shared.m_calls.SetRunOnCallingThread(onCaller); }
+  void SetCallsOnCallingThread(bool onCaller) { m_shared.calls.SetRunOnCallingThread(onCaller); }
   // Refreshes the device records from the device folder (folder_scans.h;
   // backups whose names cannot be desktop file names go into *refused when
   // given); false, nothing changed, without a connected device or session.
@@ -162,7 +174,7 @@ class CDeviceLink {
   CString LastCopyDeviceReason();
 
   // Forgets what was learnt of desktop volumes' creation times.
-  void ForgetDesktopTimeChecks() { m_shared.m_timeChecks.Forget(); }
+  void ForgetDesktopTimeChecks() { m_shared.timeChecks.Forget(); }
   IDesktopFiles& GetDesktopFiles() { return m_desktop; }
 
   // An initialised, bounded session on the current device when need is met,
@@ -183,7 +195,7 @@ class CDeviceLink {
   int StatusWithinLimit(const std::shared_ptr<IDeviceRef>& device);
   bool IdentityWithinLimit(const std::shared_ptr<IDeviceRef>& device, CDeviceInfo& out);
   // What the link's own threads do around their device calls.
-  void SetThreadScope(DeviceThreadScope scope) { m_shared.m_calls.SetThreadScope(scope); }
+  void SetThreadScope(DeviceThreadScope scope) { m_shared.calls.SetThreadScope(scope); }
 
  private:
   // A bounded session on device (null without one).
@@ -198,16 +210,14 @@ class CDeviceLink {
 
   IDeviceSource& m_source;
   IDesktopFiles& m_desktop;
-  // The link whose members below are used: this one, or the one a view was
-  // made of.
-  CDeviceLink& m_shared;
+  // This link, or the one a view was made of.
+  CDeviceLink& m_link;
+  // A link's own; a view has none (no threads of its own either) and uses
+  // its link's.
+  std::optional<SDeviceLinkShared> m_own;
+  SDeviceLinkShared& m_shared;
   bool m_oneDevice = false;  // a view: only the device of m_deviceId
   SJyxGuid m_deviceId;
-  CDesktopTimeChecks m_timeChecks;
-  CBoundedDeviceCalls m_calls;
-  uint32_t m_callLimitMs = kDeviceCallLimitMs;
-  uint32_t m_sessionCallLimitMs = kDeviceSessionCallLimitMs;
-  IDeviceCallWaiter* m_callWaiter = nullptr;
 };
 
 // The device link for the backups of one device: every operation of

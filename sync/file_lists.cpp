@@ -32,15 +32,20 @@ void RemoveRecord(Record* file, List& files) {
   }
 }
 
+// Whether the file of entry differs from the one the record was made of in
+// anything a scan sees: its size, its creation or its last-write time.
+bool ScanSeesAChange(const SFileFindData& entry, const SFileFindData& was) {
+  return entry.size != was.size || entry.creationTime != was.creationTime ||
+         entry.lastWriteTime != was.lastWriteTime;
+}
+
 template <class Record>
 bool UpdateRecord(const SFileFindData& entry, Record& file) {
   if (entry.name.Compare(file.findData.name) != 0) return false;
-  if (entry.size == file.findData.size) {
-    file.status = FILE_STATUS_SEEN;
-  } else {
-    file.status = FILE_STATUS_CHANGED;
-    file.findData = entry;
-  }
+  file.status = entry.size == file.findData.size ? FILE_STATUS_SEEN : FILE_STATUS_CHANGED;
+  // The record tells the file as it is now: another file of that size put
+  // in its place has other times.
+  file.findData = entry;
   return true;
 }
 
@@ -85,9 +90,16 @@ void RemoveRemoteFile(CRemoteFile* file, CRemoteFilesArray& files) {
 }
 
 bool UpdateLocalFile(const SFileFindData& entry, CLocalFile& file) {
+  const bool changed = ScanSeesAChange(entry, file.findData);
   if (!UpdateRecord(entry, file)) return false;
-  // Another file, or the copy cut or grown: what was learnt of it is gone.
-  if (file.status == FILE_STATUS_CHANGED) file.copyIdentity = ECopyIdentity::kUnknown;
+  // Another file in its place (another phone's backup copied over it), or
+  // the copy cut, grown or rewritten: what was learnt of it is gone, and is
+  // learnt again of the file the scan found, a finished backup.
+  if (changed) {
+    file.complete = true;
+    file.copyIdentity = ECopyIdentity::kUnknown;
+    file.copyOf = SDeviceFileStamp();
+  }
   return true;
 }
 

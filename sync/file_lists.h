@@ -24,7 +24,7 @@ enum : int {
   FILE_STATUS_NEW = 0,       // found by this scan, not known before
   FILE_STATUS_NOT_SEEN = 1,  // known from an earlier scan, not found by this one
   FILE_STATUS_SEEN = 2,      // seen again, size unchanged
-  FILE_STATUS_CHANGED = 3,   // seen again with another size (the record holds the new entry)
+  FILE_STATUS_CHANGED = 3,   // seen again with another size
 };
 
 // Item statuses: bookkeeping of the matching and the pruning.
@@ -62,8 +62,8 @@ struct CLocalFile {
   // such a file is never reported as synchronized.
   bool complete = true;
   // Whether the file is the copy of the device file of copyOf (learnt once
-  // per device file: SetCopyIdentity); a new record, and one whose size
-  // changed, knows nothing.
+  // per device file: SetCopyIdentity); a new record, and one whose file
+  // changed its size or times, knows nothing.
   ECopyIdentity copyIdentity = ECopyIdentity::kUnknown;
   SDeviceFileStamp copyOf;
 
@@ -109,8 +109,10 @@ void RemoveRemoteFile(CRemoteFile* file, CRemoteFilesArray& files);
 
 // A record seen again: false when entry has another name (compared exactly,
 // case included); otherwise status SEEN when the size is unchanged, else
-// CHANGED with entry copied in (a desktop record then forgets its copy
-// identity); true.
+// CHANGED, and entry copied in; true. A desktop record whose file changed
+// its size, creation time or last-write time forgets what was learnt of it
+// (its copy identity, an unfinished copy) and is taken for the finished
+// backup the scan found.
 bool UpdateLocalFile(const SFileFindData& entry, CLocalFile& file);
 bool UpdateRemoteFile(const SFileFindData& entry, CRemoteFile& file);
 

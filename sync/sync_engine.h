@@ -248,9 +248,10 @@ class CSyncEngine : public ICopyFileCallBack {
   // as another file than the device file's copy (posted
   // WM_SYNC_SETTINGS_CHANGED: the next run moves it aside and copies the
   // device file anew). A device file of another size by then gives
-  // kNoDesktopCopy; a failed read kNotCompared, with why in *reason (may be
-  // null: the device's or the desktop's words, or that the device did not
-  // answer); a cancel kCancelled. Nothing is posted for those. Any thread
+  // kNoDesktopCopy; a failed read (of either file, the desktop file's check
+  // too) kNotCompared, with why in *reason (may be null: the device's or the
+  // desktop's words, or that the device did not answer); a cancel
+  // kCancelled. Nothing is posted for those. Any thread
   // but the sync thread; it waits for the device.
   ESyncedItemResult DeleteFromDevice(const SSyncedItemIdentity& item,
                                      IDeviceCompareProgress* progress = nullptr, CString* reason = nullptr);
@@ -340,8 +341,10 @@ class CSyncEngine : public ICopyFileCallBack {
   // desktop files of their names are their copies (NeedsCopyIdentityCheck):
   // by the creation time where the desktop volume keeps it, else by the end
   // blocks, read through one session of device. Outside the lock, before
-  // any copy, so that the list shows what is synchronised.
-  void CheckDesktopCopies(CDeviceLink& device, const std::vector<CString>& planned);
+  // any copy, so that the list shows what is synchronised. A device file
+  // whose desktop file cannot be read leaves planned, its read failure
+  // added to the sync errors.
+  void CheckDesktopCopies(CDeviceLink& device, std::vector<CString>& planned);
   // Compares the device file of item (its paths and the device file's
   // entry) with its desktop copy for Delete From Device and deletes it when
   // they are equal; the result and *reason as DeleteFromDevice tells them.

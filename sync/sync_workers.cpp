@@ -49,13 +49,22 @@ CString FindFreeBackupName(CDeviceLink& link, const CString& folder, const SJyxS
   return CString();
 }
 
-// Whether the desktop file at path is, as it is now, a finished backup of
-// size bytes.
-bool IsFinishedDesktopFile(IDesktopFiles& desktop, const CString& path, uint64_t size) {
+// What the desktop file at path is now, for Delete From Device.
+enum class EDesktopCopyNow {
+  kFinished,    // a finished backup of the size expected
+  kNone,        // gone, of another size, or without the completion marker
+  kUnreadable,  // it could not be opened or read (the desktop's words in reason)
+};
+
+EDesktopCopyNow CheckDesktopCopyNow(IDesktopFiles& desktop, const CString& path, uint64_t size,
+                                    CString& reason) {
   SFileFindData entry;
-  if (path.IsEmpty() || !desktop.Find(path, &entry) || entry.size != size) return false;
+  if (path.IsEmpty() || !desktop.Find(path, &entry) || entry.size != size) return EDesktopCopyNow::kNone;
   std::unique_ptr<IDesktopFile> file = desktop.OpenRead(path);
-  return file && HasCompletionMarker(*file);
+  if (file && HasCompletionMarker(*file)) return EDesktopCopyNow::kFinished;
+  // A marker that could not be read is not known to be missing.
+  reason = desktop.LastErrorText();
+  return !file || !reason.IsEmpty() ? EDesktopCopyNow::kUnreadable : EDesktopCopyNow::kNone;
 }
 
 // The calling thread's stop test while Delete From Device waits for the
@@ -133,11 +142,12 @@ struct SCopyCheck {
 
 }  // namespace
 
-void CSyncEngine::CheckDesktopCopies(CDeviceLink& device, const std::vector<CString>& planned) {
+void CSyncEngine::CheckDesktopCopies(CDeviceLink& device, std::vector<CString>& planned) {
   IDesktopFiles& desktop = m_seams.link.GetDesktopFiles();
   std::unique_ptr<IDeviceSession> session;
   bool sessionTried = false;
   bool learnt = false;
+  std::vector<bool> unread(planned.size(), false);
   for (size_t i = 0; i < planned.size() && !m_seams.workers.IsStopping(ESyncWorker::Copy); ++i) {
     SCopyCheck check;
     {
@@ -150,14 +160,26 @@ void CSyncEngine::CheckDesktopCopies(CDeviceLink& device, const std::vector<CStr
     }
     ECopyIdentity identity = ECopyIdentity::kUnknown;
     SFileFindData entry;
+    SCompareOutcome outcome;
     if (m_desktopTimes.KeepsCreationTime(desktop, check.localFolder)) {
       // The file as it is now.
       if (desktop.Find(check.localPath, &entry)) identity = CopyIdentityByTimes(entry, check.remote);
     } else {
       if (!sessionTried) session = device.OpenDeviceSession(EDeviceNeed::Connected);
       sessionTried = true;
-      if (session)
-        identity = CopyIdentityByBlocks(*session, planned[i], desktop, check.localPath, check.remote.size);
+      if (session) {
+        identity =
+            CopyIdentityByBlocks(*session, planned[i], desktop, check.localPath, check.remote.size, &outcome);
+      }
+    }
+    // A desktop file that is there but cannot be read (held by another
+    // program, access denied) is told as that, stays not synchronised, and
+    // is not copied in this run: the download could not open it either. One
+    // that is gone is simply copied.
+    if (outcome.result == ECompareResult::kDesktopFailed && desktop.Exists(check.localPath)) {
+      AddSyncError(DescribeCompareFailure(outcome.result, check.localPath, outcome.desktopReason));
+      unread[i] = true;
+      continue;
     }
     // Not learnt: the copy, which checks the file itself, decides.
     if (identity == ECopyIdentity::kUnknown) continue;
@@ -168,6 +190,11 @@ void CSyncEngine::CheckDesktopCopies(CDeviceLink& device, const std::vector<CStr
       learnt = true;
     }
   }
+  std::vector<CString> toCopy;
+  for (size_t i = 0; i < planned.size(); ++i) {
+    if (!unread[i]) toCopy.push_back(planned[i]);
+  }
+  planned.swap(toCopy);
   if (learnt) NotifyFilesChanged();
 }
 
@@ -642,8 +669,15 @@ ESyncedItemResult CSyncEngine::DeleteFromDevice(const SSyncedItemIdentity& item,
     size = entry.size;
   }
   // The desktop file as it is now, not as the scan found it.
-  if (!IsFinishedDesktopFile(m_seams.link.GetDesktopFiles(), item.localPath, size))
-    return ESyncedItemResult::kNoDesktopCopy;
+  CString desktopReason;
+  const EDesktopCopyNow now =
+      CheckDesktopCopyNow(m_seams.link.GetDesktopFiles(), item.localPath, size, desktopReason);
+  if (now == EDesktopCopyNow::kNone) return ESyncedItemResult::kNoDesktopCopy;
+  if (now == EDesktopCopyNow::kUnreadable) {
+    if (reason)
+      *reason = DescribeCompareFailure(ECompareResult::kDesktopFailed, item.localPath, desktopReason);
+    return ESyncedItemResult::kNotCompared;
+  }
   const ESyncedItemResult result = CompareAndDeleteOnDevice(device, item, size, progress, reason);
   if (result == ESyncedItemResult::kCopyDiffers) MarkNotTheCopy(item, entry);
   if (result == ESyncedItemResult::kDone) {

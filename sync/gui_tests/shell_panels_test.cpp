@@ -695,20 +695,36 @@ TEST_F(ShellChosenItemTest, ChosenBackupGoneMeansNothingIsDone) {
   EXPECT_EQ(gui_test::Prompts().JoinedMessages(), changed);
 }
 
-// The desktop copy is spoilt while the question is up: the device file,
-// now the only whole backup, stays, and the user is told.
-TEST_F(ShellChosenItemTest, DeleteFromDeviceWithoutAFinishedDesktopCopyIsRefused) {
-  gui_test::Prompts().ClearMessages();
-  gui_test::Prompts().messageAnswers.push_back(IDYES);
-  gui_test::Prompts().whileMessage = [&](HWND) { m_desktop.PutFile(m_folder + u"\\" + kNames[1], "cut", 1); };
-  MenuAnswers().push_back(ID_DELETE_FROM_DEVICE);
-  RightClick(1);
-  gui_test::Prompts().whileMessage = nullptr;
-  Pump();
-  EXPECT_EQ(gui_test::Prompts().JoinedMessages(),
-            L"Do you want to delete backup file?|The backup was not deleted from the device: the desktop has no "
-            L"finished copy of it, and it would be lost. Please synchronize, then try again.");
+// The desktop copy is spoilt, or held by another program so that it cannot
+// be read, while the question is up: the device file stays, and the user is
+// told which it was.
+TEST_F(ShellChosenItemTest, DeleteFromDeviceWithoutAReadableDesktopCopyIsRefused) {
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held);
+    gui_test::Prompts().ClearMessages();
+    gui_test::Prompts().messageAnswers.push_back(IDYES);
+    gui_test::Prompts().whileMessage = [&](HWND) {
+      if (held) {
+        m_desktop.failReads = true;
+      } else {
+        m_desktop.PutFile(m_folder + u"\\" + kNames[1], "cut", 1);
+      }
+    };
+    MenuAnswers().push_back(ID_DELETE_FROM_DEVICE);
+    RightClick(held ? 2 : 1);
+    gui_test::Prompts().whileMessage = nullptr;
+    Pump();
+    m_desktop.failReads = false;
+    const std::wstring told =
+        held ? L"|The backup was not deleted from the device: it could not be compared with its copy on the "
+               L"desktop.\nBackup_3.qorbkp could not be read from the desktop folder " +
+                   gui_test::Wide(CString(m_folder.c_str())) + L".\nThe fake desktop failed."
+             : L"|The backup was not deleted from the device: the desktop has no finished copy of it, and it "
+               L"would be lost. Please synchronize, then try again.";
+    EXPECT_EQ(gui_test::Prompts().JoinedMessages(), L"Do you want to delete backup file?" + told);
+  }
   EXPECT_TRUE(OnDevice(kNames[1]));
+  EXPECT_TRUE(OnDevice(kNames[2]));
 }
 
 // Another phone, with backups of the same paths, is swapped in while the

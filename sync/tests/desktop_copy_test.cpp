@@ -135,6 +135,57 @@ INSTANTIATE_TEST_SUITE_P(
                       SOtherPhoneRow{"OtherLastBlockWhereTimesAreNotKept", false, false, 199000}),
     testkit::SParamName());
 
+// A copy replaced by another backup of its size, which a scan tells only by
+// its times: another phone's backup copied over the copy (another creation
+// time; where the volume does not keep creation times, another last-write
+// time), or the device file replaced by another backup. What was learnt of
+// the copy is forgotten at the scan and learnt again: the row is not
+// synchronised and Delete From Device refuses, and the copy keeps the
+// earlier file under a numbered name and fetches the device file again.
+struct SReplacedRow {
+  const char* name;
+  bool keepsCreationTime;
+  bool onDevice;  // the device file is replaced, else the copy
+  bool otherCreationTime;
+  size_t differsAt;
+};
+
+class ReplacedFileTest : public DesktopCopyTest, public ::testing::WithParamInterface<SReplacedRow> {};
+
+TEST_P(ReplacedFileTest, IsLearntAgain) {
+  const SReplacedRow& row = GetParam();
+  m_desktop.keepsCreationTime = row.keepsCreationTime;
+  const std::string mine = PutDeviceBackup(200000, 1);
+  ASSERT_EQ(Run("connect copy"), "3 7 8 9");
+  ASSERT_EQ(Status(), "Synchronized");
+  std::string other = mine;
+  other[row.differsAt] = char(other[row.differsAt] ^ 0x21);
+  if (row.onDevice) {
+    PutDeviceFile(u"\\Backups", kName, other, m_otherPhoneMade);
+  } else {
+    const uint64_t* times = m_desktop.Get(kCopyPath)->times;
+    const uint64_t creation = row.otherCreationTime ? m_otherPhoneMade : times[0];
+    const uint64_t lastWrite = row.otherCreationTime ? times[2] : m_otherPhoneMade;
+    m_desktop.PutFile(kCopyPath, other, creation, times[1], lastWrite);
+  }
+  const std::string before = m_desktop.Content(kCopyPath);
+
+  ASSERT_EQ(Run("tick"), "7 8");
+  EXPECT_EQ(Status(), "Not finished");
+  EXPECT_EQ(DeleteFromDevice(), "no-desktop-copy");
+  EXPECT_EQ(Run("copy"), "9");
+  EXPECT_EQ(m_desktop.Content(kAsidePath), before);
+  EXPECT_EQ(m_desktop.Content(kCopyPath), DeviceContent(kDevicePath));
+  EXPECT_EQ(Status(), "Synchronized");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Copies, ReplacedFileTest,
+    ::testing::Values(SReplacedRow{"CopyOfAnotherCreationTime", true, false, true, 70000},
+                      SReplacedRow{"CopyOfAnotherLastWriteWhereTimesAreNotKept", false, false, false, 10},
+                      SReplacedRow{"DeviceFileOfAnotherCreationTime", true, true, true, 70000}),
+    testkit::SParamName());
+
 // A desktop file that is the device file's copy (as every copy this program
 // made, also before it learnt to check, carries the device file's creation
 // time) stays synchronised and is not copied again; where the volume does
@@ -170,6 +221,41 @@ INSTANTIATE_TEST_SUITE_P(Copies, EarlierCopyTest,
                          ::testing::Values(SCopyRow{"TimesKept", true, 1},
                                            SCopyRow{"TimesNotKept", false, 3}),
                          testkit::SParamName());
+
+// A desktop file of the device file's name and size that cannot be read
+// when the copy run checks it (held by another program): the read failure
+// is told with the desktop's words, the row stays not synchronised, and
+// the file is neither written nor moved; once it can be read, the check
+// finds it is the copy.
+TEST_F(DesktopCopyTest, UnreadableDesktopFileIsToldAsAReadFailure) {
+  m_desktop.keepsCreationTime = false;
+  const std::string mine = PutDeviceBackup(200000, 1);
+  m_desktop.PutFile(kCopyPath, mine, m_otherPhoneMade);
+  ASSERT_EQ(Run("connect"), "3 7 8");
+  m_desktop.failReads = true;
+  EXPECT_EQ(Run("copy"), "10");
+  EXPECT_EQ(JyxUtf16ToUtf8(m_engine->GetSyncErrorText().GetString()),
+            "Backup_20091230.exe could not be read from the desktop folder D:\\B.\nThe fake desktop failed.");
+  EXPECT_EQ(Status(), "Not finished");
+  EXPECT_TRUE(m_desktop.Get(kCopyPath)->writes.empty());
+  EXPECT_EQ(m_desktop.Names(kDesktopFolder).size(), 1u);
+  m_desktop.failReads = false;
+  EXPECT_EQ(Run("tick copy"), "7 8 9");
+  EXPECT_EQ(Status(), "Synchronized");
+  EXPECT_TRUE(m_desktop.Get(kCopyPath)->writes.empty());
+}
+
+// One that is gone by the time the copy run checks it is simply copied.
+TEST_F(DesktopCopyTest, DesktopFileGoneBeforeTheCheckIsCopied) {
+  m_desktop.keepsCreationTime = false;
+  const std::string mine = PutDeviceBackup(200000, 1);
+  m_desktop.PutFile(kCopyPath, mine, m_otherPhoneMade);
+  ASSERT_EQ(Run("connect"), "3 7 8");
+  ASSERT_TRUE(m_desktop.Remove(kCopyPath));
+  EXPECT_EQ(Run("copy"), "9");
+  EXPECT_EQ(m_desktop.Content(kCopyPath), mine);
+  EXPECT_EQ(Status(), "Synchronized");
+}
 
 // A desktop copy of the right name, size, marker and creation time whose
 // middle differs from the device file: the device file rewritten in place
@@ -244,11 +330,18 @@ TEST_F(DesktopCopyTest, EqualCopyIsComparedOnceAndDeleted) {
   EXPECT_TRUE(SettingsChangedPosted());
 }
 
-// A comparison that cannot be made whole: a read that fails, a device that
-// stops answering, a cancel between blocks or while the device hangs. The
-// delete is refused and told, the device file stays, and nothing changes in
-// the list.
-enum class EBreak { ReadFails, DeviceStopsAnswering, CancelBetweenBlocks, CancelWhileTheDeviceHangs };
+// A comparison that cannot be made whole: a device read that fails, a
+// desktop copy that cannot be read (told as that, not as a missing copy), a
+// device that stops answering, a cancel between blocks or while the device
+// hangs. The delete is refused and told, the device file stays, and nothing
+// changes in the list.
+enum class EBreak {
+  ReadFails,
+  DesktopCannotBeRead,
+  DeviceStopsAnswering,
+  CancelBetweenBlocks,
+  CancelWhileTheDeviceHangs
+};
 
 struct SBreakRow {
   const char* name;
@@ -268,6 +361,10 @@ TEST_P(BrokenComparisonTest, RefusesTheDelete) {
   switch (row.how) {
     case EBreak::ReadFails:
       Fixture("fault read-error path=\\Backups\\Backup_20091230.exe at=140000");
+      break;
+    case EBreak::DesktopCannotBeRead:
+      // Held by another program since it was listed.
+      m_desktop.failReads = true;
       break;
     case EBreak::DeviceStopsAnswering:
       m_link->SetSessionCallLimit(200);
@@ -304,6 +401,9 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         SBreakRow{"ReadFails", EBreak::ReadFails, "not-compared", "0 21 43",
                   "Backup_20091230.exe could not be read from the device.\nThe device reported error 30."},
+        SBreakRow{"DesktopCannotBeRead", EBreak::DesktopCannotBeRead, "not-compared", "",
+                  "Backup_20091230.exe could not be read from the desktop folder D:\\B.\nThe fake desktop "
+                  "failed."},
         SBreakRow{"DeviceStopsAnswering", EBreak::DeviceStopsAnswering, "not-compared", "0 21 43",
                   "The device did not answer in time. Nothing was changed on the device; please check its "
                   "connection and try again."},

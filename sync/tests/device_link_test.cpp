@@ -12,6 +12,7 @@
 #include "platform/rapi/sim/sim_log.h"
 #include "sync/device_link.h"
 #include "sync/tests/sim_link.h"
+#include "testkit/alloc/allocation_probe.h"
 #include "testkit/param_name.h"
 
 namespace {
@@ -154,6 +155,23 @@ INSTANTIATE_TEST_SUITE_P(
                                 "Enabled dword 0",
                                 u"", u"", 0, u"", 0, u"", u""}),
     testkit::SParamName());
+
+// A view of one device, made for every command and every worker's run,
+// uses its link's calls, limits and desktop checks and owns none of its
+// own: making and dropping one asks for no memory (a set of call threads of
+// its own would), and it reaches its device all the same.
+TEST_F(DeviceLinkTest, AViewOwnsNoCallsOfItsOwn) {
+  const SJyxGuid id = m_source.device->Facts().id;
+  size_t requests = 0;
+  {
+    testkit::CAllocationProbe probe;
+    { CDeviceOf view(*m_link, id); }
+    requests = probe.GetRequestCount();
+  }
+  EXPECT_EQ(requests, 0u);
+  CDeviceOf view(*m_link, id);
+  EXPECT_TRUE(view.IsDeviceConnected());
+}
 
 TEST_F(DeviceLinkTest, DeviceWithoutTheProductKeyIsNotInstalled) {
   CDeviceInfo info;
