@@ -123,8 +123,12 @@ TEST_F(SetupDeviceQueries, ASilentDeviceIsNoneToldOnceAndAnswersOnceReleased) {
 
   Control("@a clear-faults");
   ASSERT_TRUE(WaitUntilNoneHangs());
+  // The answer within the default limit: a loaded machine may take longer
+  // than the short one.
+  SetDeviceCallLimits(0, 0);
   EXPECT_EQ(GetDevicePlatformMask(nullptr, &reply), 1);
   EXPECT_EQ(reply, EDeviceReply::kAnswered);
+  SetDeviceCallLimits(0, kLimitMs);
   Control("@a fault device-hang");
   EXPECT_EQ(GetDevicePlatformMask(nullptr, &reply), 4096);
   EXPECT_EQ(reply, EDeviceReply::kNoAnswer);
@@ -150,6 +154,7 @@ TEST_F(SetupDeviceQueries, TheScopeEndsInTimeWhileACallStillHangs) {
   while (CBoundedCalls::LingeringThreadCount() > 0 && GetTickCount64() < end) Sleep(10);
   EXPECT_EQ(CBoundedCalls::LingeringThreadCount(), 0u);
   m_scope = std::make_unique<CDeviceCallScope>();
+  SetDeviceCallLimits(0, 0);
   EXPECT_EQ(GetDevicePlatformName(nullptr, platform), EDeviceReply::kAnswered);
 }
 

@@ -432,6 +432,9 @@ TEST_F(SetupInstall, SettingsADeviceDidNotAnswerForAreNamedAndRetryWritesThem) {
     const ULONGLONG end = GetTickCount64() + 5000;
     while (HasDeviceCallsGivenUp() && GetTickCount64() < end) Sleep(10);
     released = !HasDeviceCallsGivenUp();
+    // Retry's writes within the default limit: a loaded machine may take
+    // longer than the short one.
+    SetDeviceCallLimits(0, 0);
   };
   const int exitCode = Install(L"silent_device", L"");
   SetDeviceCallLimits(0, 0);

@@ -6,6 +6,7 @@
 #include <objbase.h>
 #include <prsht.h>
 
+#include <atomic>
 #include <utility>
 
 #include "foundation/bounded_calls.h"
@@ -14,8 +15,9 @@
 
 namespace {
 
-uint32_t g_connectLimitMs = kDeviceConnectLimitMs;
-uint32_t g_answerLimitMs = kDeviceAnswerLimitMs;
+// Read by the installation's thread too.
+std::atomic<uint32_t> g_connectLimitMs{kDeviceConnectLimitMs};
+std::atomic<uint32_t> g_answerLimitMs{kDeviceAnswerLimitMs};
 
 CBoundedCalls* g_calls = nullptr;
 bool g_closing = false;  // user-interface thread
