@@ -5,6 +5,13 @@ if(WIN32)
   set(QOR_WINDOWS ON)
 endif()
 
+# Optimised builds carry line tables only: enough for the backtraces that
+# sanitizers, crashes and debuggers print, and the generated code is the
+# same, but without the variable tracking of full debug information, which
+# took a third to a half of the compile time of the larger sources.
+set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
+set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
+
 add_library(qor_options INTERFACE)
 target_include_directories(qor_options INTERFACE ${PROJECT_SOURCE_DIR})
 target_compile_options(qor_options INTERFACE -Wall -Wextra)
