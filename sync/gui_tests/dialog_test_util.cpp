@@ -43,13 +43,33 @@ bool CWaiterEndingWhen::WaitFor(const std::function<bool()>& ended, uint32_t lim
   return m_waiter.WaitFor([&] { return ended() || m_over(); }, limitMs) && ended();
 }
 
+namespace {
+
+BOOL CALLBACK CancelDialog(HWND window, LPARAM) {
+  wchar_t name[16] = {};
+  GetClassNameW(window, name, 16);
+  if (lstrcmpW(name, L"#32770") == 0) PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+  return TRUE;
+}
+
+}  // namespace
+
+void CALLBACK DialogTestBase::OnScriptGuard(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  ADD_FAILURE() << "a step of the script waited for what never came";
+  gui_test::StopScript();
+  EnumThreadWindows(GetCurrentThreadId(), CancelDialog, 0);
+}
+
 void DialogTestBase::SetUp() {
   SimLinkTest::SetUp();
   gui_test::InstallPromptHooks();
   gui_test::Prompts().Reset();
+  m_scriptGuard = SetTimer(nullptr, 0, kScriptGuardMs, OnScriptGuard);
 }
 
 void DialogTestBase::TearDown() {
+  KillTimer(nullptr, m_scriptGuard);
   gui_test::StopScript();
   gui_test::DrainMessages();
   SetMessageBoxHook(nullptr);

@@ -47,9 +47,15 @@ class CWaiterEndingWhen : public IDeviceCallWaiter {
 };
 
 // A simulated device behind the link and the prompt hooks of testkit/win32,
-// their records cleared.
+// their records cleared. A dialog that a script drives (gui_test::RunScript)
+// ends only when the script ends it: should a step wait for what never
+// comes, kScriptGuardMs after SetUp the test fails, the script is dropped
+// and this thread's dialogs are cancelled, so that the test ends instead of
+// holding the whole test program.
 class DialogTestBase : public SimLinkTest {
  protected:
+  static constexpr uint32_t kScriptGuardMs = 2 * kTestWaitMs;
+
   void SetUp() override;
   void TearDown() override;
 
@@ -68,6 +74,9 @@ class DialogTestBase : public SimLinkTest {
   bool Froze() const { return m_froze; }
 
  private:
+  static void CALLBACK OnScriptGuard(HWND, UINT, UINT_PTR timer, DWORD);
+
+  UINT_PTR m_scriptGuard = 0;
   std::atomic<bool> m_froze{false};
   std::atomic<bool> m_armed{false};
   std::atomic<bool> m_ended{false};
