@@ -1,12 +1,10 @@
 #include "sync/gui_tests/dialog_test_util.h"
 
 #include <chrono>
-#include <vector>
 
 #include "foundation/sys/win32/wide.h"
 #include "foundation/win32/control_text.h"
 #include "foundation/win32/ui_hooks.h"
-#include "sync/device_folders.h"
 #include "testkit/win32/gui_test_util.h"
 
 std::function<bool()> FindDialog(int controlId, HWND* dialog) {
@@ -41,13 +39,37 @@ HTREEITEM ChildNamed(HWND tree, HTREEITEM item, const wchar_t* text) {
   return nullptr;
 }
 
+bool CWaiterEndingWhen::WaitFor(const std::function<bool()>& ended, uint32_t limitMs) {
+  return m_waiter.WaitFor([&] { return ended() || m_over(); }, limitMs) && ended();
+}
+
+namespace {
+
+BOOL CALLBACK CancelDialog(HWND window, LPARAM) {
+  wchar_t name[16] = {};
+  GetClassNameW(window, name, 16);
+  if (lstrcmpW(name, L"#32770") == 0) PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+  return TRUE;
+}
+
+}  // namespace
+
+void CALLBACK DialogTestBase::OnScriptGuard(HWND, UINT, UINT_PTR timer, DWORD) {
+  KillTimer(nullptr, timer);
+  ADD_FAILURE() << "a step of the script waited for what never came";
+  gui_test::StopScript();
+  EnumThreadWindows(GetCurrentThreadId(), CancelDialog, 0);
+}
+
 void DialogTestBase::SetUp() {
   SimLinkTest::SetUp();
   gui_test::InstallPromptHooks();
   gui_test::Prompts().Reset();
+  m_scriptGuard = SetTimer(nullptr, 0, kScriptGuardMs, OnScriptGuard);
 }
 
 void DialogTestBase::TearDown() {
+  KillTimer(nullptr, m_scriptGuard);
   gui_test::StopScript();
   gui_test::DrainMessages();
   SetMessageBoxHook(nullptr);
@@ -57,20 +79,21 @@ void DialogTestBase::TearDown() {
   SimLinkTest::TearDown();
 }
 
-void DialogTestBase::HangNextSession() {
-  m_link->SetCallLimit(200);
+void DialogTestBase::HangNextSession(uint32_t limitMs) {
+  m_link->SetCallLimit(limitMs);
   m_source.device->ClearCalls();
   Fixture("fault session-hang count=1");
   m_armed = true;
   if (m_watch.joinable()) return;
-  // A dialog that waits for the device cannot call AnswerAgain: after 10 s
-  // the watch lets the device go on, so that the test fails, not hangs.
+  // A dialog that waits for the device cannot call AnswerAgain: after
+  // kHangGuardMs the watch lets the device go on, so that the test fails,
+  // not hangs.
   m_watch = std::thread([this] {
-    int armedFor = 0;
+    uint32_t armedFor = 0;
     while (!m_ended) {
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       armedFor = m_armed ? armedFor + 50 : 0;
-      if (armedFor < 10000) continue;
+      if (armedFor < kHangGuardMs) continue;
       m_froze = true;
       m_armed = false;
       m_source.device->ClearFaults();
@@ -81,9 +104,7 @@ void DialogTestBase::HangNextSession() {
 void DialogTestBase::AnswerAgain() {
   m_armed = false;
   m_source.device->ClearFaults();
-  EXPECT_TRUE(m_source.device->WaitForCall("CeRapiUninit", 10000));
-  std::vector<CString> names;
-  for (int i = 0; i < 1000 && ListDeviceFolders(*m_link, u"\\", names) == EDeviceAnswer::NoAnswer; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  EXPECT_TRUE(m_source.device->WaitForCall("CeRapiUninit", kTestWaitMs));
+  EXPECT_TRUE(WaitUntilAnswering(*m_link));
+  UseAnsweringLimits();
 }

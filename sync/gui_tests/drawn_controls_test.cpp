@@ -15,6 +15,7 @@
 #include "sync/win32/button_wnd.h"
 #include "sync/win32/img_wnd.h"
 #include "sync/win32/text_wnd.h"
+#include "testkit/win32/gui_test_util.h"
 
 namespace {
 
@@ -86,18 +87,32 @@ void Pump() {
   }
 }
 
+// The mouse button messages this thread has taken from its queue, counted
+// by a WH_GETMESSAGE hook while the real-input tests run.
+int g_buttonMessagesTaken = 0;
+
+LRESULT CALLBACK CountButtonMessages(int code, WPARAM removal, LPARAM message) {
+  const UINT id = reinterpret_cast<const MSG*>(message)->message;
+  if (code == HC_ACTION && removal == PM_REMOVE && id >= WM_LBUTTONDOWN && id <= WM_MBUTTONDBLCLK)
+    ++g_buttonMessagesTaken;
+  return CallNextHookEx(nullptr, code, removal, message);
+}
+
 // The mouse as the user moves it: to a client point of window, then the
 // left button down or up (or neither), through the system's input queue.
+// A button returns once its message has been handled (the moves before it
+// came first), however slow the machine.
 void RealMouse(HWND window, POINT point, DWORD buttonFlag) {
   ClientToScreen(window, &point);
   SetCursorPos(point.x, point.y);
   Pump();
   if (!buttonFlag) return;
+  const int taken = g_buttonMessagesTaken;
   INPUT input{};
   input.type = INPUT_MOUSE;
   input.mi.dwFlags = buttonFlag;
   SendInput(1, &input, sizeof(input));
-  Pump();
+  EXPECT_TRUE(gui_test::PumpUntil([&] { return g_buttonMessagesTaken > taken; })) << "the button never came";
 }
 
 class DrawnControlsTest : public ::testing::Test {
@@ -353,10 +368,18 @@ class RealInputTest : public DrawnControlsTest {
  protected:
   void SetUp() override {
     DrawnControlsTest::SetUp();
+    m_hook = SetWindowsHookExW(WH_GETMESSAGE, CountButtonMessages, nullptr, GetCurrentThreadId());
+    ASSERT_NE(m_hook, nullptr);
     SetWindowPos(host.GetHwnd(), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
     SetForegroundWindow(host.GetHwnd());
     Pump();
   }
+  void TearDown() override {
+    if (m_hook) UnhookWindowsHookEx(m_hook);
+    DrawnControlsTest::TearDown();
+  }
+
+  HHOOK m_hook = nullptr;
 };
 
 // The same through the input queue, as the user does it: the keyboard focus

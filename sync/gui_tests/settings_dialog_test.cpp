@@ -245,24 +245,27 @@ TEST_F(SettingsDialogTest, OKSentDuringTheWaitOfOKIsHandledAfterIt) {
   CKnownDevice a(m_a, m_store);
   m_host.current = &a;
   const std::wstring local = Wide(CString(m_temp.c_str()));
-  CWindowThreadWaiter waiter;
+  std::atomic<int> answered{-1};
+  // The first OK's wait ends once the second has been taken, as at the
+  // limit: however slow the machine, the second comes during the wait.
+  CWaiterEndingWhen waiter([&] { return answered >= 0; });
   m_link->SetCallWaiter(&waiter);
   CConfigureDlg dialog(m_host, *m_link, m_documents);
   std::wstring toldByFirst, toldInAll;
-  std::atomic<int> answered{-1};
   bool open = false;
   RunScript({FindDialog(IDC_AUTO_COPY, &m_dialog),
              [&] {
                SendMessageW(GetDlgItem(m_dialog, IDC_AUTO_COPY), BM_CLICK, 0, 0);
                SetText(IDC_REMOTE_FOLDER, L"\\Backups");
                SetText(IDC_LOCAL_FOLDER, local);
-               HangNextSession();
+               HangNextSession(kTestWaitMs);
                const HWND window = m_dialog;
                std::thread other([&, window] {
-                 if (!m_source.device->WaitForCall("fault", 10000)) return;
+                 if (!m_source.device->WaitForCall("fault", kTestWaitMs)) return;
                  DWORD_PTR result = 0;
                  answered = SendMessageTimeoutW(window, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
-                                                LPARAM(GetDlgItem(window, IDOK)), SMTO_BLOCK, 5000, &result) != 0;
+                                                LPARAM(GetDlgItem(window, IDOK)), SMTO_BLOCK, kTestWaitMs,
+                                                &result) != 0;
                });
                toldByFirst = PressOK();
                other.join();

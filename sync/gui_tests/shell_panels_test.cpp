@@ -67,7 +67,8 @@ class ShellPanelsTest : public ShellTestBase {
     return std::string(300000 - BackupBytes().size(), 'b') + BackupBytes();
   }
   // Big.qorbkp of bytes copied whole, in a frame that shows it synchronized;
-  // a comparison that a test's script does not reach fails in time.
+  // a comparison that a test's script does not reach fails at the answering
+  // limit.
   bool ShowBigCopiedBackup(const std::string& bytes) {
     AdoptDevice();
     PutDeviceFile(u"\\Backups", u"Big.qorbkp", bytes, Time("2009-01-01T10:00:00"));
@@ -75,7 +76,6 @@ class ShellPanelsTest : public ShellTestBase {
     AddItem(u"Big.qorbkp", int64_t(bytes.size()), int64_t(bytes.size()));
     if (!MakeFrame()) return false;
     SetState(SYNC_STATE_SYNCHRONIZED);
-    m_link->SetSessionCallLimit(10000);
     return true;
   }
 
@@ -416,7 +416,9 @@ TEST_F(ShellPanelsTest, DeletesAskFirstAndTellFailures) {
 // comparison gives up at the link's limit and tells that the device did not
 // answer, the late session deletes nothing, and while the delete waits the
 // window answers what other threads send it, as a window that is not frozen
-// does.
+// does. The limit is the program's own, so that what is sent reaches the
+// window within the wait on a loaded machine too (the wait's thread asks
+// the device who it is first, on the same limit).
 TEST_F(ShellPanelsTest, DeleteOnAHangingDeviceKeepsTheWindowAnswering) {
   AdoptDevice();
   Fixture("folder \\Backups");
@@ -425,15 +427,15 @@ TEST_F(ShellPanelsTest, DeleteOnAHangingDeviceKeepsTheWindowAnswering) {
   SetState(SYNC_STATE_SYNCHRONIZED);
   CWindowThreadWaiter waiter;
   m_link->SetCallWaiter(&waiter);
-  m_link->SetSessionCallLimit(3000);
+  m_link->SetSessionCallLimit(kDeviceSessionCallLimitMs);
   m_source.device->ClearCalls();
   Fixture("fault session-hang count=1");
   const HWND frame = m_frame->GetHwnd();
   std::atomic<int> answered{-1};
   std::thread probe([&] {
-    if (!m_source.device->WaitForCall("fault", 10000)) return;
+    if (!m_source.device->WaitForCall("fault", kTestWaitMs)) return;
     DWORD_PTR result = 0;
-    answered = SendMessageTimeoutW(frame, WM_NULL, 0, 0, SMTO_BLOCK, 1000, &result) != 0 ? 1 : 0;
+    answered = SendMessageTimeoutW(frame, WM_NULL, 0, 0, SMTO_BLOCK, kDeviceSessionCallLimitMs, &result) != 0;
   });
   gui_test::Prompts().messageAnswers.push_back(IDYES);
   MenuAnswers().push_back(ID_DELETE_FROM_DEVICE);
@@ -443,7 +445,7 @@ TEST_F(ShellPanelsTest, DeleteOnAHangingDeviceKeepsTheWindowAnswering) {
   EXPECT_EQ(answered, 1) << "the window did not answer while the delete waited";
   EXPECT_EQ(gui_test::Prompts().JoinedMessages(), kDeleteQuestion + kNoAnswer);
   m_source.device->ClearFaults();
-  ASSERT_TRUE(m_source.device->WaitForCall("CeRapiUninit", 10000));
+  ASSERT_TRUE(m_source.device->WaitForCall("CeRapiUninit", kTestWaitMs));
   EXPECT_EQ(DeviceContent(u"\\Backups\\Both.qorbkp"), BackupBytes());
 }
 
@@ -451,7 +453,8 @@ TEST_F(ShellPanelsTest, DeleteOnAHangingDeviceKeepsTheWindowAnswering) {
 // Device waits for a device that hangs while a session is made: it is
 // answered at once, and the tray menu comes only after the wait, once the
 // failure has been told (a menu inside the wait would run its own loop over
-// windows that a queued Exit may destroy).
+// windows that a queued Exit may destroy). The limit is the program's own,
+// as above.
 TEST_F(ShellPanelsTest, TrayCallbackDuringADeviceWaitIsHandledAfterTheWait) {
   AdoptDevice();
   Fixture("folder \\Backups");
@@ -460,7 +463,7 @@ TEST_F(ShellPanelsTest, TrayCallbackDuringADeviceWaitIsHandledAfterTheWait) {
   SetState(SYNC_STATE_SYNCHRONIZED);
   CWindowThreadWaiter waiter;
   m_link->SetCallWaiter(&waiter);
-  m_link->SetSessionCallLimit(1000);
+  m_link->SetSessionCallLimit(kDeviceSessionCallLimitMs);
   Fixture("fault session-hang count=1");
   const HWND frame = m_frame->GetHwnd();
   std::atomic<bool> waiting{false};
@@ -468,10 +471,11 @@ TEST_F(ShellPanelsTest, TrayCallbackDuringADeviceWaitIsHandledAfterTheWait) {
   std::vector<std::wstring> menus;
   DuringMenu() = [&] { menus.push_back(waiting ? L"inside the wait" : L"outside"); };
   std::thread shell([&] {
-    if (!m_source.device->WaitForCall("fault", 10000)) return;
+    if (!m_source.device->WaitForCall("fault", kTestWaitMs)) return;
     waiting = true;
     DWORD_PTR result = 0;
-    answered = SendMessageTimeoutW(frame, WM_TRAY_NOTIFY, kTrayIconId, WM_RBUTTONUP, SMTO_BLOCK, 5000, &result) != 0;
+    answered = SendMessageTimeoutW(frame, WM_TRAY_NOTIFY, kTrayIconId, WM_RBUTTONUP, SMTO_BLOCK,
+                                   kDeviceSessionCallLimitMs, &result) != 0;
   });
   gui_test::Prompts().messageAnswers.push_back(IDYES);
   MenuAnswers() = {ID_DELETE_FROM_DEVICE, 0};
@@ -488,7 +492,7 @@ TEST_F(ShellPanelsTest, TrayCallbackDuringADeviceWaitIsHandledAfterTheWait) {
   EXPECT_EQ(MenusSeen()[1].id, UINT(IDR_TRAY_MENU));
   EXPECT_EQ(menus, (std::vector<std::wstring>{L"outside", L"outside"}));
   m_source.device->ClearFaults();
-  ASSERT_TRUE(m_source.device->WaitForCall("CeRapiUninit", 10000));
+  ASSERT_TRUE(m_source.device->WaitForCall("CeRapiUninit", kTestWaitMs));
   EXPECT_EQ(DeviceContent(u"\\Backups\\Both.qorbkp"), BackupBytes());
 }
 

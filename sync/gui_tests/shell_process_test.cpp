@@ -11,6 +11,7 @@
 
 #include "platform/rapi/com/tests/com_test_util.h"
 #include "resources/sync/resource.h"
+#include "sync/tests/sim_link.h"
 #include "sync/win32/main_frame.h"
 
 namespace {
@@ -37,32 +38,28 @@ PROCESS_INFORMATION Start(const std::wstring& arguments) {
   return process;
 }
 
-// The frame of process processId once it exists (hidden or not); null
-// after the guard of 30 seconds.
-HWND WaitForFrame(DWORD processId) {
-  for (int i = 0; i < 600; ++i) {
-    for (HWND window = FindWindowExW(nullptr, nullptr, kSyncFrameClassName, nullptr); window;
-         window = FindWindowExW(nullptr, window, kSyncFrameClassName, nullptr)) {
-      DWORD owner = 0;
-      GetWindowThreadProcessId(window, &owner);
-      if (owner == processId) return window;
-    }
-    Sleep(50);
+// The frame of process processId (hidden or not); null while it has none.
+HWND FrameOf(DWORD processId) {
+  for (HWND window = FindWindowExW(nullptr, nullptr, kSyncFrameClassName, nullptr); window;
+       window = FindWindowExW(nullptr, window, kSyncFrameClassName, nullptr)) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == processId) return window;
   }
   return nullptr;
 }
 
-bool WaitUntil(bool (*done)(HWND), HWND window) {
-  for (int i = 0; i < 200; ++i) {
-    if (done(window)) return true;
-    Sleep(50);
-  }
-  return false;
+// The frame once it exists; null after the guard of kTestWaitMs.
+HWND WaitForFrame(DWORD processId) {
+  HWND frame = nullptr;
+  WaitUntil([&] { return (frame = FrameOf(processId)) != nullptr; });
+  return frame;
 }
 
 DWORD WaitForExit(const PROCESS_INFORMATION& process) {
   DWORD code = STILL_ACTIVE;
-  if (WaitForSingleObject(process.hProcess, 30000) == WAIT_OBJECT_0) GetExitCodeProcess(process.hProcess, &code);
+  if (WaitForSingleObject(process.hProcess, kTestWaitMs) == WAIT_OBJECT_0)
+    GetExitCodeProcess(process.hProcess, &code);
   return code;
 }
 
@@ -101,7 +98,7 @@ TEST(ShellProcessTest, OnlyAnotherInstanceShowsOrEndsTheFirst) {
   PROCESS_INFORMATION second = Start(L"");
   ASSERT_NE(second.hProcess, nullptr);
   EXPECT_EQ(WaitForExit(second), 0u);
-  EXPECT_TRUE(WaitUntil([](HWND window) { return IsWindowVisible(window) != FALSE; }, frame));
+  EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(frame) != FALSE; }));
   EXPECT_TRUE(IsRunning(first));
   Close(second);
 
@@ -136,10 +133,10 @@ TEST_F(ShellProcessDeviceTest, ExitOnAHangingDeviceEndsTheProgramAndAStartWaitsF
   ASSERT_NE(first.hProcess, nullptr) << GetLastError();
   const HWND frame = WaitForFrame(first.dwProcessId);
   ASSERT_NE(frame, nullptr);
-  Control("@a wait-call fault");
+  Control("@a wait-call fault ms=" + std::to_string(kTestWaitMs));
   const ULONGLONG exitAt = GetTickCount64();
   ASSERT_TRUE(PostMessageW(frame, WM_COMMAND, ID_APP_EXIT, 0));
-  ASSERT_TRUE(WaitUntil([](HWND window) { return IsWindow(window) == FALSE; }, frame));
+  ASSERT_TRUE(WaitUntil([&] { return IsWindow(frame) == FALSE; }));
   PROCESS_INFORMATION second = Start(L"/minimized");
   ASSERT_NE(second.hProcess, nullptr);
   const HWND secondFrame = WaitForFrame(second.dwProcessId);

@@ -7,6 +7,8 @@
 
 #include <windows.h>
 
+#include "sync/tests/sim_link.h"
+
 namespace {
 
 // A plain window of its own class that counts its paints.
@@ -62,7 +64,7 @@ TEST(WindowWaitTest, PaintPendingWhenTheWaitBeginsIsDrawn) {
   ASSERT_EQ(LOWORD(status) & QS_PAINT, 0u) << "the paint still counts as new";
   CWindowThreadWaiter waiter;
   // Never ends by itself: true only once the paint came.
-  EXPECT_TRUE(waiter.WaitFor([&] { return window.paints() > before; }, 2000));
+  EXPECT_TRUE(waiter.WaitFor([&] { return window.paints() > before; }, kTestWaitMs));
 }
 
 }  // namespace

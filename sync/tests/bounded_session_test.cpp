@@ -22,12 +22,11 @@ namespace {
 constexpr char16_t kDevicePath[] = u"\\Backups\\Backup_20090105.exe";
 constexpr char16_t kTarget[] = u"D:\\B\\Backup_20090105.exe";
 
+// The call meant to hang gets a short limit of its own, or is given up on
+// once the device is seen hanging; every call that answers has the
+// answering limits (SimLinkTest::UseAnsweringLimits).
 class BoundedSessionTest : public SimLinkTest {
  protected:
-  void SetUp() override {
-    SimLinkTest::SetUp();
-    m_link->SetSessionCallLimit(200);
-  }
   void TearDown() override {
     if (m_source.device) {
       m_source.device->ClearFaults();
@@ -52,8 +51,10 @@ class BoundedSessionTest : public SimLinkTest {
 TEST_F(BoundedSessionTest, OpeningThatHangsIsGivenUpAndALateSessionDoesNothing) {
   Fixture("folder \\Backups\nfault session-hang count=1");
   CSimDevice& device = *m_source.device;
+  // The opening is the operation's first device call.
+  m_link->SetSessionCallLimit(200);
   const int found = Beside([&] { return m_link->RemoteFileExists(u"\\Backups") ? 1 : 0; },
-                           [&] { EXPECT_TRUE(device.WaitForCall("fault", 10000)); });
+                           [&] { EXPECT_TRUE(device.WaitForCall("fault", kTestWaitMs)); });
   ASSERT_NE(found, -1) << "the operation waited for the hanging device";
   EXPECT_EQ(found, 0);
   EXPECT_TRUE(m_link->HasCallsWaitingForTheDevice());
@@ -66,19 +67,24 @@ TEST_F(BoundedSessionTest, OpeningThatHangsIsGivenUpAndALateSessionDoesNothing) 
   device.ClearFaults();
   ASSERT_TRUE(WaitUntilAnswering(*m_link));
   EXPECT_EQ(CallCount(device, "CeGetFileAttributes"), 0);
+  UseAnsweringLimits();
   EXPECT_TRUE(m_link->RemoteFileExists(u"\\Backups"));
 }
 
-// A read that hangs in the middle of a download: the copy fails at the
-// limit, told as the device's failure, and the read that comes late is the
-// last call of that session.
+// A read that hangs in the middle of a download: the copy fails once the
+// read is given up on, told as the device's failure, and the read that
+// comes late is the last call of that session.
 TEST_F(BoundedSessionTest, ReadThatHangsInACopyFailsTheCopyAndNothingFollowsIt) {
   Fixture("file \\Backups\\Backup_20090105.exe size=200000 marker=yes\nfault gate gate=g block=2");
   m_desktop.PutFolder(u"D:\\B");
   CSimDevice& device = *m_source.device;
   CRecordingCallback callback;
-  const int result = Beside([&] { return m_link->DownloadFile(kDevicePath, kTarget, 0, &callback); },
-                            [&] { EXPECT_TRUE(device.WaitGateHeld("g", 10000)); });
+  const int result = Beside(
+      [&] {
+        const CGiveUpOnceHung giveUp(CGiveUpOnceHung::GateHeld(device, "g"));
+        return m_link->DownloadFile(kDevicePath, kTarget, 0, &callback);
+      },
+      [&] { EXPECT_TRUE(device.WaitGateHeld("g", kTestWaitMs)); });
   ASSERT_NE(result, -1) << "the copy waited for the hanging device";
   EXPECT_NE(result, COPY_OK);
   EXPECT_NE(callback.Joined().find("f" + std::to_string(result)), std::string::npos) << callback.Joined();
@@ -105,8 +111,13 @@ TEST_F(BoundedSessionTest, ScanThatHangsMidwayFails) {
       "fault gate gate=g block=2");
   CJyxLock lock;
   CRemoteFilesArray files;
-  const int scanned = Beside([&] { return m_link->ScanRemoteFolder(lock, files, u"\\Backups") ? 1 : 0; },
-                             [&] { EXPECT_TRUE(m_source.device->WaitGateHeld("g", 10000)); });
+  CSimDevice& device = *m_source.device;
+  const int scanned = Beside(
+      [&] {
+        const CGiveUpOnceHung giveUp(CGiveUpOnceHung::GateHeld(device, "g"));
+        return m_link->ScanRemoteFolder(lock, files, u"\\Backups") ? 1 : 0;
+      },
+      [&] { EXPECT_TRUE(device.WaitGateHeld("g", kTestWaitMs)); });
   for (int i = 0; i < files.GetCount(); ++i) delete files[i];
   ASSERT_NE(scanned, -1) << "the scan waited for the hanging device";
   EXPECT_EQ(scanned, 0);
@@ -126,7 +137,7 @@ TEST_F(BoundedSessionTest, ThreadAskedToStopGivesUpAtOnce) {
         const CDeviceCallStopScope stop(AlwaysStopping, nullptr);
         return m_link->RemoteFileExists(u"\\Backups") ? 1 : 0;
       },
-      [&] { EXPECT_TRUE(m_source.device->WaitForCall("fault", 10000)); });
+      [&] { EXPECT_TRUE(m_source.device->WaitForCall("fault", kTestWaitMs)); });
   EXPECT_EQ(found, 0) << "-1: the thread waited for the device although it was to stop";
   EXPECT_FALSE(CDeviceCallStopScope::IsStopRequested());
 }
@@ -146,30 +157,35 @@ TEST_F(BoundedSessionTest, ADeviceThatComesHangsAndGoesAgainAndAgainLeavesNoThre
   for (int cycle = 0; cycle < 24; ++cycle) {
     device.Connect();
     m_source.held = true;
-    // Answered, within limits no busy machine reaches.
-    m_link->SetSessionCallLimit(10000);
-    m_link->SetCallLimit(10000);
+    UseAnsweringLimits();
     CDeviceOf view(*m_link, id);
     ASSERT_TRUE(view.RemoteFileExists(kDevicePath)) << cycle;
     CDeviceInfo info;
     ASSERT_TRUE(m_link->GetDeviceInfo(info)) << cycle;
 
-    m_link->SetSessionCallLimit(10);
-    m_link->SetCallLimit(10);
     Fixture((std::string("fault ") + kHangs[cycle % 3] + " count=1").c_str());
     CRecordingCallback copied;
     const std::u16string target = u"D:\\B\\" + std::u16string(1, char16_t(u'a' + cycle)) + u".exe";
+    const CDeviceHangGuard guard(device);
     switch (cycle % 3) {
       case 0:
+        // The delete's session is its first device call, and the hanging one.
+        m_link->SetCallLimit(10);
         EXPECT_FALSE(m_link->DeleteDeviceFile(kDevicePath)) << cycle;
         break;
       case 1:
+        // So is the view's question of who the device is.
+        m_link->SetSessionCallLimit(10);
         EXPECT_FALSE(view.IsDeviceConnected()) << cycle;
         break;
-      default:
+      default: {
+        // The read of the second block hangs, after the copy's first calls.
+        const CGiveUpOnceHung giveUp(CGiveUpOnceHung::GateHeld(device, "g"));
         EXPECT_NE(m_link->DownloadFile(kDevicePath, target.c_str(), 0, &copied), COPY_OK) << cycle;
         break;
+      }
     }
+    EXPECT_FALSE(guard.Froze()) << cycle << ": the call waited for the hanging device";
     EXPECT_TRUE(m_link->HasCallsWaitingForTheDevice()) << cycle;
     // Gone: what waited for it ends.
     device.Disconnect();
@@ -180,12 +196,20 @@ TEST_F(BoundedSessionTest, ADeviceThatComesHangsAndGoesAgainAndAgainLeavesNoThre
   // Back, and answering.
   device.Connect();
   m_source.held = true;
-  m_link->SetSessionCallLimit(10000);
+  UseAnsweringLimits();
   EXPECT_TRUE(CDeviceOf(*m_link, id).RemoteFileExists(kDevicePath));
-  EXPECT_LE(JyxCountProcessThreads(), before + kBoundedIdleThreads);
+  // Threads on their way out are waited for, well within the time an idle
+  // thread waits for a call: one left idle is not taken for them.
+  constexpr uint32_t kEndedWithinMs = kBoundedThreadIdleMs / 2;
+  EXPECT_TRUE(
+      WaitUntil([&] { return JyxCountProcessThreads() <= before + kBoundedIdleThreads; }, kEndedWithinMs))
+      << JyxCountProcessThreads() << " threads, " << before << " before";
   m_link.reset();
-  EXPECT_EQ(CBoundedCalls::LingeringThreadCount(), 0u);
-  EXPECT_EQ(JyxCountProcessThreads(), before);
+  // An idle thread that the end reached late is joined once it has ended.
+  EXPECT_TRUE(WaitUntil([] { return CBoundedCalls::LingeringThreadCount() == 0; }, kEndedWithinMs));
+  // Joined threads leave the process's count once the system has ended them.
+  EXPECT_TRUE(WaitUntil([&] { return JyxCountProcessThreads() == before; }, kEndedWithinMs))
+      << JyxCountProcessThreads() << " threads, " << before << " before";
 }
 
 }  // namespace

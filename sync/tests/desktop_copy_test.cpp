@@ -367,7 +367,10 @@ TEST_P(BrokenComparisonTest, RefusesTheDelete) {
       m_desktop.failReads = true;
       break;
     case EBreak::DeviceStopsAnswering:
-      m_link->SetSessionCallLimit(200);
+      // Given up at the limit (a stop would count as a cancel): the
+      // program's own, which the calls before the hang meet on a loaded
+      // machine, and which the hang then takes whole.
+      m_link->SetSessionCallLimit(kDeviceSessionCallLimitMs);
       Fixture("fault gate gate=g block=3");
       break;
     case EBreak::CancelBetweenBlocks:

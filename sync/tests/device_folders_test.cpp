@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -233,7 +232,7 @@ TEST_F(DeviceFoldersTest, HangingDeviceAnswersNothingAndALateSessionChangesNothi
   CSimDevice& device = *m_source.device;
   CString made;
   const int first = CallBesideTheTest([&] { return int(CreateNewDeviceFolder(*m_link, u"\\Backups", made)); },
-                                      [&] { EXPECT_TRUE(device.WaitForCall("fault", 10000)); },
+                                      [&] { EXPECT_TRUE(device.WaitForCall("fault", kTestWaitMs)); },
                                       [&] { device.ClearFaults(); });
   ASSERT_NE(first, -1) << "the new folder waited for the hanging device";
   EXPECT_EQ(first, int(EDeviceAnswer::NoAnswer));
@@ -247,15 +246,12 @@ TEST_F(DeviceFoldersTest, HangingDeviceAnswersNothingAndALateSessionChangesNothi
   EXPECT_EQ(CallCount(device, "CreateSession"), sessions);
 
   device.ClearFaults();
-  ASSERT_TRUE(device.WaitForCall("CeRapiUninit", 10000));
+  ASSERT_TRUE(device.WaitForCall("CeRapiUninit", kTestWaitMs));
   EXPECT_EQ(CallCount(device, "CeCreateDirectory"), 0);
   // Once the late call has ended, the device is asked again.
-  std::string listed = "<no session>";
-  for (int i = 0; i < 1000 && listed == "<no session>"; ++i) {
-    listed = Listed(u"\\Backups");
-    if (listed == "<no session>") std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_EQ(listed, "Old");
+  ASSERT_TRUE(WaitUntilAnswering(*m_link));
+  UseAnsweringLimits();
+  EXPECT_EQ(Listed(u"\\Backups"), "Old");
   EXPECT_TRUE(Rename(u"\\Backups", u"Old", u"New"));
 }
 

@@ -4,9 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "foundation/sys/codepage.h"
 #include "platform/rapi/sim/sim_log.h"
@@ -54,7 +52,7 @@ TEST_P(DeviceTierTest, OperationsNeedWhatTheirTierSays) {
   const char* folder = row.nowOps ? "\\Apps" : "\\Program Files\\Qor Backup";
   EXPECT_EQ(m_link->StartExternalOpen(u"\\Backups\\Backup_1.exe"), row.heldOps);
   if (row.heldOps) {
-    ASSERT_TRUE(m_source.device->WaitProgramsIdle(5000));
+    ASSERT_TRUE(m_source.device->WaitProgramsIdle(kTestWaitMs));
     ASSERT_EQ(m_source.device->ProgramRuns().size(), 1u);
     EXPECT_EQ(JyxUtf16ToUtf8(m_source.device->ProgramRuns()[0].program),
               std::string(folder) + "\\QORBackupRestore.exe");
@@ -266,12 +264,7 @@ TEST_F(DeviceLinkTest, RunningProgramKeepsTheDeviceBusy) {
   Fixture("reg HKLM \"Software\\Velmora\\Qor Backup\"\nfolder \\Backups");
   ASSERT_TRUE(m_link->StartFullBackup(u"\\Backups\\Backup_20091231.exe"));
   // The program takes the lock file as it starts; wait until it holds it.
-  bool busy = false;
-  for (int i = 0; i < 200 && !busy; ++i) {
-    busy = !m_link->IsDeviceIdle();
-    if (!busy) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_TRUE(busy);
+  EXPECT_TRUE(WaitUntil([&] { return !m_link->IsDeviceIdle(); }));
   m_source.device->StopPrograms();
 }
 
@@ -282,9 +275,9 @@ TEST_F(DeviceLinkTest, ProgramsGetTheirCommandLines) {
       "program \"\\Program Files\\QB\\QORBackupRestore.exe\" restore blocks=1\n"
       "folder \\Backups");
   ASSERT_TRUE(m_link->StartFullBackup(u"\\Backups\\Backup 1.exe"));
-  ASSERT_TRUE(m_source.device->WaitProgramsIdle(5000));
+  ASSERT_TRUE(m_source.device->WaitProgramsIdle(kTestWaitMs));
   ASSERT_TRUE(m_link->StartExternalOpen(u"\\Backups\\Backup 1.exe"));
-  ASSERT_TRUE(m_source.device->WaitProgramsIdle(5000));
+  ASSERT_TRUE(m_source.device->WaitProgramsIdle(kTestWaitMs));
   EXPECT_FALSE(m_link->StartFullBackup(u"\\Backups\\a\" /other \"b.exe"));
   EXPECT_FALSE(m_link->StartExternalOpen(u"\\Backups\\\".exe"));
 
@@ -312,7 +305,7 @@ TEST_F(DeviceLinkTest, DeleteOnAHangingDeviceGivesUpAtTheLimit) {
   m_link->SetCallLimit(200);
   CSimDevice& device = *m_source.device;
   const int result = DeleteBesideTheTest(
-      *m_link, u"\\Backups\\x.exe", [&] { EXPECT_TRUE(device.WaitForCall("fault", 10000)); },
+      *m_link, u"\\Backups\\x.exe", [&] { EXPECT_TRUE(device.WaitForCall("fault", kTestWaitMs)); },
       [&] { device.ClearFaults(); });
   ASSERT_NE(result, -1) << "the delete waited for the hanging device";
   EXPECT_EQ(result, 0);
@@ -322,16 +315,13 @@ TEST_F(DeviceLinkTest, DeleteOnAHangingDeviceGivesUpAtTheLimit) {
   EXPECT_EQ(CallCount(*m_source.device, "CreateSession"), sessions);
   // The device answers: the late session deletes nothing.
   m_source.device->ClearFaults();
-  ASSERT_TRUE(m_source.device->WaitForCall("CeRapiUninit", 10000));
+  ASSERT_TRUE(m_source.device->WaitForCall("CeRapiUninit", kTestWaitMs));
   EXPECT_EQ(DeviceContent(u"\\Backups\\x.exe"), "x");
   EXPECT_EQ(CallCount(*m_source.device, "CeDeleteFile"), 0);
   // Once it has ended, deletes work again.
-  bool deleted = false;
-  for (int i = 0; i < 1000 && !deleted; ++i) {
-    deleted = m_link->DeleteDeviceFile(u"\\Backups\\x.exe");
-    if (!deleted) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  EXPECT_TRUE(deleted);
+  ASSERT_TRUE(WaitUntilAnswering(*m_link));
+  UseAnsweringLimits();
+  EXPECT_TRUE(m_link->DeleteDeviceFile(u"\\Backups\\x.exe"));
   EXPECT_FALSE(m_link->RemoteFileExists(u"\\Backups\\x.exe"));
   // A device that went before its notice reached the holder fails the delete.
   Fixture("file \\Backups\\y.exe text=y");
@@ -373,11 +363,13 @@ TEST_P(DeviceObjectHangTest, GivesUpAtTheLimit) {
   const SJyxGuid id = m_source.device->Facts().id;
   // Answering, the operation succeeds.
   ASSERT_TRUE(row.operation(*m_link, id));
+  // The device object's call is the operation's first, and the one that
+  // hangs.
   m_link->SetSessionCallLimit(200);
   Fixture("fault device-hang count=1");
   CSimDevice& device = *m_source.device;
   const int result = CallBesideTheTest([&] { return row.operation(*m_link, id) ? 1 : 0; },
-                                       [&] { EXPECT_TRUE(device.WaitForCall("fault", 10000)); },
+                                       [&] { EXPECT_TRUE(device.WaitForCall("fault", kTestWaitMs)); },
                                        [&] { device.ClearFaults(); });
   ASSERT_NE(result, -1) << "the operation waited for the hanging device";
   EXPECT_EQ(result, 0);
@@ -388,6 +380,7 @@ TEST_P(DeviceObjectHangTest, GivesUpAtTheLimit) {
   // Once it answers again, so does the link.
   device.ClearFaults();
   ASSERT_TRUE(WaitUntilAnswering(*m_link));
+  UseAnsweringLimits();
   EXPECT_TRUE(row.operation(*m_link, id));
 }
 

@@ -193,6 +193,24 @@ std::string CRecordingCallback::Joined() const {
   return text;
 }
 
+bool WaitUntil(const std::function<bool()>& done, uint32_t limitMs) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(limitMs);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+std::function<bool()> CGiveUpOnceHung::GateHeld(CSimDevice& device, const char* gate) {
+  return [&device, name = std::string(gate)] { return device.WaitGateHeld(name, 0); };
+}
+
+std::function<bool()> CGiveUpOnceHung::FaultFired(CSimDevice& device) {
+  const int before = CallCount(device, "fault");
+  return [&device, before] { return CallCount(device, "fault") > before; };
+}
+
 int CallCount(const CSimDevice& device, const char* op) {
   int count = 0;
   for (const SSimCall& call : device.Calls()) count += call.op == op ? 1 : 0;
@@ -200,10 +218,7 @@ int CallCount(const CSimDevice& device, const char* op) {
 }
 
 bool WaitUntilAnswering(CDeviceLink& link) {
-  for (int i = 0; i < 1000 && link.HasCallsWaitingForTheDevice(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return !link.HasCallsWaitingForTheDevice();
+  return WaitUntil([&link] { return !link.HasCallsWaitingForTheDevice(); });
 }
 
 int DeleteBesideTheTest(CDeviceLink& link, const char16_t* path, const std::function<void()>& untilHung,
@@ -216,7 +231,7 @@ int CallBesideTheTest(const std::function<int()>& call, const std::function<void
   std::atomic<int> result{-1};
   std::thread caller([&] { result = call(); });
   untilHung();
-  for (int i = 0; i < 1000 && result < 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  WaitUntil([&result] { return result >= 0; }, kHangGuardMs);
   const int returned = result;
   if (returned < 0) release();
   caller.join();
@@ -225,10 +240,7 @@ int CallBesideTheTest(const std::function<int()>& call, const std::function<void
 
 CDeviceHangGuard::CDeviceHangGuard(CSimDevice& device) {
   m_watch = std::thread([this, &device] {
-    for (int waited = 0; !m_ended && waited < 10000; waited += 10) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    if (m_ended) return;
+    if (WaitUntil([this] { return m_ended.load(); }, kHangGuardMs)) return;
     m_froze = true;
     device.ClearFaults();
     device.ReleaseGate("g");
@@ -246,6 +258,12 @@ void SimLinkTest::SetUp() {
   m_source.device = CSimDevice::Create(m_temp + u"\\device", &error);
   ASSERT_TRUE(m_source.device) << error;
   m_link = std::make_unique<CDeviceLink>(m_source, m_desktop);
+  UseAnsweringLimits();
+}
+
+void SimLinkTest::UseAnsweringLimits() {
+  m_link->SetCallLimit(kTestWaitMs);
+  m_link->SetSessionCallLimit(kTestWaitMs);
 }
 
 void SimLinkTest::TearDown() {

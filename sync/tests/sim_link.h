@@ -5,15 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/rapi/sim/sim_device.h"
 #include "platform/rapi/sim/sim_session.h"
 #include "sync/desktop_files.h"
+#include "sync/device_calls.h"
 #include "sync/device_link.h"
 #include "sync/device_session.h"
 #include "sync/link_callbacks.h"
@@ -94,28 +97,66 @@ class CRecordingCallback : public ICopyFileCallBack {
   std::string Joined() const;
 };
 
+// How long a test waits for what has to come (an answer, a state, a call
+// the device logs, a thread that ends): far longer than a loaded machine
+// takes, so that only a fault reaches it. Only what is meant to hang or
+// fail gets a short limit.
+inline constexpr uint32_t kTestWaitMs = 60000;
+
+// How long a device may hang before the test's watch lets it go on and
+// counts the test as waiting for it (CDeviceHangGuard, CallBesideTheTest):
+// far longer than giving a call up takes on a loaded machine, and shorter
+// than the limits of calls that are to answer (kTestWaitMs), so that a call
+// that is not given up on is seen as such.
+inline constexpr uint32_t kHangGuardMs = 30000;
+
+// Asks done() every 10 ms until it gives true, for at most limitMs; done().
+bool WaitUntil(const std::function<bool()>& done, uint32_t limitMs = kTestWaitMs);
+
 // How many calls of op the device's log holds.
 int CallCount(const CSimDevice& device, const char* op);
 
-// Waits (10 s at most) until no call given up on waits for the device any
-// more; false when one still does.
+// Waits (kTestWaitMs at most) until no call given up on waits for the
+// device any more; false when one still does.
 bool WaitUntilAnswering(CDeviceLink& link);
 
 // Runs link.DeleteDeviceFile(path) on a thread beside the test, so that a
 // delete that never returns fails the test instead of hanging it:
 // untilHung() returns once the device hangs. The result: 1 deleted, 0 not,
-// -1 when the call had not returned 10 s later (release() then lets the
-// device go on, and the thread is joined).
+// -1 when the call had not returned kHangGuardMs later (release() then lets
+// the device go on, and the thread is joined).
 int DeleteBesideTheTest(CDeviceLink& link, const char16_t* path, const std::function<void()>& untilHung,
                         const std::function<void()>& release);
 // The same for any call: call()'s result (not negative), or -1 when it had
-// not returned 10 s later.
+// not returned kHangGuardMs later.
 int CallBesideTheTest(const std::function<int()>& call, const std::function<void()>& untilHung,
                       const std::function<void()>& release);
 
-// Lets a device that hangs (its faults, gate "g") go on after 10 s, so that
-// a test that waits for it fails instead of hanging; Froze says whether it
-// had to. Ends with its scope.
+// For as long as it lives, the calling thread gives up on a device call
+// once hung() says the device hangs (a stop request, CDeviceCallStopScope:
+// kDeviceStopGraceMs later), not at a short limit: a hang in the middle of
+// an operation is then the only call cut short, and the calls before it
+// have the link's whole limit. hung is asked from the calling thread.
+class CGiveUpOnceHung {
+ public:
+  explicit CGiveUpOnceHung(std::function<bool()> hung) : m_hung(std::move(hung)), m_scope(IsHung, this) {}
+  CGiveUpOnceHung(const CGiveUpOnceHung&) = delete;
+  CGiveUpOnceHung& operator=(const CGiveUpOnceHung&) = delete;
+  // Tests of a hang: the device's gate holds a call; the device has logged
+  // a fault (a session or the device object hangs) since the test was made.
+  static std::function<bool()> GateHeld(CSimDevice& device, const char* gate);
+  static std::function<bool()> FaultFired(CSimDevice& device);
+
+ private:
+  static bool IsHung(void* self) { return static_cast<CGiveUpOnceHung*>(self)->m_hung(); }
+
+  std::function<bool()> m_hung;
+  CDeviceCallStopScope m_scope;
+};
+
+// Lets a device that hangs (its faults, gate "g") go on after kHangGuardMs,
+// so that a test that waits for it fails instead of hanging; Froze says
+// whether it had to. Ends with its scope.
 class CDeviceHangGuard {
  public:
   explicit CDeviceHangGuard(CSimDevice& device);
@@ -137,6 +178,12 @@ class SimLinkTest : public ::testing::Test {
   void SetUp() override;
   void TearDown() override;
 
+  // Gives both limits of the link to calls that are to answer (SetUp does):
+  // kTestWaitMs, for the program's own limit of a call from the user-
+  // interface thread (kDeviceCallLimitMs) was seen missed on a loaded
+  // machine. A test sets a short limit only for the call meant to hang, and
+  // these again before calls that are to answer.
+  void UseAnsweringLimits();
   void Fixture(const char* text);
   // Puts a device file of the given bytes at folder\name with all three
   // times set to creation.

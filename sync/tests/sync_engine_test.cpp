@@ -302,15 +302,16 @@ TEST_F(EngineTest, DisconnectInTheMiddleOfACopy) {
 }
 
 // A device that hangs while its session is made, at the connection: told as
-// a connection error at the session call limit; once the device answers
-// again, the tick reads it and synchronises.
+// a connection error once the session is given up on (the device's identity
+// is asked first, and answers); once the device answers again, the tick
+// reads it and synchronises.
 TEST_F(EngineTest, DeviceThatHangsAtTheConnectionIsAConnectionError) {
   Configure(DEVICE_MODE_AUTOMATIC);
   PutRemoteBackup("\\Backups\\Backup_20091230.exe", 5000);
-  m_link->SetSessionCallLimit(200);
   Fixture("fault session-hang count=1");
   {
     const CDeviceHangGuard guard(*m_source.device);
+    const CGiveUpOnceHung giveUp(CGiveUpOnceHung::FaultFired(*m_source.device));
     EXPECT_EQ(Run("connect"), "3 4");
     EXPECT_FALSE(guard.Froze()) << "the engine waited for the hanging device";
   }
@@ -330,6 +331,8 @@ TEST_F(EngineTest, DeviceThatHangsAtTheConnectionIsAConnectionError) {
 TEST_F(EngineTest, DeviceObjectThatHangsAtTheConnectionIsAConnectionError) {
   Configure(DEVICE_MODE_AUTOMATIC);
   PutRemoteBackup("\\Backups\\Backup_20091230.exe", 5000);
+  // Its identity is the connection's first device call, and the one that
+  // hangs.
   m_link->SetSessionCallLimit(200);
   Fixture("fault device-hang count=1");
   {
@@ -339,6 +342,7 @@ TEST_F(EngineTest, DeviceObjectThatHangsAtTheConnectionIsAConnectionError) {
   }
   m_source.device->ClearFaults();
   ASSERT_TRUE(WaitUntilAnswering(*m_link));
+  UseAnsweringLimits();
   EXPECT_EQ(Run("tick copy"), "3 7 8 9");
 }
 
@@ -348,11 +352,11 @@ TEST_F(EngineTest, DeviceObjectThatHangsAtTheConnectionIsAConnectionError) {
 TEST_F(EngineTest, DeviceThatStopsAnsweringDuringACopyIsAConnectionError) {
   Configure(DEVICE_MODE_AUTOMATIC);
   PutRemoteBackup("\\Backups\\Backup_20091230.exe", 300000);
-  m_link->SetSessionCallLimit(200);
   EXPECT_EQ(Run("connect"), "3 7 8");
   Fixture("fault gate gate=g block=2");
   {
     const CDeviceHangGuard guard(*m_source.device);
+    const CGiveUpOnceHung giveUp(CGiveUpOnceHung::GateHeld(*m_source.device, "g"));
     EXPECT_EQ(Run("copy"), "4");
     EXPECT_FALSE(guard.Froze()) << "the copy waited for the hanging device";
   }

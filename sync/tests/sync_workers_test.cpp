@@ -55,27 +55,27 @@ class BackupTest : public EngineTest, public ::testing::WithParamInterface<SBack
     switch (kind) {
       case EWait::ProgramEnds:
         if (wait == 1) {
-          ASSERT_TRUE(device.WaitProgramsIdle(10000));
+          ASSERT_TRUE(device.WaitProgramsIdle(kTestWaitMs));
         }
         break;
       case EWait::StopAt40:
         if (wait == 1) {
-          ASSERT_TRUE(device.WaitGateHeld("g", 10000));
+          ASSERT_TRUE(device.WaitGateHeld("g", kTestWaitMs));
         }
         if (wait == 40) m_host.workers[int(ESyncWorker::Backup)].stop = true;
         break;
       case EWait::VanishAfterHeld:
         if (wait == 1) {
-          ASSERT_TRUE(device.WaitGateHeld("g", 10000));
+          ASSERT_TRUE(device.WaitGateHeld("g", kTestWaitMs));
         }
         if (wait == 2) {
           device.ReleaseGate("g");
-          ASSERT_TRUE(device.WaitProgramsIdle(10000));
+          ASSERT_TRUE(device.WaitProgramsIdle(kTestWaitMs));
         }
         break;
       case EWait::CriticalErrorAt2:
         if (wait == 1) {
-          ASSERT_TRUE(device.WaitGateHeld("g", 10000));
+          ASSERT_TRUE(device.WaitGateHeld("g", kTestWaitMs));
         }
         if (wait == 2)
           device.PutRegValue(kSimHkeyLocalMachine, kExternalKey, u"CriticalError", kSimRegDword,
@@ -132,10 +132,9 @@ INSTANTIATE_TEST_SUITE_P(Workers, BackupTest, ::testing::ValuesIn(kBackupRows),
 // (a connection error while it does not answer).
 TEST_F(BackupTest, DeviceThatStopsAnsweringDuringTheWaitIsTold) {
   PutBackupProgram("outcome=hang gate=g gate-block=1");
-  m_link->SetSessionCallLimit(200);
   m_host.onBackupWait = [&](int wait) {
     if (wait == 1) {
-      ASSERT_TRUE(m_source.device->WaitGateHeld("g", 10000));
+      ASSERT_TRUE(m_source.device->WaitGateHeld("g", kTestWaitMs));
       Fixture("fault session-hang");
     }
     // A wait that goes on for the device that does not answer.
@@ -143,6 +142,7 @@ TEST_F(BackupTest, DeviceThatStopsAnsweringDuringTheWaitIsTold) {
   };
   {
     const CDeviceHangGuard guard(*m_source.device);
+    const CGiveUpOnceHung giveUp(CGiveUpOnceHung::FaultFired(*m_source.device));
     EXPECT_EQ(Run("backup-now backup"), "12 13 3 4");
     EXPECT_FALSE(guard.Froze()) << "the backup waited for the hanging device";
   }
@@ -182,7 +182,7 @@ TEST_F(BackupTest, SlowProgramIsFollowedAfterTheStartLimit) {
       ASSERT_EQ(m_source.device->RunProgram(u"\\Program Files\\Qor Backup\\QORBackup.exe",
                                             u"/full_backup \"\\Backups\\Backup_20091231.exe\"", &run),
                 kSimOk);
-      ASSERT_TRUE(m_source.device->WaitProgramEnded(run, 10000));
+      ASSERT_TRUE(m_source.device->WaitProgramEnded(run, kTestWaitMs));
     }
   };
   EXPECT_EQ(Run("backup-now backup copy"), "12 13 14 7 8 9");
@@ -219,7 +219,7 @@ TEST_P(BackupFailureSeenTest, IsTold) {
   bool seen = false;
   m_host.onBackupWait = [&](int wait) {
     if (wait == 1) {
-      ASSERT_TRUE(m_source.device->WaitProgramsIdle(10000));
+      ASSERT_TRUE(m_source.device->WaitProgramsIdle(kTestWaitMs));
     }
     if (wait == 1 && row.emptyText) {
       m_source.device->PutRegValue(kSimHkeyLocalMachine, kExternalKey, u"ErrorText", kSimRegSz,
@@ -259,7 +259,7 @@ TEST_F(BackupTest, FailedCopyOfTheFinishedBackupIsTold) {
   PutBackupProgram("");
   // Faults reach the sessions' reads only: the device program writes on.
   Fixture("fault read-error path=\\Backups\\Backup_20091231.exe at=0");
-  m_host.onBackupWait = [&](int) { ASSERT_TRUE(m_source.device->WaitProgramsIdle(10000)); };
+  m_host.onBackupWait = [&](int) { ASSERT_TRUE(m_source.device->WaitProgramsIdle(kTestWaitMs)); };
   // The synchronisation after it cannot read the file's end either, so it
   // does not list it as a finished backup.
   EXPECT_EQ(Run("backup-now backup copy"), "12 13 14 7 8 9");
@@ -271,7 +271,7 @@ TEST_F(BackupTest, FailedCopyOfTheFinishedBackupIsTold) {
 // The device's unfinished file is the device's: it is left alone.
 TEST_F(BackupTest, UnfinishedFileOfAVanishedProgramStays) {
   PutBackupProgram("outcome=vanish");
-  m_host.onBackupWait = [&](int) { ASSERT_TRUE(m_source.device->WaitProgramsIdle(10000)); };
+  m_host.onBackupWait = [&](int) { ASSERT_TRUE(m_source.device->WaitProgramsIdle(kTestWaitMs)); };
   EXPECT_EQ(Run("backup-now backup copy"), "12 13 7 8 9");
   EXPECT_EQ(DeviceContent(u"\\Backups\\Backup_20091231.exe").size(), 131072u);
   EXPECT_FALSE(m_desktop.Has(kNewBackup));
@@ -311,7 +311,7 @@ TEST_F(BackupTest, CriticalErrorThatCannotBeDeletedStartsNoBackup) {
       "reg HKLM \"SOFTWARE\\Velmora\\Qor Backup\\ExternalBackup\" CriticalError dword 1\n"
       "reg HKLM \"SOFTWARE\\Velmora\\Qor Backup\\ExternalBackup\" ErrorText sz \"Old failure\"\n"
       "fault undeletable key=\"SOFTWARE\\Velmora\\Qor Backup\\ExternalBackup\" value=CriticalError");
-  m_host.onBackupWait = [&](int) { ASSERT_TRUE(m_source.device->WaitProgramsIdle(10000)); };
+  m_host.onBackupWait = [&](int) { ASSERT_TRUE(m_source.device->WaitProgramsIdle(kTestWaitMs)); };
   EXPECT_EQ(Run("backup-now backup copy"), "12 7 8 9");
   EXPECT_TRUE(m_source.device->ProgramRuns().empty());
   EXPECT_EQ(Joined(m_host.statusPosts), TextPost(212));
@@ -334,7 +334,7 @@ TEST_F(BackupTest, NextFreeNameAndTheRegistryCleared) {
       "reg HKLM \"SOFTWARE\\Velmora\\Qor Backup\\ExternalBackup\" ErrorText sz old\n"
       "reg HKLM \"SOFTWARE\\Velmora\\Qor Backup\\ExternalBackup\" StoringFinished dword 1");
   PutBackupProgram("");
-  m_host.onBackupWait = [&](int) { ASSERT_TRUE(m_source.device->WaitProgramsIdle(10000)); };
+  m_host.onBackupWait = [&](int) { ASSERT_TRUE(m_source.device->WaitProgramsIdle(kTestWaitMs)); };
   EXPECT_EQ(Run("backup-now backup copy"), "12 13 14 7 8 9");
   ASSERT_EQ(m_source.device->ProgramRuns().size(), 1u);
   EXPECT_EQ(m_source.device->ProgramRuns()[0].targetPath, u"\\Backups\\Backup_20091231_2.exe");
@@ -346,7 +346,7 @@ TEST_F(BackupTest, StopWhileWaitingLeavesNoDesktopFile) {
   PutBackupProgram("outcome=hang gate=g gate-block=1");
   m_host.onBackupWait = [&](int wait) {
     if (wait == 1) {
-      ASSERT_TRUE(m_source.device->WaitGateHeld("g", 10000));
+      ASSERT_TRUE(m_source.device->WaitGateHeld("g", kTestWaitMs));
     }
     if (wait == 3) Step("disconnect");
   };
@@ -375,7 +375,7 @@ TEST_F(BackupFoldersTest, EmptyDesktopFolderIsRefused) {
 TEST_F(BackupFoldersTest, EmptyDeviceFolderMeansTheRoot) {
   Configure(DEVICE_MODE_AUTOMATIC, u"");
   PutBackupProgram("");
-  m_host.onBackupWait = [&](int) { ASSERT_TRUE(m_source.device->WaitProgramsIdle(10000)); };
+  m_host.onBackupWait = [&](int) { ASSERT_TRUE(m_source.device->WaitProgramsIdle(kTestWaitMs)); };
   // An empty device folder does not exist for the synchronisation.
   EXPECT_EQ(Run("connect copy backup-now backup"), "3 7 8 11 12 13 14 7 8");
   ASSERT_EQ(m_source.device->ProgramRuns().size(), 1u);
@@ -398,7 +398,7 @@ class RestoreTest : public EngineTest {
     m_host.Deliver();
   }
   std::vector<SSimProgramRun> Runs() {
-    EXPECT_TRUE(m_source.device->WaitProgramsIdle(10000));
+    EXPECT_TRUE(m_source.device->WaitProgramsIdle(kTestWaitMs));
     return m_source.device->ProgramRuns();
   }
 };
@@ -503,15 +503,15 @@ INSTANTIATE_TEST_SUITE_P(
     testkit::SParamName());
 
 // A restore confirmed while the device stops answering (its session hangs
-// past the limit): told as a device that did not answer, never as a busy
-// one, and the device is examined again.
+// and is given up on): told as a device that did not answer, never as a
+// busy one, and the device is examined again.
 TEST_F(RestoreTest, DeviceThatDoesNotAnswerIsToldAsSuch) {
   PutRemoteBackup("\\Backups\\Backup_20091230.exe", 2000);
   Request(u"Backup_20091230.exe");
-  m_link->SetSessionCallLimit(200);
   Fixture("fault session-hang");
   {
     const CDeviceHangGuard guard(*m_source.device);
+    const CGiveUpOnceHung giveUp(CGiveUpOnceHung::FaultFired(*m_source.device));
     EXPECT_EQ(Run("restore"), "16 3 4");
     EXPECT_FALSE(guard.Froze()) << "the restore waited for the hanging device";
   }

@@ -13,6 +13,7 @@
 
 #include "foundation/sys/win32/wide.h"
 #include "platform/rapi/com/tests/com_test_util.h"
+#include "sync/tests/sim_link.h"
 #include "sync/win32/known_device_registry.h"
 #include "sync/win32/rapi_manager.h"
 #include "sync/win32/sync_manager.h"
@@ -41,6 +42,9 @@ class DeviceWritesTest : public ComTest {
     values.remoteFolder = u"\\Backups";
     values.localFolder = m_local.c_str();
     m_store->WriteSettings(CString(u"{A1B2C3D4-0000-4000-8000-000000000003}"), values);
+    // This thread's device calls answer: the program's own limit was seen
+    // missed on a loaded machine.
+    m_manager.SetCallLimit(kTestWaitMs);
     m_manager.Init();
   }
   void TearDown() override {
@@ -61,7 +65,7 @@ class DeviceWritesTest : public ComTest {
   }
   // Waits until the states heard are exactly states.
   bool HeardExactly(const std::string& states) {
-    return PumpUntil([&] { return m_states.Joined() == states; });
+    return PumpUntil([&] { return m_states.Joined() == states; }, kTestWaitMs);
   }
   int Items() {
     CJyxLockGuard guard(m_engine->GetLock());
@@ -80,7 +84,7 @@ class DeviceWritesTest : public ComTest {
     const auto run = Control(
         "@a start-program \"\\Program Files\\Qor Backup\\QORBackup.exe\" "
         "\"/full_backup \"\"\\Backups\\Backup_20091230.exe\"\"\"");
-    Control("@a wait-gate g");
+    Control("@a wait-gate g ms=" + std::to_string(kTestWaitMs));
     return run.empty() ? std::string() : run[0];
   }
   uint64_t DeviceSize(const char16_t* path) {
@@ -107,7 +111,7 @@ TEST_F(DeviceWritesTest, BackupBeingWrittenIsCopiedOnlyWhenFinished) {
   EXPECT_EQ(Items(), 0);
   EXPECT_EQ(DesktopSize(u"Backup_20091230.exe"), -1);
   Control("@a release g");
-  Control("@a wait-programs");
+  Control("@a wait-programs ms=" + std::to_string(kTestWaitMs));
   m_engine->PostToSyncThread(WM_SYNC_START);
   ASSERT_TRUE(HeardExactly("3 7 8 9 7 8 9")) << m_states.Joined();
   EXPECT_EQ(Items(), 1);
@@ -135,7 +139,7 @@ TEST_F(DeviceWritesTest, FileThatGrowsWhileItIsCopied) {
   // Block 1 is the scan's look at the marker, 2 and 3 the copy's.
   Control("@a fault gate gate=g block=3 path=\\Backups\\Backup_20091230.exe");
   StartEngine();
-  Control("@a wait-gate g");
+  Control("@a wait-gate g ms=" + std::to_string(kTestWaitMs));
   Control("@a append \\Backups\\Backup_20091230.exe size=100000 seed=7 marker=yes");
   Control("@a release g");
   ASSERT_TRUE(HeardExactly("3 7 8 9")) << m_states.Joined();

@@ -11,6 +11,7 @@
 
 #include "foundation/sys/win32/wide.h"
 #include "foundation/win32/system_paths.h"
+#include "sync/tests/sim_link.h"
 #include "sync/win32/program_instance.h"
 
 namespace {
@@ -56,7 +57,7 @@ TEST(ProgramInstanceTest, NeitherThisProcessNorAnEndedOneIsAnotherInstance) {
                                       nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup, &child);
   commandLine.ReleaseBuffer();
   ASSERT_TRUE(started);
-  ASSERT_EQ(WaitForSingleObject(child.hProcess, 30000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(child.hProcess, kTestWaitMs), WAIT_OBJECT_0);
   EXPECT_FALSE(IsAnotherInstanceOfThisProgram(child.dwProcessId));
   EXPECT_TRUE(GetProcessImagePath(child.dwProcessId).IsEmpty());
   CloseHandle(child.hThread);
@@ -77,7 +78,7 @@ TEST(ProgramInstanceTest, InstanceTurnWaitsForAnInstanceThatIsEnding) {
     SetEvent(holding);
     WaitForSingleObject(end, INFINITE);
   });
-  ASSERT_EQ(WaitForSingleObject(holding, 10000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(holding, kTestWaitMs), WAIT_OBJECT_0);
   EXPECT_EQ(holderTurn, EInstanceTurn::kOurs);
   EXPECT_EQ(TakeInstanceTurn(name.c_str(), 200, nullptr), EInstanceTurn::kNoTurn);
   EXPECT_EQ(TakeInstanceTurn(name.c_str(), 10000, [] { return true; }), EInstanceTurn::kAnotherRuns);

@@ -30,14 +30,23 @@ class CTestListener : public CRAPIManager::IDeviceCallBack {
 
 class RAPIManagerTest : public ComTest {
  protected:
+  void SetUp() override {
+    ComTest::SetUp();
+    UseAnsweringLimit();
+  }
   void TearDown() override {
     m_manager.Uninit();
     ComTest::TearDown();
   }
 
+  // The limit of this thread's device calls for calls that are to answer
+  // (SetUp sets it): the program's own was seen missed on a loaded
+  // machine. A test sets a short one only for the call meant to hang.
+  void UseAnsweringLimit() { m_manager.SetCallLimit(kTestWaitMs); }
+
   // Pumps notices until listener has heard text.
   static bool HearsUntil(const CTestListener& listener, const std::string& text) {
-    return PumpUntil([&] { return listener.heard == text; });
+    return PumpUntil([&] { return listener.heard == text; }, kTestWaitMs);
   }
 
   // The name the manager's device gives, "" without a connected one.
@@ -234,7 +243,7 @@ TEST_F(RAPIManagerTest, OperationHoldsItsOwnReference) {
   const CString target = CString(m_temp.c_str()) + u"\\B.exe";
   int result = -1;
   std::thread worker([&] { result = m_manager.DownloadFile(u"\\Backups\\B.exe", target, 0, nullptr); });
-  Control("wait-gate g");
+  Control("wait-gate g ms=" + std::to_string(kTestWaitMs));
   EXPECT_EQ(References(device), 3u);
   IRAPIDevice* other = FirstDevice(desktop);
   EXPECT_EQ(m_manager.OnDeviceConnected(other), S_OK);
@@ -260,10 +269,12 @@ TEST_F(RAPIManagerTest, DeviceFileDeleteOnAHangingDeviceGivesUpAtTheLimit) {
   EXPECT_FALSE(m_manager.RemoteFileExists(u"\\Backups\\x.exe"));
   Control("@a file \\Backups\\x.exe text=x");
   Control("@a fault session-hang count=1");
+  // The delete's session is its first device call, and the one that hangs.
   m_manager.SetCallLimit(300);
   std::shared_ptr<CSimDevice> device = Device("a");
   const int result = DeleteBesideTheTest(
-      m_manager, u"\\Backups\\x.exe", [&] { Control("@a wait-call fault"); },
+      m_manager, u"\\Backups\\x.exe",
+      [&] { Control("@a wait-call fault ms=" + std::to_string(kTestWaitMs)); },
       [&] { Control("@a clear-faults"); });
   ASSERT_NE(result, -1) << "the delete waited for the hanging device";
   EXPECT_EQ(result, 0);
@@ -271,14 +282,12 @@ TEST_F(RAPIManagerTest, DeviceFileDeleteOnAHangingDeviceGivesUpAtTheLimit) {
   EXPECT_FALSE(m_manager.DeleteDeviceFile(u"\\Backups\\x.exe"));
   EXPECT_EQ(CallCount(*device, "CreateSession"), sessions);
   Control("@a clear-faults");
-  Control("@a wait-call CeRapiUninit");
+  Control("@a wait-call CeRapiUninit ms=" + std::to_string(kTestWaitMs));
   EXPECT_EQ(Control("@a content \\Backups\\x.exe"), std::vector<std::string>{"78"});
-  bool deleted = false;
-  for (int i = 0; i < 1000 && !deleted; ++i) {
-    deleted = m_manager.DeleteDeviceFile(u"\\Backups\\x.exe");
-    if (!deleted) Sleep(10);
-  }
-  EXPECT_TRUE(deleted);
+  // Once the late call has ended, deletes reach the device again.
+  ASSERT_TRUE(PumpUntil([&] { return !m_manager.HasCallsWaitingForTheDevice(); }, kTestWaitMs));
+  UseAnsweringLimit();
+  EXPECT_TRUE(m_manager.DeleteDeviceFile(u"\\Backups\\x.exe"));
 }
 
 // A device whose object stops answering (its status, its identity): the
@@ -292,10 +301,12 @@ TEST_F(RAPIManagerTest, DeviceObjectThatHangsGivesUpAtTheLimit) {
   Control("add b connected=no");
   Control("@b device name=Beta id={A1B2C3D4-0000-4000-8000-000000000002}");
   m_manager.Init();
-  m_manager.SetCallLimit(300);
   std::shared_ptr<CSimDevice> alpha = Device("a");
   std::shared_ptr<CSimDevice> beta = Device("b");
   CTestListener listener;
+  // The status is the new listener's first device call, and the one that
+  // hangs.
+  m_manager.SetCallLimit(300);
   Control("@a fault device-hang count=1");
   {
     const CDeviceHangGuard guard(*alpha);
@@ -304,10 +315,13 @@ TEST_F(RAPIManagerTest, DeviceObjectThatHangsGivesUpAtTheLimit) {
   }
   EXPECT_EQ(listener.heard, "d");
   Control("@a clear-faults");
-  ASSERT_TRUE(PumpUntil([&] { return !m_manager.HasCallsWaitingForTheDevice(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !m_manager.HasCallsWaitingForTheDevice(); }, kTestWaitMs));
+  UseAnsweringLimit();
   EXPECT_TRUE(m_manager.IsDeviceConnected());
 
-  // Beta comes, and does not tell who it is at once.
+  // Beta comes, and does not tell who it is at once: its identifier is the
+  // notice's first device call.
+  m_manager.SetCallLimit(300);
   Control("@b fault device-hang count=1");
   {
     const CDeviceHangGuard guard(*beta);
@@ -316,7 +330,8 @@ TEST_F(RAPIManagerTest, DeviceObjectThatHangsGivesUpAtTheLimit) {
     EXPECT_FALSE(guard.Froze()) << "the identifier was waited for without a limit";
   }
   Control("@b clear-faults");
-  ASSERT_TRUE(PumpUntil([&] { return !m_manager.HasCallsWaitingForTheDevice(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !m_manager.HasCallsWaitingForTheDevice(); }, kTestWaitMs));
+  UseAnsweringLimit();
   EXPECT_EQ(HeldName(), "Beta");
   m_manager.RemoveDeviceCallBack(&listener);
 }
@@ -368,9 +383,9 @@ TEST_F(RAPIManagerTest, EveryDeviceCallReachesTheHeldDevice) {
             "no such value");
   EXPECT_EQ(m_manager.UploadFile(desktop, u"\\Backups\\Backup_20091201.exe", -2, nullptr), COPY_OK);
   EXPECT_TRUE(m_manager.StartFullBackup(u"\\Backups\\Backup_20091231.exe"));
-  Control("@b wait-programs");
+  Control("@b wait-programs ms=" + std::to_string(kTestWaitMs));
   EXPECT_TRUE(m_manager.StartExternalOpen(u"\\Backups\\Backup_20091201.exe"));
-  Control("@b wait-programs");
+  Control("@b wait-programs ms=" + std::to_string(kTestWaitMs));
 
   // All of it on b.
   EXPECT_EQ(ControlError("@b stat \\Backups\\old.exe"), "no such entry");
@@ -420,7 +435,7 @@ TEST_F(RAPIManagerTest, ViewOfOneDeviceReachesOnlyThatDevice) {
   ASSERT_TRUE(HearsUntil(listener, "ccd"));
   Control("@a disconnect");
   Control("@a connect");
-  ASSERT_TRUE(PumpUntil([&] { return view.HoldsConnectedDevice(); }));
+  ASSERT_TRUE(PumpUntil([&] { return view.HoldsConnectedDevice(); }, kTestWaitMs));
   EXPECT_TRUE(view.DeleteDeviceFile(u"\\Backups\\old.exe"));
   EXPECT_EQ(ControlError("@a stat \\Backups\\old.exe"), "no such entry");
   EXPECT_EQ(Control("@b content \\Backups\\old.exe"), std::vector<std::string>{"6f6c64"});

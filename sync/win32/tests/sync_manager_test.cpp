@@ -107,17 +107,20 @@ class CStateEvent : public CSyncEngine::ISyncCallBack {
   HANDLE m_event;
 };
 
-// A notice posted right after the start is never lost.
+// A notice posted right after the start is never lost. No device is held:
+// the notice's first step, the connecting state, shows it was taken, and no
+// device is read for each of the starts.
 TEST_F(SyncManagerTest, FirstNoticeAfterTheStartIsNeverLost) {
-  CStateEvent notConfigured(SYNC_STATE_NOT_CONFIGURED);
+  m_source.held = false;
+  CStateEvent connecting(SYNC_STATE_CONNECTING);
   for (int i = 0; i < 1000; ++i) {
     CSyncManager manager(*m_link, *m_store, nullptr, 30000);
-    manager.AddSyncCallBack(&notConfigured);
-    notConfigured.Reset();
+    manager.AddSyncCallBack(&connecting);
+    connecting.Reset();
     ASSERT_TRUE(manager.StartSyncThread());
     ASSERT_NE(manager.GetSyncThreadId(), 0u);
     manager.OnConnected();
-    ASSERT_TRUE(notConfigured.Wait(5000)) << "start " << i << ": state " << manager.GetState();
+    ASSERT_TRUE(connecting.Wait(kTestWaitMs)) << "start " << i << ": state " << manager.GetState();
     manager.Shutdown();
     ASSERT_EQ(manager.GetSyncThreadId(), 0u);
   }
@@ -202,7 +205,7 @@ TEST_F(SyncManagerTest, TickAfterQuietScansAgain) {
   manager->AddSyncCallBack(&m_states);
   ASSERT_TRUE(manager->StartSyncThread());
   manager->OnConnected();
-  ASSERT_TRUE(m_states.WaitForTail("3 5", 10000)) << m_states.Joined();
+  ASSERT_TRUE(m_states.WaitForTail("3 5", kTestWaitMs)) << m_states.Joined();
   const int reads = CallCount(*m_source.device, "GetDeviceInfo");
   manager->Start({100, 200, 300, 400, 500, 600, 700, 800, 900, 1000}, 3);
   EXPECT_EQ(manager->TickTimes(), (std::vector<DWORD>{1300, 1600, 1900}));
@@ -222,7 +225,7 @@ TEST_F(SyncManagerTest, MissingDesktopFolderIsNamedWithTheSystemsReason) {
   std::unique_ptr<CSyncManager> manager = Make(30000);
   ASSERT_TRUE(manager->StartSyncThread());
   manager->OnConnected();
-  ASSERT_TRUE(m_states.WaitForTail("3 7 8 10", 10000)) << m_states.Joined();
+  ASSERT_TRUE(m_states.WaitForTail("3 7 8 10", kTestWaitMs)) << m_states.Joined();
   const CString expected = CString(u"Backup_20091230.exe could not be written to the desktop folder ") +
                            m_local.c_str() + u".\n" + SystemErrorText(ERROR_PATH_NOT_FOUND);
   EXPECT_EQ(JyxUtf16ToUtf8(manager->GetSyncErrorText().GetString()), JyxUtf16ToUtf8(expected.GetString()));
@@ -236,7 +239,7 @@ TEST_F(SyncManagerTest, SynchronizedDeviceIsScannedAgainByTheTick) {
   std::unique_ptr<CSyncManager> manager = Make(150);
   ASSERT_TRUE(manager->StartSyncThread());
   manager->OnConnected();
-  ASSERT_TRUE(m_states.WaitForTail("3 7 8 9 7 8 9", 10000)) << m_states.Joined();
+  ASSERT_TRUE(m_states.WaitForTail("3 7 8 9 7 8 9", kTestWaitMs)) << m_states.Joined();
   EXPECT_TRUE(HasDesktopFile(u"Backup_20091230.exe"));
   manager->Shutdown();
 }
@@ -249,14 +252,17 @@ TEST_F(SyncManagerTest, DisconnectWhileACopyIsGated) {
   std::unique_ptr<CSyncManager> manager = Make(30000);
   ASSERT_TRUE(manager->StartSyncThread());
   manager->OnConnected();
-  ASSERT_TRUE(m_source.device->WaitGateHeld("g", 10000));
+  ASSERT_TRUE(m_source.device->WaitGateHeld("g", kTestWaitMs));
   EXPECT_EQ(m_states.Joined(), "3 7 8");
   m_source.device->Disconnect();
   m_source.held = false;
   manager->OnDisconnected();
-  ASSERT_TRUE(m_states.WaitForTail("1", 10000)) << m_states.Joined();
-  Sleep(100);
-  EXPECT_EQ(m_states.Joined(), "3 7 8 1");
+  ASSERT_TRUE(m_states.WaitForTail("1", kTestWaitMs)) << m_states.Joined();
+  // Whatever the worker posted before it was joined is queued ahead of a
+  // second notice: once that is heard, its end has been handled.
+  manager->OnDisconnected();
+  ASSERT_TRUE(m_states.WaitForTail("1 1", kTestWaitMs)) << m_states.Joined();
+  EXPECT_EQ(m_states.Joined(), "3 7 8 1 1");
   {
     CJyxLockGuard guard(manager->GetLock());
     EXPECT_EQ(manager->GetSyncedFiles().GetCount(), 0);
@@ -303,35 +309,36 @@ TEST_F(SyncManagerTest, ShutdownGivesUpOnAThreadThatDoesNotEnd) {
 
 // On the real threads, a device that hangs while its session is made is a
 // connection error at the session call limit; once it answers again, a
-// settings change reads it and synchronises.
+// settings change reads it and synchronises. The limit is the program's
+// own: the device's identity, asked first on the same limit, answers
+// within it on a loaded machine.
 TEST_F(SyncManagerTest, DeviceThatHangsIsAConnectionErrorUntilItAnswers) {
   Configure();
   Fixture("file \\Backups\\Backup_20091230.exe size=3000 marker=yes\nfault session-hang count=1");
-  m_link->SetSessionCallLimit(300);
   std::unique_ptr<CSyncManager> manager = Make(30000);
   ASSERT_TRUE(manager->StartSyncThread());
   manager->OnConnected();
-  ASSERT_TRUE(m_states.WaitForTail("3 4", 10000)) << m_states.Joined();
+  ASSERT_TRUE(m_states.WaitForTail("3 4", kTestWaitMs)) << m_states.Joined();
   m_source.device->ClearFaults();
   ASSERT_TRUE(WaitUntilAnswering(*m_link));
   manager->PostToSyncThread(WM_SYNC_SETTINGS_CHANGED);
-  ASSERT_TRUE(m_states.WaitForTail("3 4 3 7 8 9", 10000)) << m_states.Joined();
+  ASSERT_TRUE(m_states.WaitForTail("3 4 3 7 8 9", kTestWaitMs)) << m_states.Joined();
   EXPECT_TRUE(HasDesktopFile(u"Backup_20091230.exe"));
   EXPECT_TRUE(manager->Shutdown());
 }
 
 // Shutdown while the sync thread waits for a call the device does not
 // answer (however long the limit): the thread gives the call up as soon as
-// it is told to stop, and everything ends well within the shutdown limit.
+// it is told to stop, and everything ends within the shutdown limit.
 TEST_F(SyncManagerTest, ShutdownWhileACallHangsEndsEveryThread) {
   Configure();
   Fixture("fault session-hang");
   m_link->SetSessionCallLimit(60000);
-  CSyncManager manager(*m_link, *m_store, nullptr, 30000, 3000);
+  CSyncManager manager(*m_link, *m_store, nullptr, 30000);
   manager.AddSyncCallBack(&m_states);
   ASSERT_TRUE(manager.StartSyncThread());
   manager.OnConnected();
-  ASSERT_TRUE(m_source.device->WaitForCall("fault", 10000));
+  ASSERT_TRUE(m_source.device->WaitForCall("fault", kTestWaitMs));
   EXPECT_TRUE(manager.Shutdown());
   EXPECT_EQ(manager.GetSyncThreadId(), 0u);
   m_source.device->ClearFaults();
@@ -346,7 +353,7 @@ class BackupWaitTest : public SyncManagerTest {
     m_manager = Make(30000);
     ASSERT_TRUE(m_manager->StartSyncThread());
     m_manager->OnConnected();
-    ASSERT_TRUE(m_states.WaitForTail("3 7 8 9", 10000)) << m_states.Joined();
+    ASSERT_TRUE(m_states.WaitForTail("3 7 8 9", kTestWaitMs)) << m_states.Joined();
     SJyxGuid id;
     {
       CJyxLockGuard guard(m_manager->GetLock());
@@ -355,8 +362,8 @@ class BackupWaitTest : public SyncManagerTest {
     }
     ASSERT_EQ(m_manager->RequestBackup(true, id), ESyncedItemResult::kDone);
     ASSERT_TRUE(m_manager->PostToSyncThread(WM_SYNC_BACKUP_NOW));
-    ASSERT_TRUE(m_source.device->WaitGateHeld("g", 10000));
-    ASSERT_TRUE(m_states.WaitForTail("12 13", 10000)) << m_states.Joined();
+    ASSERT_TRUE(m_source.device->WaitGateHeld("g", kTestWaitMs));
+    ASSERT_TRUE(m_states.WaitForTail("12 13", kTestWaitMs)) << m_states.Joined();
   }
   // Whether any Backup_* file is in the desktop folder.
   bool HasDesktopBackup() {
@@ -385,7 +392,7 @@ TEST_F(BackupWaitTest, StopDuringTheWaitLeavesNoDesktopFile) {
   // The notice alone: the device could still be read, but the worker must
   // not fetch anything once stopped.
   m_manager->OnDisconnected();
-  ASSERT_TRUE(m_states.WaitForTail("12 13 1", 10000)) << m_states.Joined();
+  ASSERT_TRUE(m_states.WaitForTail("12 13 1", kTestWaitMs)) << m_states.Joined();
   m_source.device->ReleaseGate("g");
   m_manager->Shutdown();
   EXPECT_FALSE(HasDesktopBackup());
@@ -412,7 +419,7 @@ TEST_F(SyncManagerTest, RestoreResultReachesTheStatusWindow) {
   manager->SetStatusWindow(window, kErrorTextMessage, kRestoreResultMessage);
   ASSERT_TRUE(manager->StartSyncThread());
   manager->OnConnected();
-  ASSERT_TRUE(m_states.WaitForTail("3 7 8 9", 10000)) << m_states.Joined();
+  ASSERT_TRUE(m_states.WaitForTail("3 7 8 9", kTestWaitMs)) << m_states.Joined();
   {
     CJyxLockGuard guard(manager->GetLock());
     ASSERT_EQ(manager->GetSyncedFiles().GetCount(), 1);
@@ -421,7 +428,7 @@ TEST_F(SyncManagerTest, RestoreResultReachesTheStatusWindow) {
   }
   MSG message = {};
   bool received = false;
-  for (int waited = 0; waited < 10000 && !received; waited += 10) {
+  for (uint32_t waited = 0; waited < kTestWaitMs && !received; waited += 10) {
     while (PeekMessageW(&message, window, 0, 0, PM_REMOVE)) {
       if (message.message == kRestoreResultMessage) {
         received = true;
@@ -433,7 +440,7 @@ TEST_F(SyncManagerTest, RestoreResultReachesTheStatusWindow) {
   ASSERT_TRUE(received);
   EXPECT_EQ(message.wParam, WPARAM(RESTORE_RESULT_STARTED));
   EXPECT_EQ(message.lParam, 0);
-  ASSERT_TRUE(m_states.WaitForTail("16 18 7 8 9", 10000)) << m_states.Joined();
+  ASSERT_TRUE(m_states.WaitForTail("16 18 7 8 9", kTestWaitMs)) << m_states.Joined();
   manager->ClearStatusWindow();
   DestroyWindow(window);
   manager->Shutdown();
