@@ -57,6 +57,37 @@ bool Paints(HWND window) {
   return true;
 }
 
+// A click on Cancel that comes while the wait is taking other input from
+// the queue: a hook of the sheet's thread posts it just as the wait takes
+// a marked mouse move posted before. The hook ends itself then, or at
+// Unhook.
+class CClickAmidInput {
+ public:
+  static void Post(HWND sheet) {
+    s_cancel = GetDlgItem(sheet, IDCANCEL);
+    s_hook = SetWindowsHookExW(WH_GETMESSAGE, OnMessage, nullptr, GetWindowThreadProcessId(sheet, nullptr));
+    PostMessageW(sheet, WM_MOUSEMOVE, 0, kMarker);
+  }
+  static void Unhook() {
+    if (HHOOK hook = s_hook.exchange(nullptr)) UnhookWindowsHookEx(hook);
+  }
+
+ private:
+  static constexpr LPARAM kMarker = MAKELPARAM(0x7A5C, 0x7A5C);
+  static LRESULT CALLBACK OnMessage(int code, WPARAM removed, LPARAM lParam) {
+    const MSG* message = reinterpret_cast<const MSG*>(lParam);
+    if (code == HC_ACTION && removed == PM_REMOVE && message->message == WM_MOUSEMOVE &&
+        message->lParam == kMarker) {
+      PostMessageW(s_cancel, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+      PostMessageW(s_cancel, WM_LBUTTONUP, 0, 0);
+      Unhook();
+    }
+    return CallNextHookEx(nullptr, code, removed, lParam);
+  }
+  static inline std::atomic<HWND> s_cancel{nullptr};
+  static inline std::atomic<HHOOK> s_hook{nullptr};
+};
+
 class SetupDeviceWait : public ComTest {
  protected:
   void SetUp() override {
@@ -241,6 +272,7 @@ TEST_F(SetupDeviceWait, CancelDuringTheWaitEndsTheWizardAtOnce) {
          PostMessageW(cancel, WM_LBUTTONUP, 0, 0);
        },
        true},
+      {"a click on Cancel amid other input", L"products", "device-hang", CClickAmidInput::Post, true},
       {"Escape", L"products", "device-hang",
        [](HWND sheet) { PostMessageW(GetDlgItem(sheet, IDCANCEL), WM_KEYDOWN, VK_ESCAPE, 0); }, true},
       {"a press of Cancel posted", L"products", "device-hang",
@@ -276,6 +308,7 @@ TEST_F(SetupDeviceWait, CancelDuringTheWaitEndsTheWizardAtOnce) {
     const ULONGLONG ended = GetTickCount64();
     gui_test::StopScript();
     m_watcher.join();
+    CClickAmidInput::Unhook();
     ASSERT_TRUE(m_fired);
     EXPECT_LT(ended - cancelled, 3000u);
     EXPECT_EQ(setup_test::InstallStub().starts, 0);
