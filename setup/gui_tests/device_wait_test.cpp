@@ -38,18 +38,24 @@ using setup_test::OnPage;
 constexpr char16_t kSilentText[] =
     u"Your device did not answer in time. Setup goes on as if no device were connected.";
 
-// Whether the sheet answers a message sent from this thread within a second.
+// How long the sheet is given to answer or paint while the device hangs:
+// seconds on a loaded machine, and still well within the wait, which lasts
+// until the device is released (a sheet that does not pump meanwhile
+// answers only then).
+constexpr DWORD kAnswerLimitMs = 5000;
+
+// Whether the sheet answers a message sent from this thread in time.
 bool Answers(HWND sheet) {
   wchar_t caption[64] = {};
   DWORD_PTR length = 0;
-  return SendMessageTimeoutW(sheet, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(caption), SMTO_NORMAL, 1000,
-                             &length) != 0;
+  return SendMessageTimeoutW(sheet, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(caption), SMTO_NORMAL,
+                             kAnswerLimitMs, &length) != 0;
 }
 
-// Whether window paints what this thread makes invalid within a second.
+// Whether window paints what this thread makes invalid in time.
 bool Paints(HWND window) {
   InvalidateRect(window, nullptr, TRUE);
-  const ULONGLONG end = GetTickCount64() + 1000;
+  const ULONGLONG end = GetTickCount64() + kAnswerLimitMs;
   while (GetUpdateRect(window, nullptr, FALSE)) {
     if (GetTickCount64() >= end) return false;
     Sleep(10);
@@ -124,12 +130,15 @@ class SetupDeviceWait : public ComTest {
   }
 
   // Runs action on a thread of its own once the device's fault has fired
-  // (the call the fault holds hangs now, or the connection waits).
+  // (the call the fault holds hangs now, or the connection waits). The
+  // wizard gets there through its first pages, which takes seconds on a
+  // loaded machine: the wait gives it a minute (a run that never gets
+  // there is cancelled by the wizard's own limit).
   void WhenFaultFires(std::function<void(HWND sheet)> action) {
     m_watcher = std::thread([this, action] {
       std::vector<std::string> data;
       std::string error;
-      m_fired = m_control.Run("@a wait-call fault", &data, &error);
+      m_fired = m_control.Run("@a wait-call fault ms=60000", &data, &error);
       if (m_fired) action(m_sheet);
     });
   }
