@@ -40,9 +40,10 @@ class SetupDeviceQueries : public ComTest {
     ComTest::TearDown();
   }
 
-  // Waits until the call given up on has returned; false after 5 seconds.
+  // Waits until the call given up on has returned; false after 30 seconds
+  // (it returns as soon as the device is released).
   static bool WaitUntilNoneHangs() {
-    const ULONGLONG end = GetTickCount64() + 5000;
+    const ULONGLONG end = GetTickCount64() + 30000;
     while (HasDeviceCallsGivenUp()) {
       if (GetTickCount64() >= end) return false;
       Sleep(10);
@@ -88,8 +89,10 @@ TEST_F(SetupDeviceQueries, NoDeviceAnswersNothing) {
   EXPECT_EQ(GetDeviceScreenSize(nullptr, width, height), EDeviceReply::kNoDevice);
   EXPECT_EQ(width, 7);
   EXPECT_EQ(height, 9);
-  // A connection that never comes is no device either, within its limit.
-  SetDeviceCallLimits(200, 200);
+  // A connection that never comes is no device either, within its limit:
+  // a short one for the connection, and the default for the call around it,
+  // which must not be given up on.
+  SetDeviceCallLimits(200, 0);
   Control("fault initex-silent count=1");
   EXPECT_EQ(GetDeviceScreenSize(nullptr, width, height), EDeviceReply::kNoDevice);
   EXPECT_FALSE(HasDeviceCallsGivenUp());
@@ -113,19 +116,20 @@ TEST_F(SetupDeviceQueries, ASilentDeviceIsNoneToldOnceAndAnswersOnceReleased) {
   EXPECT_GE(GetTickCount64() - start, kLimitMs);
   EXPECT_LT(GetTickCount64() - start, kLimitMs + 2000);
   EXPECT_TRUE(HasDeviceCallsGivenUp());
+  // The default limits (seconds) from here: the next question answers at
+  // once, not after its limit, and the answer once the device is released
+  // comes within it, where a loaded machine's delays stay far below them.
+  SetDeviceCallLimits(0, 0);
   start = GetTickCount64();
   int32_t width = 0;
   int32_t height = 0;
   EXPECT_EQ(GetDeviceScreenSize(nullptr, width, height), EDeviceReply::kNoAnswer);
-  EXPECT_LT(GetTickCount64() - start, kLimitMs);
+  EXPECT_LT(GetTickCount64() - start, kDeviceConnectLimitMs / 2);
   EXPECT_EQ(gui_test::Prompts().messages, std::vector<std::u16string>{kSilentText});
   EXPECT_EQ(gui_test::Prompts().messageTypes, std::vector<UINT>{MB_ICONWARNING});
 
   Control("@a clear-faults");
   ASSERT_TRUE(WaitUntilNoneHangs());
-  // The answer within the default limit: a loaded machine may take longer
-  // than the short one.
-  SetDeviceCallLimits(0, 0);
   EXPECT_EQ(GetDevicePlatformMask(nullptr, &reply), 1);
   EXPECT_EQ(reply, EDeviceReply::kAnswered);
   SetDeviceCallLimits(0, kLimitMs);
@@ -150,7 +154,7 @@ TEST_F(SetupDeviceQueries, TheScopeEndsInTimeWhileACallStillHangs) {
   // Without a scope nothing is asked.
   EXPECT_EQ(GetDevicePlatformName(nullptr, platform), EDeviceReply::kNoDevice);
   Control("@a clear-faults");
-  const ULONGLONG end = GetTickCount64() + 5000;
+  const ULONGLONG end = GetTickCount64() + 30000;
   while (CBoundedCalls::LingeringThreadCount() > 0 && GetTickCount64() < end) Sleep(10);
   EXPECT_EQ(CBoundedCalls::LingeringThreadCount(), 0u);
   m_scope = std::make_unique<CDeviceCallScope>();

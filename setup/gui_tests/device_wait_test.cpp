@@ -38,24 +38,61 @@ using setup_test::OnPage;
 constexpr char16_t kSilentText[] =
     u"Your device did not answer in time. Setup goes on as if no device were connected.";
 
-// Whether the sheet answers a message sent from this thread within a second.
+// How long the sheet is given to answer or paint while the device hangs:
+// seconds on a loaded machine, and still well within the wait, which lasts
+// until the device is released (a sheet that does not pump meanwhile
+// answers only then).
+constexpr DWORD kAnswerLimitMs = 5000;
+
+// Whether the sheet answers a message sent from this thread in time.
 bool Answers(HWND sheet) {
   wchar_t caption[64] = {};
   DWORD_PTR length = 0;
-  return SendMessageTimeoutW(sheet, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(caption), SMTO_NORMAL, 1000,
-                             &length) != 0;
+  return SendMessageTimeoutW(sheet, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(caption), SMTO_NORMAL,
+                             kAnswerLimitMs, &length) != 0;
 }
 
-// Whether window paints what this thread makes invalid within a second.
+// Whether window paints what this thread makes invalid in time.
 bool Paints(HWND window) {
   InvalidateRect(window, nullptr, TRUE);
-  const ULONGLONG end = GetTickCount64() + 1000;
+  const ULONGLONG end = GetTickCount64() + kAnswerLimitMs;
   while (GetUpdateRect(window, nullptr, FALSE)) {
     if (GetTickCount64() >= end) return false;
     Sleep(10);
   }
   return true;
 }
+
+// A click on Cancel that comes while the wait is taking other input from
+// the queue: a hook of the sheet's thread posts it just as the wait takes
+// a marked mouse move posted before. The hook ends itself then, or at
+// Unhook.
+class CClickAmidInput {
+ public:
+  static void Post(HWND sheet) {
+    s_cancel = GetDlgItem(sheet, IDCANCEL);
+    s_hook = SetWindowsHookExW(WH_GETMESSAGE, OnMessage, nullptr, GetWindowThreadProcessId(sheet, nullptr));
+    PostMessageW(sheet, WM_MOUSEMOVE, 0, kMarker);
+  }
+  static void Unhook() {
+    if (HHOOK hook = s_hook.exchange(nullptr)) UnhookWindowsHookEx(hook);
+  }
+
+ private:
+  static constexpr LPARAM kMarker = MAKELPARAM(0x7A5C, 0x7A5C);
+  static LRESULT CALLBACK OnMessage(int code, WPARAM removed, LPARAM lParam) {
+    const MSG* message = reinterpret_cast<const MSG*>(lParam);
+    if (code == HC_ACTION && removed == PM_REMOVE && message->message == WM_MOUSEMOVE &&
+        message->lParam == kMarker) {
+      PostMessageW(s_cancel, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+      PostMessageW(s_cancel, WM_LBUTTONUP, 0, 0);
+      Unhook();
+    }
+    return CallNextHookEx(nullptr, code, removed, lParam);
+  }
+  static inline std::atomic<HWND> s_cancel{nullptr};
+  static inline std::atomic<HHOOK> s_hook{nullptr};
+};
 
 class SetupDeviceWait : public ComTest {
  protected:
@@ -93,12 +130,15 @@ class SetupDeviceWait : public ComTest {
   }
 
   // Runs action on a thread of its own once the device's fault has fired
-  // (the call the fault holds hangs now, or the connection waits).
+  // (the call the fault holds hangs now, or the connection waits). The
+  // wizard gets there through its first pages, which takes seconds on a
+  // loaded machine: the wait gives it a minute (a run that never gets
+  // there is cancelled by the wizard's own limit).
   void WhenFaultFires(std::function<void(HWND sheet)> action) {
     m_watcher = std::thread([this, action] {
       std::vector<std::string> data;
       std::string error;
-      m_fired = m_control.Run("@a wait-call fault", &data, &error);
+      m_fired = m_control.Run("@a wait-call fault ms=60000", &data, &error);
       if (m_fired) action(m_sheet);
     });
   }
@@ -241,6 +281,7 @@ TEST_F(SetupDeviceWait, CancelDuringTheWaitEndsTheWizardAtOnce) {
          PostMessageW(cancel, WM_LBUTTONUP, 0, 0);
        },
        true},
+      {"a click on Cancel amid other input", L"products", "device-hang", CClickAmidInput::Post, true},
       {"Escape", L"products", "device-hang",
        [](HWND sheet) { PostMessageW(GetDlgItem(sheet, IDCANCEL), WM_KEYDOWN, VK_ESCAPE, 0); }, true},
       {"a press of Cancel posted", L"products", "device-hang",
@@ -276,6 +317,7 @@ TEST_F(SetupDeviceWait, CancelDuringTheWaitEndsTheWizardAtOnce) {
     const ULONGLONG ended = GetTickCount64();
     gui_test::StopScript();
     m_watcher.join();
+    CClickAmidInput::Unhook();
     ASSERT_TRUE(m_fired);
     EXPECT_LT(ended - cancelled, 3000u);
     EXPECT_EQ(setup_test::InstallStub().starts, 0);

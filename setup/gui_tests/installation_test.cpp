@@ -429,7 +429,8 @@ TEST_F(SetupInstall, SettingsADeviceDidNotAnswerForAreNamedAndRetryWritesThem) {
     std::vector<std::string> data;
     std::string error;
     m_control.Run("@a clear-faults", &data, &error);
-    const ULONGLONG end = GetTickCount64() + 5000;
+    // The released call returns at once; a loaded machine takes seconds.
+    const ULONGLONG end = GetTickCount64() + 30000;
     while (HasDeviceCallsGivenUp() && GetTickCount64() < end) Sleep(10);
     released = !HasDeviceCallsGivenUp();
     // Retry's writes within the default limit: a loaded machine may take

@@ -34,7 +34,11 @@ TEST(SetupProgram, RunsTheGermanWizardAndEndsWithCodeZeroOnCancel) {
   EXPECT_EQ(welcome.substr(0, 43), L"Dieser Assistent installiert QOR Backup auf");
   EXPECT_EQ(gui_test::WindowText(sheet), L"QOR Backup");
   setup_test::CancelSheet(sheet);
-  EXPECT_EQ(WaitForSingleObject(process.hProcess, 20000), WAIT_OBJECT_0);
+  // A Wine program's end takes seconds on a loaded machine; one that does
+  // not end is ended, so that it does not outlive the test.
+  const bool ended = WaitForSingleObject(process.hProcess, 60000) == WAIT_OBJECT_0;
+  EXPECT_TRUE(ended);
+  if (!ended) TerminateProcess(process.hProcess, 99);
   DWORD code = 99;
   GetExitCodeProcess(process.hProcess, &code);
   EXPECT_EQ(code, 0u);

@@ -2,6 +2,10 @@
 
 #include "setup/gui_tests/setup_gui_util.h"
 
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 #include "platform/wizard/property_sheet.h"
 #include "setup/win32/startup.h"
@@ -35,6 +39,53 @@ void RemoveFolder(const std::wstring& folder) {
   RemoveDirectoryW(folder.c_str());
 }
 
+// How long one run of the wizard may take in a test: far more than a run
+// takes on a loaded machine. A run still going then (a step that never
+// matches, an input that was lost) is cancelled and fails its test, which
+// would otherwise wait for it until ctest ends the whole program.
+constexpr DWORD kWizardRunLimitMs = 60000;
+
+BOOL CALLBACK CancelDialog(HWND window, LPARAM) {
+  wchar_t name[16] = {};
+  GetClassNameW(window, name, 16);
+  if (!IsWindowVisible(window) || std::wstring(name) != L"#32770") return TRUE;
+  if (GetDlgItem(window, wizard::kSheetNextButton))
+    CancelSheet(window);
+  else
+    PostMessageW(window, WM_COMMAND, IDCANCEL, 0);
+  return TRUE;
+}
+
+// Cancels the dialogs of the thread that makes it once limitMs have
+// passed, and again every half second until it is destroyed.
+class CRunLimit {
+ public:
+  explicit CRunLimit(DWORD limitMs)
+      : m_thread(GetCurrentThreadId()), m_ended(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
+    m_watch = std::thread([this, limitMs] {
+      if (WaitForSingleObject(m_ended, limitMs) != WAIT_TIMEOUT) return;
+      m_expired = true;
+      do {
+        EnumThreadWindows(m_thread, CancelDialog, 0);
+      } while (WaitForSingleObject(m_ended, 500) == WAIT_TIMEOUT);
+    });
+  }
+  ~CRunLimit() {
+    SetEvent(m_ended);
+    m_watch.join();
+    CloseHandle(m_ended);
+  }
+  CRunLimit(const CRunLimit&) = delete;
+  CRunLimit& operator=(const CRunLimit&) = delete;
+  bool Expired() const { return m_expired; }
+
+ private:
+  DWORD m_thread;
+  HANDLE m_ended;
+  std::atomic<bool> m_expired{false};
+  std::thread m_watch;
+};
+
 }  // namespace
 
 std::wstring TestFolder() {
@@ -63,7 +114,11 @@ int RunSetupWithProfile(const wchar_t* profile, const wchar_t* arguments) {
   CProfileResources resources(profile);
   if (!resources.Get()) return -100;
   const std::wstring commandLine = std::wstring(L"QorSetup.exe ") + (arguments ? arguments : L"");
-  return RunSetup(GetModuleHandleW(nullptr), resources.Get(), commandLine.c_str());
+  const CRunLimit limit(kWizardRunLimitMs);
+  const int code = RunSetup(GetModuleHandleW(nullptr), resources.Get(), commandLine.c_str());
+  EXPECT_FALSE(limit.Expired()) << "the wizard had not ended after " << kWizardRunLimitMs / 1000
+                                << " s and was cancelled";
+  return code;
 }
 
 CScopedTempFolder::CScopedTempFolder() {

@@ -30,7 +30,8 @@ class CProfileResources {
 };
 
 // RunSetup with the resources of profile and the command line after the
-// program's name.
+// program's name. A wizard that has not ended within a minute is cancelled
+// (its dialogs, again and again), and the running test fails.
 int RunSetupWithProfile(const wchar_t* profile, const wchar_t* arguments);
 
 // A new empty folder that TMP and TEMP name for the object's life; the

@@ -381,14 +381,14 @@ TEST_F(SetupSymbian, CancelDuringTheInstallationStopsItAndWaitsForTheWorker) {
 // it); it takes no input, says on one line that it is cancelling, and
 // closes once the phone has stopped. (A guard releases the phone should
 // the sheet's thread be held, so that a fault fails the test instead of
-// hanging it.)
+// hanging it; it waits far longer than the steps take on a loaded machine.)
 TEST_F(SetupSymbian, CancelWhileThePhoneWaitsKeepsTheSheetGoingUntilTheInstallationStops) {
   m_phones.Script({"phone S1 name=E61 type=0x02000020", "install S1 steps=1 gate=g"});
   SWizardRun run;
   HANDLE answered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
   bool guardReleased = false;
   std::thread guard([&] {
-    if (WaitForSingleObject(answered, 10000) != WAIT_TIMEOUT) return;
+    if (WaitForSingleObject(answered, 60000) != WAIT_TIMEOUT) return;
     guardReleased = true;
     m_phones.Run("release g");
   });

@@ -114,7 +114,8 @@ DWORD RunUninstaller(std::wstring commandLine, int button, std::vector<std::wstr
     return 98;
   DWORD code = 99;
   HWND answered = nullptr;
-  for (int wait = 0; wait < 2000; ++wait) {
+  const ULONGLONG end = GetTickCount64() + 120000;
+  while (GetTickCount64() < end) {
     if (WaitForSingleObject(process.hProcess, 10) == WAIT_OBJECT_0) {
       GetExitCodeProcess(process.hProcess, &code);
       break;

@@ -32,8 +32,9 @@ std::vector<std::wstring> EntryFiles();
 
 // Starts the uninstaller with commandLine, answers its first message box
 // with button and every later one with OK (texts: the boxes' texts, in
-// order) and gives its exit code (99 when it did not end within 20
-// seconds; it is ended then).
+// order) and gives its exit code (99 when it did not end within two
+// minutes, far longer than a run takes on a loaded machine; it is ended
+// then).
 DWORD RunUninstaller(std::wstring commandLine, int button, std::vector<std::wstring>& texts);
 // As above; text gets the first box's text.
 DWORD RunUninstaller(const std::wstring& commandLine, int button, std::wstring& text);

@@ -6,7 +6,9 @@
 // shown the same way, as "message <n> <its text on one line>", and then
 // answered with Cancel, Abort or OK, the first it has, so that a failure
 // is seen and the run goes on to its end. Exit code 0 once the wizard has
-// closed, 1 when no wizard appeared within 60 seconds.
+// closed, 1 when no wizard appeared within 60 seconds, 2 when the wizard
+// stayed on one page for two minutes (printed as "stuck <dialog id>"): it
+// is cancelled then, so that the setup ends all the same.
 //
 // The installing page moves on by itself once the installation ends,
 // which would be before its shot. When QOR_CEAPPMGR_WAIT names an event,
@@ -19,6 +21,7 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 namespace {
@@ -28,6 +31,20 @@ constexpr int kFinishButton = 0x3025;
 constexpr int kLicenceDialog = 108;
 constexpr int kLicenceAccept = 1001;
 constexpr int kInstallingDialog = 111;
+// How long the wizard may stay on one page, its boxes answered, before the
+// driver gives up on it: far more than any page takes on a loaded machine
+// (the device's limits are seconds).
+constexpr DWORD kPageLimitMs = 120000;
+
+// Polls done() until it is true or limitMs have passed; done().
+bool WaitUntil(const std::function<bool()>& done, DWORD limitMs) {
+  const ULONGLONG end = GetTickCount64() + limitMs;
+  while (!done()) {
+    if (GetTickCount64() >= end) return false;
+    Sleep(50);
+  }
+  return true;
+}
 
 BOOL CALLBACK FindSheet(HWND window, LPARAM found) {
   if (IsWindowVisible(window) && GetDlgItem(window, kNextButton) && SendMessageW(window, PSM_GETCURRENTPAGEHWND, 0, 0)) {
@@ -86,7 +103,7 @@ std::string MessageText(HWND box) {
 }
 
 // Presses the box's first button of Cancel, Abort, OK and waits until it
-// has closed (at most 5 seconds).
+// has closed (at most 30 seconds), so that it is not shown twice.
 void AnswerMessageBox(HWND box) {
   for (int button : {IDCANCEL, IDABORT, IDOK}) {
     HWND control = GetDlgItem(box, button);
@@ -95,12 +112,23 @@ void AnswerMessageBox(HWND box) {
       break;
     }
   }
-  for (int wait = 0; wait < 50 && IsWindow(box) && IsWindowVisible(box); ++wait) Sleep(100);
+  WaitUntil([box] { return !IsWindow(box) || !IsWindowVisible(box); }, 30000);
 }
 
-// Prints line, and waits for the tool's answer; false at the end of input.
-bool ShowAndWait(const std::string& line) {
-  Sleep(500);  // let the window draw itself
+// Returns once window's thread has handled what came before and painted
+// what is invalid: a message sent to it is answered only then, and the
+// painting is sent to that thread (at most 10 seconds each).
+void LetPaint(HWND window) {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
+  RedrawWindow(window, nullptr, nullptr, RDW_UPDATENOW | RDW_ALLCHILDREN);
+  SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &result);
+}
+
+// Prints line once window has painted itself, and waits for the tool's
+// answer; false at the end of input.
+bool ShowAndWait(HWND window, const std::string& line) {
+  LetPaint(window);
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
   char answer[16];
@@ -115,47 +143,72 @@ HANDLE MakeHoldEvent() {
   return CreateEventW(nullptr, TRUE, FALSE, name);
 }
 
+// Whether the sheet has left page shown: another page, a box, or closed.
+bool MovedOn(HWND sheet, int shown) {
+  return !IsWindow(sheet) || CurrentPageId(sheet) != shown || FindSetupMessageBox(sheet);
+}
+
 }  // namespace
 
 int main() {
   HANDLE hold = MakeHoldEvent();
   HWND sheet = nullptr;
-  for (int wait = 0; wait < 600 && !sheet; ++wait, Sleep(100)) EnumWindows(FindSheet, reinterpret_cast<LPARAM>(&sheet));
+  WaitUntil(
+      [&sheet] {
+        EnumWindows(FindSheet, reinterpret_cast<LPARAM>(&sheet));
+        return sheet != nullptr;
+      },
+      60000);
   if (!sheet) return 1;
   int shown = 0;
   int messages = 0;
+  int code = 0;
+  ULONGLONG since = GetTickCount64();  // the last new page or box
   while (IsWindow(sheet)) {
     const int id = CurrentPageId(sheet);
     if (id && id != shown) {
-      const bool answered = ShowAndWait("page " + std::to_string(id));
+      const bool answered = ShowAndWait(sheet, "page " + std::to_string(id));
       if (hold && id == kInstallingDialog) SetEvent(hold);
       if (!answered) break;
       shown = id;
+      since = GetTickCount64();
     }
     if (HWND box = FindSetupMessageBox(sheet)) {
-      if (!ShowAndWait("message " + std::to_string(++messages) + " " + MessageText(box))) break;
+      if (!ShowAndWait(box, "message " + std::to_string(++messages) + " " + MessageText(box))) break;
       AnswerMessageBox(box);
+      since = GetTickCount64();
       continue;
     }
     // A page that came meanwhile is shown before anything is pressed on it.
     if (CurrentPageId(sheet) != shown) continue;
+    if (GetTickCount64() - since > kPageLimitMs) {
+      ShowAndWait(sheet, "stuck " + std::to_string(shown));
+      PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_CANCEL, 0);
+      WaitUntil([sheet] { return !IsWindow(sheet); }, 30000);
+      code = 2;
+      break;
+    }
     // The installing page presses Next itself once the installation has
     // ended; a second press would reach the finish page.
-    if (shown == kInstallingDialog) {
-      Sleep(100);
-      continue;
+    bool pressed = false;
+    if (shown != kInstallingDialog) {
+      HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+      if (shown == kLicenceDialog && page) SendDlgItemMessageW(page, kLicenceAccept, BM_CLICK, 0, 0);
+      if (IsEnabled(sheet, kFinishButton))
+        pressed = PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_FINISH, 0);
+      else if (IsEnabled(sheet, kNextButton))
+        pressed = PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
     }
-    HWND page = reinterpret_cast<HWND>(SendMessageW(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
-    if (shown == kLicenceDialog && page) SendDlgItemMessageW(page, kLicenceAccept, BM_CLICK, 0, 0);
-    if (IsEnabled(sheet, kFinishButton))
-      PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_FINISH, 0);
-    else if (IsEnabled(sheet, kNextButton))
-      PostMessageW(sheet, PSM_PRESSBUTTON, PSBTN_NEXT, 0);
-    Sleep(300);
+    // Pressed once: a second press before the first is handled would pass
+    // a page (the sheet puts presses off while it waits for the device).
+    if (pressed)
+      WaitUntil([sheet, shown] { return MovedOn(sheet, shown); }, kPageLimitMs);
+    else
+      Sleep(100);
   }
   if (hold) {
     SetEvent(hold);
     CloseHandle(hold);
   }
-  return 0;
+  return code;
 }

@@ -23,9 +23,15 @@ struct SStubRun {
   HANDLE release;
 };
 
+// How long a stand-in waits for its release. A test whose step never
+// releases it has failed by then (the wizard's run limit), and the end it
+// posts then lets the wizard close, which a page keeps from closing while
+// its worker runs.
+constexpr DWORD kStubHoldLimitMs = 60000;
+
 DWORD WINAPI StubThread(void* parameter) {
   std::unique_ptr<SStubRun> run(static_cast<SStubRun*>(parameter));
-  if (run->release) WaitForSingleObject(run->release, INFINITE);
+  if (run->release) WaitForSingleObject(run->release, kStubHoldLimitMs);
   PostMessageW(run->page, run->message, 1, run->run);
   return 0;
 }

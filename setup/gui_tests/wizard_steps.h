@@ -23,7 +23,8 @@ void PressSheetButton(HWND sheet, int button);
 
 // A stand-in worker (installation or downloads): it records each start and
 // what it was handed, and posts its end message (wParam 1) from a thread of
-// its own once release is set (at once while release is null).
+// its own once release is set (at once while release is null; after a
+// minute when it is never set).
 struct SStubWorker {
   int starts = 0;
   SWizardChoices last;

@@ -7,7 +7,8 @@ WinINet under Wine follows), so that addresses built into resources, such as
 http://downloads.example/page/maps.cab, reach it. Bodies are body(n): byte i
 is (i * 7 + 3) % 251. /held/NAME answers only after /held-release/NAME;
 /held-arrived/NAME and /held-closed/NAME tell (waiting up to 20 s) whether
-the held request reached the server and whether its client closed it.
+the held request reached the server and whether its client closed it (a
+reset counts as a close).
 /stall/NAME sends a part of the body and then nothing, holding the
 connection until /held-release/NAME (or 30 s); a Range request gets the
 rest. /stall-state/NAME tells at once whether it still holds it.
@@ -138,6 +139,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         try:
             while self.connection.recv(4096):
                 pass
+            held(name, "closed").set()
+        except ConnectionResetError:
+            # A client that closes its socket while bytes it has not read
+            # are there (some of the body may come just before) resets the
+            # connection: closed all the same. A timeout is no close.
             held(name, "closed").set()
         except OSError:
             pass

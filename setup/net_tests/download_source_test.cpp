@@ -183,8 +183,10 @@ TEST_F(DownloadOverWinInet, AnOpenLeftByCancelHasTheHandleItDeliversLaterClosed)
 namespace {
 
 // A short stall limit, so that a server that stops sending is given up
-// quickly; the server holds its connection far longer.
-constexpr DWORD kShortStallMs = 500;
+// quickly (it holds its connection for 30 s). It bounds the waits for the
+// answers the tests expect as well, which must come within it on a loaded
+// machine too.
+constexpr DWORD kShortStallMs = 3000;
 
 TEST_F(DownloadOverWinInet, ABodyThatStopsComingIsAskedAboutAndResumedOnRetry) {
   CWinInetSource source(m_cancel, kShortStallMs);

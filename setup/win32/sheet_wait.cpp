@@ -37,17 +37,26 @@ bool IsSheetCommand(UINT message) {
          message == PSM_SETCURSEL || message == PSM_SETCURSELID;
 }
 
-// Whether Cancel was pressed by mouse or keyboard (Escape), taking those
-// presses from the queue; nothing while Cancel cannot be pressed.
-bool TakeCancelInput(HWND sheet) {
+// Whether input message presses Cancel (a button going down on it, or
+// Escape).
+bool PressesCancel(const MSG& message, HWND cancel) {
+  if (message.message == WM_KEYDOWN) return message.wParam == VK_ESCAPE;
+  return message.hwnd == cancel && (message.message == WM_LBUTTONDOWN || message.message == WM_LBUTTONDBLCLK);
+}
+
+// Takes every input from the queue; whether any of it pressed Cancel by
+// mouse or keyboard (nothing while Cancel cannot be pressed). Each message
+// is looked at as it is taken: a press that came between a look for
+// presses and the taking of the rest would be lost.
+bool TakeInput(HWND sheet) {
   HWND cancel = GetDlgItem(sheet, IDCANCEL);
-  if (!cancel || !IsWindowEnabled(cancel)) return false;
+  const bool canCancel = cancel && IsWindowEnabled(cancel);
   bool pressed = false;
   MSG message;
-  while (PeekMessageW(&message, cancel, WM_LBUTTONDOWN, WM_LBUTTONDBLCLK, PM_REMOVE))
-    pressed = pressed || message.message != WM_LBUTTONUP;
-  while (PeekMessageW(&message, nullptr, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE))
-    pressed = pressed || message.wParam == VK_ESCAPE;
+  while (PeekMessageW(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE) ||
+         PeekMessageW(&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE) ||
+         PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT))
+    pressed = pressed || (canCancel && PressesCancel(message, cancel));
   return pressed;
 }
 
@@ -90,14 +99,11 @@ bool CSheetWaiter::WaitFor(const std::function<bool()>& ended, uint32_t limitMs)
 
 void CSheetWaiter::HandleQueue() {
   // The peeks themselves hand over the messages sent from other threads.
-  if (TakeCancelInput(m_sheet)) m_cancelled = true;
-  // The rest of the input is dropped, also what a tool posts as input.
-  MSG message;
-  while (PeekMessageW(&message, nullptr, WM_KEYFIRST, WM_KEYLAST, PM_REMOVE) ||
-         PeekMessageW(&message, nullptr, WM_MOUSEFIRST, WM_MOUSELAST, PM_REMOVE) ||
-         PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_INPUT)) {
-  }
+  // The input other than a press of Cancel is dropped, also what a tool
+  // posts as input.
+  if (TakeInput(m_sheet)) m_cancelled = true;
   // A cancel posted to the sheet; its other posted messages wait.
+  MSG message;
   for (UINT kind : {UINT(WM_COMMAND), UINT(PSM_PRESSBUTTON), UINT(WM_SYSCOMMAND), UINT(WM_CLOSE)}) {
     if (PeekMessageW(&message, m_sheet, kind, kind, PM_NOREMOVE) && IsCancelRequest(kind, message.wParam)) {
       PeekMessageW(&message, m_sheet, kind, kind, PM_REMOVE);
