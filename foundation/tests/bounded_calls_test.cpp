@@ -74,6 +74,27 @@ bool ReturnsInTime(F body) {
   return inTime;
 }
 
+// The system may count a thread for a moment after it was joined (Linux
+// lists it until its exit is complete), so the process's threads are
+// counted once they hold still, and a count that is to come is waited for.
+uint32_t SettledProcessThreads() {
+  uint32_t count = JyxCountProcessThreads();
+  const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+  Clock::time_point since = Clock::now();
+  while (Clock::now() - since < std::chrono::milliseconds(100) && Clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const uint32_t now = JyxCountProcessThreads();
+    if (now != count) {
+      count = now;
+      since = Clock::now();
+    }
+  }
+  return count;
+}
+bool ProcessThreadsBecome(uint32_t count) {
+  return Eventually([count] { return JyxCountProcessThreads() == count; });
+}
+
 // The hook's calls, per thread.
 struct SHookLog {
   std::mutex mutex;
@@ -149,7 +170,7 @@ TEST(BoundedCallsTest, AWorkThatDoesNotAnswerIsGivenUpAndNothingQueuesBehindIt) 
 // call given up on that returns within the end limit is joined, and the
 // process has the threads it had before.
 TEST(BoundedCallsTest, DestroyingEndsIdleThreadsAtOnceAndJoinsCallsThatReturnInTime) {
-  const uint32_t before = JyxCountProcessThreads();
+  const uint32_t before = SettledProcessThreads();
   auto hooks = std::make_shared<SHookLog>();
   auto calls = std::make_unique<CBoundedCalls>();
   calls->SetThreadHook([hooks](bool enter) { hooks->Note(enter); });
@@ -169,7 +190,7 @@ TEST(BoundedCallsTest, DestroyingEndsIdleThreadsAtOnceAndJoinsCallsThatReturnInT
   EXPECT_EQ(calls->Run([gate](const CallGivenUpTest&) { return gate->Wait(), true; }, 20),
             ECallAnswer::NoAnswer);
   EXPECT_EQ(calls->ThreadCount(), 2u);
-  EXPECT_EQ(JyxCountProcessThreads(), before + 2);
+  EXPECT_TRUE(ProcessThreadsBecome(before + 2)) << JyxCountProcessThreads();
   std::thread release([gate] {
     gate->WaitHeld();
     gate->Open();
@@ -177,7 +198,7 @@ TEST(BoundedCallsTest, DestroyingEndsIdleThreadsAtOnceAndJoinsCallsThatReturnInT
   EXPECT_TRUE(ReturnsInTime([&] { calls.reset(); })) << "the destructor waited for the idle threads";
   release.join();
   EXPECT_EQ(CBoundedCalls::LingeringThreadCount(), 0u);
-  EXPECT_EQ(JyxCountProcessThreads(), before);
+  EXPECT_TRUE(ProcessThreadsBecome(before)) << JyxCountProcessThreads();
   std::lock_guard<std::mutex> lock(hooks->mutex);
   EXPECT_EQ(hooks->entered.size(), 2u);
   EXPECT_EQ(hooks->left.size(), 2u);
@@ -186,7 +207,7 @@ TEST(BoundedCallsTest, DestroyingEndsIdleThreadsAtOnceAndJoinsCallsThatReturnInT
 // A call that still hangs past the end limit: the destructor returns, and
 // the thread is joined once the call returns.
 TEST(BoundedCallsTest, ACallStillHangingAtTheEndIsJoinedOnceItReturns) {
-  const uint32_t before = JyxCountProcessThreads();
+  const uint32_t before = SettledProcessThreads();
   auto gate = std::make_shared<CGate>();
   {
     CBoundedCalls calls;
@@ -195,10 +216,10 @@ TEST(BoundedCallsTest, ACallStillHangingAtTheEndIsJoinedOnceItReturns) {
               ECallAnswer::NoAnswer);
   }
   EXPECT_EQ(CBoundedCalls::LingeringThreadCount(), 1u);
-  EXPECT_EQ(JyxCountProcessThreads(), before + 1);
+  EXPECT_TRUE(ProcessThreadsBecome(before + 1)) << JyxCountProcessThreads();
   gate->Open();
   EXPECT_TRUE(Eventually([] { return CBoundedCalls::LingeringThreadCount() == 0; }));
-  EXPECT_EQ(JyxCountProcessThreads(), before);
+  EXPECT_TRUE(ProcessThreadsBecome(before)) << JyxCountProcessThreads();
 }
 
 // Waits on the calling thread through its waiter, which may also end the
@@ -300,16 +321,22 @@ TEST(BoundedCallsTest, ASeriesRunsOnOneThreadAndClosesThere) {
 }
 
 // A step that does not answer gives the series up: later steps answer at
-// once without running, and the series closes once the step returns.
+// once without running, and the series closes once the step returns. The
+// series' one limit also covers its opening, which starts a thread and is
+// to answer, so it is a long one; the step that hangs is given up after
+// the short grace of a thread asked to stop.
 TEST(BoundedCallsTest, ASeriesGivenUpOnClosesWhenItsStepReturns) {
   CBoundedCalls calls;
   auto gate = std::make_shared<CGate>();
   auto steps = std::make_shared<std::atomic<int>>(0);
   auto closed = std::make_shared<std::atomic<bool>>(false);
   std::unique_ptr<CBoundedSeries> series =
-      calls.OpenSeries([](const CallGivenUpTest&) { return true; }, [closed] { *closed = true; }, 20);
+      calls.OpenSeries([](const CallGivenUpTest&) { return true; }, [closed] { *closed = true; }, 10000);
   ASSERT_NE(series, nullptr);
-  EXPECT_EQ(series->Call([gate] { return gate->Wait(), true; }), ECallAnswer::NoAnswer);
+  {
+    const CBoundedCallStopScope stop(AlwaysStopping, nullptr);
+    EXPECT_EQ(series->Call([gate] { return gate->Wait(), true; }), ECallAnswer::NoAnswer);
+  }
   EXPECT_TRUE(series->WasGivenUp());
   EXPECT_EQ(series->Call([steps] { return ++*steps > 0; }), ECallAnswer::NoAnswer);
   EXPECT_TRUE(calls.HasCallsGivenUp());
@@ -363,7 +390,7 @@ TEST(BoundedCallsTest, OnTheCallingThreadCallsRunInPlaceWithTheSameAnswers) {
 // Many objects, each with calls, idle threads and a call given up on that
 // is released before the object ends: the process keeps no thread of them.
 TEST(BoundedCallsTest, ManyCyclesOfCallsThatStopAnsweringLeaveNoThread) {
-  const uint32_t before = JyxCountProcessThreads();
+  const uint32_t before = SettledProcessThreads();
   for (int cycle = 0; cycle < 100; ++cycle) {
     CBoundedCalls calls;
     calls.SetEndLimit(10000);
@@ -374,7 +401,7 @@ TEST(BoundedCallsTest, ManyCyclesOfCallsThatStopAnsweringLeaveNoThread) {
     gate->Open();
   }
   EXPECT_EQ(CBoundedCalls::LingeringThreadCount(), 0u);
-  EXPECT_EQ(JyxCountProcessThreads(), before);
+  EXPECT_TRUE(ProcessThreadsBecome(before)) << JyxCountProcessThreads();
 }
 
 }  // namespace

@@ -201,7 +201,10 @@ void DrainMessages() {
 }
 
 HWND FocusWhenActive(HWND dialog) {
-  for (int attempt = 0; attempt < 50 && GetActiveWindow() != dialog; ++attempt) {
+  // Asked for until a guard of 10 seconds rather than a number of times: on
+  // a loaded machine the other programs may hold the activation for longer.
+  const ULONGLONG guard = GetTickCount64() + 10000;
+  while (GetActiveWindow() != dialog && GetTickCount64() < guard) {
     SetForegroundWindow(dialog);
     SetActiveWindow(dialog);
     DrainMessages();

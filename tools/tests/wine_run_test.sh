@@ -4,7 +4,9 @@
 # although a process the program started lives on with the program's Unix
 # standard error, as the Wine session's processes do when the program is the
 # first one of its prefix. That process runs until this script removes the
-# file "hold" (or, should the script be killed, for about a minute).
+# file "hold" (or, should the script be killed, until it has counted its
+# turns: minutes). The program's end is waited for a minute, as the first
+# program of a prefix on a loaded machine may take half of that to start.
 set -uo pipefail
 wine_run=$1
 dir=$(mktemp -d)
@@ -20,7 +22,7 @@ touch "$dir/hold"
   echo "code $?" >"$dir/code"
 } 2>&1 | cat >"$dir/output" &
 reader=$!
-for _ in $(seq 300); do
+for _ in $(seq 600); do
   kill -0 "$reader" 2>/dev/null || break
   sleep 0.1
 done

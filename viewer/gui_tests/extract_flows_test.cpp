@@ -827,44 +827,50 @@ void ReadFoldersOnThePath(std::wstring folder) {
 
 // The system's browser (not the hook) opens on the remembered folder, and
 // OK gives the folder it selected: SHBrowseForFolderW, the callback and the
-// path of the chosen item list.
+// path of the chosen item list. The folder lies in a folder of this test's
+// own in the user's profile, not in the temporary folder, which the other
+// tests of the prefix write into all the time: a write there between the
+// browser's two looks at it would make it stop above it (see
+// ReadFoldersOnThePath).
 TEST_F(ExtractFlowsTest, SystemBrowserOpensOnTheRememberedFolder) {
   CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  const std::u16string folder = ChooseNewFolder(u"remembered");
+  wchar_t profile[MAX_PATH] = {};
+  const DWORD length = GetEnvironmentVariableW(L"USERPROFILE", profile, MAX_PATH);
+  ASSERT_TRUE(length > 0 && length < MAX_PATH);
+  struct SOwnFolder {
+    std::u16string path;
+    ~SOwnFolder() { JyxRemoveTree(path.c_str()); }
+  } own{std::u16string(U(profile)) + u"\\qor-browse-" + U(std::to_wstring(GetCurrentProcessId()).c_str())};
+  const std::u16string folder = own.path + u"\\remembered";
+  ASSERT_TRUE(JyxCreateFolder(own.path.c_str()) && JyxCreateFolder(folder.c_str()));
+  Prompts().browseAnswers.push_back(folder);
   ASSERT_EQ(std::u16string(window->BrowseForFolder().GetString()), folder);
   SetBrowseFolderHook(nullptr);
   const std::wstring path = Wide(CString(folder.c_str()));
+  ReadFoldersOnThePath(path);
   // OK waits until the tree selects the remembered folder below the test's
-  // folder. A browser that has not selected it within 10 seconds is
-  // cancelled, so that the test fails with what it selected instead of
-  // waiting for a person, and opened again, three times at most: the other
-  // tests of the prefix write into its temporary folder all the time, and a
-  // write between the browser's two looks at that folder can make it stop
-  // above it (see ReadFoldersOnThePath).
+  // folder; a browser that has not selected it within 60 seconds (the guard
+  // of PumpUntil) is cancelled, so that the test fails with what it
+  // selected instead of waiting for a person.
   const std::wstring tail = path.substr(path.rfind(L'\\', path.rfind(L'\\') - 1));
   std::wstring selected;
-  bool cancelled = true;
-  CString chosen;
-  for (int attempt = 0; attempt < 3 && cancelled; ++attempt) {
-    ReadFoldersOnThePath(path);
-    cancelled = false;
-    const ULONGLONG guard = GetTickCount64() + 10000;
-    RunScript({[&selected, &cancelled, tail, guard] {
-      HWND browser = gui_test::FindDialogWithControl(IDOK);
-      if (!browser) return false;
-      selected = BrowserSelectionPath(browser);
-      const bool ready = selected.size() > tail.size() && selected.ends_with(tail);
-      if (!ready && GetTickCount64() <= guard) return false;
-      cancelled = !ready;
-      SendMessageW(browser, WM_COMMAND, MAKEWPARAM(ready ? IDOK : IDCANCEL, BN_CLICKED), 0);
-      return true;
-    }});
-    chosen = window->BrowseForFolder();
-    EXPECT_TRUE(gui_test::ScriptDone());
-  }
+  bool cancelled = false;
+  const ULONGLONG guard = GetTickCount64() + 60000;
+  RunScript({[&selected, &cancelled, tail, guard] {
+    HWND browser = gui_test::FindDialogWithControl(IDOK);
+    if (!browser) return false;
+    selected = BrowserSelectionPath(browser);
+    const bool ready = selected.size() > tail.size() && selected.ends_with(tail);
+    if (!ready && GetTickCount64() <= guard) return false;
+    cancelled = !ready;
+    SendMessageW(browser, WM_COMMAND, MAKEWPARAM(ready ? IDOK : IDCANCEL, BN_CLICKED), 0);
+    return true;
+  }});
+  const CString chosen = window->BrowseForFolder();
   gui_test::InstallPromptHooks();
-  EXPECT_FALSE(cancelled) << "three times the browser selected no more than " << testing::PrintToString(selected)
-                          << " in 10 seconds, not a path ending in " << testing::PrintToString(tail);
+  EXPECT_TRUE(gui_test::ScriptDone());
+  EXPECT_FALSE(cancelled) << "after 60 seconds the browser selected " << testing::PrintToString(selected)
+                          << ", not a path ending in " << testing::PrintToString(tail);
   EXPECT_TRUE(Prompts().messages.empty());
   EXPECT_EQ(std::u16string(chosen.GetString()), folder);
 }

@@ -62,23 +62,28 @@ RECT ChildRect(HWND child) {
   return rc;
 }
 
-// A job held on the worker: whether it started, and whether the document was
-// still open a while after the stop arrived (a user-interface thread that
-// closed it without joining the worker first would have closed it by then).
+// A job held on the worker: whether it started, and, when the test watches
+// for it, whether the document stayed open after the stop arrived.
 struct SHeldJob {
   std::atomic<bool> started{false};
   std::atomic<bool> stopped{false};
+  bool watchForClose = false;
   std::atomic<bool> openAfterStop{false};
 };
 
 // Blocks the job on the worker until the document is asked to stop, so that
-// the test can act while the load runs.
+// the test can act while the load runs. A user-interface thread that closed
+// the document without joining the worker first closes it a few steps after
+// the stop, while a correct one waits for this return, which nothing else
+// tells: so the close is watched for, for a second, long beside those steps
+// also on a loaded machine.
 void HoldJobUntilStopped(CFileInfo* document, void* context) {
   SHeldJob* held = static_cast<SHeldJob*>(context);
   held->started = true;
   const ULONGLONG guard = GetTickCount64() + 60000;
   while (!document->IsStopRequested() && GetTickCount64() < guard) Sleep(5);
-  Sleep(50);
+  const ULONGLONG watched = GetTickCount64() + (held->watchForClose ? 1000 : 0);
+  while (document->IsOpen() && GetTickCount64() < watched) Sleep(5);
   held->openAfterStop = document->IsOpen();
   held->stopped = true;
 }
@@ -527,6 +532,7 @@ TEST_F(MainWindowJobTest, CloseRequestDuringTheLoadStopsTheJobFirst) {
 }
 
 TEST_F(MainWindowJobTest, DestroyDuringTheLoadJoinsTheWorkerBeforeClosing) {
+  held.watchForClose = true;
   RunScript({WhenTheJobIsHeld([this] { DestroyWindow(window->GetHwnd()); })});
   // The wait dialog goes away with its owner; that is no finished job.
   EXPECT_FALSE(window->OpenBackupFile(CString(U(path.c_str()))));

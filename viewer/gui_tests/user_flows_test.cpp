@@ -201,10 +201,12 @@ TEST_F(UserFlowsTest, RightClickInTheTreeSelectsTheItemUnderTheMouse) {
   TreeView_SelectItem(tree, window->GetFilesRoot());
   RECT rc{};
   ASSERT_TRUE(TreeView_GetItemRect(tree, window->GetRegistryRoot(), &rc, TRUE));
-  // The control waits for the release once the button is down.
+  // The control's handling of the press waits, in a loop of its own, for
+  // the release as the next message in the queue, before it looks at the
+  // capture: both are posted, so that nothing can come between them.
+  PostMessageW(tree, WM_RBUTTONDOWN, MK_RBUTTON, Centre(rc));
   PostMessageW(tree, WM_RBUTTONUP, 0, Centre(rc));
-  SendMessageW(tree, WM_RBUTTONDOWN, MK_RBUTTON, Centre(rc));
-  gui_test::DrainMessages();
+  ASSERT_TRUE(PumpUntil([] { return !Prompts().menus.empty(); }));
   EXPECT_EQ(TreeView_GetSelection(tree), window->GetRegistryRoot());
   EXPECT_EQ(window->GetListMode(), LIST_MODE_REGISTRY);  // the list followed
   EXPECT_EQ(Prompts().menus, std::vector<UINT>{IDR_MENU_TREE_REGISTRY});
@@ -220,9 +222,14 @@ TEST_F(UserFlowsTest, ToolbarExtractButtonExportsWhatHasTheFocus) {
   ASSERT_TRUE(SendMessageW(toolbar, TB_ISBUTTONENABLED, ID_EXTRACT, 0));
   RECT rc{};
   ASSERT_TRUE(SendMessageW(toolbar, TB_GETRECT, ID_EXTRACT, reinterpret_cast<LPARAM>(&rc)));
-  PostMessageW(toolbar, WM_LBUTTONUP, 0, Centre(rc));
+  // Press and release both sent, right after the focus was given: the
+  // button pairs them through the capture it takes on the press, and from
+  // the focus to the command no message is dispatched that could take the
+  // capture, or the activation and with it the focus the button acts on
+  // (another program on the display may take it at any time).
   SendMessageW(toolbar, WM_LBUTTONDOWN, MK_LBUTTON, Centre(rc));
-  ASSERT_TRUE(PumpUntil([] { return !Prompts().saveDialogs.empty(); }));
+  SendMessageW(toolbar, WM_LBUTTONUP, 0, Centre(rc));
+  ASSERT_EQ(Prompts().saveDialogs.size(), 1u);
   gui_test::DrainMessages();
   EXPECT_EQ(Prompts().saveDialogs[0].title, u"Export Sms");
   EXPECT_EQ(Prompts().saveDialogs[0].defaultExtension, u"csv");

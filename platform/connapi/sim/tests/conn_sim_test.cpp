@@ -220,10 +220,10 @@ TEST(ConnSim, AnInstallationWaitsAtItsGateUntilReleased) {
       return kConnResultOk;
     });
   });
-  Answer(installing.sim, "wait-gate g ms=5000");
+  Answer(installing.sim, "wait-gate g");
   EXPECT_EQ(reports, (std::vector<uint32_t>{kConnProgressNone, 50}));
   Answer(installing.sim, "release g");
-  Answer(installing.sim, "wait-call CONAInstallApplication ms=5000");
+  Answer(installing.sim, "wait-call CONAInstallApplication");
   worker.join();
   EXPECT_EQ(reports, (std::vector<uint32_t>{kConnProgressNone, 50, 100}));
   std::vector<std::string> answer;

@@ -132,7 +132,7 @@ TEST_F(SimSessionTest, ProcessesStartOnlyFromProgramFiles) {
   EXPECT_TRUE(s->CeCloseHandle(info.process));
   EXPECT_TRUE(s->CeCloseHandle(info.thread));
   EXPECT_FALSE(s->CeCloseHandle(info.thread));
-  ASSERT_TRUE(m_device->WaitProgramsIdle(5000));
+  ASSERT_TRUE(m_device->WaitProgramsIdle(10000));
   const auto runs = m_device->ProgramRuns();
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].program, u"\\Windows\\plain.exe");
