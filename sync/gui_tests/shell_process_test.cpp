@@ -71,12 +71,21 @@ void Close(PROCESS_INFORMATION& process) {
   process = PROCESS_INFORMATION{};
 }
 
+// A started program, ended when the test ends however it ends: one left
+// running would take the next test's start for a second instance.
+struct SStarted : PROCESS_INFORMATION {
+  explicit SStarted(const PROCESS_INFORMATION& started) : PROCESS_INFORMATION(started) {}
+  ~SStarted() { Close(*this); }
+  SStarted(const SStarted&) = delete;
+  SStarted& operator=(const SStarted&) = delete;
+};
+
 bool IsRunning(const PROCESS_INFORMATION& process) {
   return WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT;
 }
 
 TEST(ShellProcessTest, OnlyAnotherInstanceShowsOrEndsTheFirst) {
-  PROCESS_INFORMATION first = Start(L"/minimized");
+  SStarted first(Start(L"/minimized"));
   ASSERT_NE(first.hProcess, nullptr) << GetLastError();
   const HWND frame = WaitForFrame(first.dwProcessId);
   ASSERT_NE(frame, nullptr);
@@ -95,7 +104,7 @@ TEST(ShellProcessTest, OnlyAnotherInstanceShowsOrEndsTheFirst) {
 
   // A second start shows the first (which the quit messages above left
   // running) and ends with 0.
-  PROCESS_INFORMATION second = Start(L"");
+  SStarted second(Start(L""));
   ASSERT_NE(second.hProcess, nullptr);
   EXPECT_EQ(WaitForExit(second), 0u);
   EXPECT_TRUE(WaitUntil([&] { return IsWindowVisible(frame) != FALSE; }));
@@ -103,7 +112,7 @@ TEST(ShellProcessTest, OnlyAnotherInstanceShowsOrEndsTheFirst) {
   Close(second);
 
   // "/quit" ends the first as Exit does, and then itself with 0.
-  PROCESS_INFORMATION third = Start(L"/QUIT");
+  SStarted third(Start(L"/QUIT"));
   ASSERT_NE(third.hProcess, nullptr);
   EXPECT_EQ(WaitForExit(third), 0u);
   EXPECT_EQ(WaitForExit(first), 0u);
@@ -111,7 +120,7 @@ TEST(ShellProcessTest, OnlyAnotherInstanceShowsOrEndsTheFirst) {
   Close(first);
 
   // With no instance running, "/quit" starts nothing and ends at once.
-  PROCESS_INFORMATION alone = Start(L"/quit");
+  SStarted alone(Start(L"/quit"));
   ASSERT_NE(alone.hProcess, nullptr);
   EXPECT_EQ(WaitForExit(alone), 0u);
   Close(alone);
@@ -123,13 +132,21 @@ TEST(ShellProcessTest, OnlyAnotherInstanceShowsOrEndsTheFirst) {
 // told to stop, and the process's end releases what they hold). A start
 // while it ends, its window gone, waits until it has ended instead of
 // running beside it.
-class ShellProcessDeviceTest : public ComTest {};
+class ShellProcessDeviceTest : public ComTest {
+ protected:
+  // A session that still hangs would hold the device host's end for ever:
+  // a test that stopped early lets it go first.
+  void TearDown() override {
+    if (const std::shared_ptr<CSimDevice> device = Device("a")) device->ClearFaults();
+    ComTest::TearDown();
+  }
+};
 
 TEST_F(ShellProcessDeviceTest, ExitOnAHangingDeviceEndsTheProgramAndAStartWaitsForIt) {
   Control("add a");
   Control("@a device name=Phone id={A1B2C3D4-0000-4000-8000-000000000048}");
   Control("@a fault session-hang");
-  PROCESS_INFORMATION first = Start(L"/minimized");
+  SStarted first(Start(L"/minimized"));
   ASSERT_NE(first.hProcess, nullptr) << GetLastError();
   const HWND frame = WaitForFrame(first.dwProcessId);
   ASSERT_NE(frame, nullptr);
@@ -137,7 +154,7 @@ TEST_F(ShellProcessDeviceTest, ExitOnAHangingDeviceEndsTheProgramAndAStartWaitsF
   const ULONGLONG exitAt = GetTickCount64();
   ASSERT_TRUE(PostMessageW(frame, WM_COMMAND, ID_APP_EXIT, 0));
   ASSERT_TRUE(WaitUntil([&] { return IsWindow(frame) == FALSE; }));
-  PROCESS_INFORMATION second = Start(L"/minimized");
+  SStarted second(Start(L"/minimized"));
   ASSERT_NE(second.hProcess, nullptr);
   const HWND secondFrame = WaitForFrame(second.dwProcessId);
   const bool firstEndedBeforeTheSecondRan = !IsRunning(first);
