@@ -106,8 +106,8 @@ function(qor_add_test name)
   target_precompile_headers(${name} REUSE_FROM qor_test_pch)
   # Its sources are compiled eight to a unit: most of a test source's compile
   # time goes to the inline functions and templates of the headers it shares
-  # with the others, which a unit compiles once (a cold native build: 848
-  # seconds of compiling before, 470 after). A source whose file-local
+  # with the others, which a unit compiles once (a cold native build on two
+  # cores: 486 CPU seconds before, 380 after). A source whose file-local
   # helpers clash with another's is named in qor_test_sources_alone.
   set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
   set(machine)
