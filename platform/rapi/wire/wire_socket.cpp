@@ -15,8 +15,13 @@ CWireSocket::~CWireSocket() {
 }
 
 CWireSocket::CWireSocket(CWireSocket&& other) noexcept
-    : m_socket(other.m_socket), m_shutDown(other.m_shutDown.load()), m_pending(std::move(other.m_pending)) {
+    : m_socket(other.m_socket),
+      m_shutDown(other.m_shutDown.load()),
+      m_ready(other.m_ready),
+      m_wake(other.m_wake),
+      m_pending(std::move(other.m_pending)) {
   other.m_socket = -1;
+  other.m_ready = other.m_wake = nullptr;
 }
 
 CWireSocket& CWireSocket::operator=(CWireSocket&& other) noexcept {
@@ -24,8 +29,11 @@ CWireSocket& CWireSocket::operator=(CWireSocket&& other) noexcept {
     Close();
     m_socket = other.m_socket;
     m_shutDown = other.m_shutDown.load();
+    m_ready = other.m_ready;
+    m_wake = other.m_wake;
     m_pending = std::move(other.m_pending);
     other.m_socket = -1;
+    other.m_ready = other.m_wake = nullptr;
   }
   return *this;
 }

@@ -5,9 +5,13 @@
 // is one small request and its answer.
 //
 // Threads: one thread sends and receives on a socket at a time; Shutdown may
-// come from any thread and ends a receive or accept that is waiting there
-// (on Windows, where a shutdown does not wake a waiting receive, waits look
-// at a flag every 50 ms).
+// come from any thread and ends a receive or accept that is waiting there.
+// On Windows, where a shutdown does not wake a waiting receive, a thread
+// waits for the socket's network events or an event that Shutdown sets:
+// kernel events only, with no poll of the socket pending meanwhile. Under
+// Wine a process that ends itself can hang for good when a poll of a thread
+// it kills is completing, and a program whose device hangs ends itself with
+// such a thread waiting here.
 
 #include <atomic>
 #include <cstddef>
@@ -49,6 +53,10 @@ class CWireSocket {
 
   intptr_t m_socket = -1;
   std::atomic<bool> m_shutDown{false};
+  // Windows: the socket's network events while a thread waits for them, and
+  // the event Shutdown sets; made with the socket, closed with it.
+  void* m_ready = nullptr;
+  void* m_wake = nullptr;
   // Bytes received ahead: a small frame and its length come in one receive.
   std::string m_pending;
 };

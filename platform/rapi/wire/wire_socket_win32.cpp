@@ -32,16 +32,32 @@ intptr_t Wrap(SOCKET s) {
   return s == INVALID_SOCKET ? -1 : static_cast<intptr_t>(s);
 }
 
-constexpr uint32_t kFlagLookMs = 50;
+// The two events of a socket (see the header), made when it opens.
+void MakeEvents(void** ready, void** wake) {
+  if (!*ready) *ready = WSACreateEvent();
+  if (!*wake) *wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+}
 
-// 1 when s is readable within ms, 0 when not, -1 on an error.
-int Readable(SOCKET s, uint32_t ms) {
-  fd_set set;
-  FD_ZERO(&set);
-  FD_SET(s, &set);
-  timeval timeout{static_cast<long>(ms / 1000), static_cast<long>((ms % 1000) * 1000)};
-  const int result = select(0, &set, nullptr, nullptr, &timeout);
-  return result < 0 ? -1 : (result > 0 ? 1 : 0);
+void CloseEvents(void** ready, void** wake) {
+  if (*ready) WSACloseEvent(*ready);
+  if (*wake) CloseHandle(*wake);
+  *ready = *wake = nullptr;
+}
+
+// Waits up to ms (INFINITE: without end) until one of the network events of
+// mask is recorded on s (also one that came before the wait) or wake is
+// set; false only when ms passed: on an error the receive or accept that
+// follows fails with it.
+bool WaitForSocket(SOCKET s, void* ready, void* wake, long mask, DWORD ms) {
+  if (!ready || !wake || WSAEventSelect(s, ready, mask) != 0) return true;
+  const HANDLE events[2] = {ready, wake};
+  const DWORD woke = WaitForMultipleObjects(2, events, FALSE, ms);
+  // The socket blocks again for the receive or accept that follows.
+  WSAEventSelect(s, nullptr, 0);
+  u_long blocking = 0;
+  ioctlsocket(s, FIONBIO, &blocking);
+  WSAResetEvent(ready);
+  return woke != WAIT_TIMEOUT;
 }
 
 }  // namespace
@@ -61,20 +77,20 @@ bool CWireSocket::Listen(uint16_t* port) {
     return false;
   }
   m_socket = Wrap(s);
+  MakeEvents(&m_ready, &m_wake);
   *port = ntohs(address.sin_port);
   return true;
 }
 
 bool CWireSocket::Accept(CWireSocket* client) {
-  int ready = 0;
-  while (!m_shutDown && (ready = Readable(Sock(m_socket), kFlagLookMs)) == 0) {
-  }
-  if (m_shutDown || ready < 0) return false;
+  const bool ready = !m_shutDown && WaitForSocket(Sock(m_socket), m_ready, m_wake, FD_ACCEPT, INFINITE);
+  if (!ready || m_shutDown) return false;
   const SOCKET s = accept(Sock(m_socket), nullptr, nullptr);
   if (s == INVALID_SOCKET) return false;
   SetNoDelay(s);
   client->Close();
   client->m_socket = Wrap(s);
+  MakeEvents(&client->m_ready, &client->m_wake);
   return true;
 }
 
@@ -93,6 +109,7 @@ bool CWireSocket::Connect(const std::string& address, uint16_t port) {
   }
   SetNoDelay(s);
   m_socket = Wrap(s);
+  MakeEvents(&m_ready, &m_wake);
   return true;
 }
 
@@ -101,6 +118,17 @@ bool CWireSocket::SendAll(const void* data, size_t size) {
   while (size > 0) {
     const int chunk = size > 0x40000000 ? 0x40000000 : static_cast<int>(size);
     const int n = send(Sock(m_socket), p, chunk, 0);
+    if (n == SOCKET_ERROR && WSAGetLastError() == WSAEWOULDBLOCK && !m_shutDown) {
+      // A receive waiting on another thread leaves the socket non-blocking
+      // meanwhile: a full send buffer is waited for as a blocking send
+      // would (a look that leaves that receive's wait in place).
+      fd_set set;
+      FD_ZERO(&set);
+      FD_SET(Sock(m_socket), &set);
+      timeval look{1, 0};
+      if (select(0, nullptr, &set, nullptr, &look) < 0) return false;
+      continue;
+    }
     if (n <= 0) return false;
     p += n;
     size -= static_cast<size_t>(n);
@@ -109,27 +137,29 @@ bool CWireSocket::SendAll(const void* data, size_t size) {
 }
 
 int64_t CWireSocket::ReceiveRaw(void* data, size_t size) {
-  int ready = 0;
-  while (!m_shutDown && (ready = Readable(Sock(m_socket), kFlagLookMs)) == 0) {
-  }
-  if (m_shutDown || ready < 0) return -1;
+  // A shutdown from another thread ends the wait.
+  const bool ready =
+      !m_shutDown && WaitForSocket(Sock(m_socket), m_ready, m_wake, FD_READ | FD_CLOSE, INFINITE);
+  if (!ready || m_shutDown) return -1;
   const int chunk = size > 0x40000000 ? 0x40000000 : static_cast<int>(size);
   const int n = recv(Sock(m_socket), static_cast<char*>(data), chunk, 0);
   return n == SOCKET_ERROR ? -1 : n;
 }
 
 bool CWireSocket::WaitReadableRaw(uint32_t ms) {
-  return m_shutDown || Readable(Sock(m_socket), ms) != 0;
+  return m_shutDown || WaitForSocket(Sock(m_socket), m_ready, m_wake, FD_READ | FD_CLOSE, ms);
 }
 
 void CWireSocket::Shutdown() {
   m_shutDown = true;
+  if (m_wake) SetEvent(m_wake);
   if (m_socket != -1) shutdown(Sock(m_socket), SD_BOTH);
 }
 
 void CWireSocket::Close() {
   if (m_socket != -1) closesocket(Sock(m_socket));
   m_socket = -1;
+  CloseEvents(&m_ready, &m_wake);
   m_shutDown = false;
   m_pending.clear();
 }
