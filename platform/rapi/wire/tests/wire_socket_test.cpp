@@ -20,11 +20,11 @@ namespace {
 
 constexpr auto kAnswerLimit = std::chrono::seconds(30);
 
-// A connected pair: near accepted by a listener that is closed again.
-bool Connect(CWireSocket* near, CWireSocket* far) {
+// A connected pair: local accepted by a listener that is closed again.
+bool Connect(CWireSocket* local, CWireSocket* peer) {
   CWireSocket listener;
   uint16_t port = 0;
-  return listener.Listen(&port) && far->Connect("127.0.0.1", port) && listener.Accept(near);
+  return listener.Listen(&port) && peer->Connect("127.0.0.1", port) && listener.Accept(local);
 }
 
 // Runs call on a thread and meanwhile on this one; true when call ended
@@ -51,23 +51,23 @@ bool EndsInTime(Call call, Meanwhile meanwhile, Unblock unblock) {
 }
 
 TEST(WireSocketTest, DataAndTheEndThatCameBeforeAWaitAreSeen) {
-  CWireSocket near, far;
-  ASSERT_TRUE(Connect(&near, &far));
-  ASSERT_TRUE(far.SendAll("abc", 3));
-  far.Close();
+  CWireSocket local, peer;
+  ASSERT_TRUE(Connect(&local, &peer));
+  ASSERT_TRUE(peer.SendAll("abc", 3));
+  peer.Close();
   char data[8] = {};
   int64_t first = -2, second = -2, third = -2;
   bool readable = false;
   EXPECT_TRUE(EndsInTime(
       [&] {
-        first = near.Receive(data, sizeof(data));
+        first = local.Receive(data, sizeof(data));
         // The end was seen with the data already: it still ends the next
         // receives.
-        second = near.Receive(data + 3, sizeof(data) - 3);
-        readable = near.WaitReadable(0xFFFFFFFF);
-        third = near.Receive(data + 3, sizeof(data) - 3);
+        second = local.Receive(data + 3, sizeof(data) - 3);
+        readable = local.WaitReadable(0xFFFFFFFF);
+        third = local.Receive(data + 3, sizeof(data) - 3);
       },
-      [] {}, [&] { near.Shutdown(); }));
+      [] {}, [&] { local.Shutdown(); }));
   EXPECT_EQ(first, 3);
   EXPECT_EQ(std::string(data, 3), "abc");
   EXPECT_EQ(second, 0);
@@ -76,18 +76,18 @@ TEST(WireSocketTest, DataAndTheEndThatCameBeforeAWaitAreSeen) {
 }
 
 TEST(WireSocketTest, ALongerWaitSeesDataThatCameBeforeIt) {
-  CWireSocket near, far;
-  ASSERT_TRUE(Connect(&near, &far));
+  CWireSocket local, peer;
+  ASSERT_TRUE(Connect(&local, &peer));
   for (int i = 0; i < 20; ++i) {
     SCOPED_TRACE(i);
-    ASSERT_TRUE(far.SendAll("x", 1));
+    ASSERT_TRUE(peer.SendAll("x", 1));
     char byte = 0;
-    EXPECT_TRUE(near.WaitReadable(60000));
-    EXPECT_TRUE(near.ReceiveAll(&byte, 1));
+    EXPECT_TRUE(local.WaitReadable(60000));
+    EXPECT_TRUE(local.ReceiveAll(&byte, 1));
     EXPECT_EQ(byte, 'x');
   }
   // Nothing to read: a short wait ends without.
-  EXPECT_FALSE(near.WaitReadable(10));
+  EXPECT_FALSE(local.WaitReadable(10));
 }
 
 TEST(WireSocketTest, AShutdownFromAnotherThreadEndsAWaitingAccept) {
@@ -112,13 +112,13 @@ TEST(WireSocketTest, AShutdownFromAnotherThreadEndsAWaitingAccept) {
 TEST(WireSocketTest, AShutdownFromAnotherThreadEndsAWaitingReceiveOfAMovedSocket) {
   for (int i = 0; i < 20; ++i) {
     SCOPED_TRACE(i);
-    CWireSocket accepted, far;
-    ASSERT_TRUE(Connect(&accepted, &far));
-    CWireSocket near(std::move(accepted));
+    CWireSocket accepted, peer;
+    ASSERT_TRUE(Connect(&accepted, &peer));
+    CWireSocket local(std::move(accepted));
     EXPECT_FALSE(accepted.IsOpen());
-    ASSERT_TRUE(far.SendAll("y", 1));
+    ASSERT_TRUE(peer.SendAll("y", 1));
     char byte = 0;
-    ASSERT_TRUE(near.ReceiveAll(&byte, 1));
+    ASSERT_TRUE(local.ReceiveAll(&byte, 1));
     EXPECT_EQ(byte, 'y');
     int64_t received = 1;
     std::promise<void> waiting;
@@ -126,13 +126,13 @@ TEST(WireSocketTest, AShutdownFromAnotherThreadEndsAWaitingReceiveOfAMovedSocket
     ASSERT_TRUE(EndsInTime(
         [&] {
           waiting.set_value();
-          received = near.Receive(&byte, 1);
+          received = local.Receive(&byte, 1);
         },
         [&] {
           waitingSeen.wait();
-          near.Shutdown();
+          local.Shutdown();
         },
-        [&] { far.Close(); }));
+        [&] { peer.Close(); }));
     EXPECT_LE(received, 0);
   }
 }
