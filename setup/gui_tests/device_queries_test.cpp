@@ -40,17 +40,6 @@ class SetupDeviceQueries : public ComTest {
     ComTest::TearDown();
   }
 
-  // Waits until the call given up on has returned; false after 30 seconds
-  // (it returns as soon as the device is released).
-  static bool WaitUntilNoneHangs() {
-    const ULONGLONG end = GetTickCount64() + 30000;
-    while (HasDeviceCallsGivenUp()) {
-      if (GetTickCount64() >= end) return false;
-      Sleep(10);
-    }
-    return true;
-  }
-
   // The told texts come from the setup's string table.
   setup_test::CProfileResources m_resources{L"wizard"};
   HINSTANCE m_oldResources = nullptr;
@@ -129,7 +118,7 @@ TEST_F(SetupDeviceQueries, ASilentDeviceIsNoneToldOnceAndAnswersOnceReleased) {
   EXPECT_EQ(gui_test::Prompts().messageTypes, std::vector<UINT>{MB_ICONWARNING});
 
   Control("@a clear-faults");
-  ASSERT_TRUE(WaitUntilNoneHangs());
+  ASSERT_TRUE(setup_test::WaitUntilNoDeviceCallGivenUp());
   EXPECT_EQ(GetDevicePlatformMask(nullptr, &reply), 1);
   EXPECT_EQ(reply, EDeviceReply::kAnswered);
   SetDeviceCallLimits(0, kLimitMs);

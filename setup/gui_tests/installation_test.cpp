@@ -429,10 +429,7 @@ TEST_F(SetupInstall, SettingsADeviceDidNotAnswerForAreNamedAndRetryWritesThem) {
     std::vector<std::string> data;
     std::string error;
     m_control.Run("@a clear-faults", &data, &error);
-    // The released call returns at once; a loaded machine takes seconds.
-    const ULONGLONG end = GetTickCount64() + 30000;
-    while (HasDeviceCallsGivenUp() && GetTickCount64() < end) Sleep(10);
-    released = !HasDeviceCallsGivenUp();
+    released = setup_test::WaitUntilNoDeviceCallGivenUp();
     // Retry's writes within the default limit: a loaded machine may take
     // longer than the short one.
     SetDeviceCallLimits(0, 0);

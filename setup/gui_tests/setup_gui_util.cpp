@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/wizard/property_sheet.h"
+#include "setup/win32/device_calls.h"
 #include "setup/win32/startup.h"
 #include "testkit/win32/gui_test_util.h"
 
@@ -108,6 +109,15 @@ CProfileResources::CProfileResources(const wchar_t* profile) {
 
 CProfileResources::~CProfileResources() {
   if (m_library) FreeLibrary(m_library);
+}
+
+bool WaitUntilNoDeviceCallGivenUp() {
+  const ULONGLONG end = GetTickCount64() + 30000;
+  while (HasDeviceCallsGivenUp()) {
+    if (GetTickCount64() >= end) return false;
+    Sleep(10);
+  }
+  return true;
 }
 
 int RunSetupWithProfile(const wchar_t* profile, const wchar_t* arguments) {

@@ -29,6 +29,11 @@ class CProfileResources {
   HMODULE m_library = nullptr;
 };
 
+// Waits until no device call given up on waits for the device any more
+// (a released call returns at once); false when one still does after 30
+// seconds, far longer than a loaded machine takes.
+bool WaitUntilNoDeviceCallGivenUp();
+
 // RunSetup with the resources of profile and the command line after the
 // program's name. A wizard that has not ended within a minute is cancelled
 // (its dialogs, again and again), and the running test fails.
