@@ -7,8 +7,9 @@ endif()
 
 # Optimised builds carry line tables only: enough for the backtraces that
 # sanitizers, crashes and debuggers print, and the generated code is the
-# same, but without the variable tracking of full debug information, which
-# took a third to a half of the compile time of the larger sources.
+# same, but without the variable tracking of full debug information: about
+# a twentieth of the libraries' compile time, a third to a half of that of
+# the largest sources.
 set(CMAKE_C_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
 set(CMAKE_CXX_FLAGS_RELWITHDEBINFO "-O2 -g1 -DNDEBUG")
 
