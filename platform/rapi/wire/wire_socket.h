@@ -4,8 +4,9 @@
 // wire_socket_win32.cpp). Sockets have TCP_NODELAY set, since every exchange
 // is one small request and its answer.
 //
-// Threads: one thread sends and receives on a socket at a time; Shutdown may
-// come from any thread and ends a receive or accept that is waiting there.
+// Threads: one thread sends and one receives on a socket at a time (a
+// notice stream sends while its end is waited for); Shutdown may come from
+// any thread and ends a receive or accept that is waiting there.
 // On Windows, where a shutdown does not wake a waiting receive, a thread
 // waits for the socket's network events or an event that Shutdown sets:
 // kernel events only, with no poll of the socket pending meanwhile. Under
